@@ -1,0 +1,13 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// One line of a batch tokenization or detokenization.
+#define QV_FIELDS_BatchTokenizationRequestLine(X) \
+  X(Data,   "data",    Text,  optional)           \
+  X(ItemId, "item_id", Int64, optional)           \
+  X(Tweak,  "tweak",   Text,  optional)
+QV_RECORD(BatchTokenizationRequestLine)
+
+}  // namespace quorvane

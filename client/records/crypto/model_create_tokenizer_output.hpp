@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a tokenizer creation.
+#define QV_FIELDS_CreateTokenizerOutput(X) \
+  X(Name, "name", Text, optional)
+QV_RECORD(CreateTokenizerOutput)
+
+}  // namespace quorvane

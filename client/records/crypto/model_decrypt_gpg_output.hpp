@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a GPG decryption.
+#define QV_FIELDS_DecryptGPGOutput(X) \
+  X(Result, "result", Text, optional)
+QV_RECORD(DecryptGPGOutput)
+
+}  // namespace quorvane

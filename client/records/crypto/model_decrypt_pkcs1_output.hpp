@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a PKCS#1 decryption, under "plaintext".
+#define QV_FIELDS_DecryptPKCS1Output(X)     \
+  X(Plaintext, "plaintext", Text, optional)
+QV_RECORD(DecryptPKCS1Output)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a detokenization (single or batch).
+#define QV_FIELDS_DetokenizeOutput(X) \
+  X(Result, "result", Text, optional)
+QV_RECORD(DetokenizeOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The HMAC the service computed.
+#define QV_FIELDS_HmacOutput(X)       \
+  X(Result, "result", Text, optional)
+QV_RECORD(HmacOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// A GPG signature.
+#define QV_FIELDS_SignGPGOutput(X)    \
+  X(Result, "result", Text, optional)
+QV_RECORD(SignGPGOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// A JWT signed with a classic key.
+#define QV_FIELDS_SignJWTOutput(X)    \
+  X(Result, "result", Text, optional)
+QV_RECORD(SignJWTOutput)
+
+}  // namespace quorvane

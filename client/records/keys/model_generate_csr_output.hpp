@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The generated certificate signing request.
+#define QV_FIELDS_GenerateCsrOutput(X) \
+  X(Data, "data", Text, optional)
+QV_RECORD(GenerateCsrOutput)
+
+}  // namespace quorvane
