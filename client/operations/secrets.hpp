@@ -1,0 +1,8 @@
+#pragma once
+#include "client/operation.hpp"
+#include "client/records/items/all.hpp"
+#include "client/records/secrets/all.hpp"
+
+namespace quorvane {
+QV_DECLARE_OPERATIONS(QV_OPS_SECRETS)
+}  // namespace quorvane

@@ -1,0 +1,15 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/items/model_item.hpp"
+
+namespace quorvane {
+
+// The answer to an item listing: items, folders and paging.
+#define QV_FIELDS_ListItemsInPathOutput(X)       \
+  X(Folders,  "folders",   List<Text>, optional) \
+  X(HasNext,  "has_next",  Bool,       optional) \
+  X(Items,    "items",     List<Item>, optional) \
+  X(NextPage, "next_page", Text,       optional)
+QV_RECORD(ListItemsInPathOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,14 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request for the shared items.
+#define QV_FIELDS_ListSharedItems(X)                \
+  X(Accessibility, "accessibility", Text, optional) \
+  X(Json,          "json",          Bool, optional) \
+  X(Token,         "token",         Text, optional) \
+  X(UidToken,      "uid-token",     Text, optional)
+QV_RECORD(ListSharedItems)
+
+}  // namespace quorvane

@@ -1,0 +1,13 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/secrets/model_email_error.hpp"
+
+namespace quorvane {
+
+// The errors of sharing one item.
+#define QV_FIELDS_ResponseStopShareItem(X)             \
+  X(Errors,   "errors",    List<EmailError>, optional) \
+  X(ItemName, "item_name", Text,             optional)
+QV_RECORD(ResponseStopShareItem)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to an item update: whether the item was updated.
+#define QV_FIELDS_UpdateItemOutput(X)   \
+  X(Updated, "updated", Bool, optional)
+QV_RECORD(UpdateItemOutput)
+
+}  // namespace quorvane
