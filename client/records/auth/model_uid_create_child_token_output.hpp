@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a child-token creation: the new token.
+#define QV_FIELDS_UidCreateChildTokenOutput(X) \
+  X(Token, "token", Text, optional)
+QV_RECORD(UidCreateChildTokenOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a universal-identity token generation: the new token.
+#define QV_FIELDS_UidGenerateTokenOutput(X) \
+  X(Token, "token", Text, optional)
+QV_RECORD(UidGenerateTokenOutput)
+
+}  // namespace quorvane

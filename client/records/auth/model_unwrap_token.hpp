@@ -1,0 +1,12 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request to unwrap a shared token.
+#define QV_FIELDS_UnwrapToken(X)                 \
+  X(Json,        "json",         Bool, optional) \
+  X(SharedToken, "shared-token", Text, required)
+QV_RECORD(UnwrapToken)
+
+}  // namespace quorvane

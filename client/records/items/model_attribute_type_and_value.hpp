@@ -1,0 +1,12 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// One attribute of a distinguished name: object identifier and value.
+#define QV_FIELDS_AttributeTypeAndValue(X) \
+  X(Type,  "Type",  List<Int64>, optional) \
+  X(Value, "Value", Text,        optional)
+QV_RECORD(AttributeTypeAndValue)
+
+}  // namespace quorvane

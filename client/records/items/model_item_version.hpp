@@ -1,0 +1,24 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/items/model_certificate_version_info.hpp"
+
+namespace quorvane {
+
+// One entry of an item's version list.
+#define QV_FIELDS_ItemVersion(X)                                                          \
+  X(AccessDate,             "access_date",              DateTime,               optional) \
+  X(AccessDateDisplay,      "access_date_display",      Text,                   optional) \
+  X(AccessId,               "access_id",                Text,                   optional) \
+  X(CertificateVersionInfo, "certificate_version_info", CertificateVersionInfo, optional) \
+  X(CreationDate,           "creation_date",            DateTime,               optional) \
+  X(CustomerFragmentId,     "customer_fragment_id",     Text,                   optional) \
+  X(DeletionDate,           "deletion_date",            DateTime,               optional) \
+  X(ItemVersionState,       "item_version_state",       Text,                   optional) \
+  X(ModificationDate,       "modification_date",        DateTime,               optional) \
+  X(ProtectionKeyName,      "protection_key_name",      Text,                   optional) \
+  X(UniqueIdentifier,       "unique_identifier",        Text,                   optional) \
+  X(Version,                "version",                  Int32,                  optional) \
+  X(WithCustomerFragment,   "with_customer_fragment",   Bool,                   optional)
+QV_RECORD(ItemVersion)
+
+}  // namespace quorvane

@@ -1,0 +1,12 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// A target and its hosts.
+#define QV_FIELDS_TargetNameWithHosts(X)             \
+  X(Hosts,      "hosts",       List<Text>, optional) \
+  X(TargetName, "target_name", Text,       optional)
+QV_RECORD(TargetNameWithHosts)
+
+}  // namespace quorvane
