@@ -1,0 +1,57 @@
+#pragma once
+// Helpers shared by the credential sources.
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "qv/aws/credentials.hpp"
+#include "qv/context.hpp"
+#include "qv/errors.hpp"
+#include "qv/http.hpp"
+
+namespace qv::aws::internal {
+
+// The variable's value, or "" when it is unset.
+std::string Env(const char* name);
+// "~/x" -> "$HOME/x".
+std::string ExpandHome(std::string path);
+// The whole file; a missing file is an error unless missing_ok, which gives nullopt.
+Result<std::optional<std::string>> ReadFile(const std::string& path, bool missing_ok);
+std::string Trim(std::string_view s);
+bool EqualFold(std::string_view a, std::string_view b);
+
+// One exchange with a metadata or credential endpoint: never through a proxy, no
+// redirects, bounded by dial and total.
+struct Exchange {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;
+  std::chrono::milliseconds dial_timeout{1000};
+  std::chrono::milliseconds total_timeout{5000};
+};
+Result<http::ResponsePtr> Send(const Context& ctx, const Exchange& ex);
+
+// What one source of the chain found.
+struct SourceResult {
+  bool configured = false;  // false: the source has nothing to offer; `note` says why
+  std::string note;
+  Credentials creds;
+  Err err;  // configured but failed
+};
+
+SourceResult WebIdentityCredentials(const Context& ctx, const std::string& role_arn, const std::string& token_file,
+                                    const std::string& session_name, const std::string& region,
+                                    const std::string& source);
+SourceResult ContainerCredentials(const Context& ctx);
+SourceResult InstanceMetadataCredentials(const Context& ctx);
+
+// Parsed shared file: section name -> key -> value (keys in lower case).
+using IniFile = std::map<std::string, std::map<std::string, std::string>>;
+IniFile ParseIni(std::string_view text);
+
+}  // namespace qv::aws::internal
