@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to storing a certificate item: its name.
+#define QV_FIELDS_CreateCertificateOutput(X) \
+  X(Name, "name", Text, optional)
+QV_RECORD(CreateCertificateOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to changing a PKI certificate issuer: its name.
+#define QV_FIELDS_UpdatePKICertIssuerOutput(X) \
+  X(Name, "name", Text, optional)
+QV_RECORD(UpdatePKICertIssuerOutput)
+
+}  // namespace quorvane

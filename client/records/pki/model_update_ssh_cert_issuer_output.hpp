@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to changing an SSH certificate issuer: its name.
+#define QV_FIELDS_UpdateSSHCertIssuerOutput(X) \
+  X(Name, "name", Text, optional)
+QV_RECORD(UpdateSSHCertIssuerOutput)
+
+}  // namespace quorvane
