@@ -1,0 +1,133 @@
+// The certificate request as the upstream authority makes it, against a real HTTP server on
+// loopback: what goes on the wire, and how the answer's chain is read back.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "client/api_client.hpp"
+#include "client/operations/pki.hpp"
+
+namespace quorvane {
+namespace {
+
+class PkiLoopback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // One exchange per connection, so that stopping the server does not wait out an idle
+    // keep-alive connection of the client's pool.
+    server_.set_keep_alive_max_count(1);
+    server_.Post("/get-pki-certificate", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> l(mu_);
+      got_body_ = req.body;
+      got_content_type_ = req.get_header_value("Content-Type");
+      ++calls_;
+      res.status = status_;
+      res.set_content(answer_, answer_type_);
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto cfg = std::make_shared<Configuration>();
+    cfg->Servers.push_back(ServerConfiguration{"http://127.0.0.1:" + std::to_string(port_), "", {}});
+    client_ = NewAPIClient(cfg);
+  }
+  void TearDown() override {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Answer(int status, std::string body, std::string type = "application/json") {
+    std::lock_guard<std::mutex> l(mu_);
+    status_ = status;
+    answer_ = std::move(body);
+    answer_type_ = std::move(type);
+  }
+  static GetPKICertificate PluginRequest() {
+    GetPKICertificate r;
+    r.SetCertIssuerName("spire-intermediate");
+    r.SetCsrDataBase64("Q1NS");
+    r.SetToken("t-123");
+    return r;
+  }
+  QV_RET_Record(GetPKICertificateOutput) Call(GetPKICertificate r) {
+    return client_->V2Api->GetPKICertificate(qv::Context::Background()).Body(std::move(r)).Execute();
+  }
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::shared_ptr<APIClient> client_;
+  std::mutex mu_;
+  int status_ = 200;
+  std::string answer_;
+  std::string answer_type_;
+  std::string got_body_;
+  std::string got_content_type_;
+  int calls_ = 0;
+};
+
+TEST_F(PkiLoopback, SendsExactlyThePluginKeysAndReadsTheChain) {
+  Answer(200, R"({"cert_item_id":9,"data":"-----BEGIN CERTIFICATE-----\nA\n-----END CERTIFICATE-----\n","parent_cert":"UEFSRU5U","path":"/x"})");
+  auto out = Call(PluginRequest());
+  ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+  ASSERT_NE(out.response, nullptr);
+  EXPECT_EQ(out.response->status_code, 200);
+  EXPECT_EQ(got_body_, "{\"cert-issuer-name\":\"spire-intermediate\",\"csr-data-base64\":\"Q1NS\",\"token\":\"t-123\"}\n");
+  EXPECT_EQ(got_content_type_, "application/json");
+  ASSERT_TRUE(out.result.has_value());
+  EXPECT_EQ(out.result->GetData(), "-----BEGIN CERTIFICATE-----\nA\n-----END CERTIFICATE-----\n");
+  EXPECT_TRUE(out.result->HasParentCert());
+  EXPECT_EQ(out.result->GetParentCert(), "UEFSRU5U");
+  EXPECT_EQ(out.result->GetCertItemId(), 9);
+}
+
+TEST_F(PkiLoopback, AbsentAndEmptyParentCertAreToldApart) {
+  struct Case {
+    const char* answer;
+    bool has_parent;
+  };
+  for (const Case& c : {Case{R"({"data":"D"})", false}, Case{R"({"data":"D","parent_cert":""})", true},
+                        Case{R"({"data":"D","parent_cert":null})", false}}) {
+    SCOPED_TRACE(c.answer);
+    Answer(200, c.answer);
+    auto out = Call(PluginRequest());
+    ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+    ASSERT_TRUE(out.result.has_value());
+    EXPECT_EQ(out.result->GetData(), "D");
+    EXPECT_EQ(out.result->HasParentCert(), c.has_parent);
+    EXPECT_EQ(out.result->GetParentCert(), "");
+  }
+}
+
+TEST_F(PkiLoopback, TypedSetterAloneSendsNothing) {
+  auto out = client_->V2Api->GetPKICertificate(qv::Context::Background()).GetPKICertificate(PluginRequest()).Execute();
+  ASSERT_NE(out.err, nullptr);
+  EXPECT_EQ(out.err->Error(), "Body() is required and must be specified");
+  EXPECT_EQ(out.response, nullptr);
+  EXPECT_FALSE(out.result.has_value());
+  std::lock_guard<std::mutex> l(mu_);
+  EXPECT_EQ(calls_, 0);
+}
+
+TEST_F(PkiLoopback, RefusalCarriesStatusBodyAndServiceError) {
+  Answer(404, R"({"error":"issuer not found"})");
+  auto out = Call(PluginRequest());
+  ASSERT_NE(out.err, nullptr);
+  EXPECT_FALSE(out.result.has_value());
+  ASSERT_NE(out.response, nullptr);
+  EXPECT_EQ(out.response->status_code, 404);
+  auto gen = qv::ErrorAs<GenericOpenAPIError>(out.err);
+  ASSERT_NE(gen, nullptr);
+  EXPECT_EQ(gen->Error(), "404 Not Found");
+  EXPECT_EQ(gen->Body(), R"({"error":"issuer not found"})");
+  ASSERT_NE(gen->ModelJSONError(), nullptr);
+  EXPECT_EQ(gen->ModelJSONError()->GetError(), "issuer not found");
+}
+
+}  // namespace
+}  // namespace quorvane
