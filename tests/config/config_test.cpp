@@ -1,0 +1,526 @@
+// The plugin's configuration: decoding, environment fallbacks, defaults, validation, the
+// server-ID file and URL redaction.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "common/config/config.hpp"
+#include "qv/status.hpp"
+
+namespace qv::config {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::hours;
+using std::chrono::minutes;
+using std::chrono::nanoseconds;
+
+using Env = std::map<std::string, std::string>;
+EnvLookup FromMap(Env env) {
+  return [env = std::move(env)](const std::string& name) {
+    auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+  };
+}
+const EnvLookup kNoEnv = FromMap({});
+
+// Every decoded field, for comparing records whole.
+std::string Dump(const Config& c) {
+  std::ostringstream o;
+  o << "trust_domain=" << c.TrustDomain << "|server_id=" << c.ServerID << "|certificate_name=" << c.CertificateName
+    << "|pki_cert_issuer_name=" << c.PKICertIssuerName << "|supplemental_bundle_path=" << c.SupplementalBundlePath
+    << "|key_metadata_file=" << c.KeyMetadataFile << "|target_folder=" << c.QuorvaneTargetFolder
+    << "|quorvane_gateway_url=" << c.QuorvaneGatewayURL << "|access_type=" << c.QuorvaneAccessType
+    << "|access_id=" << c.QuorvaneAccessID << "|access_key=" << c.QuorvaneAccessKey
+    << "|azure_object_id=" << c.QuorvaneAzureObjectID << "|gcp_audience=" << c.QuorvaneGCPAudience
+    << "|k8s_service_account_token=" << c.QuorvaneK8SServiceAccountToken
+    << "|k8s_auth_config_name=" << c.QuorvaneK8SAuthConfigName << "|jwt_keys_secret_name=" << c.JWTKeysSecretName
+    << "|jwt_keys_retention_period=" << c.JWTKeysRetentionPeriod << "|jwt_keys_max_count=" << c.JWTKeysRetentionMaxCount
+    << "|retention=" << c.GetJWTKeysRetentionDuration().count();
+  return o.str();
+}
+
+const char kFullHCL[] = R"(
+# every key the plugin reads
+certificate_name          = "cert"
+pki_cert_issuer_name      = "issuer"
+supplemental_bundle_path  = "/etc/bundle.pem"
+key_metadata_file         = "/var/lib/server-id"
+target_folder             = "team"
+quorvane_gateway_url      = "https://gw.example:8000/v2"
+access_type               = "k8s"
+access_id                 = "p-123"
+access_key                = "key\"with\\escapes"
+azure_object_id           = "az"
+gcp_audience              = "aud"
+k8s_service_account_token = "tok"
+k8s_auth_config_name      = "k8s-conf"
+jwt_keys_secret_name      = "jwt"
+jwt_keys_retention_period = "1h30m"
+jwt_keys_max_count        = 7
+)";
+
+const char kFullJSON[] = R"(  {
+  "certificate_name": "cert", "pki_cert_issuer_name": "issuer",
+  "supplemental_bundle_path": "/etc/bundle.pem", "key_metadata_file": "/var/lib/server-id",
+  "target_folder": "team", "quorvane_gateway_url": "https://gw.example:8000/v2",
+  "access_type": "k8s", "access_id": "p-123", "access_key": "key\"with\\escapes",
+  "azure_object_id": "az", "gcp_audience": "aud", "k8s_service_account_token": "tok",
+  "k8s_auth_config_name": "k8s-conf", "jwt_keys_secret_name": "jwt",
+  "jwt_keys_retention_period": "1h30m", "jwt_keys_max_count": 7
+})";
+
+const char kFullDump[] =
+    "trust_domain=|server_id=|certificate_name=cert|pki_cert_issuer_name=issuer|supplemental_bundle_path=/etc/bundle.pem"
+    "|key_metadata_file=/var/lib/server-id|target_folder=team|quorvane_gateway_url=https://gw.example:8000/v2"
+    "|access_type=k8s|access_id=p-123|access_key=key\"with\\escapes|azure_object_id=az|gcp_audience=aud"
+    "|k8s_service_account_token=tok|k8s_auth_config_name=k8s-conf|jwt_keys_secret_name=jwt"
+    "|jwt_keys_retention_period=1h30m|jwt_keys_max_count=7|retention=0";
+
+std::string Upper(std::string s) {
+  // Upper-cases the keys only: everything before each '=' or ':' on a line.
+  std::string out;
+  bool key = true;
+  for (char c : s) {
+    if (c == '\n' || c == ',') key = true;
+    if (c == '=' || c == ':') key = false;
+    out.push_back(key && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  return out;
+}
+
+TEST(ParseConfig, EveryKeyInHCLAndJSONAndAnyCase) {
+  for (const std::string& text : {std::string(kFullHCL), std::string(kFullJSON), Upper(kFullHCL), Upper(kFullJSON)}) {
+    auto r = ParseConfig(text);
+    ASSERT_FALSE(r.err) << r.err->Error() << "\n" << text;
+    EXPECT_EQ(Dump(r.value), kFullDump) << text;
+  }
+}
+
+TEST(ParseConfig, EmptyTextSetsNothingAndUnknownKeysAreIgnored) {
+  const std::string empty = Dump(Config());
+  for (const char* text : {"", "  \n", "{}", "# nothing\n", "unknown = 1\nplugin \"x\" { nested = [1, {a = true}] }",
+                           "{\"unknown\": {\"deep\": [null, 1.5]}}"}) {
+    auto r = ParseConfig(text);
+    ASSERT_FALSE(r.err) << r.err->Error();
+    EXPECT_EQ(Dump(r.value), empty) << text;
+  }
+}
+
+struct DecodeFailure {
+  const char* name;
+  std::string text;
+  std::string message;
+};
+
+class ParseConfigFails : public ::testing::TestWithParam<DecodeFailure> {};
+
+TEST_P(ParseConfigFails, InvalidArgumentWithPositionAndNoSecrets) {
+  auto r = ParseConfig(GetParam().text);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(CodeOf(r.err), Code::kInvalidArgument);
+  EXPECT_EQ(r.err->Error(), GetParam().message);
+  EXPECT_EQ(r.err->Error().find("AKsecret"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseConfigFails,
+    ::testing::Values(
+        DecodeFailure{"unterminated_access_key", "access_id = \"p-1\"\naccess_key = \"AKsecret\n",
+                      "failed to decode configuration: line 2, column 14: string is not terminated"},
+        DecodeFailure{"unquoted_access_key", "access_key = AKsecret",
+                      "failed to decode configuration: line 1, column 14: expected a value (unquoted text is not one)"},
+        DecodeFailure{"json_syntax", "{\"access_key\": \"AKsecret\",}",
+                      "failed to decode configuration: line 1, column 27: expected a string key"},
+        DecodeFailure{"count_not_integer", "access_key = \"AKsecret\"\njwt_keys_max_count = \"many\"",
+                      "failed to decode configuration: line 2, column 22: jwt_keys_max_count: expected an integer, got a string"},
+        DecodeFailure{"count_out_of_range", "jwt_keys_max_count = 99999999999999999999",
+                      "failed to decode configuration: line 1, column 22: jwt_keys_max_count: integer out of range"},
+        DecodeFailure{"text_field_boolean", "{\"access_key\": \"AKsecret\", \"Access_ID\": true}",
+                      "failed to decode configuration: line 1, column 41: access_id: expected a string, got a boolean"},
+        DecodeFailure{"text_field_list", "k8s_service_account_token = [\"AKsecret\"]",
+                      "failed to decode configuration: line 1, column 29: k8s_service_account_token: expected a string, got a list"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Validate ----
+
+struct ValidateCase {
+  const char* name;
+  std::string hcl;
+  Env env;
+  std::string error;                          // empty: succeeds
+  std::function<void(const Config&)> check = nullptr;  // on success
+};
+
+class ValidateTable : public ::testing::TestWithParam<ValidateCase> {};
+
+TEST_P(ValidateTable, Runs) {
+  const ValidateCase& c = GetParam();
+  auto parsed = ParseConfig(c.hcl);
+  ASSERT_FALSE(parsed.err) << parsed.err->Error();
+  Config cfg = parsed.value;
+  const std::string before = Dump(cfg);
+  Err e = cfg.Validate(FromMap(c.env));
+  if (!c.error.empty()) {
+    ASSERT_TRUE(e) << Dump(cfg);
+    EXPECT_EQ(e->Error(), c.error);
+    EXPECT_EQ(CodeOf(e), Code::kUnknown) << "Validate returns a plain error";
+    EXPECT_EQ(Dump(cfg), before) << "a failed validation changes nothing";
+    return;
+  }
+  ASSERT_FALSE(e) << e->Error();
+  c.check(cfg);
+  // Validating again changes nothing more.
+  Config again = cfg;
+  ASSERT_FALSE(again.Validate(kNoEnv));
+  EXPECT_EQ(Dump(again), Dump(cfg));
+}
+
+const Env kAllEnv = {
+    {"QUORVANE_TARGET_FOLDER", "envfolder"},
+    {"QUORVANE_GATEWAY_URL", "https://env-gw/v2"},
+    {"QUORVANE_ACCESS_TYPE", "gcp"},
+    {"QUORVANE_ACCESS_ID", "env-id"},
+    {"QUORVANE_ACCESS_KEY", "env-key"},
+    {"CREDENTIALS", "env-creds"},
+    {"QUORVANE_AZURE_OBJECT_ID", "env-az"},
+    {"QUORVANE_GCP_AUDIENCE", "env-aud"},
+    {"QUORVANE_K8S_SERVICE_ACCOUNT_TOKEN", "env-tok"},
+    {"QUORVANE_K8S_AUTH_CONFIG_NAME", "env-k8s"},
+    {"QUORVANE_JWT_KEYS_SECRET_NAME", "env-jwt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidateTable,
+    ::testing::Values(
+        ValidateCase{"defaults", "access_id = \"id\"", {}, "",
+                     [](const Config& c) {
+                       EXPECT_EQ(c.QuorvaneGatewayURL, "http://127.0.0.1:8080/v2");
+                       EXPECT_EQ(c.QuorvaneTargetFolder, "/");
+                       EXPECT_EQ(c.GetJWTKeysRetentionDuration(), hours(48));
+                       EXPECT_EQ(c.JWTKeysRetentionPeriod, "");
+                       EXPECT_EQ(c.JWTKeysRetentionMaxCount, 10);
+                       EXPECT_EQ(c.JWTKeysSecretName, "");
+                       EXPECT_EQ(c.QuorvaneAccessKey, "");
+                       EXPECT_EQ(c.QuorvaneAccessType, "");
+                     }},
+        ValidateCase{"every_fallback_from_environment", "", kAllEnv, "",
+                     [](const Config& c) {
+                       EXPECT_EQ(c.QuorvaneTargetFolder, "envfolder/");
+                       EXPECT_EQ(c.QuorvaneGatewayURL, "https://env-gw/v2");
+                       EXPECT_EQ(c.QuorvaneAccessType, "gcp");
+                       EXPECT_EQ(c.QuorvaneAccessID, "env-id");
+                       EXPECT_EQ(c.QuorvaneAccessKey, "env-key");
+                       EXPECT_EQ(c.QuorvaneAzureObjectID, "env-az");
+                       EXPECT_EQ(c.QuorvaneGCPAudience, "env-aud");
+                       EXPECT_EQ(c.QuorvaneK8SServiceAccountToken, "env-tok");
+                       EXPECT_EQ(c.QuorvaneK8SAuthConfigName, "env-k8s");
+                       EXPECT_EQ(c.JWTKeysSecretName, "env-jwt");
+                     }},
+        ValidateCase{"configuration_wins_over_environment", kFullHCL, kAllEnv, "",
+                     [](const Config& c) {
+                       EXPECT_EQ(c.QuorvaneTargetFolder, "team/");
+                       EXPECT_EQ(c.QuorvaneGatewayURL, "https://gw.example:8000/v2");
+                       EXPECT_EQ(c.QuorvaneAccessType, "k8s");
+                       EXPECT_EQ(c.QuorvaneAccessID, "p-123");
+                       EXPECT_EQ(c.QuorvaneAccessKey, "key\"with\\escapes");
+                       EXPECT_EQ(c.QuorvaneAzureObjectID, "az");
+                       EXPECT_EQ(c.QuorvaneGCPAudience, "aud");
+                       EXPECT_EQ(c.QuorvaneK8SServiceAccountToken, "tok");
+                       EXPECT_EQ(c.QuorvaneK8SAuthConfigName, "k8s-conf");
+                       EXPECT_EQ(c.JWTKeysSecretName, "jwt");
+                       EXPECT_EQ(c.GetJWTKeysRetentionDuration(), minutes(90));
+                       EXPECT_EQ(c.JWTKeysRetentionMaxCount, 7);
+                     }},
+        ValidateCase{"credentials_when_access_key_variable_empty", "access_id = \"id\"",
+                     {{"QUORVANE_ACCESS_KEY", ""}, {"CREDENTIALS", "creds"}}, "",
+                     [](const Config& c) { EXPECT_EQ(c.QuorvaneAccessKey, "creds"); }},
+        ValidateCase{"empty_variables_count_as_unset", "access_id = \"id\"",
+                     {{"QUORVANE_GATEWAY_URL", ""}, {"QUORVANE_TARGET_FOLDER", ""}}, "",
+                     [](const Config& c) {
+                       EXPECT_EQ(c.QuorvaneGatewayURL, "http://127.0.0.1:8080/v2");
+                       EXPECT_EQ(c.QuorvaneTargetFolder, "/");
+                     }},
+        ValidateCase{"target_folder_with_slash_kept", "access_id = \"id\"\ntarget_folder = \"team/\"", {}, "",
+                     [](const Config& c) { EXPECT_EQ(c.QuorvaneTargetFolder, "team/"); }},
+        ValidateCase{"zero_retention", "access_id = \"id\"\njwt_keys_retention_period = \"0s\"", {}, "",
+                     [](const Config& c) { EXPECT_EQ(c.GetJWTKeysRetentionDuration(), nanoseconds(0)); }},
+        ValidateCase{"bare_zero_retention", "access_id = \"id\"\njwt_keys_retention_period = \"0\"", {}, "",
+                     [](const Config& c) { EXPECT_EQ(c.GetJWTKeysRetentionDuration(), nanoseconds(0)); }},
+        ValidateCase{"fractional_retention", "access_id = \"id\"\njwt_keys_retention_period = \"1.5h\"", {}, "",
+                     [](const Config& c) { EXPECT_EQ(c.GetJWTKeysRetentionDuration(), minutes(90)); }},
+        ValidateCase{"max_count_kept", "access_id = \"id\"\njwt_keys_max_count = 3", {}, "",
+                     [](const Config& c) { EXPECT_EQ(c.JWTKeysRetentionMaxCount, 3); }},
+        ValidateCase{"access_id_required", "access_key = \"k\"", {{"QUORVANE_ACCESS_KEY", "k"}}, "QuorvaneAccessId not specified"},
+        ValidateCase{"access_id_checked_before_retention", "jwt_keys_retention_period = \"bad\"\ntarget_folder = \"t\"", {},
+                     "QuorvaneAccessId not specified"},
+        ValidateCase{"negative_retention_minutes", "access_id = \"id\"\njwt_keys_retention_period = \"-5m\"", {},
+                     "jwt_keys_retention_period must be non-negative, got -5m0s"},
+        ValidateCase{"negative_retention_hours", "access_id = \"id\"\njwt_keys_retention_period = \"-1h\"", {},
+                     "jwt_keys_retention_period must be non-negative, got -1h0m0s"},
+        ValidateCase{"negative_retention_millis", "access_id = \"id\"\njwt_keys_retention_period = \"-500ms\"", {},
+                     "jwt_keys_retention_period must be non-negative, got -500ms"},
+        ValidateCase{"unknown_unit", "access_id = \"id\"\njwt_keys_retention_period = \"2d\"", {},
+                     "invalid jwt_keys_retention_period \"2d\": unknown unit \"d\" in duration"},
+        ValidateCase{"missing_unit", "access_id = \"id\"\njwt_keys_retention_period = \"48\"", {},
+                     "invalid jwt_keys_retention_period \"48\": missing unit in duration"},
+        ValidateCase{"retention_out_of_range", "access_id = \"id\"\njwt_keys_retention_period = \"99999999999h\"", {},
+                     "invalid jwt_keys_retention_period \"99999999999h\": duration out of range"},
+        ValidateCase{"retention_text_quoted", "access_id = \"id\"\njwt_keys_retention_period = \"1h\\n\"", {},
+                     "invalid jwt_keys_retention_period \"1h\\n\": unknown unit \"h\\n\" in duration"},
+        ValidateCase{"negative_max_count", "access_id = \"id\"\ntarget_folder = \"t\"\njwt_keys_max_count = -1", {},
+                     "jwt_keys_max_count must be non-negative, got -1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Validate, CredentialsOnlyWhenAccessKeyVariableMissing) {
+  Config c;
+  c.QuorvaneAccessID = "id";
+  ASSERT_FALSE(c.Validate(FromMap({{"QUORVANE_ACCESS_KEY", "primary"}, {"CREDENTIALS", "secondary"}})));
+  EXPECT_EQ(c.QuorvaneAccessKey, "primary");
+}
+
+TEST(Validate, DefaultEnvironmentIsTheProcessEnvironment) {
+  ::setenv("QUORVANE_ACCESS_ID", "from-process", 1);
+  Config c;
+  Err e = c.Validate();
+  ::unsetenv("QUORVANE_ACCESS_ID");
+  ASSERT_FALSE(e) << e->Error();
+  EXPECT_EQ(c.QuorvaneAccessID, "from-process");
+}
+
+TEST(Config, UsingAccessTypeIsExact) {
+  Config c;
+  c.QuorvaneAccessType = "access_key";
+  EXPECT_TRUE(c.UsingAccessKey());
+  EXPECT_FALSE(c.UsingK8S());
+  c.QuorvaneAccessType = "Access_Key";
+  EXPECT_FALSE(c.UsingAccessKey());
+  const std::pair<const char*, bool (Config::*)() const> types[] = {{"aws_iam", &Config::UsingAWS},
+                                                                     {"azure_ad", &Config::UsingAzure},
+                                                                     {"gcp", &Config::UsingGCP},
+                                                                     {"k8s", &Config::UsingK8S}};
+  for (const auto& [name, using_fn] : types) {
+    c.QuorvaneAccessType = name;
+    EXPECT_TRUE((c.*using_fn)()) << name;
+    EXPECT_FALSE(c.UsingAccessKey()) << name;
+  }
+}
+
+// ---- server-ID file ----
+
+class ServerIDFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qv-config-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& content) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static unsigned Mode(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ServerIDFile, LoadsEveryAcceptedFormAsCanonicalLowerCase) {
+  const std::string want = "6ba7b810-9dad-11d1-80b4-00c04fd430c8";
+  const std::string forms[] = {
+      "6ba7b810-9dad-11d1-80b4-00c04fd430c8",       "6BA7B810-9DAD-11D1-80B4-00C04FD430C8",
+      "6ba7b8109dad11d180b400c04fd430c8",           "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}",
+      "{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}",     "{6ba7b8109dad11d180b400c04fd430c8}",
+      "urn:uuid:6ba7b810-9dad-11d1-80b4-00c04fd430c8", "urn:uuid:6BA7B8109DAD11D180B400C04FD430C8",
+  };
+  for (const std::string& form : forms) {
+    std::string path = Write("id", form);
+    auto r = LoadServerID(path);
+    ASSERT_FALSE(r.err) << form << ": " << r.err->Error();
+    EXPECT_EQ(r.value, want) << form;
+    EXPECT_EQ(Read(path), form) << "a loaded file is left as it is";
+  }
+}
+
+TEST_F(ServerIDFile, RefusesContentThatIsNotExactlyOneUUID) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}\n", "invalid UUID length: 39"},
+      {"6ba7b810-9dad-11d1-80b4-00c04fd430c8\n", "invalid UUID length: 37"},
+      {"6ba7b810-9dad-11d1-80b4-00c04fd430c8\r\n", "invalid UUID format: not enclosed in braces"},
+      {"", "invalid UUID length: 0"},
+      {"not a uuid", "invalid UUID length: 10"},
+      {"6ba7b810-9dad-11d1-80b4-00c04fd430cz", "invalid UUID format: not a hexadecimal digit at offset 35"},
+      {"<6ba7b810-9dad-11d1-80b4-00c04fd430c8>", "invalid UUID format: not enclosed in braces"},
+  };
+  for (const auto& [content, why] : cases) {
+    auto r = LoadServerID(Write("id", content));
+    ASSERT_TRUE(r.err) << content;
+    EXPECT_EQ(CodeOf(r.err), Code::kInternal);
+    EXPECT_EQ(r.err->Error(), "failed to parse server id from path: " + why);
+  }
+}
+
+TEST_F(ServerIDFile, MissingFileIsCreatedPrivateWithoutLineBreak) {
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    std::string path = (dir_ / ("new-" + std::to_string(mask))).string();
+    mode_t old = ::umask(mask);
+    auto r = LoadServerID(path);
+    ::umask(old);
+    ASSERT_FALSE(r.err) << r.err->Error();
+    EXPECT_EQ(Mode(path), 0600u) << "umask " << mask;
+    const std::string content = Read(path);
+    EXPECT_EQ(content.size(), 36u);
+    EXPECT_EQ(content, r.value);
+    auto parsed = ParseUUID(content);
+    ASSERT_FALSE(parsed.err);
+    EXPECT_EQ(parsed.value.String(), content) << "canonical lower-case form";
+    EXPECT_EQ(parsed.value.Version(), 4);
+    EXPECT_EQ(parsed.value.bytes[8] & 0xC0, 0x80);
+
+    // Loading again gives the same identifier and leaves the file alone.
+    auto again = LoadServerID(path);
+    ASSERT_FALSE(again.err);
+    EXPECT_EQ(again.value, r.value);
+    EXPECT_EQ(Read(path), content);
+  }
+}
+
+TEST_F(ServerIDFile, CreateTruncatesAnExistingFile) {
+  std::string path = Write("id", std::string(100, 'x'));
+  auto r = CreateServerID(path);
+  ASSERT_FALSE(r.err);
+  EXPECT_EQ(Read(path), r.value);
+}
+
+TEST_F(ServerIDFile, ReadFailureIsInternal) {
+  // A directory opens but cannot be read.
+  std::string path = dir_.string();
+  auto r = LoadServerID(path);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(CodeOf(r.err), Code::kInternal);
+  EXPECT_EQ(r.err->Error(), "failed to read server id from path: read " + path + ": Is a directory");
+}
+
+TEST_F(ServerIDFile, PersistFailureIsInternal) {
+  std::string path = (dir_ / "missing-dir" / "id").string();
+  auto r = LoadServerID(path);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(CodeOf(r.err), Code::kInternal);
+  EXPECT_EQ(r.err->Error(), "failed to persist server id on path: open " + path + ": No such file or directory");
+}
+
+TEST_F(ServerIDFile, RandomSourceFailureIsInternalAndWritesNothing) {
+  std::string path = (dir_ / "id").string();
+  auto r = LoadServerID(path, [](std::span<std::uint8_t>) { return MakeError("no entropy"); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(CodeOf(r.err), Code::kInternal);
+  EXPECT_EQ(r.err->Error(), "failed to generate id for server: no entropy");
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// ---- ParseAndValidate ----
+
+TEST_F(ServerIDFile, ParseAndValidateCarriesTrustDomainAndServerID) {
+  std::string path = Write("id", "{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}");
+  std::vector<std::string> loaded;
+  ParseOptions opts;
+  opts.trust_domain = "example.org";
+  opts.env = kNoEnv;
+  opts.on_server_id = [&](const std::string& id) { loaded.push_back(id); };
+  auto r = ParseAndValidate("access_id = \"id\"\nkey_metadata_file = \"" + path + "\"", opts);
+  ASSERT_FALSE(r.err) << r.err->Error();
+  EXPECT_EQ(r.value.TrustDomain, "example.org");
+  EXPECT_EQ(r.value.ServerID, "6ba7b810-9dad-11d1-80b4-00c04fd430c8");
+  EXPECT_EQ(loaded, std::vector<std::string>{"6ba7b810-9dad-11d1-80b4-00c04fd430c8"});
+}
+
+TEST_F(ServerIDFile, ServerIDFileIsCreatedEvenWhenValidationThenFails) {
+  std::string path = (dir_ / "id").string();
+  bool called = false;
+  ParseOptions opts;
+  opts.env = kNoEnv;
+  opts.on_server_id = [&](const std::string&) { called = true; };
+  auto r = ParseAndValidate("key_metadata_file = \"" + path + "\"", opts);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(CodeOf(r.err), Code::kInvalidArgument);
+  EXPECT_EQ(r.err->Error(), "failed to validate configuration: QuorvaneAccessId not specified");
+  EXPECT_TRUE(called);
+  EXPECT_EQ(Mode(path), 0600u);
+  EXPECT_EQ(Read(path).size(), 36u);
+}
+
+TEST_F(ServerIDFile, ServerIDErrorsPassUnchanged) {
+  std::string path = Write("id", "garbage");
+  ParseOptions opts;
+  opts.env = kNoEnv;
+  auto r = ParseAndValidate("access_id = \"id\"\nkey_metadata_file = \"" + path + "\"", opts);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(CodeOf(r.err), Code::kInternal);
+  EXPECT_EQ(r.err->Error(), "failed to parse server id from path: invalid UUID length: 7");
+}
+
+TEST(ParseAndValidate, EmptyTextWithEnvironmentGivesLoopbackGateway) {
+  ParseOptions opts;
+  opts.env = FromMap({{"QUORVANE_ACCESS_ID", "p-1"}, {"QUORVANE_ACCESS_KEY", "k"}});
+  auto r = ParseAndValidate("", opts);
+  ASSERT_FALSE(r.err) << r.err->Error();
+  EXPECT_EQ(r.value.TrustDomain, "");
+  EXPECT_EQ(r.value.ServerID, "");
+  EXPECT_EQ(r.value.QuorvaneGatewayURL, "http://127.0.0.1:8080/v2");
+  EXPECT_EQ(r.value.QuorvaneAccessID, "p-1");
+  EXPECT_EQ(r.value.QuorvaneAccessKey, "k");
+}
+
+TEST(ParseAndValidate, StatusesOfEachStep) {
+  ParseOptions opts;
+  opts.env = kNoEnv;
+  auto decode = ParseAndValidate("access_id = ", opts);
+  ASSERT_TRUE(decode.err);
+  EXPECT_EQ(CodeOf(decode.err), Code::kInvalidArgument);
+  EXPECT_EQ(decode.err->Error(), "failed to decode configuration: line 1, column 13: unexpected end of input, expected a value");
+
+  auto validate = ParseAndValidate("access_id = \"id\"\njwt_keys_max_count = -3", opts);
+  ASSERT_TRUE(validate.err);
+  EXPECT_EQ(CodeOf(validate.err), Code::kInvalidArgument);
+  EXPECT_EQ(validate.err->Error(), "failed to validate configuration: jwt_keys_max_count must be non-negative, got -3");
+}
+
+// ---- RedactURL ----
+
+TEST(RedactURL, HidesOnlyThePassword) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"https://user:pass@host:8443/v2", "https://user:xxxxx@host:8443/v2"},
+      {"https://user:p%40ss@host/v2?x=1#f", "https://user:xxxxx@host/v2?x=1#f"},
+      {"https://user:p@ss@host/v2", "https://user:xxxxx@host/v2"},
+      {"http://user:@host", "http://user:xxxxx@host"},
+      {"http://:pw@host", "http://:xxxxx@host"},
+      {"//user:pw@host/v2", "//user:xxxxx@host/v2"},
+      {"user:pw@host:8080/v2", "user:xxxxx@host:8080/v2"},
+      {"http://user@host/v2", "http://user@host/v2"},
+      {"http://127.0.0.1:8080/v2", "http://127.0.0.1:8080/v2"},
+      {"http://host/v2/a:b@c", "http://host/v2/a:b@c"},
+      {"http://host/v2?u=a:b@c", "http://host/v2?u=a:b@c"},
+      {"host:8080", "host:8080"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(RedactURL(in), out) << in;
+}
+
+}  // namespace
+}  // namespace qv::config
