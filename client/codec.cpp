@@ -1,0 +1,733 @@
+// The generic codec of the record template: one JSON writer and one JSON reader for every
+// record, list, map and scalar, driven by the TypeDesc / RecordDesc tables that QV_RECORD
+// builds. Reading parses with simdjson's DOM parser (which checks the whole text first, so a
+// syntax error anywhere is reported before anything is read) and then walks the document
+// into the typed values.
+#include <simdjson.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "client/record.hpp"
+
+namespace quorvane::codec {
+
+// ---- descriptors ----
+
+const TypeDesc kTextDesc{.kind = Kind::kText, .name = "string"};
+const TypeDesc kBoolDesc{.kind = Kind::kBool, .name = "bool"};
+const TypeDesc kInt32Desc{.kind = Kind::kInt32, .name = "int32"};
+const TypeDesc kInt64Desc{.kind = Kind::kInt64, .name = "int64"};
+const TypeDesc kDateTimeDesc{.kind = Kind::kDateTime, .name = "date-time"};
+const TypeDesc kAnyDesc{.kind = Kind::kAny, .name = "any"};
+
+RecordDesc::RecordDesc(std::string_view n, std::vector<FieldDesc> f, const TypeDesc* s)
+    : name(n), fields(std::move(f)), self(s) {
+  // Property order is the byte order of the JSON keys.
+  std::stable_sort(fields.begin(), fields.end(), [](const FieldDesc& a, const FieldDesc& b) { return a.key < b.key; });
+  for (const auto& fd : fields) has_required = has_required || fd.required;
+}
+
+int RecordDesc::Find(std::string_view key) const {
+  auto it = std::lower_bound(fields.begin(), fields.end(), key,
+                             [](const FieldDesc& f, std::string_view k) { return f.key < k; });
+  if (it != fields.end() && it->key == key) return static_cast<int>(it - fields.begin());
+  return -1;
+}
+
+static bool EqualFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int RecordDesc::FindFold(std::string_view key) const {
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (EqualFold(fields[i].key, key)) return static_cast<int>(i);
+  return -1;
+}
+
+static inline void* FieldPtr(void* rec, const FieldDesc& f) { return static_cast<char*>(rec) + f.offset; }
+static inline const void* FieldPtr(const void* rec, const FieldDesc& f) {
+  return static_cast<const char*>(rec) + f.offset;
+}
+
+// ---- writing ----
+
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+// Writes s as a JSON string: HTML-safe (<, >, & as \u escapes), U+2028/U+2029 escaped, and
+// every invalid UTF-8 sequence written as U+FFFD.
+void WriteString(std::string_view s, std::string& out) {
+  out.push_back('"');
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  size_t start = 0, i = 0;
+  auto flush = [&](size_t upto) {
+    if (upto > start) out.append(s.data() + start, upto - start);
+  };
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      if (c >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
+        ++i;
+        continue;
+      }
+      flush(i);
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+      }
+      start = ++i;
+      continue;
+    }
+    // Multi-byte sequence: validate.
+    size_t len = 0;
+    uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    }
+    bool ok = len != 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (ok) {
+      if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        ok = false;
+    }
+    if (!ok) {
+      flush(i);
+      out += "\xEF\xBF\xBD";
+      start = ++i;
+      continue;
+    }
+    if (cp == 0x2028 || cp == 0x2029) {
+      flush(i);
+      out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+      start = i + len;
+    }
+    i += len;
+  }
+  flush(n);
+  out.push_back('"');
+}
+
+template <class I>
+void WriteInt(I v, std::string& out) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+// The shortest text that reads back to the same double: plain digits for magnitudes from
+// 1e-6 up to 1e21, exponent form outside (with a one-digit exponent where it has one).
+qv::Err WriteDouble(double f, std::string& out) {
+  if (!std::isfinite(f)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "json: unsupported value: %s", std::isnan(f) ? "NaN" : (f > 0 ? "+Inf" : "-Inf"));
+    return qv::MakeError(buf);
+  }
+  double a = std::fabs(f);
+  bool exp = a != 0 && (a < 1e-6 || a >= 1e21);
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, f, exp ? std::chars_format::scientific : std::chars_format::fixed);
+  size_t n = static_cast<size_t>(r.ptr - buf);
+  if (exp && n >= 4 && buf[n - 4] == 'e' && buf[n - 3] == '-' && buf[n - 2] == '0') {
+    buf[n - 2] = buf[n - 1];
+    --n;
+  }
+  out.append(buf, n);
+  return nullptr;
+}
+
+qv::Err WriteAny(const Any& v, std::string& out) {
+  switch (v.type()) {
+    case Any::value_t::null:
+    case Any::value_t::discarded: out += "null"; return nullptr;
+    case Any::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return nullptr;
+    case Any::value_t::number_integer: WriteInt(v.get<int64_t>(), out); return nullptr;
+    case Any::value_t::number_unsigned: WriteInt(v.get<uint64_t>(), out); return nullptr;
+    case Any::value_t::number_float: return WriteDouble(v.get<double>(), out);
+    case Any::value_t::string: WriteString(v.get_ref<const std::string&>(), out); return nullptr;
+    case Any::value_t::binary: out += "null"; return nullptr;
+    case Any::value_t::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (auto err = WriteAny(e, out)) return err;
+      }
+      out.push_back(']');
+      return nullptr;
+    }
+    case Any::value_t::object: {
+      // nlohmann's object is a std::map: its keys are already in byte order.
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [k, e] : v.items()) {
+        if (!first) out.push_back(',');
+        first = false;
+        WriteString(k, out);
+        out.push_back(':');
+        if (auto err = WriteAny(e, out)) return err;
+      }
+      out.push_back('}');
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// The value of a required property that was never set.
+void WriteEmpty(const TypeDesc& t, std::string& out) {
+  switch (t.kind) {
+    case Kind::kText: out += "\"\""; break;
+    case Kind::kBool: out += "false"; break;
+    case Kind::kInt32:
+    case Kind::kInt64: out += "0"; break;
+    default: out += "null"; break;
+  }
+}
+
+qv::Err Write(const TypeDesc& t, const void* v, std::string& out);
+
+qv::Err WriteRecord(const RecordDesc& rd, const void* rec, std::string& out) {
+  out.push_back('{');
+  bool first = true;
+  for (const auto& f : rd.fields) {
+    const void* slot = FieldPtr(rec, f);
+    bool present = f.type->opt_has(slot);
+    if (!present && !f.required) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    WriteString(f.key, out);
+    out.push_back(':');
+    if (present) {
+      if (auto err = Write(*f.type->elem, f.type->opt_get(slot), out)) return err;
+    } else {
+      WriteEmpty(*f.type->elem, out);
+    }
+  }
+  out.push_back('}');
+  return nullptr;
+}
+
+struct MapWriteCookie {
+  const TypeDesc* elem;
+  std::string* out;
+  bool first;
+  qv::Err err;
+};
+
+qv::Err Write(const TypeDesc& t, const void* v, std::string& out) {
+  switch (t.kind) {
+    case Kind::kText: WriteString(*static_cast<const std::string*>(v), out); return nullptr;
+    case Kind::kBool: out += *static_cast<const bool*>(v) ? "true" : "false"; return nullptr;
+    case Kind::kInt32: WriteInt(*static_cast<const int32_t*>(v), out); return nullptr;
+    case Kind::kInt64: WriteInt(*static_cast<const int64_t*>(v), out); return nullptr;
+    case Kind::kDateTime: {
+      out.push_back('"');
+      if (auto err = static_cast<const DateTime*>(v)->Format(out)) return err;
+      out.push_back('"');
+      return nullptr;
+    }
+    case Kind::kAny: return WriteAny(*static_cast<const Any*>(v), out);
+    case Kind::kList: {
+      out.push_back('[');
+      size_t n = t.list_size(v);
+      for (size_t i = 0; i < n; ++i) {
+        if (i) out.push_back(',');
+        if (auto err = Write(*t.elem, t.list_at(v, i), out)) return err;
+      }
+      out.push_back(']');
+      return nullptr;
+    }
+    case Kind::kMap: {
+      out.push_back('{');
+      MapWriteCookie c{t.elem, &out, true, nullptr};
+      t.map_each(v, &c, [](void* cookie, const std::string& k, const void* e) {
+        auto* c = static_cast<MapWriteCookie*>(cookie);
+        if (c->err) return;
+        if (!c->first) c->out->push_back(',');
+        c->first = false;
+        WriteString(k, *c->out);
+        c->out->push_back(':');
+        c->err = Write(*c->elem, e, *c->out);
+      });
+      if (c.err) return c.err;
+      out.push_back('}');
+      return nullptr;
+    }
+    case Kind::kRecord: return WriteRecord(t.record(), v, out);
+    case Kind::kOptional:
+      if (!t.opt_has(v)) {
+        out += "null";
+        return nullptr;
+      }
+      return Write(*t.elem, t.opt_get(v), out);
+  }
+  return nullptr;
+}
+
+// ---- to map ----
+
+Any ToAny(const TypeDesc& t, const void* v);
+
+struct MapAnyCookie {
+  const TypeDesc* elem;
+  Any* out;
+};
+
+Any ToAny(const TypeDesc& t, const void* v) {
+  switch (t.kind) {
+    case Kind::kText: return Any(*static_cast<const std::string*>(v));
+    case Kind::kBool: return Any(*static_cast<const bool*>(v));
+    case Kind::kInt32: return Any(*static_cast<const int32_t*>(v));
+    case Kind::kInt64: return Any(*static_cast<const int64_t*>(v));
+    case Kind::kDateTime: return Any(static_cast<const DateTime*>(v)->ToString());
+    case Kind::kAny: return *static_cast<const Any*>(v);
+    case Kind::kList: {
+      Any a = Any::array();
+      size_t n = t.list_size(v);
+      for (size_t i = 0; i < n; ++i) a.push_back(ToAny(*t.elem, t.list_at(v, i)));
+      return a;
+    }
+    case Kind::kMap: {
+      Any a = Any::object();
+      MapAnyCookie c{t.elem, &a};
+      t.map_each(v, &c, [](void* cookie, const std::string& k, const void* e) {
+        auto* c = static_cast<MapAnyCookie*>(cookie);
+        (*c->out)[k] = ToAny(*c->elem, e);
+      });
+      return a;
+    }
+    case Kind::kRecord: return Any(RecordToMap(t.record(), v));
+    case Kind::kOptional: return t.opt_has(v) ? ToAny(*t.elem, t.opt_get(v)) : Any();
+  }
+  return Any();
+}
+
+}  // namespace
+
+Map<Any> RecordToMap(const RecordDesc& rd, const void* rec) {
+  Map<Any> m;
+  for (const auto& f : rd.fields) {
+    const void* slot = FieldPtr(rec, f);
+    if (f.type->opt_has(slot)) {
+      m.emplace(std::string(f.key), ToAny(*f.type->elem, f.type->opt_get(slot)));
+    } else if (f.required) {
+      switch (f.type->elem->kind) {
+        case Kind::kText: m.emplace(std::string(f.key), Any("")); break;
+        case Kind::kBool: m.emplace(std::string(f.key), Any(false)); break;
+        case Kind::kInt32:
+        case Kind::kInt64: m.emplace(std::string(f.key), Any(0)); break;
+        default: m.emplace(std::string(f.key), Any()); break;
+      }
+    }
+  }
+  return m;
+}
+
+qv::Err WriteJSON(const TypeDesc& type, const void* value, std::string& out) { return Write(type, value, out); }
+
+// ---- reading ----
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+const char* JsonKindName(element_type t) {
+  switch (t) {
+    case element_type::ARRAY: return "array";
+    case element_type::OBJECT: return "object";
+    case element_type::INT64:
+    case element_type::UINT64:
+    case element_type::DOUBLE: return "number";
+    case element_type::STRING: return "string";
+    case element_type::BOOL: return "bool";
+    case element_type::NULL_VALUE: return "null";
+  }
+  return "value";
+}
+
+struct Reader {
+  bool strict = false;
+  qv::Err first;    // the first error in data order
+  int mismatches = 0;  // every mismatch, reported or not
+  // Where the value being read sits, for messages: "Record.key".
+  std::string_view record;
+  std::string_view key;
+
+  void Mismatch(element e, const TypeDesc& t, const char* detail = nullptr) {
+    ++mismatches;
+    if (first) return;
+    std::string msg = "json: cannot unmarshal ";
+    msg += JsonKindName(e.type());
+    if (detail) {
+      msg += ' ';
+      msg += detail;
+    }
+    if (!record.empty()) {
+      msg += " into field ";
+      msg.append(record);
+      msg += '.';
+      msg.append(key);
+    } else {
+      msg += " into value";
+    }
+    msg += " of type ";
+    msg.append(t.kind == Kind::kRecord ? t.record().name : t.name);
+    first = qv::MakeError(std::move(msg));
+  }
+  void Fail(std::string msg) {
+    ++mismatches;
+    if (!first) first = qv::MakeError(std::move(msg));
+  }
+
+  // Reads e into the value v of type t (v already holds an empty value of t).
+  void Read(element e, const TypeDesc& t, void* v);
+  void ReadRecord(element e, const RecordDesc& rd, void* rec);
+  void ReadAny(element e, Any& out);
+};
+
+void Reader::ReadAny(element e, Any& out) {
+  switch (e.type()) {
+    case element_type::NULL_VALUE: out = nullptr; return;
+    case element_type::BOOL: out = bool(e.get_bool().value_unsafe()); return;
+    case element_type::INT64: out = static_cast<double>(e.get_int64().value_unsafe()); return;
+    case element_type::UINT64: out = static_cast<double>(e.get_uint64().value_unsafe()); return;
+    case element_type::DOUBLE: out = e.get_double().value_unsafe(); return;
+    case element_type::STRING: {
+      std::string_view s = e.get_string().value_unsafe();
+      out = std::string(s);
+      return;
+    }
+    case element_type::ARRAY: {
+      out = Any::array();
+      auto& arr = out.get_ref<Any::array_t&>();
+      simdjson::dom::array arr_ = e.get_array().value_unsafe();
+      for (element x : arr_) {
+        arr.emplace_back();
+        ReadAny(x, arr.back());
+      }
+      return;
+    }
+    case element_type::OBJECT: {
+      out = Any::object();
+      auto& obj = out.get_ref<Any::object_t&>();
+      simdjson::dom::object obj_ = e.get_object().value_unsafe();
+      for (auto field : obj_) {
+        Any& slot = obj[std::string(field.key)];
+        ReadAny(field.value, slot);
+      }
+      return;
+    }
+  }
+}
+
+void Reader::Read(element e, const TypeDesc& t, void* v) {
+  const element_type et = e.type();
+  switch (t.kind) {
+    case Kind::kText:
+      if (et == element_type::NULL_VALUE) return;
+      if (et != element_type::STRING) return Mismatch(e, t);
+      static_cast<std::string*>(v)->assign(e.get_string().value_unsafe());
+      return;
+    case Kind::kBool:
+      if (et == element_type::NULL_VALUE) return;
+      if (et != element_type::BOOL) return Mismatch(e, t);
+      *static_cast<bool*>(v) = e.get_bool().value_unsafe();
+      return;
+    case Kind::kInt32:
+    case Kind::kInt64: {
+      if (et == element_type::NULL_VALUE) return;
+      const bool w32 = t.kind == Kind::kInt32;
+      if (et == element_type::INT64) {
+        int64_t x = e.get_int64().value_unsafe();
+        if (w32 && (x < INT32_MIN || x > INT32_MAX)) return Mismatch(e, t, "out of range");
+        if (w32) *static_cast<int32_t*>(v) = static_cast<int32_t>(x);
+        else *static_cast<int64_t*>(v) = x;
+        return;
+      }
+      if (et == element_type::UINT64) return Mismatch(e, t, "out of range");
+      if (et == element_type::DOUBLE) return Mismatch(e, t, "with a fraction or an exponent");
+      return Mismatch(e, t);
+    }
+    case Kind::kDateTime: {
+      if (et == element_type::NULL_VALUE) return;
+      if (et != element_type::STRING) return Mismatch(e, t);
+      auto r = DateTime::Parse(e.get_string().value_unsafe());
+      if (r.err) return Fail(r.err->Error());
+      *static_cast<DateTime*>(v) = r.value;
+      return;
+    }
+    case Kind::kAny: ReadAny(e, *static_cast<Any*>(v)); return;
+    case Kind::kList: {
+      if (et == element_type::NULL_VALUE) return;
+      if (et != element_type::ARRAY) return Mismatch(e, t);
+      t.clear(v);
+      simdjson::dom::array arr_ = e.get_array().value_unsafe();
+      for (element x : arr_) {
+        void* slot = t.list_append(v);
+        Read(x, *t.elem, slot);
+      }
+      return;
+    }
+    case Kind::kMap: {
+      if (et == element_type::NULL_VALUE) return;
+      if (et != element_type::OBJECT) return Mismatch(e, t);
+      simdjson::dom::object obj_ = e.get_object().value_unsafe();
+      for (auto field : obj_) {
+        void* slot = t.map_slot(v, field.key);
+        Read(field.value, *t.elem, slot);
+      }
+      return;
+    }
+    case Kind::kRecord:
+      if (et == element_type::NULL_VALUE) return;
+      if (et != element_type::OBJECT) return Mismatch(e, t);
+      return ReadRecord(e, t.record(), v);
+    case Kind::kOptional: {
+      if (et == element_type::NULL_VALUE) {
+        t.opt_reset(v);
+        return;
+      }
+      bool had = t.opt_has(v);
+      void* inner = had ? const_cast<void*>(t.opt_get(v)) : t.opt_emplace(v);
+      const int before = mismatches;
+      Read(e, *t.elem, inner);
+      // A value of the wrong kind leaves an absent property absent; a list, map or record
+      // with a mismatch somewhere inside keeps what was read of it.
+      const Kind k = t.elem->kind;
+      const bool container = (k == Kind::kList && et == element_type::ARRAY) ||
+                             ((k == Kind::kMap || k == Kind::kRecord) && et == element_type::OBJECT);
+      if (!had && mismatches != before && !container) t.opt_reset(v);
+      return;
+    }
+  }
+}
+
+void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
+  if (e.type() != element_type::OBJECT) {
+    if (first) return;
+    std::string msg = "json: cannot unmarshal ";
+    msg += JsonKindName(e.type());
+    msg += " into record ";
+    msg.append(rd.name);
+    first = qv::MakeError(std::move(msg));
+    return;
+  }
+  const std::string_view saved_record = record, saved_key = key;
+  simdjson::dom::object obj_ = e.get_object().value_unsafe();
+      for (auto field : obj_) {
+    int idx = rd.Find(field.key);
+    if (idx < 0) idx = rd.FindFold(field.key);
+    if (idx < 0) {
+      if (strict && !first) first = qv::MakeError("json: unknown field \"" + std::string(field.key) + "\"");
+      continue;
+    }
+    const FieldDesc& f = rd.fields[static_cast<size_t>(idx)];
+    void* slot = FieldPtr(rec, f);
+    if (field.value.type() == element_type::NULL_VALUE) {
+      // null makes an optional property absent and leaves a required one as it was.
+      if (!f.required) f.type->opt_reset(slot);
+      continue;
+    }
+    record = rd.name;
+    key = f.key;
+    Read(field.value, *f.type, slot);
+  }
+  record = saved_record;
+  key = saved_key;
+}
+
+// Replaces every invalid UTF-8 sequence by U+FFFD, so that text with broken bytes inside its
+// strings is still read (as the writer would have written it).
+std::string SanitizeUtf8(std::string_view s) {
+  std::string out;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+  size_t n = s.size(), i = 0;
+  out.reserve(n + 16);
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    size_t len = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    bool ok = len != 0 && i + len <= n;
+    uint32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; ok && k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+      ok = false;
+    if (ok) {
+      out.append(s.data() + i, len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Integers too long for 64 bits are read as the doubles they are (as any JSON reader without
+// a big-number type does): a ".0" after each such literal lets the parser take it as one.
+// Outside strings only; the text is otherwise unchanged.
+std::string WidenBigIntegers(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  bool in_string = false;
+  for (size_t i = 0; i < s.size();) {
+    char c = s[i];
+    if (in_string) {
+      out.push_back(c);
+      if (c == '\\' && i + 1 < s.size()) {
+        out.push_back(s[i + 1]);
+        i += 2;
+        continue;
+      }
+      if (c == '"') in_string = false;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if ((c >= '0' && c <= '9') || c == '-') {
+      size_t j = i + (c == '-' ? 1 : 0);
+      while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+      out.append(s.substr(i, j - i));
+      bool plain = j >= s.size() || (s[j] != '.' && s[j] != 'e' && s[j] != 'E');
+      if (plain && j - i >= 20) out += ".0";
+      i = j;
+      continue;
+    }
+    out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
+simdjson::dom::parser& ThreadParser() {
+  thread_local simdjson::dom::parser parser;
+  return parser;
+}
+
+qv::Err Parse(std::string_view json, element& root, std::string& holder) {
+  auto& parser = ThreadParser();
+  auto r = parser.parse(json.data(), json.size(), true);
+  if (r.error() == simdjson::UTF8_ERROR) {
+    holder = SanitizeUtf8(json);
+    r = parser.parse(holder.data(), holder.size(), true);
+  }
+  if (r.error() == simdjson::NUMBER_ERROR) {
+    holder = WidenBigIntegers(holder.empty() ? json : std::string_view(holder));
+    r = parser.parse(holder.data(), holder.size(), true);
+  }
+  if (r.error()) {
+    if (r.error() == simdjson::EMPTY) return qv::MakeError("unexpected end of JSON input");
+    return qv::MakeError(std::string("invalid JSON: ") + simdjson::error_message(r.error()));
+  }
+  root = r.value_unsafe();
+  return nullptr;
+}
+
+// UnmarshalJSON of a record with required properties.
+qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec) {
+  const RecordDesc& rd = t.record();
+  if (root.type() != element_type::OBJECT && root.type() != element_type::NULL_VALUE)
+    return qv::MakeError(std::string("json: cannot unmarshal ") + JsonKindName(root.type()) + " into record " +
+                         std::string(rd.name));
+  // The required keys, exactly, in property order; a null value counts as given.
+  for (const auto& f : rd.fields) {
+    if (!f.required) continue;
+    bool found = false;
+    if (root.type() == element_type::OBJECT)
+      { simdjson::dom::object robj_ = root.get_object().value_unsafe();
+      for (auto field : robj_)
+        if (field.key == f.key) {
+          found = true;
+          break;
+        } }
+    if (!found) return qv::MakeError("no value given for required property " + std::string(f.key));
+  }
+  if (root.type() == element_type::NULL_VALUE) {
+    t.record_reset(rec);
+    return nullptr;
+  }
+  // Read into a fresh record; the target changes only when everything was read.
+  std::unique_ptr<void, void (*)(void*)> fresh(t.record_new(), t.record_delete);
+  Reader r;
+  r.strict = true;
+  r.ReadRecord(root, rd, fresh.get());
+  if (r.first) return r.first;
+  t.record_swap(rec, fresh.get());
+  return nullptr;
+}
+
+}  // namespace
+
+qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json) {
+  element root;
+  std::string holder;
+  if (auto err = Parse(json, root, holder)) return err;
+  const TypeDesc* t = &type;
+  void* v = value;
+  if (t->kind == Kind::kOptional) {
+    // null leaves the target as it was (no value).
+    if (root.type() == element_type::NULL_VALUE) return nullptr;
+    if (t->elem->kind == Kind::kRecord && t->elem->record().has_required) {
+      // Read into a fresh value so that a failure leaves no half value behind.
+      bool had = t->opt_has(v);
+      void* inner = had ? const_cast<void*>(t->opt_get(v)) : t->opt_emplace(v);
+      qv::Err err = ReadStrictRecord(root, *t->elem, inner);
+      if (err && !had) t->opt_reset(v);
+      return err;
+    }
+    if (!t->opt_has(v)) t->opt_emplace(v);
+    Reader r;
+    r.Read(root, *t->elem, const_cast<void*>(t->opt_get(v)));
+    return r.first;
+  }
+  if (t->kind == Kind::kRecord && t->record().has_required) return ReadStrictRecord(root, *t, v);
+  Reader r;
+  r.Read(root, *t, v);
+  return r.first;
+}
+
+}  // namespace quorvane::codec

@@ -1,0 +1,5 @@
+#include "client/operations/crypto.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_CRYPTO)
+}  // namespace quorvane

@@ -1,0 +1,5 @@
+#include "client/operations/keys.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_KEYS)
+}  // namespace quorvane

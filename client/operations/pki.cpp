@@ -1,0 +1,5 @@
+#include "client/operations/pki.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_PKI)
+}  // namespace quorvane

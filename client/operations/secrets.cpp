@@ -1,0 +1,5 @@
+#include "client/operations/secrets.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_SECRETS)
+}  // namespace quorvane

@@ -1,0 +1,313 @@
+#pragma once
+// The record template. A record is declared by one table (an X-macro with one line per
+// property: code name, JSON key, kind, required or optional) and one QV_RECORD line:
+//
+//   #define QV_FIELDS_AliasDetails(X)
+//     X(AccountAlias,   "account-alias",    Text, required)
+//     X(AuthMethodName, "auth-method-name", Text, required)
+//     X(Json,           "json",             Bool, optional)
+//   QV_RECORD(AliasDetails)
+//
+// which gives the class AliasDetails with, per property P, GetP, GetPOk, SetP and (for
+// optional properties) HasP, plus ToMap and MarshalJSON, and UnmarshalJSON when the record
+// has a required property. Everything else (JSON reading and writing, presence, the lenient
+// and strict readings) is done by one generic codec driven by the table (client/codec.cpp).
+//
+// Kinds: Text, Bool, Int32, Int64, DateTime, Any, List<K>, Map<K> (text keys) and any record.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "client/datetime.hpp"
+#include "qv/errors.hpp"
+
+namespace quorvane {
+
+using Text = std::string;
+using Bool = bool;
+using Int32 = std::int32_t;
+using Int64 = std::int64_t;
+// Any JSON value. Objects are maps from text, arrays lists, numbers doubles; null is nothing.
+using Any = nlohmann::json;
+template <class T>
+using List = std::vector<T>;
+template <class T>
+using Map = std::map<std::string, T>;
+
+namespace codec {
+
+enum class Kind : std::uint8_t { kText, kBool, kInt32, kInt64, kDateTime, kAny, kList, kMap, kRecord, kOptional };
+
+struct RecordDesc;
+
+// Describes one C++ type of the record template to the generic codec. Containers carry
+// the few functions the codec needs to fill and walk them without knowing their type.
+struct TypeDesc {
+  Kind kind;
+  const TypeDesc* elem = nullptr;               // list, map and optional: the element type
+  const RecordDesc& (*record)() = nullptr;      // record: its descriptor
+  // list
+  std::size_t (*list_size)(const void*) = nullptr;
+  void* (*list_append)(void*) = nullptr;        // appends an empty element, returns it
+  const void* (*list_at)(const void*, std::size_t) = nullptr;
+  void (*clear)(void*) = nullptr;               // list and map: remove every element
+  // map
+  void* (*map_slot)(void*, std::string_view) = nullptr;  // the value under key, created empty
+  void (*map_each)(const void*, void* cookie, void (*f)(void* cookie, const std::string&, const void*)) = nullptr;
+  // optional
+  bool (*opt_has)(const void*) = nullptr;
+  void* (*opt_emplace)(void*) = nullptr;        // makes it present with an empty value, returns the value
+  void (*opt_reset)(void*) = nullptr;
+  const void* (*opt_get)(const void*) = nullptr;
+  // record
+  void (*record_reset)(void*) = nullptr;        // back to a new empty record
+  void (*record_swap)(void*, void*) = nullptr;
+  void* (*record_new)() = nullptr;              // a new empty record on the heap
+  void (*record_delete)(void*) = nullptr;
+  std::string_view name;                        // readable kind name for messages
+};
+
+// One property of a record. Its storage is always std::optional<T> at `offset`.
+struct FieldDesc {
+  std::string_view key;   // JSON key, as the service spells it
+  std::string_view name;  // property name in the code
+  const TypeDesc* type;   // the std::optional<T> of the storage
+  std::size_t offset;
+  bool required;
+};
+
+struct RecordDesc {
+  std::string_view name;
+  std::vector<FieldDesc> fields;  // in ascending byte order of their JSON keys
+  bool has_required = false;
+  const TypeDesc* self = nullptr;
+  // Index of the property with exactly this key, or -1.
+  int Find(std::string_view key) const;
+  // Index of the property whose key equals this one without regard to letter case, or -1.
+  int FindFold(std::string_view key) const;
+  RecordDesc(std::string_view n, std::vector<FieldDesc> f, const TypeDesc* s);
+};
+
+// Scalar descriptors, defined by the codec.
+extern const TypeDesc kTextDesc, kBoolDesc, kInt32Desc, kInt64Desc, kDateTimeDesc, kAnyDesc;
+
+template <class T>
+struct TypeOf;
+
+template <>
+struct TypeOf<Text> {
+  static const TypeDesc& get() { return kTextDesc; }
+};
+template <>
+struct TypeOf<Bool> {
+  static const TypeDesc& get() { return kBoolDesc; }
+};
+template <>
+struct TypeOf<Int32> {
+  static const TypeDesc& get() { return kInt32Desc; }
+};
+template <>
+struct TypeOf<Int64> {
+  static const TypeDesc& get() { return kInt64Desc; }
+};
+template <>
+struct TypeOf<DateTime> {
+  static const TypeDesc& get() { return kDateTimeDesc; }
+};
+template <>
+struct TypeOf<Any> {
+  static const TypeDesc& get() { return kAnyDesc; }
+};
+
+template <class T>
+struct TypeOf<std::vector<T>> {
+  using V = std::vector<T>;
+  static const TypeDesc& get() {
+    static const TypeDesc d{
+        .kind = Kind::kList,
+        .elem = &TypeOf<T>::get(),
+        .list_size = [](const void* p) { return static_cast<const V*>(p)->size(); },
+        .list_append = [](void* p) -> void* { return &static_cast<V*>(p)->emplace_back(); },
+        .list_at = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const V*>(p))[i]; },
+        .clear = [](void* p) { static_cast<V*>(p)->clear(); },
+        .name = "list",
+    };
+    return d;
+  }
+};
+
+template <class T>
+struct TypeOf<std::map<std::string, T>> {
+  using M = std::map<std::string, T>;
+  static const TypeDesc& get() {
+    static const TypeDesc d{
+        .kind = Kind::kMap,
+        .elem = &TypeOf<T>::get(),
+        .clear = [](void* p) { static_cast<M*>(p)->clear(); },
+        .map_slot = [](void* p, std::string_view k) -> void* {
+          auto& m = *static_cast<M*>(p);
+          auto [it, fresh] = m.try_emplace(std::string(k));
+          if (!fresh) it->second = T{};
+          return &it->second;
+        },
+        .map_each =
+            [](const void* p, void* cookie, void (*f)(void*, const std::string&, const void*)) {
+              for (const auto& [k, v] : *static_cast<const M*>(p)) f(cookie, k, &v);
+            },
+        .name = "map",
+    };
+    return d;
+  }
+};
+
+template <class T>
+struct TypeOf<std::optional<T>> {
+  using O = std::optional<T>;
+  static const TypeDesc& get() {
+    static const TypeDesc d{
+        .kind = Kind::kOptional,
+        .elem = &TypeOf<T>::get(),
+        .opt_has = [](const void* p) { return static_cast<const O*>(p)->has_value(); },
+        .opt_emplace = [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
+        .opt_reset = [](void* p) { static_cast<O*>(p)->reset(); },
+        .opt_get = [](const void* p) -> const void* { return &**static_cast<const O*>(p); },
+        .name = "optional",
+    };
+    return d;
+  }
+};
+
+// Records: every class made by QV_RECORD.
+template <class T>
+  requires requires { T::Descriptor(); }
+struct TypeOf<T> {
+  static const TypeDesc& get() {
+    static const TypeDesc d{
+        .kind = Kind::kRecord,
+        .record = &T::Descriptor,
+        .record_reset = [](void* p) { *static_cast<T*>(p) = T{}; },
+        .record_swap = [](void* a, void* b) { std::swap(*static_cast<T*>(a), *static_cast<T*>(b)); },
+        .record_new = []() -> void* { return new T(); },
+        .record_delete = [](void* p) { delete static_cast<T*>(p); },
+        .name = "record",
+    };
+    return d;
+  }
+};
+
+// The generic codec (client/codec.cpp).
+// Writes the JSON form of the value (compact, keys in byte order, HTML-safe escaping).
+qv::Err WriteJSON(const TypeDesc& type, const void* value, std::string& out);
+// Reads JSON text into the value. Records without required properties (and every value
+// that is not a record) are read leniently; records with required properties strictly,
+// with their required-key test first (UnmarshalJSON).
+qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json);
+// The record as a map from JSON key to value (ToMap).
+Map<Any> RecordToMap(const RecordDesc& desc, const void* record);
+
+}  // namespace codec
+
+// The empty value of a kind, for getters of absent properties.
+template <class T>
+const T& EmptyValue() {
+  static const T v{};
+  return v;
+}
+
+// Members every record has: ToMap and MarshalJSON, and UnmarshalJSON on records with
+// required properties.
+template <class D>
+class RecordBase {
+ public:
+  qv::Result<Map<Any>> ToMap() const { return {codec::RecordToMap(D::Descriptor(), self()), nullptr}; }
+  qv::Result<std::string> MarshalJSON() const {
+    qv::Result<std::string> r;
+    r.err = codec::WriteJSON(codec::TypeOf<D>::get(), self(), r.value);
+    if (r.err) r.value.clear();
+    return r;
+  }
+  qv::Err UnmarshalJSON(std::string_view data)
+    requires(D::kHasRequired)
+  {
+    return codec::ReadJSON(codec::TypeOf<D>::get(), static_cast<D*>(this), data);
+  }
+
+ private:
+  const D* self() const { return static_cast<const D*>(this); }
+};
+
+// Reads JSON into any value of the record template: a record (leniently, or strictly when
+// it has required properties), a list, a map or an any value.
+template <class T>
+qv::Err FromJSON(std::string_view json, T& out) {
+  return codec::ReadJSON(codec::TypeOf<T>::get(), &out, json);
+}
+// The JSON form of any value of the record template.
+template <class T>
+qv::Result<std::string> ToJSON(const T& v) {
+  qv::Result<std::string> r;
+  r.err = codec::WriteJSON(codec::TypeOf<T>::get(), &v, r.value);
+  return r;
+}
+
+}  // namespace quorvane
+
+// ---- macro machinery behind QV_RECORD ----
+
+#define QV_REQ_required true
+#define QV_REQ_optional false
+
+#define QV_R_MEMBER(P, key, T, req) std::optional<T> P##_;
+
+#define QV_R_HAS_optional(P) \
+  bool Has##P() const { return P##_.has_value(); }
+#define QV_R_HAS_required(P)
+
+#define QV_R_ACCESSORS(P, key, T, req)                                                            \
+  const T& Get##P() const { return P##_ ? *P##_ : ::quorvane::EmptyValue<T>(); }                 \
+  std::pair<const T*, bool> Get##P##Ok() const { return ::quorvane::detail::GetOk<QV_REQ_##req>(P##_); } \
+  void Set##P(T v) { P##_ = std::move(v); }                                                       \
+  QV_R_HAS_##req(P)
+
+#define QV_R_ISREQ(P, key, T, req) || QV_REQ_##req
+
+#define QV_R_FIELD(P, key, T, req)                                                                  \
+  ::quorvane::codec::FieldDesc{key, #P, &::quorvane::codec::TypeOf<std::optional<T>>::get(), \
+                               offsetof(Self, P##_), QV_REQ_##req},
+
+#define QV_RECORD(Name)                                                                        \
+  class Name : public ::quorvane::RecordBase<Name> {                                           \
+   public:                                                                                     \
+    using Self = Name;                                                                         \
+    QV_FIELDS_##Name(QV_R_ACCESSORS)                                                           \
+    static constexpr bool kHasRequired = false QV_FIELDS_##Name(QV_R_ISREQ);                   \
+    static const ::quorvane::codec::RecordDesc& Descriptor();                                  \
+                                                                                               \
+   private:                                                                                    \
+    QV_FIELDS_##Name(QV_R_MEMBER)                                                              \
+  };                                                                                           \
+  inline const ::quorvane::codec::RecordDesc& Name::Descriptor() {                             \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")    \
+    static const ::quorvane::codec::RecordDesc d(#Name, {QV_FIELDS_##Name(QV_R_FIELD)},        \
+                                                 &::quorvane::codec::TypeOf<Name>::get());     \
+    _Pragma("GCC diagnostic pop") return d;                                                    \
+  }
+
+namespace quorvane::detail {
+template <bool Required, class T>
+std::pair<const T*, bool> GetOk(const std::optional<T>& v) {
+  if (v) return {&*v, true};
+  if constexpr (Required) return {&EmptyValue<T>(), true};
+  // An absent map of any values answers an empty map (and false).
+  if constexpr (std::is_same_v<T, Map<Any>>) return {&EmptyValue<T>(), false};
+  return {nullptr, false};
+}
+}  // namespace quorvane::detail

@@ -1,0 +1,381 @@
+// Request preparation and sending: content-type choice, body encoding, forms, the URL with
+// its query, headers, and the optional debug dump.
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "client/api_client.hpp"
+#include "client/xml_codec.hpp"
+
+namespace quorvane {
+
+namespace {
+
+const std::regex& JsonCheck() {
+  static const std::regex re(R"((application|text)/([^;]+\+)?json)", std::regex::icase | std::regex::optimize);
+  return re;
+}
+const std::regex& XmlCheck() {
+  static const std::regex re(R"((application|text)/([^;]+\+)?xml)", std::regex::icase | std::regex::optimize);
+  return re;
+}
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Percent-encoding of URL form encoding: unreserved characters stay, space becomes "+".
+std::string QueryEscape(std::string_view s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out.push_back(static_cast<char>(c));
+    else if (c == ' ') out.push_back('+');
+    else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+std::string QueryUnescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') out.push_back(' ');
+    else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+             std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else out.push_back(s[i]);
+  }
+  return out;
+}
+
+// Keys in ascending order, each value as one key=value pair, pairs joined by "&".
+std::string EncodeForm(const std::map<std::string, std::vector<std::string>>& v) {
+  std::string out;
+  for (const auto& [k, vals] : v)
+    for (const auto& val : vals) {
+      if (!out.empty()) out.push_back('&');
+      out += QueryEscape(k) + "=" + QueryEscape(val);
+    }
+  return out;
+}
+
+// "[" and "]" travel unescaped in keys; values keep "%5B" and "%5D".
+std::string DescapeKeys(const std::string& encoded) {
+  std::string out;
+  size_t pos = 0;
+  while (pos <= encoded.size()) {
+    size_t amp = encoded.find('&', pos);
+    std::string pair = encoded.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+    size_t eq = pair.find('=');
+    std::string key = pair.substr(0, eq), rest = eq == std::string::npos ? "" : pair.substr(eq);
+    for (auto [from, to] : {std::pair{"%5B", "["}, std::pair{"%5D", "]"}})
+      for (size_t p = 0; (p = key.find(from, p)) != std::string::npos;) key.replace(p, 3, to);
+    if (!out.empty() || pos > 0) out.push_back('&');
+    out += key + rest;
+    if (amp == std::string::npos) break;
+    pos = amp + 1;
+  }
+  return out;
+}
+
+std::string RandomBoundary() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char* hex = "0123456789abcdef";
+  std::string b;
+  for (int i = 0; i < 60; ++i) b.push_back(hex[rng() % 16]);
+  return b;
+}
+
+std::string EscapeQuotes(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Lexical clean-up of a path: no "." elements, ".." resolved where possible, no doubled separators.
+std::string CleanPath(const std::string& p) {
+  std::string s = std::filesystem::path(p).lexically_normal().string();
+  if (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s.empty() ? "." : s;
+}
+
+std::string BaseName(const std::string& p) {
+  std::string s = p;
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  size_t slash = s.rfind('/');
+  return slash == std::string::npos ? s : s.substr(slash + 1);
+}
+
+class MultipartWriter {
+ public:
+  MultipartWriter() : boundary_(RandomBoundary()) {}
+  void Field(const std::string& name, const std::string& value) {
+    Open("Content-Disposition: form-data; name=\"" + EscapeQuotes(name) + "\"\r\n");
+    body_ += value;
+  }
+  void File(const std::string& field, const std::string& filename, const std::string& content) {
+    Open("Content-Disposition: form-data; name=\"" + EscapeQuotes(field) + "\"; filename=\"" + EscapeQuotes(filename) +
+         "\"\r\nContent-Type: application/octet-stream\r\n");
+    body_ += content;
+  }
+  std::string Close() {
+    body_ += (parts_ ? "\r\n--" : "--") + boundary_ + "--\r\n";
+    return std::move(body_);
+  }
+  std::string ContentType() const { return "multipart/form-data; boundary=" + boundary_; }
+
+ private:
+  void Open(const std::string& headers) {
+    body_ += (parts_ ? "\r\n--" : "--") + boundary_ + "\r\n" + headers + "\r\n";
+    ++parts_;
+  }
+  std::string boundary_, body_;
+  int parts_ = 0;
+};
+
+qv::Err AddFile(MultipartWriter& w, const std::string& field, const std::string& path) {
+  std::ifstream in(CleanPath(path), std::ios::binary);
+  if (!in) return qv::MakeError("open " + path + ": " + std::strerror(errno));
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) return qv::MakeError("read " + path + ": " + std::strerror(errno));
+  w.File(field, BaseName(path), buf.str());
+  return nullptr;
+}
+
+std::mutex& DebugMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// One entry of the process's standard log: the local date and time, a newline, the text, a newline.
+void DebugLog(const std::string& text) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
+  std::lock_guard<std::mutex> lk(DebugMutex());
+  std::cerr << stamp << " \n" << text << "\n" << std::flush;
+}
+
+std::string DumpRequest(const qv::http::Request& r) {
+  CURLU* u = curl_url();
+  std::string target = "/", host;
+  if (curl_url_set(u, CURLUPART_URL, r.url.c_str(), 0) == CURLUE_OK) {
+    char *path = nullptr, *query = nullptr, *h = nullptr, *port = nullptr;
+    curl_url_get(u, CURLUPART_PATH, &path, 0);
+    curl_url_get(u, CURLUPART_QUERY, &query, 0);
+    curl_url_get(u, CURLUPART_HOST, &h, 0);
+    curl_url_get(u, CURLUPART_PORT, &port, 0);
+    if (path) target = path;
+    if (query) target += std::string("?") + query;
+    if (h) host = h;
+    if (port) host += std::string(":") + port;
+    curl_free(path);
+    curl_free(query);
+    curl_free(h);
+    curl_free(port);
+  }
+  curl_url_cleanup(u);
+  std::string out = r.method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+  for (const auto& [k, v] : r.header.Fields()) out += k + ": " + v + "\r\n";
+  if (r.body) out += "Content-Length: " + std::to_string(r.body->size()) + "\r\n";
+  return out + "\r\n";
+}
+
+std::string DumpResponse(const qv::http::Response& r) {
+  std::string out = r.proto + " " + r.status + "\r\n";
+  for (const auto& [k, v] : r.header.Fields()) out += k + ": " + v + "\r\n";
+  return out + "\r\n";
+}
+
+}  // namespace
+
+bool IsJsonContentType(std::string_view ct) { return std::regex_search(ct.begin(), ct.end(), JsonCheck()); }
+bool IsXmlContentType(std::string_view ct) { return std::regex_search(ct.begin(), ct.end(), XmlCheck()); }
+
+std::string selectHeaderContentType(const std::vector<std::string>& contentTypes) {
+  if (contentTypes.empty()) return "";
+  for (const auto& c : contentTypes)
+    if (EqualFold(c, "application/json")) return "application/json";
+  return contentTypes.front();
+}
+
+std::string selectHeaderAccept(const std::vector<std::string>& accepts) {
+  if (accepts.empty()) return "";
+  for (const auto& c : accepts)
+    if (EqualFold(c, "application/json")) return "application/json";
+  std::string out;
+  for (size_t i = 0; i < accepts.size(); ++i) out += (i ? "," : "") + accepts[i];
+  return out;
+}
+
+std::string detectContentType(const RequestBody& body) {
+  switch (body.kind()) {
+    case RequestBody::Kind::kValue: return "application/json; charset=utf-8";
+    case RequestBody::Kind::kText: return "text/plain; charset=utf-8";
+    case RequestBody::Kind::kBytes: return DetectContentType(body.data());
+    case RequestBody::Kind::kStream:
+    case RequestBody::Kind::kOther: return "text/plain; charset=utf-8";
+  }
+  return "text/plain; charset=utf-8";
+}
+
+qv::Result<std::string> setBody(const RequestBody& body, const std::string& contentType) {
+  std::string buf;
+  switch (body.kind()) {
+    case RequestBody::Kind::kStream: {
+      std::ostringstream s;
+      s << body.stream()->rdbuf();
+      if (body.stream()->bad()) return {"", qv::MakeError("read error while reading the body")};
+      buf = s.str();
+      break;
+    }
+    case RequestBody::Kind::kBytes:
+    case RequestBody::Kind::kText: buf = body.data(); break;
+    case RequestBody::Kind::kValue:
+      if (IsJsonContentType(contentType)) {
+        if (auto err = codec::WriteJSON(*body.type(), body.value(), buf)) return {"", err};
+        buf.push_back('\n');
+      } else if (IsXmlContentType(contentType)) {
+        if (auto err = xml::Write(*body.type(), body.value(), buf)) return {"", err};
+      }
+      break;
+    case RequestBody::Kind::kOther: break;
+  }
+  if (buf.empty()) return {"", qv::MakeError("invalid body type " + contentType + "\n")};
+  return {std::move(buf), nullptr};
+}
+
+qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::Context>& ctx, const std::string& path,
+                                                        const std::string& method,
+                                                        const std::optional<RequestBody>& postBody,
+                                                        HeaderParams& headerParams, const QueryParams& queryParams,
+                                                        const FormParams& formParams,
+                                                        const std::vector<formFile>& formFiles) {
+  using R = qv::Result<qv::http::Request>;
+  std::optional<std::string> body;
+
+  if (postBody) {
+    auto it = headerParams.find("Content-Type");
+    if (it == headerParams.end() || it->second.empty()) headerParams["Content-Type"] = detectContentType(*postBody);
+    auto encoded = setBody(*postBody, headerParams["Content-Type"]);
+    if (encoded.err) return R{{}, encoded.err};
+    body = std::move(encoded.value);
+  }
+
+  const std::string contentType = headerParams.count("Content-Type") ? headerParams["Content-Type"] : "";
+  if ((contentType.rfind("multipart/form-data", 0) == 0 && !formParams.empty()) || !formFiles.empty()) {
+    if (body) return R{{}, qv::MakeError("Cannot specify postBody and multipart form at the same time.")};
+    MultipartWriter w;
+    for (const auto& [k, vals] : formParams) {
+      for (const auto& v : vals) {
+        if (!k.empty() && k[0] == '@') {
+          if (auto err = AddFile(w, k.substr(1), v)) return R{{}, err};
+        } else {
+          w.Field(k, v);
+        }
+      }
+    }
+    for (const auto& f : formFiles)
+      if (!f.fileBytes.empty() && !f.fileName.empty()) w.File(f.formFileName, BaseName(f.fileName), f.fileBytes);
+    headerParams["Content-Type"] = w.ContentType();
+    body = w.Close();
+    headerParams["Content-Length"] = std::to_string(body->size());
+  }
+
+  if (headerParams.count("Content-Type") && headerParams["Content-Type"].rfind("application/x-www-form-urlencoded", 0) == 0 &&
+      !formParams.empty()) {
+    if (body) return R{{}, qv::MakeError("Cannot specify postBody and x-www-form-urlencoded form at the same time.")};
+    body = EncodeForm(formParams);
+    headerParams["Content-Length"] = std::to_string(body->size());
+  }
+
+  // URL, with the host and scheme overrides.
+  CURLU* u = curl_url();
+  std::unique_ptr<CURLU, void (*)(CURLU*)> guard(u, curl_url_cleanup);
+  CURLUcode uc = curl_url_set(u, CURLUPART_URL, path.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS);
+  if (uc != CURLUE_OK) return R{{}, qv::MakeError("parse \"" + path + "\": " + curl_url_strerror(uc))};
+  if (!cfg_->Host.empty()) {
+    // "host", "host:port", "[v6]" or "[v6]:port".
+    std::string host = cfg_->Host, port;
+    size_t colon = host.rfind(':');
+    size_t bracket = host.rfind(']');
+    if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
+      port = host.substr(colon + 1);
+      host = host.substr(0, colon);
+    }
+    curl_url_set(u, CURLUPART_HOST, host.c_str(), 0);
+    curl_url_set(u, CURLUPART_PORT, port.empty() ? nullptr : port.c_str(), 0);
+  }
+  if (!cfg_->Scheme.empty()) curl_url_set(u, CURLUPART_SCHEME, cfg_->Scheme.c_str(), CURLU_NON_SUPPORT_SCHEME);
+
+  // Query: the URL's own parameters, then queryParams after the existing values of each key.
+  char* q = nullptr;
+  std::map<std::string, std::vector<std::string>> query;
+  if (curl_url_get(u, CURLUPART_QUERY, &q, 0) == CURLUE_OK && q) {
+    std::string_view qs(q);
+    size_t pos = 0;
+    while (pos <= qs.size()) {
+      size_t amp = qs.find('&', pos);
+      std::string_view pair = qs.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
+      if (!pair.empty()) {
+        size_t eq = pair.find('=');
+        query[QueryUnescape(pair.substr(0, eq))].push_back(
+            eq == std::string_view::npos ? "" : QueryUnescape(pair.substr(eq + 1)));
+      }
+      if (amp == std::string_view::npos) break;
+      pos = amp + 1;
+    }
+  }
+  curl_free(q);
+  for (const auto& [k, vals] : queryParams)
+    for (const auto& v : vals) query[k].push_back(v);
+  std::string encoded = DescapeKeys(EncodeForm(query));
+  curl_url_set(u, CURLUPART_QUERY, encoded.empty() ? nullptr : encoded.c_str(), 0);
+
+  char* full = nullptr;
+  uc = curl_url_get(u, CURLUPART_URL, &full, 0);
+  if (uc != CURLUE_OK) return R{{}, qv::MakeError("parse \"" + path + "\": " + curl_url_strerror(uc))};
+  qv::http::Request req;
+  req.url = full;
+  curl_free(full);
+  req.method = method;
+  req.body = std::move(body);
+  for (const auto& [k, v] : headerParams) req.header.Add(k, v);
+  if (!cfg_->UserAgent.empty()) req.header.Add("User-Agent", cfg_->UserAgent);
+  if (ctx) req.ctx = *ctx;
+  for (const auto& [k, v] : cfg_->DefaultHeader) req.header.Add(qv::http::CanonicalHeaderKey(k), v);
+  return R{std::move(req), nullptr};
+}
+
+qv::http::Outcome APIClient::callAPI(const qv::http::Request& request) {
+  if (cfg_->Debug) DebugLog(DumpRequest(request));
+  qv::http::Outcome out = cfg_->HTTPClient->Do(request);
+  if (out.err) return out;
+  if (cfg_->Debug && out.response) DebugLog(DumpResponse(*out.response));
+  return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,54 @@
+// Response decoding and the message of a failed status.
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "client/api_client.hpp"
+#include "client/xml_codec.hpp"
+
+namespace quorvane {
+
+qv::Err APIClient::decode(const codec::TypeDesc& type, void* target, std::string_view body, std::string_view contentType) {
+  if (body.empty()) return nullptr;
+  // A text target takes the body as it is, whatever its type.
+  if (type.kind == codec::Kind::kText) {
+    static_cast<std::string*>(target)->assign(body);
+    return nullptr;
+  }
+  if (type.kind == codec::Kind::kOptional && type.elem->kind == codec::Kind::kText) {
+    static_cast<std::string*>(type.opt_emplace(target))->assign(body);
+    return nullptr;
+  }
+  if (IsXmlContentType(contentType)) return xml::Read(type, target, body);
+  if (IsJsonContentType(contentType)) return codec::ReadJSON(type, target, body);
+  return qv::MakeError("undefined response type");
+}
+
+qv::Result<std::shared_ptr<std::FILE>> DecodeToFile(std::string_view body) {
+  std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+  std::string path = dir + "/HttpClientFileXXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) return {nullptr, qv::MakeError("open " + path + ": " + std::strerror(errno))};
+  std::FILE* f = fdopen(fd, "w+b");
+  if (!f) {
+    ::close(fd);
+    return {nullptr, qv::MakeError("open " + path + ": " + std::strerror(errno))};
+  }
+  std::shared_ptr<std::FILE> file(f, std::fclose);
+  if (std::fwrite(body.data(), 1, body.size(), f) != body.size() || std::fflush(f) != 0)
+    return {nullptr, qv::MakeError("write " + path + ": " + std::strerror(errno))};
+  if (std::fseek(f, 0, SEEK_SET) != 0) return {nullptr, qv::MakeError("seek " + path + ": " + std::strerror(errno))};
+  return {file, nullptr};
+}
+
+std::string formatErrorMessage(const std::string& status, const JSONError* v) {
+  // The service's error body carries neither a title nor a detail, so the message is the
+  // status text itself.
+  (void)v;
+  std::string s = status;
+  size_t b = s.find_first_not_of(" \t\r\n");
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,37 @@
+# QV_SKIP_DIRS: folders (relative to the source root, e.g. "platform/hcl") to leave out of
+# the build; for working on one part while another is unfinished.
+set(QV_SKIP_DIRS "" CACHE STRING "Folders to leave out of the build")
+
+# Adds every immediate sub-folder of DIR that has a CMakeLists.txt, in name order.
+function(qv_add_subdirs dir)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if("${dir}/${child}" IN_LIST QV_SKIP_DIRS)
+      continue()
+    endif()
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# qv_test(NAME src... LIBS lib... [LABELS l...]): one GoogleTest executable registered with CTest.
+function(qv_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  if("concurrency" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY QV_CONCURRENCY_TESTS ${name})
+  endif()
+endfunction()
+
+# concurrency_tests: builds every test labelled "concurrency" (for the ThreadSanitizer run).
+function(qv_concurrency_target)
+  get_property(targets GLOBAL PROPERTY QV_CONCURRENCY_TESTS)
+  add_custom_target(concurrency_tests)
+  if(targets)
+    add_dependencies(concurrency_tests ${targets})
+  endif()
+endfunction()

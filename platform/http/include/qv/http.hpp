@@ -1,0 +1,105 @@
+#pragma once
+// The HTTP transport: one small interface (HttpClient) and its libcurl implementation.
+// Requests carry the caller's Context: cancelling it, or passing its deadline, aborts the
+// exchange in flight.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qv/context.hpp"
+#include "qv/errors.hpp"
+
+namespace qv::http {
+
+// Header fields in the order they are sent or were received. Names are kept letter for
+// letter; Get compares them without regard to letter case.
+class Header {
+ public:
+  void Add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+  // Replaces every field of that name by one.
+  void Set(const std::string& name, std::string value);
+  void Del(const std::string& name);
+  // The first value of that name, or "".
+  std::string Get(const std::string& name) const;
+  std::vector<std::string> Values(const std::string& name) const;
+  bool Has(const std::string& name) const;
+  const std::vector<std::pair<std::string, std::string>>& Fields() const { return fields_; }
+  bool empty() const { return fields_.empty(); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+// "content-type" -> "Content-Type": letters at the start and after each "-" upper case.
+std::string CanonicalHeaderKey(std::string_view name);
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  Header header;
+  std::optional<std::string> body;  // nullopt: no body at all
+  Context ctx;
+};
+
+struct Response {
+  int status_code = 0;
+  std::string status;  // "200 OK": the code and the reason phrase of the status line
+  std::string proto = "HTTP/1.1";
+  Header header;
+  std::string body;  // the whole body, read into memory
+};
+using ResponsePtr = std::shared_ptr<Response>;
+
+struct Outcome {
+  ResponsePtr response;  // null when no response was received
+  Err err;
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Sends the request and reads the whole answer. Every status is a response; only a
+  // transport failure (refused, timed out, cancelled, TLS, ...) is an error.
+  virtual Outcome Do(const Request& req) = 0;
+};
+using HttpClientPtr = std::shared_ptr<HttpClient>;
+
+enum class ProxyMode {
+  kNone,         // never use a proxy, whatever the environment says
+  kEnvironment,  // http_proxy / https_proxy / no_proxy, as curl reads them
+  kExplicit,     // TransportSettings::proxy_url
+};
+
+enum class RedirectPolicy {
+  kNone,        // every 3xx reaches the caller
+  kSameOrigin,  // follow only to the same scheme, host and port (up to 10 hops)
+  kAny,         // follow any redirect (up to 10 hops)
+};
+
+// Transport settings. A zero duration means "no limit".
+struct TransportSettings {
+  std::chrono::milliseconds dial_timeout{30000};            // TCP connect
+  std::chrono::milliseconds tls_handshake_timeout{10000};   // TLS handshake, on top of the connect
+  std::chrono::milliseconds request_timeout{0};             // the whole exchange
+  std::chrono::milliseconds expect_continue_timeout{1000};  // wait for "100 Continue"
+  std::chrono::milliseconds tcp_keepalive{30000};           // keep-alive probes on open connections; 0 = off
+  int max_idle_conns_per_host = 2;                          // idle connections kept for reuse
+  int max_conns_per_host = 0;                               // open connections at once; 0 = no cap
+  ProxyMode proxy = ProxyMode::kEnvironment;
+  std::string proxy_url;
+  bool accept_gzip = true;  // ask for gzip and decode it
+  RedirectPolicy redirects = RedirectPolicy::kAny;
+  std::string ca_file;      // extra trust anchors (PEM); the system store otherwise
+  // TLS certificates are always verified, host name included; there is no switch to turn it off.
+};
+
+// The libcurl implementation: HTTP/1.1, keep-alive connection reuse per host.
+HttpClientPtr NewCurlClient(const TransportSettings& settings);
+
+// The client used when a caller supplies none (default settings).
+HttpClientPtr DefaultClient();
+
+}  // namespace qv::http

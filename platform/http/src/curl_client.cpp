@@ -1,0 +1,388 @@
+// The libcurl transport. Each connection lives in one curl easy handle (which keeps at most
+// one connection open), driven through a multi handle of its own so that a wait can be
+// woken when the caller's context is cancelled. Handles are pooled per origin: up to
+// max_idle_conns_per_host idle ones are kept for reuse (keep-alive), and at most
+// max_conns_per_host are in use at once.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "qv/http.hpp"
+
+namespace qv::http {
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+class TransportError : public ErrorValue {
+ public:
+  TransportError(std::string text, Err cause) : text_(std::move(text)), cause_(std::move(cause)) {}
+  std::string Error() const override { return text_; }
+  Err Unwrap() const override { return cause_; }
+
+ private:
+  std::string text_;
+  Err cause_;
+};
+
+Err RequestError(const Request& req, const std::string& url, const std::string& what, Err cause = nullptr) {
+  std::string method = req.method;
+  if (!method.empty()) {
+    method[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(method[0])));
+    for (size_t i = 1; i < method.size(); ++i) method[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(method[i])));
+  }
+  return std::make_shared<TransportError>(method + " \"" + url + "\": " + what, std::move(cause));
+}
+
+struct Origin {
+  std::string scheme, host, port;
+  std::string Key() const { return scheme + "://" + host + ":" + port; }
+  bool operator==(const Origin& o) const { return scheme == o.scheme && host == o.host && port == o.port; }
+};
+
+// Splits an absolute URL; false when it is not one.
+bool ParseOrigin(const std::string& url, Origin& o) {
+  CURLU* u = curl_url();
+  bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  char *scheme = nullptr, *host = nullptr, *port = nullptr;
+  if (ok) ok = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
+  if (ok) ok = curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+  if (ok) ok = curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+  if (ok) {
+    o.scheme = scheme;
+    o.host = host;
+    o.port = port;
+    std::transform(o.scheme.begin(), o.scheme.end(), o.scheme.begin(), ::tolower);
+    std::transform(o.host.begin(), o.host.end(), o.host.begin(), ::tolower);
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(u);
+  return ok;
+}
+
+// The absolute form of a Location value, resolved against the URL it answered.
+bool ResolveLocation(const std::string& base, const std::string& location, std::string& out) {
+  CURLU* u = curl_url();
+  bool ok = curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+            curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK;
+  char* full = nullptr;
+  if (ok) ok = curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK;
+  if (ok) out = full;
+  curl_free(full);
+  curl_url_cleanup(u);
+  return ok;
+}
+
+struct Conn {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+  ~Conn() {
+    if (multi) curl_multi_cleanup(multi);
+    if (easy) curl_easy_cleanup(easy);
+  }
+};
+
+struct HostPool {
+  std::deque<std::unique_ptr<Conn>> idle;
+  int open = 0;  // handles in use or idle
+};
+
+struct Exchange {
+  ResponsePtr resp = std::make_shared<Response>();
+  bool in_headers = true;
+};
+
+size_t OnHeader(char* data, size_t size, size_t n, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  std::string_view line(data, size * n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.substr(0, 5) == "HTTP/") {
+    // A new status line: an interim answer (100 Continue) or the final one.
+    ex->resp->header = Header();
+    size_t sp = line.find(' ');
+    ex->resp->proto = std::string(line.substr(0, sp));
+    std::string_view rest = sp == std::string_view::npos ? std::string_view() : line.substr(sp + 1);
+    ex->resp->status = std::string(rest);
+    ex->resp->status_code = 0;
+    for (size_t i = 0; i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9'; ++i)
+      ex->resp->status_code = ex->resp->status_code * 10 + (rest[i] - '0');
+    return size * n;
+  }
+  if (line.empty()) return size * n;
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return size * n;
+  std::string_view name = line.substr(0, colon), value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  ex->resp->header.Add(CanonicalHeaderKey(name), std::string(value));
+  return size * n;
+}
+
+size_t OnBody(char* data, size_t size, size_t n, void* user) {
+  static_cast<Exchange*>(user)->resp->body.append(data, size * n);
+  return size * n;
+}
+
+const char* ReasonPhrase(int code) {
+  switch (code) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+  }
+  return "";
+}
+
+class CurlClient : public HttpClient {
+ public:
+  explicit CurlClient(TransportSettings s) : s_(std::move(s)) { GlobalInit(); }
+
+  Outcome Do(const Request& req) override {
+    Request cur = req;
+    for (int hop = 0;; ++hop) {
+      Outcome out = DoOnce(cur);
+      if (out.err || s_.redirects == RedirectPolicy::kNone) return out;
+      int code = out.response->status_code;
+      if (code != 301 && code != 302 && code != 303 && code != 307 && code != 308) return out;
+      std::string location = out.response->header.Get("Location");
+      if (location.empty()) return out;
+      std::string next;
+      if (!ResolveLocation(cur.url, location, next)) return out;
+      if (s_.redirects == RedirectPolicy::kSameOrigin) {
+        Origin a, b;
+        // A redirect elsewhere would hand the request (and the credentials in it) to another
+        // server: the answer goes back to the caller instead.
+        if (!ParseOrigin(cur.url, a) || !ParseOrigin(next, b) || !(a == b)) return out;
+      }
+      if (hop >= 9) return {nullptr, RequestError(cur, next, "stopped after 10 redirects")};
+      if (code == 301 || code == 302 || code == 303) {
+        if (cur.method != "GET" && cur.method != "HEAD") {
+          cur.method = "GET";
+          cur.body.reset();
+          cur.header.Del("Content-Type");
+          cur.header.Del("Content-Length");
+        }
+      }
+      cur.url = next;
+    }
+  }
+
+ private:
+  std::unique_ptr<Conn> Acquire(const std::string& key, const Context& ctx, Err& err) {
+    std::unique_lock<std::mutex> lk(mu_);
+    for (;;) {
+      HostPool& p = pools_[key];
+      if (!p.idle.empty()) {
+        auto c = std::move(p.idle.back());
+        p.idle.pop_back();
+        return c;
+      }
+      if (s_.max_conns_per_host <= 0 || p.open < s_.max_conns_per_host) {
+        ++p.open;
+        auto c = std::make_unique<Conn>();
+        c->easy = curl_easy_init();
+        c->multi = curl_multi_init();
+        return c;
+      }
+      if (ctx.Done()) {
+        err = ctx.Error();
+        return nullptr;
+      }
+      cv_.wait_for(lk, std::chrono::milliseconds(50));
+    }
+  }
+
+  void Release(const std::string& key, std::unique_ptr<Conn> c, bool reusable) {
+    std::lock_guard<std::mutex> lk(mu_);
+    HostPool& p = pools_[key];
+    if (reusable && static_cast<int>(p.idle.size()) < std::max(0, s_.max_idle_conns_per_host)) {
+      p.idle.push_back(std::move(c));
+    } else {
+      --p.open;
+      c.reset();
+    }
+    cv_.notify_one();
+  }
+
+  Outcome DoOnce(const Request& req) {
+    Origin origin;
+    if (!ParseOrigin(req.url, origin)) return {nullptr, RequestError(req, req.url, "unsupported or malformed URL")};
+    if (origin.scheme != "http" && origin.scheme != "https")
+      return {nullptr, RequestError(req, req.url, "unsupported protocol scheme \"" + origin.scheme + "\"")};
+    if (req.ctx.Done()) return {nullptr, RequestError(req, req.url, req.ctx.Error()->Error(), req.ctx.Error())};
+
+    Err err;
+    const std::string key = origin.Key();
+    auto conn = Acquire(key, req.ctx, err);
+    if (!conn) return {nullptr, RequestError(req, req.url, err->Error(), err)};
+    if (!conn->easy || !conn->multi) {
+      Release(key, std::move(conn), false);
+      return {nullptr, RequestError(req, req.url, "cannot create a transfer")};
+    }
+
+    CURL* h = conn->easy;
+    curl_easy_reset(h);
+    Exchange ex;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!s_.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s_.ca_file.c_str());
+    long connect_ms = static_cast<long>(s_.dial_timeout.count());
+    if (origin.scheme == "https" && connect_ms > 0) connect_ms += static_cast<long>(s_.tls_handshake_timeout.count());
+    if (connect_ms > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
+    if (s_.request_timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(s_.request_timeout.count()));
+    if (s_.expect_continue_timeout.count() > 0)
+      curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(s_.expect_continue_timeout.count()));
+    if (s_.tcp_keepalive.count() > 0) {
+      long secs = std::max<long>(1, static_cast<long>(s_.tcp_keepalive.count() / 1000));
+      curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+      curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, secs);
+      curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, secs);
+    }
+    switch (s_.proxy) {
+      case ProxyMode::kNone:
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+        break;
+      case ProxyMode::kExplicit: curl_easy_setopt(h, CURLOPT_PROXY, s_.proxy_url.c_str()); break;
+      case ProxyMode::kEnvironment: break;
+    }
+    if (s_.accept_gzip && !req.header.Has("Accept-Encoding")) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+
+    // Method and body.
+    if (req.method == "GET" && !req.body) {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (req.method == "HEAD") {
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+      // The body lives in req, which outlives the transfer.
+      static const std::string kNoBody;
+      const std::string& b = req.body ? *req.body : kNoBody;
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(b.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, b.data());
+      if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    }
+
+    // Headers exactly as given; curl adds none of its own defaults (Accept, Content-Type, Expect).
+    curl_slist* hdrs = nullptr;
+    for (const auto& [n, v] : req.header.Fields()) {
+      std::string line = v.empty() ? n + ";" : n + ": " + v;
+      hdrs = curl_slist_append(hdrs, line.c_str());
+    }
+    if (!req.header.Has("Accept")) hdrs = curl_slist_append(hdrs, "Accept:");
+    if (!req.header.Has("Content-Type")) hdrs = curl_slist_append(hdrs, "Content-Type:");
+    if (!req.header.Has("Expect")) hdrs = curl_slist_append(hdrs, "Expect:");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, hdrs);
+
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+
+    // Run the transfer, waking up when the context is cancelled.
+    CURLM* m = conn->multi;
+    curl_multi_add_handle(m, h);
+    auto wake = req.ctx.OnCancel([m] { curl_multi_wakeup(m); });
+    CURLcode result = CURLE_OK;
+    Err ctx_err;
+    for (;;) {
+      int running = 0;
+      CURLMcode mc = curl_multi_perform(m, &running);
+      if (mc != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        CURLMsg* msg;
+        while ((msg = curl_multi_info_read(m, &left)) != nullptr)
+          if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+        break;
+      }
+      if ((ctx_err = req.ctx.Error())) break;
+      int wait_ms = 1000;
+      if (auto dl = req.ctx.Deadline()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*dl - Clock::now()).count() + 1;
+        wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 1000));
+      }
+      curl_multi_poll(m, nullptr, 0, wait_ms, nullptr);
+    }
+    wake = Context::Registration();
+    curl_multi_remove_handle(m, h);
+    curl_slist_free_all(hdrs);
+
+    if (ctx_err) {
+      // The transfer was cut short: its connection is not reused.
+      Release(key, std::move(conn), false);
+      return {nullptr, RequestError(req, req.url, ctx_err->Error(), ctx_err)};
+    }
+    if (result != CURLE_OK) {
+      std::string what = errbuf[0] ? errbuf : curl_easy_strerror(result);
+      Release(key, std::move(conn), false);
+      return {nullptr, RequestError(req, req.url, what)};
+    }
+    Release(key, std::move(conn), true);
+    Response& r = *ex.resp;
+    // "200" alone becomes "200 OK".
+    if (r.status.size() == 3) {
+      const char* reason = ReasonPhrase(r.status_code);
+      if (*reason) r.status += std::string(" ") + reason;
+    }
+    if (s_.accept_gzip && !req.header.Has("Accept-Encoding") && r.header.Get("Content-Encoding") == "gzip") {
+      // The body was decoded here: the caller sees it as the plain body it is.
+      r.header.Del("Content-Encoding");
+      r.header.Del("Content-Length");
+    }
+    return {ex.resp, nullptr};
+  }
+
+  const TransportSettings s_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<std::string, HostPool> pools_;
+};
+
+}  // namespace
+
+HttpClientPtr NewCurlClient(const TransportSettings& settings) { return std::make_shared<CurlClient>(settings); }
+
+HttpClientPtr DefaultClient() {
+  static HttpClientPtr c = NewCurlClient(TransportSettings{});
+  return c;
+}
+
+}  // namespace qv::http

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test on that build; then builds the concurrency tests with ThreadSanitizer and
+# runs them. Any test failure or sanitizer report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh >/dev/null
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+echo "== build (address,undefined)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF >/dev/null
+ninja -C build-asan -j"$jobs"
+echo "== tests (address,undefined)"
+ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300
+
+echo "== build (thread): concurrency tests"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF >/dev/null
+ninja -C build-tsan -j"$jobs" concurrency_tests
+echo "== tests (thread)"
+ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L concurrency --timeout 300 --no-tests=ignore

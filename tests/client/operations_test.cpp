@@ -1,0 +1,212 @@
+// Every declared operation, called through its builder against a loopback server: the path,
+// the method, the body (the request record's JSON), the headers and the answer kind come
+// from the operation tables themselves.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "client/quorvane.hpp"
+
+namespace quorvane {
+namespace {
+
+struct Seen {
+  std::string method, body, content_type, accept;
+  int count = 0;
+};
+
+struct Called {
+  qv::Err err;
+  qv::http::ResponsePtr response;
+  bool has_result = false;
+};
+
+template <class T>
+bool HasValue(const std::optional<T>& v) { return v.has_value(); }
+inline bool HasValue(const Any& v) { return !v.is_null(); }
+
+template <class T>
+Called Summarize(const ApiResponse<T>& r) { return {r.err, r.response, HasValue(r.result)}; }
+inline Called Summarize(const ApiStatus& r) { return {r.err, r.response, false}; }
+
+using Call = std::function<Called(V2ApiService*, const qv::Context&)>;
+using TypedOnly = std::function<qv::Err(V2ApiService*, const qv::Context&)>;
+
+struct OpCase {
+  const char* name;
+  const char* path;
+  detail::Variant variant;
+  const char* answer;
+  std::string expected_body;  // the JSON the default request sends
+  bool expects_result;
+  Call call;
+  TypedOnly typed_only;  // Post variant: the typed setter alone is refused
+};
+
+template <class R>
+std::string RecordJson() { return ToJSON(R{}).value; }
+
+#define QV_T_ANSWER_Record(R) "{}"
+#define QV_T_ANSWER_MapAny "{\"k\":1}"
+#define QV_T_ANSWER_MapText "{\"k\":\"v\"}"
+#define QV_T_ANSWER_AnyValue "\"v\""
+#define QV_T_ANSWER_ListOf(R) "[{}]"
+#define QV_T_ANSWER_ListText "[\"a\"]"
+#define QV_T_ANSWER_None "{}"
+
+#define QV_T_BODY_Post(Req) RecordJson<::quorvane::Req>() + "\n"
+#define QV_T_BODY_PostOptional(Req) RecordJson<::quorvane::Req>() + "\n"
+#define QV_T_BODY_DeleteOptional(Req) RecordJson<::quorvane::Req>() + "\n"
+#define QV_T_BODY_PostList(Req) "[" + RecordJson<::quorvane::Req>() + "]\n"
+#define QV_T_BODY_NoBody(Req) std::string()
+
+#define QV_T_CALL_WITH_BODY(Op, value) \
+  [](V2ApiService* s, const qv::Context& c) { return Summarize(s->Op(c).Body(value).Execute()); }
+#define QV_T_CALL_Post(Op, Req) QV_T_CALL_WITH_BODY(Op, ::quorvane::Req{})
+#define QV_T_CALL_PostOptional(Op, Req) QV_T_CALL_WITH_BODY(Op, ::quorvane::Req{})
+#define QV_T_CALL_DeleteOptional(Op, Req) QV_T_CALL_WITH_BODY(Op, ::quorvane::Req{})
+#define QV_T_CALL_PostList(Op, Req) QV_T_CALL_WITH_BODY(Op, List<::quorvane::Req>{::quorvane::Req{}})
+#define QV_T_CALL_NoBody(Op, Req) [](V2ApiService* s, const qv::Context& c) { return Summarize(s->Op(c).Execute()); }
+
+#define QV_T_TYPED_Post(Op, Req) \
+  [](V2ApiService* s, const qv::Context& c) { return Summarize(s->Op(c).Req(::quorvane::Req{}).Execute()).err; }
+#define QV_T_TYPED_PostOptional(Op, Req) TypedOnly()
+#define QV_T_TYPED_DeleteOptional(Op, Req) TypedOnly()
+#define QV_T_TYPED_PostList(Op, Req) TypedOnly()
+#define QV_T_TYPED_NoBody(Op, Req) TypedOnly()
+
+#define QV_T_RESULT_None false
+#define QV_T_RESULT_Record(R) true
+#define QV_T_RESULT_MapAny true
+#define QV_T_RESULT_MapText true
+#define QV_T_RESULT_AnyValue true
+#define QV_T_RESULT_ListOf(R) true
+#define QV_T_RESULT_ListText true
+
+#define QV_T_CASE(Op, path, Req, Resp, Var)                                                       \
+  OpCase{#Op, path, QV_VARIANT_##Var, QV_T_ANSWER_##Resp, QV_T_BODY_##Var(Req), QV_T_RESULT_##Resp, \
+         QV_T_CALL_##Var(Op, Req), QV_T_TYPED_##Var(Op, Req)},
+
+std::vector<OpCase> AllCases() { return {QV_ALL_OPERATIONS(QV_T_CASE)}; }
+
+class AllOperations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cases_ = AllCases();
+    for (const auto& c : cases_) answers_[std::string("/v2") + c.path] = c.answer;
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lk(mu_);
+      Seen& s = seen_[req.path];
+      s.method = req.method;
+      s.body = req.body;
+      s.content_type = req.has_header("Content-Type") ? req.get_header_value("Content-Type") : "<none>";
+      s.accept = req.get_header_value("Accept");
+      ++s.count;
+      auto it = answers_.find(req.path);
+      if (it == answers_.end()) {
+        res.status = 404;
+        return;
+      }
+      if (auto st = statuses_.find(req.path); st != statuses_.end()) res.status = st->second;
+      res.set_content(it->second, "application/json");
+    };
+    server_.Post(".*", handler);
+    server_.Delete(".*", handler);
+    server_.set_tcp_nodelay(true);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto cfg = std::make_shared<Configuration>();
+    cfg->Servers.push_back({"http://127.0.0.1:" + std::to_string(port_) + "/v2", "", {}});
+    cfg->HTTPClient = qv::http::NewCurlClient({});
+    client_ = NewAPIClient(cfg);
+  }
+  void TearDown() override {
+    client_.reset();  // closes the kept-alive connections
+
+    server_.stop();
+    thread_.join();
+  }
+
+  std::vector<OpCase> cases_;
+  std::map<std::string, std::string> answers_;
+  std::map<std::string, int> statuses_;
+  std::mutex mu_;
+  std::map<std::string, Seen> seen_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::shared_ptr<APIClient> client_;
+};
+
+TEST_F(AllOperations, EachIsDeclaredOnceWithItsOwnPath) {
+  std::map<std::string, int> names, paths;
+  for (const auto& c : cases_) {
+    EXPECT_EQ(++names[c.name], 1) << c.name;
+    EXPECT_EQ(++paths[c.path], 1) << c.path;
+    EXPECT_EQ(c.path[0], '/') << c.name;
+  }
+}
+
+TEST_F(AllOperations, SendsItsRequestAndDecodesItsAnswer) {
+  ASSERT_FALSE(cases_.empty());
+  for (const auto& c : cases_) {
+    SCOPED_TRACE(c.name);
+    Called got = c.call(client_->V2Api, qv::Context::Background());
+    ASSERT_EQ(got.err, nullptr) << qv::ErrorText(got.err);
+    ASSERT_NE(got.response, nullptr);
+    EXPECT_EQ(got.response->status_code, 200);
+    EXPECT_EQ(got.response->body, c.answer);
+    EXPECT_EQ(got.has_result, c.expects_result);
+    std::lock_guard<std::mutex> lk(mu_);
+    const Seen& s = seen_[std::string("/v2") + c.path];
+    EXPECT_EQ(s.count, 1);
+    EXPECT_EQ(s.method, c.variant == detail::Variant::kDeleteOptional ? "DELETE" : "POST");
+    EXPECT_EQ(s.body, c.expected_body);
+    EXPECT_EQ(s.content_type, c.variant == detail::Variant::kNoBody ? "<none>" : "application/json");
+    EXPECT_EQ(s.accept, "application/json");
+  }
+}
+
+TEST_F(AllOperations, TypedSetterAloneSendsNothing) {
+  int checked = 0;
+  for (const auto& c : cases_) {
+    if (!c.typed_only) continue;
+    SCOPED_TRACE(c.name);
+    qv::Err err = c.typed_only(client_->V2Api, qv::Context::Background());
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(err->Error(), "Body() is required and must be specified");
+    EXPECT_EQ(qv::ErrorAs<GenericOpenAPIError>(err), nullptr);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  std::lock_guard<std::mutex> lk(mu_);
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(AllOperations, FailedStatusGivesTheErrorRecordWithTheServiceMessage) {
+  // One operation of each answer kind is enough: they share the one execute routine.
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    answers_["/v2/auth"] = R"({"error":"token expired"})";
+    statuses_["/v2/auth"] = 401;
+  }
+  auto out = client_->V2Api->Auth(qv::Context::Background()).Body(NewAuthWithDefaults()).Execute();
+  ASSERT_NE(out.err, nullptr);
+  auto gen = qv::ErrorAs<GenericOpenAPIError>(out.err);
+  ASSERT_NE(gen, nullptr);
+  EXPECT_EQ(gen->Error(), "401 Unauthorized");
+  ASSERT_NE(gen->ModelJSONError(), nullptr);
+  EXPECT_EQ(gen->ModelJSONError()->GetError(), "token expired");
+  EXPECT_EQ(gen->Body(), R"({"error":"token expired"})");
+  ASSERT_NE(out.response, nullptr);
+  EXPECT_EQ(out.response->status_code, 401);
+  EXPECT_FALSE(out.result.has_value());
+}
+
+}  // namespace
+}  // namespace quorvane
