@@ -1,0 +1,169 @@
+// The REST client built for a configuration: its settings, and what it does on the wire
+// against real HTTP servers on loopback.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "client/operations/auth.hpp"
+#include "common/config/client.hpp"
+
+namespace qv::config {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(ClientTransportSettings, AreThePluginsSettings) {
+  const qv::http::TransportSettings s = ClientTransportSettings();
+  EXPECT_EQ(s.dial_timeout, seconds(55));
+  EXPECT_EQ(s.request_timeout, seconds(55));
+  EXPECT_EQ(s.tcp_keepalive, seconds(55));
+  EXPECT_EQ(s.tls_handshake_timeout, seconds(30));
+  EXPECT_EQ(s.expect_continue_timeout, seconds(30));
+  EXPECT_EQ(s.max_idle_conns_per_host, 100);
+  EXPECT_EQ(s.max_conns_per_host, 200);
+  EXPECT_EQ(s.proxy, qv::http::ProxyMode::kNone);
+  EXPECT_EQ(s.proxy_url, "");
+  EXPECT_TRUE(s.accept_gzip);
+  EXPECT_EQ(s.redirects, qv::http::RedirectPolicy::kSameOrigin);
+  EXPECT_EQ(s.ca_file, "") << "system roots";
+}
+
+TEST(BuildClient, OnlyServerIsTheGatewayAndNothingElseIsSet) {
+  Config c;
+  c.QuorvaneGatewayURL = "https://gw.example:8000/v2";
+  auto r = BuildClient(c);
+  ASSERT_FALSE(r.err) << r.err->Error();
+  ASSERT_TRUE(r.value);
+  const quorvane::Configuration& cfg = *r.value->GetConfig();
+  ASSERT_EQ(cfg.Servers.size(), 1u);
+  EXPECT_EQ(cfg.Servers[0].URL, "https://gw.example:8000/v2");
+  EXPECT_EQ(cfg.Servers[0].Description, "");
+  EXPECT_TRUE(cfg.Servers[0].Variables.empty());
+  EXPECT_TRUE(cfg.OperationServers.empty());
+  EXPECT_EQ(cfg.Host, "");
+  EXPECT_EQ(cfg.Scheme, "");
+  EXPECT_TRUE(cfg.DefaultHeader.empty());
+  EXPECT_EQ(cfg.UserAgent, "");
+  EXPECT_FALSE(cfg.Debug);
+  EXPECT_TRUE(cfg.HTTPClient);
+  EXPECT_NE(cfg.HTTPClient, qv::http::DefaultClient()) << "a client of its own, with its own pool";
+  auto base = cfg.ServerURLWithContext(qv::Context::Background(), "V2ApiService.GetPKICertificate");
+  ASSERT_FALSE(base.err);
+  EXPECT_EQ(base.value, "https://gw.example:8000/v2");
+
+  // Each build has its own HTTP client.
+  auto second = BuildClient(c);
+  ASSERT_FALSE(second.err);
+  EXPECT_NE(second.value->GetConfig()->HTTPClient, cfg.HTTPClient);
+}
+
+// Two servers on loopback: the gateway, and another origin (another port) that must never
+// see a request.
+class ClientOnTheWire : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (httplib::Server* s : {&gateway_, &elsewhere_}) s->set_keep_alive_max_count(1);
+    elsewhere_.Post(".*", [this](const httplib::Request&, httplib::Response& res) {
+      ++elsewhere_calls_;
+      res.set_content(R"({"token":"stolen"})", "application/json");
+    });
+    elsewhere_port_ = Start(elsewhere_, elsewhere_thread_);
+
+    gateway_.Post("/v2/auth", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> l(mu_);
+      ++auth_calls_;
+      had_user_agent_ = req.has_header("User-Agent");
+      accept_encoding_ = req.get_header_value("Accept-Encoding");
+      body_ = req.body;
+      res.set_content(R"({"token":"tok-1"})", "application/json");
+    });
+    gateway_.Post("/moved/auth", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/v2/auth", 307); });
+    gateway_.Post("/away/auth", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://127.0.0.1:" + std::to_string(elsewhere_port_) + "/v2/auth", 307);
+    });
+    gateway_port_ = Start(gateway_, gateway_thread_);
+  }
+  void TearDown() override {
+    gateway_.stop();
+    elsewhere_.stop();
+    gateway_thread_.join();
+    elsewhere_thread_.join();
+  }
+  static int Start(httplib::Server& s, std::thread& t) {
+    int port = s.bind_to_any_port("127.0.0.1");
+    t = std::thread([&s] { s.listen_after_bind(); });
+    while (!s.is_running()) std::this_thread::sleep_for(milliseconds(1));
+    return port;
+  }
+  std::string Gateway(const std::string& path) { return "http://127.0.0.1:" + std::to_string(gateway_port_) + path; }
+
+  QV_RET_Record(AuthOutput) CallAuth(const std::string& gateway_url) {
+    Config c;
+    c.QuorvaneGatewayURL = gateway_url;
+    auto client = BuildClient(c);
+    EXPECT_FALSE(client.err);
+    quorvane::Auth rec = quorvane::NewAuthWithDefaults();
+    rec.SetAccessId("p-1");
+    rec.SetAccessKey("the-access-key");
+    return client.value->V2Api->Auth(qv::Context::Background()).Body(rec).Execute();
+  }
+
+  httplib::Server gateway_, elsewhere_;
+  std::thread gateway_thread_, elsewhere_thread_;
+  int gateway_port_ = 0, elsewhere_port_ = 0;
+  std::mutex mu_;
+  int auth_calls_ = 0;
+  std::atomic<int> elsewhere_calls_{0};
+  bool had_user_agent_ = true;
+  std::string accept_encoding_;
+  std::string body_;
+};
+
+TEST_F(ClientOnTheWire, RequestsGoToTheGatewayPathWithoutUserAgentAndAcceptGzip) {
+  auto out = CallAuth(Gateway("/v2"));
+  ASSERT_FALSE(out.err) << out.err->Error();
+  ASSERT_TRUE(out.result);
+  EXPECT_EQ(out.result->GetToken(), "tok-1");
+  std::lock_guard<std::mutex> l(mu_);
+  EXPECT_EQ(auth_calls_, 1);
+  EXPECT_FALSE(had_user_agent_);
+  EXPECT_NE(accept_encoding_.find("gzip"), std::string::npos) << accept_encoding_;
+  EXPECT_NE(body_.find("\"access-key\":\"the-access-key\""), std::string::npos);
+}
+
+TEST_F(ClientOnTheWire, ProxySettingsOfTheEnvironmentAreIgnored) {
+  // A proxy that does not exist: a client that used it would fail to connect.
+  ::setenv("http_proxy", "http://127.0.0.1:1", 1);
+  ::setenv("HTTP_PROXY", "http://127.0.0.1:1", 1);
+  ::setenv("ALL_PROXY", "http://127.0.0.1:1", 1);
+  auto out = CallAuth(Gateway("/v2"));
+  ::unsetenv("http_proxy");
+  ::unsetenv("HTTP_PROXY");
+  ::unsetenv("ALL_PROXY");
+  ASSERT_FALSE(out.err) << out.err->Error();
+  EXPECT_EQ(out.result->GetToken(), "tok-1");
+}
+
+TEST_F(ClientOnTheWire, SameOriginRedirectIsFollowed) {
+  auto out = CallAuth(Gateway("/moved"));
+  ASSERT_FALSE(out.err) << out.err->Error();
+  EXPECT_EQ(out.result->GetToken(), "tok-1");
+  std::lock_guard<std::mutex> l(mu_);
+  EXPECT_EQ(auth_calls_, 1);
+  EXPECT_NE(body_.find("the-access-key"), std::string::npos);
+}
+
+TEST_F(ClientOnTheWire, RedirectToAnotherOriginIsNotFollowed) {
+  auto out = CallAuth(Gateway("/away"));
+  EXPECT_TRUE(out.err);
+  EXPECT_FALSE(out.result && out.result->GetToken() == "stolen");
+  EXPECT_EQ(elsewhere_calls_.load(), 0) << "the access key went to another origin";
+}
+
+}  // namespace
+}  // namespace qv::config
