@@ -1,0 +1,39 @@
+#include "cloudprovider/aws/cloud_id.hpp"
+
+#include <map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cloudprovider/internal/base64.hpp"
+#include "qv/aws/credentials.hpp"
+#include "qv/aws/sts.hpp"
+
+namespace quorvane::cloudprovider::aws {
+
+namespace {
+constexpr const char* kRegion = "us-east-1";
+// Text that is not UTF-8 is written with replacement characters rather than thrown on.
+constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+}
+
+qv::Result<std::string> GetCloudId() {
+  qv::Result<qv::aws::Config> cfg = qv::aws::LoadDefaultConfig();
+  if (cfg.err) return {{}, cfg.err};
+
+  qv::aws::SignableRequest req = qv::aws::NewGetCallerIdentityRequest(kRegion);
+  auto signed_req = qv::aws::SignRequest(qv::Context::Background(), *cfg.value.credentials, req, "sts", kRegion);
+  if (signed_req.err) return {{}, signed_req.err};
+
+  std::map<std::string, std::vector<std::string>> headers;  // sorted by name
+  for (const auto& [name, value] : req.headers) headers[name].push_back(value);
+
+  nlohmann::ordered_json payload;
+  payload["sts_request_body"] = StdBase64(req.body);
+  payload["sts_request_headers"] = StdBase64(nlohmann::json(headers).dump(-1, ' ', false, kReplace));
+  payload["sts_request_method"] = req.method;
+  payload["sts_request_url"] = StdBase64(req.URL());
+  return {StdBase64(payload.dump(-1, ' ', false, kReplace)), nullptr};
+}
+
+}  // namespace quorvane::cloudprovider::aws

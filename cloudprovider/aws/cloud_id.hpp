@@ -1,0 +1,18 @@
+#pragma once
+// The AWS identity: a signed STS GetCallerIdentity request that the service can send in
+// the plugin's name to learn who the plugin is.
+#include <string>
+
+#include "qv/errors.hpp"
+
+namespace quorvane::cloudprovider::aws {
+
+// Signs GetCallerIdentity for us-east-1 with the default credential chain, sends nothing,
+// and returns Base64 of
+//   {"sts_request_body":B64(body),"sts_request_headers":B64(headers JSON),
+//    "sts_request_method":"POST","sts_request_url":B64(url)}
+// where the headers JSON maps each header name to the array of its values, names sorted.
+// The chain's and the signer's errors are returned unchanged.
+qv::Result<std::string> GetCloudId();
+
+}  // namespace quorvane::cloudprovider::aws

@@ -1,0 +1,21 @@
+#include "cloudprovider/gcp/cloud_id.hpp"
+
+#include "client/records/auth/model_auth.hpp"
+#include "cloudprovider/internal/base64.hpp"
+#include "qv/gcp/idtoken.hpp"
+
+namespace quorvane::cloudprovider::gcp {
+
+qv::Result<std::string> GetCloudID(const std::string& audience) {
+  const std::string aud = audience.empty() ? std::string(kDefaultAudience) : audience;
+  const qv::Context ctx = qv::Context::Background();
+
+  auto source = qv::gcp::NewIDTokenSource(ctx, aud);
+  if (source.err) return {{}, qv::WrapError("failed to retrieve signed JWT: " + source.err->Error(), source.err)};
+  auto token = source.value->GetToken(ctx);
+  if (token.err) return {{}, qv::WrapError("signed JWT is not available: " + token.err->Error(), token.err)};
+  if (!token.value.Valid()) return {{}, qv::MakeError("signed JWT is invalid")};
+  return {StdBase64(token.value.value), nullptr};
+}
+
+}  // namespace quorvane::cloudprovider::gcp

@@ -1,0 +1,15 @@
+#pragma once
+// The GCP identity: a Google-signed ID token for an audience.
+#include <string>
+
+#include "qv/errors.hpp"
+
+namespace quorvane::cloudprovider::gcp {
+
+// Gets an ID token for audience (the service's default audience when empty) from the
+// default Google credentials and returns Base64 of the token text. Errors:
+// "failed to retrieve signed JWT: %w" (no usable credentials), "signed JWT is not
+// available: %w" (the token request failed), "signed JWT is invalid" (empty or expired).
+qv::Result<std::string> GetCloudID(const std::string& audience);
+
+}  // namespace quorvane::cloudprovider::gcp

@@ -1,0 +1,203 @@
+// The Azure identity against a loopback stand-in of the instance metadata service.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "cloudprovider/azure/cloud_id.hpp"
+#include "stand_in.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using cloudtest::StandIn;
+namespace azure = quorvane::cloudprovider::azure;
+
+constexpr auto kUnit = 20ms;  // the retry sleep unit in these tests
+
+class AzureCloudIdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& v : cloudtest::CloudVariables()) env_.Unset(v);
+    azure::testing::SetRetryUnitForTesting(kUnit);
+    azure::testing::SetAttemptTimeoutForTesting(5s);
+  }
+  void TearDown() override {
+    azure::testing::SetEndpointForTesting("");
+    azure::testing::SetRetryUnitForTesting(0ms);
+    azure::testing::SetAttemptTimeoutForTesting(0ms);
+  }
+
+  // Answers the n-th request (from 0) with answers[min(n, last)].
+  void Serve(std::vector<std::pair<int, std::string>> answers) {
+    answers_ = std::move(answers);
+    imds_.server().Get("/metadata/identity/oauth2/token", [this](const httplib::Request&, httplib::Response& res) {
+      size_t n = std::min<size_t>(served_++, answers_.size() - 1);
+      res.status = answers_[n].first;
+      res.set_content(answers_[n].second, "application/json");
+    });
+    imds_.Start();
+    azure::testing::SetEndpointForTesting(imds_.Base());
+  }
+
+  cloudtest::ScopedEnv env_;
+  StandIn imds_;
+  std::vector<std::pair<int, std::string>> answers_;
+  std::atomic<size_t> served_{0};
+};
+
+TEST_F(AzureCloudIdTest, RequestWithoutObjectId) {
+  Serve({{200, R"({"access_token":"eyJ0eXAi.token","expires_in":"3599","token_type":"Bearer"})"}});
+  auto r = azure::GetCloudId("");
+  ASSERT_FALSE(r.err) << r.err->Error();
+  EXPECT_EQ(r.value, "ZXlKMGVYQWkudG9rZW4=");  // Base64 of eyJ0eXAi.token
+  auto seen = imds_.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].target,
+            "/metadata/identity/oauth2/token?api-version=2018-02-01&resource=https%3A%2F%2Fmanagement.azure.com%2F");
+  EXPECT_EQ(seen[0].params.count("object_id"), 0u);
+  EXPECT_EQ(seen[0].Header("Metadata"), "true");
+  EXPECT_EQ(seen[0].Header("User-Agent"), "QUORVANE");
+}
+
+TEST_F(AzureCloudIdTest, RequestWithObjectId) {
+  Serve({{200, R"({"access_token":"t"})"}});
+  auto r = azure::GetCloudId("0f2c/9 a&b");
+  ASSERT_FALSE(r.err) << r.err->Error();
+  auto seen = imds_.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target,
+            "/metadata/identity/oauth2/token?api-version=2018-02-01&object_id=0f2c%2F9+a%26b"
+            "&resource=https%3A%2F%2Fmanagement.azure.com%2F");
+  EXPECT_EQ(seen[0].params.find("object_id")->second, "0f2c/9 a&b");
+}
+
+TEST_F(AzureCloudIdTest, RetriesAfterServerErrorsThenSucceeds) {
+  Serve({{500, "busy"}, {500, "busy"}, {200, R"({"access_token":"third-time"})"}});
+  auto start = std::chrono::steady_clock::now();
+  auto r = azure::GetCloudId("oid");
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(r.err) << r.err->Error();
+  EXPECT_EQ(r.value, "dGhpcmQtdGltZQ==");
+  EXPECT_EQ(imds_.Count(), 3u);
+  EXPECT_GE(elapsed, kUnit * 3);  // slept 1 and 2 units
+}
+
+TEST_F(AzureCloudIdTest, RetryableStatuses) {
+  struct Case {
+    int status;
+    size_t requests;
+  };
+  for (const Case& c : std::vector<Case>{{404, 2}, {429, 2}, {503, 2}, {599, 2}, {400, 1}, {403, 1}, {302, 1}}) {
+    SCOPED_TRACE(c.status);
+    StandIn imds;
+    std::atomic<int> n{0};
+    imds.server().Get("/metadata/identity/oauth2/token", [&](const httplib::Request&, httplib::Response& res) {
+      if (n++ == 0) {
+        res.status = c.status;
+        res.set_content("first", "text/plain");
+      } else {
+        res.set_content(R"({"access_token":"ok"})", "application/json");
+      }
+    });
+    imds.Start();
+    azure::testing::SetEndpointForTesting(imds.Base());
+    auto r = azure::GetCloudId("");
+    EXPECT_EQ(imds.Count(), c.requests);
+    EXPECT_EQ(!r.err, c.requests == 2);
+  }
+}
+
+TEST_F(AzureCloudIdTest, ForbiddenEndsAtOnce) {
+  Serve({{403, R"({"error":"invalid_request","error_description":"Identity not found"})"}});
+  azure::testing::SetRetryUnitForTesting(2s);  // a sleep would show
+  auto start = std::chrono::steady_clock::now();
+  auto r = azure::GetCloudId("oid");
+  ASSERT_TRUE(r.err);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(r.err->Error(),
+            "failed to read azure-ad identity metadata response. Error: invalid status code - 403 body: "
+            R"({"error":"invalid_request","error_description":"Identity not found"})");
+  EXPECT_EQ(imds_.Count(), 1u);
+}
+
+TEST_F(AzureCloudIdTest, FiveRetryableAnswersGiveTheLastMessage) {
+  StandIn imds;
+  std::atomic<int> n{0};
+  imds.server().Get("/metadata/identity/oauth2/token", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 503;
+    res.set_content("attempt " + std::to_string(++n), "text/plain");
+  });
+  imds.Start();
+  azure::testing::SetEndpointForTesting(imds.Base());
+  auto start = std::chrono::steady_clock::now();
+  auto r = azure::GetCloudId("");
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error(),
+            "failed to read azure-ad identity metadata response. Error: invalid status code - 503 body: attempt 5");
+  EXPECT_EQ(imds.Count(), 5u);
+  EXPECT_GE(elapsed, kUnit * 15);  // 1+2+3+4+5 units, the last sleep included
+}
+
+TEST_F(AzureCloudIdTest, SuccessWithoutAccessTokenIsAnEmptyPayload) {
+  Serve({{200, R"({"token_type":"Bearer"})"}});
+  auto r = azure::GetCloudId("");
+  ASSERT_FALSE(r.err) << r.err->Error();
+  EXPECT_EQ(r.value, "");
+}
+
+TEST_F(AzureCloudIdTest, SuccessWithABodyThatIsNotJson) {
+  Serve({{200, "<html>captive portal</html>"}});
+  auto r = azure::GetCloudId("");
+  ASSERT_TRUE(r.err);
+  const std::string text = r.err->Error();
+  EXPECT_EQ(text.rfind("failed to unmarshal azure-ad identity metadata response. Error: ", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 28), " <html>captive portal</html>");
+  EXPECT_EQ(imds_.Count(), 1u);
+}
+
+TEST_F(AzureCloudIdTest, AccessTokenOfTheWrongType) {
+  Serve({{200, R"({"access_token":42})"}});
+  auto r = azure::GetCloudId("");
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("failed to unmarshal azure-ad identity metadata response. Error: ", 0), 0u);
+}
+
+TEST_F(AzureCloudIdTest, RefusedConnectionEndsAtOnce) {
+  azure::testing::SetEndpointForTesting(cloudtest::ClosedPortBase());
+  auto r = azure::GetCloudId("");
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
+}
+
+// A service that accepts the connection and never answers: the attempt's bound ends it
+// with a transport error, and no further attempt is made.
+TEST_F(AzureCloudIdTest, ServiceThatNeverAnswersIsBounded) {
+  cloudtest::SilentPort silent;
+  azure::testing::SetEndpointForTesting(silent.Base());
+  azure::testing::SetAttemptTimeoutForTesting(300ms);
+  auto start = std::chrono::steady_clock::now();
+  auto r = azure::GetCloudId("");
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
+  EXPECT_GE(elapsed, 250ms);
+  EXPECT_LT(elapsed, 3s);
+}
+
+TEST_F(AzureCloudIdTest, NeverThroughAProxy) {
+  Serve({{200, R"({"access_token":"direct"})"}});
+  StandIn proxy;
+  proxy.server().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"access_token":"via-proxy"})", "application/json");
+  });
+  proxy.Start();
+  for (const char* v : {"http_proxy", "HTTP_PROXY", "all_proxy"}) env_.Set(v, proxy.Base());
+  auto r = azure::GetCloudId("");
+  ASSERT_FALSE(r.err) << r.err->Error();
+  EXPECT_EQ(r.value, "ZGlyZWN0");
+  EXPECT_EQ(proxy.Count(), 0u);
+}
+
+}  // namespace
