@@ -1,0 +1,358 @@
+// Line formats of the logger: timestamps, JSON lines, plain text lines, secret scrubbing.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <shared_mutex>
+
+#include "qv/log.hpp"
+
+namespace qv::log {
+
+std::string_view LevelName(Level level) {
+  switch (level) {
+    case Level::kTrace: return "trace";
+    case Level::kDebug: return "debug";
+    case Level::kInfo: return "info";
+    case Level::kWarn: return "warn";
+    case Level::kError: return "error";
+    case Level::kOff: return "off";
+  }
+  return "info";
+}
+
+// ---- secrets ----
+
+namespace {
+
+struct SecretRegistry {
+  std::shared_mutex mu;
+  std::deque<std::string> secrets;  // oldest first
+};
+
+SecretRegistry& Registry() {
+  static SecretRegistry* r = new SecretRegistry();  // never destroyed: used until exit
+  return *r;
+}
+
+}  // namespace
+
+void RegisterSecret(std::string_view secret) {
+  if (secret.size() < kMinSecretLength) return;
+  auto& r = Registry();
+  std::unique_lock lock(r.mu);
+  auto it = std::find(r.secrets.begin(), r.secrets.end(), secret);
+  if (it != r.secrets.end()) r.secrets.erase(it);
+  r.secrets.emplace_back(secret);
+  while (r.secrets.size() > kMaxSecrets) r.secrets.pop_front();
+}
+
+void ForgetSecret(std::string_view secret) {
+  auto& r = Registry();
+  std::unique_lock lock(r.mu);
+  auto it = std::find(r.secrets.begin(), r.secrets.end(), secret);
+  if (it != r.secrets.end()) r.secrets.erase(it);
+}
+
+std::string Redact(std::string_view text) {
+  std::string out(text);
+  auto& r = Registry();
+  std::shared_lock lock(r.mu);
+  if (r.secrets.empty()) return out;
+  // Longest first, so that a secret containing another is replaced whole.
+  std::vector<const std::string*> order;
+  order.reserve(r.secrets.size());
+  for (const auto& s : r.secrets) order.push_back(&s);
+  std::stable_sort(order.begin(), order.end(), [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+  for (const std::string* s : order) {
+    size_t pos = 0;
+    while ((pos = out.find(*s, pos)) != std::string::npos) {
+      out.replace(pos, s->size(), kRedacted);
+      pos += kRedacted.size();
+    }
+  }
+  return out;
+}
+
+// ---- timestamps ----
+
+std::string FormatTimestamp(std::chrono::system_clock::time_point t) {
+  using namespace std::chrono;
+  auto us = time_point_cast<microseconds>(t);
+  if (us > t) us -= microseconds(1);  // floor for times before the epoch
+  auto secs = time_point_cast<seconds>(us);
+  if (secs > us) secs -= seconds(1);
+  long long frac = (us - secs).count();
+  std::time_t tt = system_clock::to_time_t(secs);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, frac);
+  return buf;
+}
+
+// ---- JSON ----
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  size_t n;
+  uint32_t cp;
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; }
+  else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; }
+  else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; }
+  else return 0;
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    auto cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are invalid.
+  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000)) return 0;
+  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+  if (cp > 0x10FFFF) return 0;
+  return n;
+}
+
+void AppendJSONString(std::string& out, std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  out.push_back('"');
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      size_t n = Utf8SequenceLength(s, i);
+      if (n == 0) {
+        out += "\xEF\xBF\xBD";  // U+FFFD
+        ++i;
+      } else {
+        out.append(s.substr(i, n));
+        i += n;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\u00";
+          out.push_back(hex[c >> 4]);
+          out.push_back(hex[c & 0xF]);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+    ++i;
+  }
+  out.push_back('"');
+}
+
+std::string FormatDouble(double d) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", d);
+  // Use the shortest form that reads back the same value.
+  for (int prec = 1; prec <= 17; ++prec) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*g", prec, d);
+    if (std::strtod(b, nullptr) == d) return b;
+  }
+  return buf;
+}
+
+bool IsReservedKey(std::string_view k) {
+  return k == "@level" || k == "@message" || k == "@timestamp" || k == "@module";
+}
+
+// Texts of a record after scrubbing and (when asked) cutting to at most max_text bytes.
+std::string Prepare(std::string_view text, size_t max_text) {
+  std::string s = Redact(text);
+  if (s.size() > max_text) {
+    size_t cut = max_text;
+    // Do not cut inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    s.resize(cut);
+    s += "...(truncated)";
+  }
+  return s;
+}
+
+void AppendJSONValue(std::string& out, const Value& v, size_t max_text) {
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::nullptr_t>) {
+          out += "null";
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out += x ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>) {
+          out += std::to_string(x);
+        } else if constexpr (std::is_same_v<T, double>) {
+          if (std::isfinite(x)) out += FormatDouble(x);
+          else AppendJSONString(out, std::isnan(x) ? "NaN" : (x > 0 ? "+Inf" : "-Inf"));
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          AppendJSONString(out, Prepare(x, max_text));
+        } else if constexpr (std::is_same_v<T, Secret>) {
+          AppendJSONString(out, kRedacted);
+        } else if constexpr (std::is_same_v<T, Value::Strings>) {
+          out.push_back('[');
+          for (size_t i = 0; i < x.size(); ++i) {
+            if (i) out.push_back(',');
+            AppendJSONString(out, Prepare(x[i], max_text));
+          }
+          out.push_back(']');
+        }
+      },
+      v.storage());
+}
+
+std::string BuildJSON(const Record& r, std::string_view module, size_t max_text, size_t max_fields) {
+  std::string out;
+  out.reserve(128 + r.message.size());
+  out += "{\"@level\":";
+  AppendJSONString(out, LevelName(r.level));
+  out += ",\"@message\":";
+  AppendJSONString(out, Prepare(r.message, max_text));
+  if (!module.empty()) {
+    out += ",\"@module\":";
+    AppendJSONString(out, Prepare(module, max_text));
+  }
+  out += ",\"@timestamp\":";
+  AppendJSONString(out, FormatTimestamp(r.time));
+  size_t n = std::min(max_fields, r.fields.size());
+  for (size_t i = 0; i < n; ++i) {
+    const Field& f = r.fields[i];
+    out.push_back(',');
+    std::string key = Prepare(f.key, max_text);
+    if (IsReservedKey(key)) key.insert(key.begin(), '_');
+    AppendJSONString(out, key);
+    out.push_back(':');
+    AppendJSONValue(out, f.value, max_text);
+  }
+  if (n < r.fields.size()) {
+    out += ",\"_fields_dropped\":" + std::to_string(r.fields.size() - n);
+  }
+  out.push_back('}');
+  return out;
+}
+
+constexpr size_t kUnlimited = static_cast<size_t>(-1);
+
+}  // namespace
+
+std::string FormatJSONLine(const Record& record, std::string_view module) {
+  std::string line = BuildJSON(record, module, kUnlimited, kUnlimited);
+  if (line.size() <= kMaxLineBytes) return line;
+  // Too long for the host to read in one piece: cut long texts, then drop fields.
+  line = BuildJSON(record, module, 1024, kUnlimited);
+  for (size_t fields = record.fields.size(); line.size() > kMaxLineBytes && fields > 0;) {
+    fields = fields > 16 ? fields / 2 : fields - 1;
+    line = BuildJSON(record, module, 1024, fields);
+  }
+  return line;
+}
+
+// ---- plain text ----
+
+namespace {
+
+bool NeedsQuoting(std::string_view s) {
+  if (s.empty()) return true;
+  for (unsigned char c : s) {
+    if (c <= ' ' || c == '"' || c == '=' || c == '\\' || c == 0x7F) return true;
+  }
+  return false;
+}
+
+// Text with control characters escaped, quoted when needed.
+void AppendTextString(std::string& out, std::string_view s, bool allow_bare) {
+  if (allow_bare && !NeedsQuoting(s)) {
+    // Still replace invalid UTF-8, via the JSON escaper's rules.
+    std::string j;
+    AppendJSONString(j, s);
+    out.append(j, 1, j.size() - 2);
+    return;
+  }
+  AppendJSONString(out, s);
+}
+
+// The message itself is written bare, with only line breaks and control characters escaped.
+void AppendTextMessage(std::string& out, std::string_view s) {
+  std::string j;
+  AppendJSONString(j, s);
+  std::string_view inner(j.data() + 1, j.size() - 2);
+  // Undo the escaping of quotes and backslashes, which read fine in plain text.
+  for (size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] == '\\' && i + 1 < inner.size() && (inner[i + 1] == '"' || inner[i + 1] == '\\')) {
+      out.push_back(inner[i + 1]);
+      ++i;
+    } else {
+      out.push_back(inner[i]);
+    }
+  }
+}
+
+void AppendTextValue(std::string& out, const Value& v) {
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::nullptr_t>) {
+          out += "<nil>";
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out += x ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>) {
+          out += std::to_string(x);
+        } else if constexpr (std::is_same_v<T, double>) {
+          if (std::isfinite(x)) out += FormatDouble(x);
+          else out += std::isnan(x) ? "NaN" : (x > 0 ? "+Inf" : "-Inf");
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          AppendTextString(out, Redact(x), true);
+        } else if constexpr (std::is_same_v<T, Secret>) {
+          out += kRedacted;
+        } else if constexpr (std::is_same_v<T, Value::Strings>) {
+          out.push_back('[');
+          for (size_t i = 0; i < x.size(); ++i) {
+            if (i) out.push_back(',');
+            AppendTextString(out, Redact(x[i]), true);
+          }
+          out.push_back(']');
+        }
+      },
+      v.storage());
+}
+
+}  // namespace
+
+std::string FormatTextLine(const Record& record) {
+  std::string out;
+  std::string tag = "[";
+  for (char c : LevelName(record.level)) tag.push_back(static_cast<char>(c - 'a' + 'A'));
+  tag.push_back(']');
+  out += tag;
+  out.append(tag.size() < 8 ? 8 - tag.size() : 1, ' ');
+  out += FormatTimestamp(record.time);
+  out.push_back(' ');
+  AppendTextMessage(out, Redact(record.message));
+  if (!record.fields.empty()) {
+    out += ":";
+    for (const Field& f : record.fields) {
+      out.push_back(' ');
+      AppendTextString(out, Redact(f.key), true);
+      out.push_back('=');
+      AppendTextValue(out, f.value);
+    }
+  }
+  return out;
+}
+
+}  // namespace qv::log

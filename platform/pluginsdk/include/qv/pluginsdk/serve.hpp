@@ -1,0 +1,78 @@
+#pragma once
+// The plugin side of the SPIRE plugin protocol. The process entry registers its gRPC
+// services and calls Serve, which
+//   - checks the handshake cookie (on a mismatch: the "This binary is a plugin..." notice on
+//     standard error, and Serve returns 1),
+//   - picks the protocol version from PLUGIN_PROTOCOL_VERSIONS,
+//   - listens on a Unix-domain socket (PLUGIN_UNIX_SOCKET_DIR, else TMPDIR, else /tmp; a fresh
+//     "plugin..." name; mode 0600, or 0660 with the group of PLUGIN_UNIX_SOCKET_GROUP), with
+//     mutual TLS when the host sets PLUGIN_CLIENT_CERT,
+//   - announces the socket with the handshake line on standard output,
+//   - serves the caller's services beside the framework's own (Init, health, reflection,
+//     broker, controller, stdio),
+//   - carries what is later written to standard output and standard error to the host through
+//     the stdio service, while log lines keep going to the original standard error,
+//   - ignores interrupt signals (logging each one at trace level),
+// until the host stops the plugin through the controller's Shutdown, which ends the process.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <grpcpp/impl/service_type.h>
+
+#include "qv/log.hpp"
+
+namespace qv::pluginsdk {
+
+// One of the plugin's own services.
+struct ServiceRegistration {
+  grpc::Service* service = nullptr;  // not owned; must live as long as the process
+  std::string name;                  // full gRPC name, e.g. "spire.service.common.config.v1.Config"
+};
+
+// Registration of a generated service: Register<UpstreamAuthority>(impl), where impl derives
+// from UpstreamAuthority::Service.
+template <class GeneratedService>
+ServiceRegistration Register(typename GeneratedService::Service* impl) {
+  return ServiceRegistration{impl, GeneratedService::service_full_name()};
+}
+
+struct ServeOptions {
+  // The plugin type: the name and the value of the handshake cookie variable.
+  std::string plugin_type = "UpstreamAuthority";
+  // The plugin's services, the plugin-type service first. Their names are the Init answer.
+  std::vector<ServiceRegistration> services;
+  // Called once, during the host's Init, with the host-connected logger (JSON lines on
+  // standard error, lowest level trace).
+  std::function<void(qv::log::LoggerPtr)> set_logger;
+  // Called on the host's Deinit, before the plugin is unloaded. Optional.
+  std::function<void()> deinit;
+  // The logger of the framework's own lines until the host's logger arrives; null: the
+  // process's default logger.
+  qv::log::LoggerPtr logger;
+};
+
+// Serves the host as described above. Returns 1 when the plugin cannot start (cookie
+// mismatch, socket or TLS set-up failure); after the host's Shutdown it ends the process with
+// status 0 and does not return.
+int Serve(ServeOptions options);
+
+// ---- parts of the protocol, exposed for tests ----
+
+// The cookie notice, three lines, each ending in a line break.
+extern const char kCookieNotice[];
+
+// The protocol version to speak, given the host's PLUGIN_PROTOCOL_VERSIONS (comma-separated;
+// null when unset) and the versions we support: the highest common one; when there is none,
+// our lowest, so that the host reports the mismatch. Entries that are not numbers are skipped.
+int NegotiateProtocolVersion(const char* host_versions, const std::vector<int>& supported);
+
+// The directory for the plugin's socket: PLUGIN_UNIX_SOCKET_DIR, else TMPDIR, else /tmp
+// (empty values count as unset).
+std::string SocketDirectory();
+
+// "1|<app>|unix|<path>|grpc|<cert>" without the line break.
+std::string HandshakeLine(int app_version, const std::string& socket_path, const std::string& server_cert);
+
+}  // namespace qv::pluginsdk

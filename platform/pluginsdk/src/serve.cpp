@@ -1,0 +1,539 @@
+// The plugin process's side of the SPIRE plugin protocol: handshake, socket, framework
+// services, stdio forwarding, signals and shutdown.
+#include "qv/pluginsdk/serve.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <grpcpp/ext/proto_server_reflection_plugin.h>
+#include <grpcpp/grpcpp.h>
+#include <grpcpp/security/server_credentials.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "grpc/health/v1/health.grpc.pb.h"
+#include "plugin/grpc_broker.grpc.pb.h"
+#include "plugin/grpc_controller.grpc.pb.h"
+#include "plugin/grpc_stdio.grpc.pb.h"
+#include "spire/service/private/init/v1/init.grpc.pb.h"
+#include "tls.hpp"
+
+namespace qv::pluginsdk {
+
+const char kCookieNotice[] =
+    "This binary is a plugin. These are not meant to be executed directly.\n"
+    "Please execute the program that consumes these plugins, which will\n"
+    "load any plugins automatically\n";
+
+namespace {
+
+constexpr int kCoreProtocolVersion = 1;
+// How often blocked stream handlers look whether their call was cancelled.
+constexpr auto kCancelPoll = std::chrono::milliseconds(200);
+// What the stdio service keeps while no host stream takes it; older data is dropped.
+constexpr size_t kStdioBacklogBytes = 256 * 1024;
+// Go's plugin servers send stdio data in chunks of at most 1 KiB.
+constexpr size_t kStdioChunk = 1024;
+
+const char* Env(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? v : nullptr;
+}
+
+void WriteFd(int fd, std::string_view data) {
+  size_t off = 0;
+  while (off < data.size()) {
+    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    off += static_cast<size_t>(n);
+  }
+}
+
+// ---- process-wide state of the framework ----
+
+class Runtime {
+ public:
+  qv::log::LoggerPtr logger() {
+    std::lock_guard lock(mu_);
+    return logger_;
+  }
+  void set_logger(qv::log::LoggerPtr l) {
+    std::lock_guard lock(mu_);
+    logger_ = std::move(l);
+  }
+
+  void RequestShutdown() {
+    {
+      std::lock_guard lock(mu_);
+      shutdown_ = true;
+    }
+    cv_.notify_all();
+    stdio_cv_.notify_all();
+  }
+  bool shutting_down() {
+    std::lock_guard lock(mu_);
+    return shutdown_;
+  }
+  void WaitForShutdown() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [this] { return shutdown_; });
+  }
+
+  // Stdio data waiting for the host.
+  struct Chunk {
+    plugin::StdioData::Channel channel;
+    std::string data;
+  };
+  void PushStdio(plugin::StdioData::Channel channel, std::string data) {
+    {
+      std::lock_guard lock(stdio_mu_);
+      stdio_bytes_ += data.size();
+      stdio_.push_back({channel, std::move(data)});
+      while (stdio_bytes_ > kStdioBacklogBytes && !stdio_.empty()) {
+        stdio_bytes_ -= stdio_.front().data.size();
+        stdio_.pop_front();
+      }
+    }
+    stdio_cv_.notify_one();
+  }
+  // The next chunk, waiting at most kCancelPoll; false when there is none yet.
+  bool PopStdio(Chunk* out) {
+    std::unique_lock lock(stdio_mu_);
+    if (!stdio_cv_.wait_for(lock, kCancelPoll, [this] { return !stdio_.empty() || shutting_down_relaxed(); })) return false;
+    if (stdio_.empty()) return false;
+    *out = std::move(stdio_.front());
+    stdio_.pop_front();
+    stdio_bytes_ -= out->data.size();
+    return true;
+  }
+
+ private:
+  bool shutting_down_relaxed() {
+    std::lock_guard lock(mu_);
+    return shutdown_;
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  qv::log::LoggerPtr logger_;
+  bool shutdown_ = false;
+
+  std::mutex stdio_mu_;
+  std::condition_variable stdio_cv_;
+  std::deque<Chunk> stdio_;
+  size_t stdio_bytes_ = 0;
+};
+
+Runtime& RT() {
+  static Runtime* rt = new Runtime();  // never destroyed: the process ends with _Exit
+  return *rt;
+}
+
+// ---- framework services ----
+
+namespace initv1 = spire::service::private_::init::v1;
+namespace health = grpc::health::v1;
+
+class InitService final : public initv1::Init::Service {
+ public:
+  InitService(std::vector<std::string> names, std::function<void(qv::log::LoggerPtr)> set_logger,
+              std::function<void()> deinit)
+      : names_(std::move(names)), set_logger_(std::move(set_logger)), deinit_(std::move(deinit)) {}
+
+  grpc::Status Init(grpc::ServerContext*, const initv1::InitRequest* req, initv1::InitResponse* resp) override {
+    std::call_once(logger_once_, [this] {
+      auto host_logger = qv::log::NewHostLogger();
+      RT().set_logger(host_logger);
+      if (set_logger_) set_logger_(host_logger);
+    });
+    RT().logger()->Trace("plugin initialized by host",
+                         {{"host_service_names", std::vector<std::string>(req->host_service_names().begin(),
+                                                                          req->host_service_names().end())}});
+    for (const auto& n : names_) resp->add_plugin_service_names(n);
+    return grpc::Status::OK;
+  }
+
+  grpc::Status Deinit(grpc::ServerContext*, const initv1::DeinitRequest*, initv1::DeinitResponse*) override {
+    std::call_once(deinit_once_, [this] {
+      if (deinit_) deinit_();
+    });
+    return grpc::Status::OK;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::function<void(qv::log::LoggerPtr)> set_logger_;
+  std::function<void()> deinit_;
+  std::once_flag logger_once_;
+  std::once_flag deinit_once_;
+};
+
+// The service name the host checks, plus "" for the server as a whole.
+constexpr const char* kHealthServiceName = "plugin";
+
+class HealthService final : public health::Health::Service {
+ public:
+  grpc::Status Check(grpc::ServerContext*, const health::HealthCheckRequest* req,
+                     health::HealthCheckResponse* resp) override {
+    if (!Known(req->service())) return grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown service");
+    resp->set_status(health::HealthCheckResponse::SERVING);
+    return grpc::Status::OK;
+  }
+
+  grpc::Status Watch(grpc::ServerContext* ctx, const health::HealthCheckRequest* req,
+                     grpc::ServerWriter<health::HealthCheckResponse>* writer) override {
+    health::HealthCheckResponse resp;
+    resp.set_status(Known(req->service()) ? health::HealthCheckResponse::SERVING
+                                          : health::HealthCheckResponse::SERVICE_UNKNOWN);
+    if (!writer->Write(resp)) return grpc::Status::OK;
+    // The status never changes while we serve; hold the stream until the caller leaves.
+    while (!ctx->IsCancelled() && !RT().shutting_down()) std::this_thread::sleep_for(kCancelPoll);
+    return grpc::Status::OK;
+  }
+
+  grpc::Status List(grpc::ServerContext*, const health::HealthListRequest*, health::HealthListResponse* resp) override {
+    health::HealthCheckResponse serving;
+    serving.set_status(health::HealthCheckResponse::SERVING);
+    (*resp->mutable_statuses())[""] = serving;
+    (*resp->mutable_statuses())[kHealthServiceName] = serving;
+    return grpc::Status::OK;
+  }
+
+ private:
+  static bool Known(const std::string& name) { return name.empty() || name == kHealthServiceName; }
+};
+
+class BrokerService final : public plugin::GRPCBroker::Service {
+ public:
+  // The host offers its host-service socket here. This plugin dials none of the host's
+  // services, but the stream must stay open: the host treats a closed broker as a failed load.
+  grpc::Status StartStream(grpc::ServerContext*, grpc::ServerReaderWriter<plugin::ConnInfo, plugin::ConnInfo>* stream) override {
+    plugin::ConnInfo info;
+    while (stream->Read(&info)) {
+      RT().logger()->Trace("broker connection offered by host", {{"service_id", info.service_id()},
+                                                                 {"network", info.network()},
+                                                                 {"address", info.address()}});
+    }
+    return grpc::Status::OK;
+  }
+};
+
+class ControllerService final : public plugin::GRPCController::Service {
+ public:
+  grpc::Status Shutdown(grpc::ServerContext*, const plugin::Empty*, plugin::Empty*) override {
+    RT().RequestShutdown();
+    return grpc::Status::OK;
+  }
+};
+
+class StdioService final : public plugin::GRPCStdio::Service {
+ public:
+  grpc::Status StreamStdio(grpc::ServerContext* ctx, const google::protobuf::Empty*,
+                           grpc::ServerWriter<plugin::StdioData>* writer) override {
+    Runtime::Chunk chunk;
+    while (!ctx->IsCancelled() && !RT().shutting_down()) {
+      if (!RT().PopStdio(&chunk)) continue;
+      plugin::StdioData msg;
+      msg.set_channel(chunk.channel);
+      msg.set_data(std::move(chunk.data));
+      if (!writer->Write(msg)) break;
+    }
+    return grpc::Status::OK;
+  }
+};
+
+// ---- standard output and standard error after the handshake ----
+
+void PumpPipe(int fd, plugin::StdioData::Channel channel) {
+  char buf[kStdioChunk];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    RT().PushStdio(channel, std::string(buf, static_cast<size_t>(n)));
+  }
+}
+
+// Points fd at a new pipe whose data goes to the stdio service; returns false on failure.
+bool RedirectToStdio(int fd, plugin::StdioData::Channel channel) {
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return false;
+  if (::dup2(p[1], fd) < 0) {
+    ::close(p[0]);
+    ::close(p[1]);
+    return false;
+  }
+  ::close(p[1]);
+  std::thread(PumpPipe, p[0], channel).detach();
+  return true;
+}
+
+// ---- interrupt signals ----
+
+int g_signal_pipe[2] = {-1, -1};
+
+extern "C" void OnInterrupt(int) {
+  int saved = errno;
+  char c = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &c, 1);
+  errno = saved;
+}
+
+// Ctrl-C on the host's terminal reaches the plugin too; the host stops the plugin itself.
+bool IgnoreInterrupts() {
+  if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  // The reading end blocks; only the handler's end must never block.
+  int flags = ::fcntl(g_signal_pipe[0], F_GETFL);
+  ::fcntl(g_signal_pipe[0], F_SETFL, flags & ~O_NONBLOCK);
+  std::thread([] {
+    int64_t count = 0;
+    char buf[64];
+    for (;;) {
+      ssize_t n = ::read(g_signal_pipe[0], buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      for (ssize_t i = 0; i < n; ++i) {
+        ++count;
+        RT().logger()->Trace("plugin received interrupt signal, ignoring", {{"count", count}});
+      }
+    }
+  }).detach();
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  return ::sigaction(SIGINT, &sa, nullptr) == 0;
+}
+
+// ---- the socket ----
+
+struct SocketPath {
+  std::string path;
+  qv::Err err;
+};
+
+// A fresh path "<dir>/plugin<random>": a temporary file is made to reserve the name, then
+// removed so that the socket can take its place.
+SocketPath NewSocketPath() {
+  std::string dir = SocketDirectory();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::string tmpl = dir + "/pluginXXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = ::mkstemp(buf.data());
+  if (fd < 0) return {"", MakeError("creating a temporary file in " + dir + ": " + std::strerror(errno))};
+  ::close(fd);
+  std::string path(buf.data());
+  ::unlink(path.c_str());
+  if (path.size() >= sizeof(sockaddr_un{}.sun_path))
+    return {"", MakeError("socket path " + path + " is longer than a Unix socket address allows")};
+  if (path.find('|') != std::string::npos) return {"", MakeError("socket path " + path + " contains '|'")};
+  return {path, nullptr};
+}
+
+// The group named (or numbered) by PLUGIN_UNIX_SOCKET_GROUP.
+qv::Result<gid_t> LookupGroup(const std::string& group) {
+  std::vector<char> buf(16384);
+  struct group grp {};
+  struct group* found = nullptr;
+  int rc = ::getgrnam_r(group.c_str(), &grp, buf.data(), buf.size(), &found);
+  if (rc == 0 && found) return {found->gr_gid, nullptr};
+  char* end = nullptr;
+  errno = 0;
+  unsigned long id = std::strtoul(group.c_str(), &end, 10);
+  if (!group.empty() && end && *end == '\0' && errno == 0 && group[0] != '-') return {static_cast<gid_t>(id), nullptr};
+  return {0, MakeError("unknown group " + group)};
+}
+
+// Only the plugin's own user may connect, or its user and the given group: whoever connects
+// can have certificates signed.
+qv::Err RestrictSocket(const std::string& path) {
+  const char* group = Env("PLUGIN_UNIX_SOCKET_GROUP");
+  if (!group) {
+    if (::chmod(path.c_str(), 0600) != 0) return MakeError("chmod " + path + ": " + std::strerror(errno));
+    return nullptr;
+  }
+  auto gid = LookupGroup(group);
+  if (gid.err) return WrapError("PLUGIN_UNIX_SOCKET_GROUP: " + gid.err->Error(), gid.err);
+  if (::chown(path.c_str(), static_cast<uid_t>(-1), gid.value) != 0)
+    return MakeError("chgrp " + std::string(group) + " " + path + ": " + std::strerror(errno));
+  if (::chmod(path.c_str(), 0660) != 0) return MakeError("chmod " + path + ": " + std::strerror(errno));
+  return nullptr;
+}
+
+// Ends the process after the host's Shutdown: stops the server at once, removes the socket.
+[[noreturn]] void StopAndExit(grpc::Server* server, const std::string& socket_path) {
+  std::atomic<bool> stopped{false};
+  std::thread([server, &stopped] {
+    // Calls still running are cancelled at once; the Shutdown answer itself is already out.
+    server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(100));
+    stopped = true;
+  }).detach();
+  // The host kills the process 2 s after Shutdown; a handler that does not notice its
+  // cancellation must not hold the exit up.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (!stopped && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::unlink(socket_path.c_str());
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace
+
+int NegotiateProtocolVersion(const char* host_versions, const std::vector<int>& supported) {
+  int lowest = supported.empty() ? 1 : supported.front();
+  for (int v : supported) lowest = std::min(lowest, v);
+  if (!host_versions || !*host_versions) return lowest;
+  int best = -1;
+  std::string_view rest(host_versions);
+  while (!rest.empty()) {
+    size_t comma = rest.find(',');
+    std::string item(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    // Trim spaces.
+    size_t b = item.find_first_not_of(" \t");
+    size_t e = item.find_last_not_of(" \t");
+    if (b == std::string::npos) continue;
+    item = item.substr(b, e - b + 1);
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(item.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0) continue;
+    for (int s : supported)
+      if (s == v && s > best) best = s;
+  }
+  return best >= 0 ? best : lowest;
+}
+
+std::string SocketDirectory() {
+  if (const char* d = Env("PLUGIN_UNIX_SOCKET_DIR")) return d;
+  if (const char* d = Env("TMPDIR")) return d;
+  return "/tmp";
+}
+
+std::string HandshakeLine(int app_version, const std::string& socket_path, const std::string& server_cert) {
+  return std::to_string(kCoreProtocolVersion) + "|" + std::to_string(app_version) + "|unix|" + socket_path + "|grpc|" +
+         server_cert;
+}
+
+int Serve(ServeOptions options) {
+  Runtime& rt = RT();
+  rt.set_logger(options.logger ? options.logger : qv::log::Default());
+
+  const char* cookie = std::getenv(options.plugin_type.c_str());
+  if (!cookie || options.plugin_type != cookie) {
+    WriteFd(2, kCookieNotice);
+    return 1;
+  }
+
+  // A host that went away must not kill us through a write to its pipes.
+  ::signal(SIGPIPE, SIG_IGN);
+  if (!IgnoreInterrupts()) rt.logger()->Warn("could not install the interrupt signal handler", {{"error", std::strerror(errno)}});
+
+  int app_version = NegotiateProtocolVersion(std::getenv("PLUGIN_PROTOCOL_VERSIONS"), {1});
+
+  SocketPath sock = NewSocketPath();
+  if (sock.err) {
+    rt.logger()->Error("plugin init error", {{"error", sock.err}});
+    return 1;
+  }
+
+  std::shared_ptr<grpc::ServerCredentials> creds;
+  std::string cert_field;
+  if (const char* client_cert = Env("PLUGIN_CLIENT_CERT")) {
+    if (auto err = detail::CheckCertificatePem(client_cert)) {
+      rt.logger()->Error("plugin init error", {{"error", err}});
+      return 1;
+    }
+    auto server_cert = detail::GenerateServerCert();
+    if (server_cert.err) {
+      rt.logger()->Error("plugin init error", {{"error", server_cert.err}});
+      return 1;
+    }
+    grpc::SslServerCredentialsOptions ssl(GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
+    ssl.pem_root_certs = client_cert;
+    ssl.pem_key_cert_pairs.push_back({server_cert.value.key_pem, server_cert.value.cert_pem});
+    creds = grpc::SslServerCredentials(ssl);
+    cert_field = server_cert.value.cert_der_base64;
+  } else {
+    creds = grpc::InsecureServerCredentials();
+  }
+
+  std::vector<std::string> names;
+  for (const auto& s : options.services) names.push_back(s.name);
+  static InitService* init_service = nullptr;
+  init_service = new InitService(names, options.set_logger, options.deinit);
+  static HealthService health_service;
+  static BrokerService broker_service;
+  static ControllerService controller_service;
+  static StdioService stdio_service;
+
+  grpc::reflection::InitProtoReflectionServerBuilderPlugin();
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort("unix:" + sock.path, creds);
+  builder.RegisterService(&health_service);
+  builder.RegisterService(&broker_service);
+  builder.RegisterService(&controller_service);
+  builder.RegisterService(&stdio_service);
+  builder.RegisterService(init_service);
+  for (const auto& s : options.services) {
+    if (s.service) builder.RegisterService(s.service);
+  }
+  // The host keeps its streams open for days: no idle or age limit on connections (none is
+  // set by default, and none is set here).
+
+  // The socket is created owner-only from the start, so nobody else can connect before it
+  // has its final mode.
+  mode_t old_umask = ::umask(0177);
+  std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  ::umask(old_umask);
+  if (!server) {
+    rt.logger()->Error("plugin init error", {{"error", "failed to listen on " + sock.path}});
+    ::unlink(sock.path.c_str());
+    return 1;
+  }
+  if (auto err = RestrictSocket(sock.path)) {
+    rt.logger()->Error("plugin init error", {{"error", err}});
+    server->Shutdown(std::chrono::system_clock::now());
+    ::unlink(sock.path.c_str());
+    return 1;
+  }
+
+  // The announcement goes straight to fd 1, ahead of anything buffered in stdio.
+  WriteFd(1, HandshakeLine(app_version, sock.path, cert_field) + "\n");
+
+  // From here on, standard output and standard error go to the host through the stdio
+  // service; the log keeps the original standard error. The original standard output stays
+  // open (unused), as the host may watch it.
+  int log_fd = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  int keep_stdout = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+  (void)keep_stdout;
+  if (log_fd >= 0) {
+    qv::log::SetStderrFd(log_fd);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (!RedirectToStdio(1, plugin::StdioData::STDOUT) || !RedirectToStdio(2, plugin::StdioData::STDERR))
+      rt.logger()->Warn("could not redirect standard output to the host", {{"error", std::strerror(errno)}});
+  }
+
+  rt.WaitForShutdown();
+  StopAndExit(server.get(), sock.path);
+}
+
+}  // namespace qv::pluginsdk

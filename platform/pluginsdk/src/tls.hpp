@@ -1,0 +1,21 @@
+#pragma once
+// The plugin's side of automatic mutual TLS.
+#include <string>
+
+#include "qv/errors.hpp"
+
+namespace qv::pluginsdk::detail {
+
+struct ServerCert {
+  std::string cert_pem;
+  std::string key_pem;
+  std::string cert_der_base64;  // standard Base64 of the DER form, without padding
+};
+
+// A fresh self-signed certificate for "localhost": ECDSA P-521, CA, client and server use.
+qv::Result<ServerCert> GenerateServerCert();
+
+// Checks that pem holds at least one certificate and nothing that fails to parse as one.
+qv::Err CheckCertificatePem(const std::string& pem);
+
+}  // namespace qv::pluginsdk::detail

@@ -1,0 +1,522 @@
+// The plugin framework in a real plugin process, driven by the stand-in host.
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "grpc/health/v1/health.grpc.pb.h"
+#include "qv/pluginsdk/serve.hpp"
+#include "qv/standin/host.hpp"
+#include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
+#include "spire/service/common/config/v1/config.grpc.pb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ua = spire::plugin::server::upstreamauthority::v1;
+namespace cfg = spire::service::common::config::v1;
+namespace health = grpc::health::v1;
+using qv::standin::PluginHost;
+using qv::standin::StartOptions;
+using std::chrono::milliseconds;
+
+const char* kUA = "spire.plugin.server.upstreamauthority.v1.UpstreamAuthority";
+const char* kConfig = "spire.service.common.config.v1.Config";
+
+// A private directory for the plugin's socket, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "qv-pluginsdk-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class PluginProcessTest : public ::testing::Test {
+ protected:
+  StartOptions Options() {
+    StartOptions o;
+    o.plugin_path = QV_TEST_PLUGIN;
+    o.env["PLUGIN_UNIX_SOCKET_DIR"] = dir_.path();
+    o.env["PLUGIN_UNIX_SOCKET_GROUP"] = std::nullopt;
+    o.handshake_timeout = milliseconds(20000);
+    return o;
+  }
+  std::unique_ptr<PluginHost> Start(StartOptions o) {
+    auto h = PluginHost::Start(std::move(o));
+    EXPECT_EQ(h.err, nullptr) << qv::ErrorText(h.err);
+    return std::move(h.value);
+  }
+  std::unique_ptr<PluginHost> StartAndInit(StartOptions o) {
+    auto h = Start(std::move(o));
+    if (!h) return h;
+    auto names = h->Init();
+    EXPECT_EQ(names.err, nullptr) << qv::ErrorText(names.err);
+    return h;
+  }
+  void TearDown() override {
+    for (auto* h : hosts_to_check_) {
+      for (const auto& p : h->LogProblems()) ADD_FAILURE() << "log line the host cannot read: " << p;
+    }
+  }
+  // Log lines checked for host-breaking content at the end of the test.
+  PluginHost* Checked(PluginHost* h) {
+    hosts_to_check_.push_back(h);
+    return h;
+  }
+
+  TempDir dir_;
+  std::vector<PluginHost*> hosts_to_check_;
+};
+
+health::HealthCheckResponse::ServingStatus Check(const std::shared_ptr<grpc::Channel>& ch, const std::string& service,
+                                                 grpc::StatusCode* code = nullptr) {
+  auto stub = health::Health::NewStub(ch);
+  grpc::ClientContext ctx;
+  ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+  health::HealthCheckRequest req;
+  req.set_service(service);
+  health::HealthCheckResponse resp;
+  grpc::Status st = stub->Check(&ctx, req, &resp);
+  if (code) *code = st.error_code();
+  return resp.status();
+}
+
+bool HasLog(const PluginHost& h, const std::string& message, bool json) {
+  for (const auto& e : h.Logs())
+    if (e.json == json && e.message.find(message) != std::string::npos) return true;
+  return false;
+}
+
+// ---- handshake ----
+
+TEST_F(PluginProcessTest, HandshakeLineAnnouncesAFreshOwnerOnlySocket) {
+  auto launched = PluginHost::Launch(Options());
+  ASSERT_EQ(launched.err, nullptr);
+  auto& h = *launched.value;
+  Checked(&h);
+  ASSERT_EQ(h.ReadHandshake(), nullptr);
+  std::smatch m;
+  std::string raw = h.handshake().raw;
+  ASSERT_TRUE(std::regex_match(raw, m, std::regex(R"(^1\|1\|unix\|([^|]+)\|grpc\|$)"))) << raw;
+  fs::path sock = m[1].str();
+  EXPECT_EQ(sock.parent_path().string(), dir_.path());
+  EXPECT_EQ(sock.filename().string().rfind("plugin", 0), 0u) << sock;
+  struct stat st {};
+  ASSERT_EQ(::stat(sock.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(h.handshake().field_count, 6u);
+  ASSERT_EQ(h.Connect(), nullptr);
+  EXPECT_EQ(Check(h.channel(), "plugin"), health::HealthCheckResponse::SERVING);
+  // Nothing but the handshake reached standard output.
+  EXPECT_EQ(h.StdoutAfterHandshake(), "");
+}
+
+TEST_F(PluginProcessTest, ProtocolVersionFallsBackToOursWhenTheHostOffersNoneWeSpeak) {
+  auto o = Options();
+  o.env["PLUGIN_PROTOCOL_VERSIONS"] = "3,2";
+  auto h = Start(o);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->handshake().app_version, 1);
+}
+
+TEST_F(PluginProcessTest, SocketDirectoryComesFromTheEnvironment) {
+  TempDir other;
+  struct Case {
+    const char* name;
+    std::optional<std::string> socket_dir;
+    std::optional<std::string> tmpdir;
+    std::string want_dir;
+  };
+  const Case cases[] = {
+      {"socket dir wins", dir_.path(), other.path(), dir_.path()},
+      {"TMPDIR without socket dir", std::nullopt, other.path(), other.path()},
+      {"empty socket dir counts as unset", std::string(""), other.path(), other.path()},
+      {"neither", std::nullopt, std::nullopt, "/tmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = Options();
+    o.env["PLUGIN_UNIX_SOCKET_DIR"] = c.socket_dir;
+    o.env["TMPDIR"] = c.tmpdir;
+    auto h = Start(o);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(fs::path(h->handshake().address).parent_path().string(), c.want_dir);
+    auto stop = h->Stop();
+    EXPECT_TRUE(stop.exit.exited);
+  }
+}
+
+TEST_F(PluginProcessTest, WrongOrMissingCookieGivesTheNoticeAndStatusOne) {
+  struct Case {
+    const char* name;
+    bool cookie;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {"missing", false, std::nullopt},
+      {"other value", true, std::string("nope")},
+      {"other case", true, std::string("upstreamauthority")},
+      {"trailing space", true, std::string("UpstreamAuthority ")},
+      {"empty", true, std::string("")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = Options();
+    o.cookie = c.cookie;
+    if (c.cookie) o.env["UpstreamAuthority"] = c.value;
+    auto launched = PluginHost::Launch(o);
+    ASSERT_EQ(launched.err, nullptr);
+    auto& h = *launched.value;
+    auto ex = h.WaitExit(milliseconds(10000));
+    ASSERT_TRUE(ex.has_value());
+    EXPECT_TRUE(ex->exited);
+    EXPECT_EQ(ex->code, 1);
+    EXPECT_NE(h.ReadHandshake(), nullptr);
+    // The notice, and before it only the default logger's start-up line.
+    std::string err = h.RawStderr();
+    ASSERT_GE(err.size(), std::strlen(qv::pluginsdk::kCookieNotice)) << err;
+    EXPECT_EQ(err.substr(err.size() - std::strlen(qv::pluginsdk::kCookieNotice)), qv::pluginsdk::kCookieNotice);
+    EXPECT_TRUE(fs::is_empty(dir_.path())) << "nothing may be served";
+  }
+}
+
+// ---- Init, the host logger and the log form ----
+
+TEST_F(PluginProcessTest, InitHandsOverTheHostLoggerAndAnswersThePluginServices) {
+  auto h = Start(Options());
+  ASSERT_TRUE(h);
+  Checked(h.get());
+  auto names = h->Init();
+  ASSERT_EQ(names.err, nullptr) << qv::ErrorText(names.err);
+  EXPECT_EQ(names.value, (std::vector<std::string>{kUA, kConfig}));
+
+  ASSERT_TRUE(h->Configure("log_levels\nlog_default", "example.org").ok());
+  ASSERT_TRUE(h->WaitForLog([](const auto& e) { return e.raw.find("daemon refresh ended with an error. boom") != std::string::npos; },
+                            milliseconds(5000)));
+  auto logs = h->Logs();
+  // Before Init: plain text from the default logger, with its level tag.
+  auto start = std::find_if(logs.begin(), logs.end(), [](const auto& e) { return e.raw.find("test plugin starting") != std::string::npos; });
+  ASSERT_NE(start, logs.end());
+  EXPECT_FALSE(start->json);
+  EXPECT_EQ(start->level, "info");
+  // After Init: JSON lines from the host logger, every level down to trace, typed fields.
+  auto find = [&](const std::string& msg) {
+    auto it = std::find_if(logs.begin(), logs.end(), [&](const auto& e) { return e.json && e.message == msg; });
+    EXPECT_NE(it, logs.end()) << msg;
+    return it == logs.end() ? qv::standin::LogEntry{} : *it;
+  };
+  EXPECT_TRUE(find("test plugin received host logger").json);
+  auto trace = find("level trace");
+  EXPECT_EQ(trace.level, "trace");
+  EXPECT_EQ(trace.fields["n"], 1);
+  EXPECT_EQ(find("level debug").fields["flag"], true);
+  auto info = find("level info");
+  EXPECT_EQ(info.level, "info");
+  EXPECT_EQ(info.fields["ratio"], 0.5);
+  EXPECT_EQ(info.fields["names"], nlohmann::json::array({"a", "b"}));
+  EXPECT_TRUE(find("level warn").fields["empty"].is_null());
+  auto error = find("level error");
+  EXPECT_EQ(error.level, "error");
+  EXPECT_EQ(error.fields["error"], "it \"broke\"\nbadly");
+  EXPECT_FALSE(error.fields.contains("@module"));
+  // The default logger keeps writing plain text after Init.
+  auto daemon = std::find_if(logs.begin(), logs.end(), [](const auto& e) { return e.message.find("daemon refresh") != std::string::npos; });
+  EXPECT_FALSE(daemon->json);
+  EXPECT_EQ(daemon->level, "error");
+}
+
+TEST_F(PluginProcessTest, ConfigureErrorsBecomeStatuses) {
+  auto h = StartAndInit(Options());
+  ASSERT_TRUE(h);
+  Checked(h.get());
+  struct Case {
+    std::string hcl;
+    grpc::StatusCode code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", grpc::StatusCode::OK, ""},
+      {"fail_status", grpc::StatusCode::INVALID_ARGUMENT, "bad config: fail_status"},
+      {"fail_plain", grpc::StatusCode::UNKNOWN, "plain failure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hcl);
+    grpc::Status st = h->Configure(c.hcl, "example.org");
+    EXPECT_EQ(st.error_code(), c.code);
+    EXPECT_EQ(st.error_message(), c.message);
+  }
+}
+
+TEST_F(PluginProcessTest, SecretsReachNeitherTheLogNorTheHostsStatus) {
+  auto h = StartAndInit(Options());
+  ASSERT_TRUE(h);
+  Checked(h.get());
+  const std::string secret = "s3cr3t-access-key-42";
+  ASSERT_TRUE(h->Configure("secret = " + secret, "example.org").ok());
+  grpc::Status st = h->Configure("fail_with_secret", "example.org");
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message(), "login failed for key [REDACTED]");
+  ASSERT_TRUE(h->WaitForLog([](const auto& e) { return e.message.find("default logger sees") != std::string::npos; },
+                            milliseconds(5000)));
+  std::string err = h->RawStderr();
+  EXPECT_EQ(err.find(secret), std::string::npos) << err;
+  EXPECT_NE(err.find("logging in with [REDACTED]"), std::string::npos);
+  EXPECT_NE(err.find("\"access_key\":\"[REDACTED]\""), std::string::npos);
+  EXPECT_NE(err.find("default logger sees [REDACTED]"), std::string::npos);
+}
+
+// ---- framework services ----
+
+TEST_F(PluginProcessTest, HealthReportsPluginServing) {
+  auto h = StartAndInit(Options());
+  ASSERT_TRUE(h);
+  grpc::StatusCode code;
+  EXPECT_EQ(Check(h->channel(), "plugin", &code), health::HealthCheckResponse::SERVING);
+  EXPECT_EQ(code, grpc::StatusCode::OK);
+  EXPECT_EQ(Check(h->channel(), "", &code), health::HealthCheckResponse::SERVING);
+  Check(h->channel(), "no.such.Service", &code);
+  EXPECT_EQ(code, grpc::StatusCode::NOT_FOUND);
+}
+
+TEST_F(PluginProcessTest, ReflectionListsEveryService) {
+  auto h = StartAndInit(Options());
+  ASSERT_TRUE(h);
+  auto names = qv::standin::ListServicesByReflection(h->channel());
+  ASSERT_EQ(names.err, nullptr) << qv::ErrorText(names.err);
+  for (const char* want : {kUA, kConfig, "spire.service.private.init.v1.Init", "grpc.health.v1.Health", "plugin.GRPCBroker",
+                           "plugin.GRPCController", "plugin.GRPCStdio", "grpc.reflection.v1alpha.ServerReflection"}) {
+    EXPECT_NE(std::find(names.value.begin(), names.value.end(), want), names.value.end()) << want;
+  }
+}
+
+TEST_F(PluginProcessTest, MethodsThePluginLeavesOutAnswerUnimplemented) {
+  auto h = StartAndInit(Options());
+  ASSERT_TRUE(h);
+  {
+    auto stub = ua::UpstreamAuthority::NewStub(h->channel());
+    grpc::ClientContext ctx;
+    auto reader = stub->SubscribeToLocalBundle(&ctx, ua::SubscribeToLocalBundleRequest{});
+    ua::SubscribeToLocalBundleResponse resp;
+    EXPECT_FALSE(reader->Read(&resp));
+    EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::UNIMPLEMENTED);
+  }
+  {
+    auto stub = cfg::Config::NewStub(h->channel());
+    grpc::ClientContext ctx;
+    cfg::ValidateResponse resp;
+    EXPECT_EQ(stub->Validate(&ctx, cfg::ValidateRequest{}, &resp).error_code(), grpc::StatusCode::UNIMPLEMENTED);
+  }
+}
+
+TEST_F(PluginProcessTest, UpstreamAuthorityCallsReachThePlugin) {
+  auto h = StartAndInit(Options());
+  ASSERT_TRUE(h);
+  auto mint = h->MintX509CAAndSubscribe("csr-bytes", 86400);
+  ASSERT_TRUE(mint.first.has_value());
+  EXPECT_EQ(mint.first->x509_ca_chain(0).asn1(), "csr-bytes");
+  EXPECT_EQ(mint.first->upstream_x509_roots(0).asn1(), "root:86400");
+  EXPECT_TRUE(mint.status.ok());
+  EXPECT_FALSE(mint.left_open);
+
+  spire::plugin::types::JWTKey key;
+  key.set_key_id("kid-1");
+  key.set_public_key("pkix");
+  key.set_expires_at(1700000000);
+  auto pub = h->PublishJWTKeyAndSubscribe(key);
+  ASSERT_TRUE(pub.first.has_value());
+  ASSERT_EQ(pub.first->upstream_jwt_keys_size(), 1);
+  EXPECT_EQ(pub.first->upstream_jwt_keys(0).key_id(), "kid-1");
+  EXPECT_TRUE(pub.status.ok());
+}
+
+TEST_F(PluginProcessTest, LaterOutputGoesToTheStdioStream) {
+  auto h = StartAndInit(Options());
+  ASSERT_TRUE(h);
+  Checked(h.get());
+  ASSERT_TRUE(h->Configure("print_stdio", "example.org").ok());
+  EXPECT_TRUE(h->WaitForStdio(1, "to-stdout-after-handshake\n", milliseconds(5000))) << h->StdioData(1);
+  EXPECT_TRUE(h->WaitForStdio(2, "to-stderr-after-handshake\n", milliseconds(5000))) << h->StdioData(2);
+  EXPECT_EQ(h->StdoutAfterHandshake().find("to-stdout"), std::string::npos);
+  EXPECT_EQ(h->RawStderr().find("to-stderr-after-handshake"), std::string::npos);
+}
+
+// ---- the socket ----
+
+TEST_F(PluginProcessTest, SocketGroupMakesItGroupReadable) {
+  // A group other than our own when we may use one.
+  gid_t gid = ::getegid();
+  if (::geteuid() == 0) {
+    if (::getgrgid(1)) gid = 1;
+  } else {
+    std::vector<gid_t> groups(static_cast<size_t>(::getgroups(0, nullptr)) + 1);
+    int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (int i = 0; i < n; ++i)
+      if (groups[static_cast<size_t>(i)] != gid) {
+        gid = groups[static_cast<size_t>(i)];
+        break;
+      }
+  }
+  struct group* gr = ::getgrgid(gid);
+  ASSERT_NE(gr, nullptr);
+  std::string group_name = gr->gr_name;
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> group;
+    mode_t mode;
+    gid_t gid;
+  };
+  const Case cases[] = {
+      {"no group", std::nullopt, 0600, ::getegid()},
+      {"group by name", group_name, 0660, gid},
+      {"group by number", std::to_string(gid), 0660, gid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = Options();
+    o.env["PLUGIN_UNIX_SOCKET_GROUP"] = c.group;
+    auto h = Start(o);
+    ASSERT_TRUE(h);
+    struct stat st {};
+    ASSERT_EQ(::stat(h->handshake().address.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+    EXPECT_EQ(st.st_gid, c.gid);
+    h->Stop();
+  }
+}
+
+TEST_F(PluginProcessTest, UnknownSocketGroupStopsTheStart) {
+  auto o = Options();
+  o.env["PLUGIN_UNIX_SOCKET_GROUP"] = "qv-no-such-group";
+  auto launched = PluginHost::Launch(o);
+  ASSERT_EQ(launched.err, nullptr);
+  auto& h = *launched.value;
+  Checked(&h);
+  auto ex = h.WaitExit(milliseconds(10000));
+  ASSERT_TRUE(ex.has_value());
+  EXPECT_EQ(ex->code, 1);
+  EXPECT_NE(h.ReadHandshake(), nullptr);
+  EXPECT_NE(h.RawStderr().find("unknown group qv-no-such-group"), std::string::npos) << h.RawStderr();
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
+}
+
+// ---- mutual TLS ----
+
+TEST_F(PluginProcessTest, ClientCertTurnsOnMutualTLS) {
+  auto o = Options();
+  o.auto_mtls = true;
+  auto h = Start(o);
+  ASSERT_TRUE(h);
+  Checked(h.get());
+  const std::string& cert = h->handshake().server_cert;
+  EXPECT_GT(cert.size(), 50u);
+  EXPECT_TRUE(std::regex_match(cert, std::regex("^[A-Za-z0-9+/]+$"))) << "unpadded standard Base64";
+  EXPECT_EQ(qv::standin::ServerCertPem(cert).err, nullptr);
+  // The stand-in host connected over TLS with its certificate, trusting only the announced one.
+  auto names = h->Init();
+  ASSERT_EQ(names.err, nullptr) << qv::ErrorText(names.err);
+  EXPECT_EQ(Check(h->channel(), "plugin"), health::HealthCheckResponse::SERVING);
+
+  auto dial = [&](std::shared_ptr<grpc::ChannelCredentials> creds) {
+    grpc::ChannelArguments args;
+    args.SetSslTargetNameOverride("localhost");
+    return grpc::CreateCustomChannel("unix:" + h->handshake().address, creds, args);
+  };
+  grpc::StatusCode code;
+  // Without TLS.
+  Check(dial(grpc::InsecureChannelCredentials()), "plugin", &code);
+  EXPECT_NE(code, grpc::StatusCode::OK);
+  // With TLS but a certificate the plugin was not given.
+  auto stranger = qv::standin::GenerateHostCert();
+  ASSERT_EQ(stranger.err, nullptr);
+  grpc::SslCredentialsOptions ssl;
+  ssl.pem_root_certs = qv::standin::ServerCertPem(cert).value;
+  ssl.pem_private_key = stranger.value.key_pem;
+  ssl.pem_cert_chain = stranger.value.cert_pem;
+  Check(dial(grpc::SslCredentials(ssl)), "plugin", &code);
+  EXPECT_NE(code, grpc::StatusCode::OK);
+  // With TLS and no client certificate.
+  grpc::SslCredentialsOptions anonymous;
+  anonymous.pem_root_certs = ssl.pem_root_certs;
+  Check(dial(grpc::SslCredentials(anonymous)), "plugin", &code);
+  EXPECT_NE(code, grpc::StatusCode::OK);
+
+  auto stop = h->Stop();
+  EXPECT_TRUE(stop.shutdown.ok()) << stop.shutdown.error_message();
+  EXPECT_EQ(stop.exit.code, 0);
+}
+
+TEST_F(PluginProcessTest, UnreadableClientCertStopsTheStart) {
+  auto o = Options();
+  o.env["PLUGIN_CLIENT_CERT"] = "not a certificate";
+  auto launched = PluginHost::Launch(o);
+  ASSERT_EQ(launched.err, nullptr);
+  auto ex = launched.value->WaitExit(milliseconds(10000));
+  ASSERT_TRUE(ex.has_value());
+  EXPECT_EQ(ex->code, 1);
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
+}
+
+// ---- lifetime ----
+
+TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
+  auto h = StartAndInit(Options());
+  ASSERT_TRUE(h);
+  Checked(h.get());
+  std::string sock = h->handshake().address;
+  // A long-lived stream stays open over the shutdown, as the host's streams do.
+  auto stub = health::Health::NewStub(h->channel());
+  grpc::ClientContext watch_ctx;
+  health::HealthCheckRequest req;
+  req.set_service("plugin");
+  auto watch = stub->Watch(&watch_ctx, req);
+  health::HealthCheckResponse resp;
+  ASSERT_TRUE(watch->Read(&resp));
+
+  auto start = std::chrono::steady_clock::now();
+  auto stop = h->Stop();
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(stop.deinit.ok()) << stop.deinit.error_message();
+  EXPECT_FALSE(stop.killed) << "plugin failed to exit gracefully";
+  EXPECT_TRUE(stop.exit.exited);
+  EXPECT_EQ(stop.exit.code, 0);
+  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_TRUE(HasLog(*h, "test plugin deinit", true));
+  EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
+  EXPECT_TRUE(h->BrokerStatus().has_value());
+  watch_ctx.TryCancel();
+  watch->Finish();
+}
+
+TEST_F(PluginProcessTest, InterruptSignalsAreIgnoredAndLogged) {
+  auto h = StartAndInit(Options());
+  ASSERT_TRUE(h);
+  Checked(h.get());
+  ASSERT_EQ(::kill(h->pid(), SIGINT), 0);
+  ASSERT_TRUE(h->WaitForLog([](const auto& e) { return e.message == "plugin received interrupt signal, ignoring"; },
+                            milliseconds(5000)));
+  ASSERT_EQ(::kill(h->pid(), SIGINT), 0);
+  EXPECT_TRUE(h->WaitForLog(
+      [](const auto& e) {
+        return e.json && e.level == "trace" && e.message == "plugin received interrupt signal, ignoring" &&
+               e.fields.value("count", 0) == 2;
+      },
+      milliseconds(5000)));
+  EXPECT_FALSE(h->WaitExit(milliseconds(200)).has_value());
+  EXPECT_EQ(Check(h->channel(), "plugin"), health::HealthCheckResponse::SERVING);
+}
+
+}  // namespace
