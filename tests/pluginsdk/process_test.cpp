@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -65,19 +66,20 @@ class PluginProcessTest : public ::testing::Test {
     EXPECT_EQ(names.err, nullptr) << qv::ErrorText(names.err);
     return h;
   }
-  void TearDown() override {
-    for (auto* h : hosts_to_check_) {
-      for (const auto& p : h->LogProblems()) ADD_FAILURE() << "log line the host cannot read: " << p;
-    }
-  }
-  // Log lines checked for host-breaking content at the end of the test.
-  PluginHost* Checked(PluginHost* h) {
-    hosts_to_check_.push_back(h);
-    return h;
+  TempDir dir_;
+};
+
+// Fails the test for every log line the host could not read; declared after the host, so it
+// looks at the host's lines before the host goes.
+class LogCheck {
+ public:
+  explicit LogCheck(const PluginHost& h) : h_(h) {}
+  ~LogCheck() {
+    for (const auto& p : h_.LogProblems()) ADD_FAILURE() << "log line the host cannot read: " << p;
   }
 
-  TempDir dir_;
-  std::vector<PluginHost*> hosts_to_check_;
+ private:
+  const PluginHost& h_;
 };
 
 health::HealthCheckResponse::ServingStatus Check(const std::shared_ptr<grpc::Channel>& ch, const std::string& service,
@@ -105,7 +107,7 @@ TEST_F(PluginProcessTest, HandshakeLineAnnouncesAFreshOwnerOnlySocket) {
   auto launched = PluginHost::Launch(Options());
   ASSERT_EQ(launched.err, nullptr);
   auto& h = *launched.value;
-  Checked(&h);
+  LogCheck log_check(h);
   ASSERT_EQ(h.ReadHandshake(), nullptr);
   std::smatch m;
   std::string raw = h.handshake().raw;
@@ -198,7 +200,7 @@ TEST_F(PluginProcessTest, WrongOrMissingCookieGivesTheNoticeAndStatusOne) {
 TEST_F(PluginProcessTest, InitHandsOverTheHostLoggerAndAnswersThePluginServices) {
   auto h = Start(Options());
   ASSERT_TRUE(h);
-  Checked(h.get());
+  LogCheck log_check(*h);
   auto names = h->Init();
   ASSERT_EQ(names.err, nullptr) << qv::ErrorText(names.err);
   EXPECT_EQ(names.value, (std::vector<std::string>{kUA, kConfig}));
@@ -241,7 +243,7 @@ TEST_F(PluginProcessTest, InitHandsOverTheHostLoggerAndAnswersThePluginServices)
 TEST_F(PluginProcessTest, ConfigureErrorsBecomeStatuses) {
   auto h = StartAndInit(Options());
   ASSERT_TRUE(h);
-  Checked(h.get());
+  LogCheck log_check(*h);
   struct Case {
     std::string hcl;
     grpc::StatusCode code;
@@ -263,7 +265,7 @@ TEST_F(PluginProcessTest, ConfigureErrorsBecomeStatuses) {
 TEST_F(PluginProcessTest, SecretsReachNeitherTheLogNorTheHostsStatus) {
   auto h = StartAndInit(Options());
   ASSERT_TRUE(h);
-  Checked(h.get());
+  LogCheck log_check(*h);
   const std::string secret = "s3cr3t-access-key-42";
   ASSERT_TRUE(h->Configure("secret = " + secret, "example.org").ok());
   grpc::Status st = h->Configure("fail_with_secret", "example.org");
@@ -343,11 +345,14 @@ TEST_F(PluginProcessTest, UpstreamAuthorityCallsReachThePlugin) {
 }
 
 TEST_F(PluginProcessTest, LaterOutputGoesToTheStdioStream) {
-  auto h = StartAndInit(Options());
+  auto o = Options();
+  o.env["QV_TEST_PRINT_EARLY"] = "1";  // buffered before the handshake, flushed after it
+  auto h = StartAndInit(o);
   ASSERT_TRUE(h);
-  Checked(h.get());
+  LogCheck log_check(*h);
   ASSERT_TRUE(h->Configure("print_stdio", "example.org").ok());
-  EXPECT_TRUE(h->WaitForStdio(1, "to-stdout-after-handshake\n", milliseconds(5000))) << h->StdioData(1);
+  EXPECT_TRUE(std::regex_match(h->handshake().raw, std::regex(R"(^1\|1\|unix\|[^|]+\|grpc\|$)"))) << h->handshake().raw;
+  EXPECT_TRUE(h->WaitForStdio(1, "early output\nto-stdout-after-handshake\n", milliseconds(5000))) << h->StdioData(1);
   EXPECT_TRUE(h->WaitForStdio(2, "to-stderr-after-handshake\n", milliseconds(5000))) << h->StdioData(2);
   EXPECT_EQ(h->StdoutAfterHandshake().find("to-stdout"), std::string::npos);
   EXPECT_EQ(h->RawStderr().find("to-stderr-after-handshake"), std::string::npos);
@@ -398,19 +403,35 @@ TEST_F(PluginProcessTest, SocketGroupMakesItGroupReadable) {
   }
 }
 
-TEST_F(PluginProcessTest, UnknownSocketGroupStopsTheStart) {
-  auto o = Options();
-  o.env["PLUGIN_UNIX_SOCKET_GROUP"] = "qv-no-such-group";
-  auto launched = PluginHost::Launch(o);
-  ASSERT_EQ(launched.err, nullptr);
-  auto& h = *launched.value;
-  Checked(&h);
-  auto ex = h.WaitExit(milliseconds(10000));
-  ASSERT_TRUE(ex.has_value());
-  EXPECT_EQ(ex->code, 1);
-  EXPECT_NE(h.ReadHandshake(), nullptr);
-  EXPECT_NE(h.RawStderr().find("unknown group qv-no-such-group"), std::string::npos) << h.RawStderr();
-  EXPECT_TRUE(fs::is_empty(dir_.path()));
+TEST_F(PluginProcessTest, StartFailuresEndWithStatusOneAndServeNothing) {
+  std::string deep = dir_.path() + "/" + std::string(100, 'd');
+  ASSERT_TRUE(fs::create_directory(deep));
+  struct Case {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> env;
+    std::string want_in_stderr;
+  };
+  const Case cases[] = {
+      {"unknown socket group", {{"PLUGIN_UNIX_SOCKET_GROUP", "qv-no-such-group"}}, "unknown group qv-no-such-group"},
+      {"socket path too long", {{"PLUGIN_UNIX_SOCKET_DIR", deep}}, "longer than a Unix socket address allows"},
+      {"missing socket directory", {{"PLUGIN_UNIX_SOCKET_DIR", dir_.path() + "/missing"}}, "creating a temporary file"},
+      {"unreadable client certificate", {{"PLUGIN_CLIENT_CERT", "not a certificate"}}, "PLUGIN_CLIENT_CERT holds no PEM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = Options();
+    for (const auto& [k, v] : c.env) o.env[k] = v;
+    auto launched = PluginHost::Launch(o);
+    ASSERT_EQ(launched.err, nullptr);
+    auto& h = *launched.value;
+    auto ex = h.WaitExit(milliseconds(10000));
+    ASSERT_TRUE(ex.has_value());
+    EXPECT_EQ(ex->code, 1);
+    EXPECT_NE(h.ReadHandshake(), nullptr);
+    EXPECT_NE(h.RawStderr().find(c.want_in_stderr), std::string::npos) << h.RawStderr();
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
+      EXPECT_FALSE(entry.is_socket()) << "left behind: " << entry.path();
+  }
 }
 
 // ---- mutual TLS ----
@@ -420,7 +441,7 @@ TEST_F(PluginProcessTest, ClientCertTurnsOnMutualTLS) {
   o.auto_mtls = true;
   auto h = Start(o);
   ASSERT_TRUE(h);
-  Checked(h.get());
+  LogCheck log_check(*h);
   const std::string& cert = h->handshake().server_cert;
   EXPECT_GT(cert.size(), 50u);
   EXPECT_TRUE(std::regex_match(cert, std::regex("^[A-Za-z0-9+/]+$"))) << "unpadded standard Base64";
@@ -459,23 +480,12 @@ TEST_F(PluginProcessTest, ClientCertTurnsOnMutualTLS) {
   EXPECT_EQ(stop.exit.code, 0);
 }
 
-TEST_F(PluginProcessTest, UnreadableClientCertStopsTheStart) {
-  auto o = Options();
-  o.env["PLUGIN_CLIENT_CERT"] = "not a certificate";
-  auto launched = PluginHost::Launch(o);
-  ASSERT_EQ(launched.err, nullptr);
-  auto ex = launched.value->WaitExit(milliseconds(10000));
-  ASSERT_TRUE(ex.has_value());
-  EXPECT_EQ(ex->code, 1);
-  EXPECT_TRUE(fs::is_empty(dir_.path()));
-}
-
 // ---- lifetime ----
 
 TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
   auto h = StartAndInit(Options());
   ASSERT_TRUE(h);
-  Checked(h.get());
+  LogCheck log_check(*h);
   std::string sock = h->handshake().address;
   // A long-lived stream stays open over the shutdown, as the host's streams do.
   auto stub = health::Health::NewStub(h->channel());
@@ -504,7 +514,7 @@ TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
 TEST_F(PluginProcessTest, InterruptSignalsAreIgnoredAndLogged) {
   auto h = StartAndInit(Options());
   ASSERT_TRUE(h);
-  Checked(h.get());
+  LogCheck log_check(*h);
   ASSERT_EQ(::kill(h->pid(), SIGINT), 0);
   ASSERT_TRUE(h->WaitForLog([](const auto& e) { return e.message == "plugin received interrupt signal, ignoring"; },
                             milliseconds(5000)));

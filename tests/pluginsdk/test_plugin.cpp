@@ -4,12 +4,14 @@
 //   fail_plain             answer a plain error
 //   secret = VALUE         register VALUE as a secret, then log it three ways
 //   fail_with_secret       answer Internal with the registered secret in the message
-//   print_stdio            write to standard output and standard error directly
+//   print_stdio            write to standard output and standard error directly, flushing
+//                          what was buffered before
 //   log_levels             log one line per level with typed fields
 //   log_default            log through the process's default logger
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "qv/log.hpp"
@@ -86,6 +88,8 @@ class TestPlugin final : public ua::UpstreamAuthority::Service, public cfg::Conf
 }  // namespace
 
 int main() {
+  // Buffered output from before the handshake (flushed by print_stdio).
+  if (std::getenv("QV_TEST_PRINT_EARLY")) std::printf("early output\n");
   qv::log::Default()->Info("test plugin starting", {{"pid", static_cast<int64_t>(getpid())}});
   static TestPlugin plugin;
   qv::pluginsdk::ServeOptions options;

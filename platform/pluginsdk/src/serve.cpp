@@ -526,8 +526,8 @@ int Serve(ServeOptions options) {
   (void)keep_stdout;
   if (log_fd >= 0) {
     qv::log::SetStderrFd(log_fd);
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // Output the process buffered before now is flushed into the stdio service too, never
+    // ahead of the handshake.
     if (!RedirectToStdio(1, plugin::StdioData::STDOUT) || !RedirectToStdio(2, plugin::StdioData::STDERR))
       rt.logger()->Warn("could not redirect standard output to the host", {{"error", std::strerror(errno)}});
   }
