@@ -352,7 +352,9 @@ qv::Result<gid_t> LookupGroup(const std::string& group) {
   std::vector<char> buf(16384);
   struct group grp {};
   struct group* found = nullptr;
-  int rc = ::getgrnam_r(group.c_str(), &grp, buf.data(), buf.size(), &found);
+  int rc;
+  while ((rc = ::getgrnam_r(group.c_str(), &grp, buf.data(), buf.size(), &found)) == ERANGE && buf.size() < (1u << 24))
+    buf.resize(buf.size() * 4);  // a group with many members
   if (rc == 0 && found) return {found->gr_gid, nullptr};
   char* end = nullptr;
   errno = 0;

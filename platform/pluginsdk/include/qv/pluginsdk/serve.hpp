@@ -14,6 +14,14 @@
 //     the stdio service, while log lines keep going to the original standard error,
 //   - ignores interrupt signals (logging each one at trace level),
 // until the host stops the plugin through the controller's Shutdown, which ends the process.
+//
+// Use from main, before any output and before starting threads of one's own:
+//   static Plugin plugin(qv::log::Default());     // implements both generated services
+//   qv::pluginsdk::ServeOptions o;
+//   o.services = {qv::pluginsdk::Register<ua::UpstreamAuthority>(&plugin),
+//                 qv::pluginsdk::Register<cfg::Config>(&plugin)};
+//   o.set_logger = [](qv::log::LoggerPtr l) { plugin.SetLogger(std::move(l)); };
+//   return qv::pluginsdk::Serve(std::move(o));
 #include <functional>
 #include <memory>
 #include <string>
