@@ -1,4 +1,4 @@
-// Protocol pieces of the framework and of the stand-in host's reading, one table each.
+// Protocol details of the framework and of the stand-in host's reading, one table each.
 #include <gtest/gtest.h>
 
 #include "qv/log.hpp"
