@@ -23,18 +23,34 @@ const TypeDesc kInt64Desc{.kind = Kind::kInt64, .name = "int64"};
 const TypeDesc kDateTimeDesc{.kind = Kind::kDateTime, .name = "date-time"};
 const TypeDesc kAnyDesc{.kind = Kind::kAny, .name = "any"};
 
+static inline std::uint32_t HashKey(std::string_view k) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : k) h = (h ^ c) * 16777619u;
+  return h;
+}
+
 RecordDesc::RecordDesc(std::string_view n, std::vector<FieldDesc> f, const TypeDesc* s)
     : name(n), fields(std::move(f)), self(s) {
   // Property order is the byte order of the JSON keys.
   std::stable_sort(fields.begin(), fields.end(), [](const FieldDesc& a, const FieldDesc& b) { return a.key < b.key; });
   for (const auto& fd : fields) has_required = has_required || fd.required;
+  size_t cap = 4;
+  while (cap < fields.size() * 2) cap *= 2;
+  slots.assign(cap, -1);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    size_t at = HashKey(fields[i].key) & (cap - 1);
+    while (slots[at] >= 0) at = (at + 1) & (cap - 1);
+    slots[at] = static_cast<std::int32_t>(i);
+  }
 }
 
 int RecordDesc::Find(std::string_view key) const {
-  auto it = std::lower_bound(fields.begin(), fields.end(), key,
-                             [](const FieldDesc& f, std::string_view k) { return f.key < k; });
-  if (it != fields.end() && it->key == key) return static_cast<int>(it - fields.begin());
-  return -1;
+  const size_t mask = slots.size() - 1;
+  for (size_t at = HashKey(key) & mask;; at = (at + 1) & mask) {
+    const std::int32_t i = slots[at];
+    if (i < 0) return -1;
+    if (fields[static_cast<size_t>(i)].key == key) return i;
+  }
 }
 
 static bool EqualFold(std::string_view a, std::string_view b) {
@@ -494,6 +510,7 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
       if (et != element_type::ARRAY) return Mismatch(e, t);
       t.clear(v);
       simdjson::dom::array arr_ = e.get_array().value_unsafe();
+      t.list_reserve(v, arr_.size());
       for (element x : arr_) {
         void* slot = t.list_append(v);
         Read(x, *t.elem, slot);
@@ -545,20 +562,58 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
     return;
   }
   const std::string_view saved_record = record, saved_key = key;
+  // Answers usually come with their keys in property order: try the next property first.
+  size_t next = 0;
+  const size_t nfields = rd.fields.size();
   simdjson::dom::object obj_ = e.get_object().value_unsafe();
-      for (auto field : obj_) {
-    int idx = rd.Find(field.key);
+  for (auto field : obj_) {
+    int idx = next < nfields && rd.fields[next].key == field.key ? static_cast<int>(next) : rd.Find(field.key);
     if (idx < 0) idx = rd.FindFold(field.key);
     if (idx < 0) {
       if (strict && !first) first = qv::MakeError("json: unknown field \"" + std::string(field.key) + "\"");
       continue;
     }
+    next = static_cast<size_t>(idx) + 1;
     const FieldDesc& f = rd.fields[static_cast<size_t>(idx)];
     void* slot = FieldPtr(rec, f);
-    if (field.value.type() == element_type::NULL_VALUE) {
+    const element_type vt = field.value.type();
+    if (vt == element_type::NULL_VALUE) {
       // null makes an optional property absent and leaves a required one as it was.
       if (!f.required) f.type->opt_reset(slot);
       continue;
+    }
+    // Direct paths for the common cases: a value of the property's own kind.
+    switch (f.type->elem->kind) {
+      case Kind::kText:
+        if (vt == element_type::STRING) {
+          auto& o = *static_cast<std::optional<std::string>*>(slot);
+          const std::string_view sv = field.value.get_string().value_unsafe();
+          if (o) o->assign(sv);
+          else o.emplace(sv);
+          continue;
+        }
+        break;
+      case Kind::kBool:
+        if (vt == element_type::BOOL) {
+          *static_cast<std::optional<bool>*>(slot) = field.value.get_bool().value_unsafe();
+          continue;
+        }
+        break;
+      case Kind::kInt64:
+        if (vt == element_type::INT64) {
+          *static_cast<std::optional<std::int64_t>*>(slot) = field.value.get_int64().value_unsafe();
+          continue;
+        }
+        break;
+      case Kind::kRecord:
+        if (vt == element_type::OBJECT) {
+          const TypeDesc& ot = *f.type;
+          void* inner = ot.opt_has(slot) ? const_cast<void*>(ot.opt_get(slot)) : ot.opt_emplace(slot);
+          ReadRecord(field.value, ot.elem->record(), inner);
+          continue;
+        }
+        break;
+      default: break;
     }
     record = rd.name;
     key = f.key;

@@ -42,6 +42,84 @@ using List = std::vector<T>;
 template <class T>
 using Map = std::map<std::string, T>;
 
+// Storage of a record-valued property: the record on the heap, only when present. It keeps a
+// record's own size small whatever it nests (and lets a record hold itself), and moves cheaply.
+template <class T>
+class OptionalBox {
+ public:
+  OptionalBox() = default;
+  OptionalBox(const OptionalBox& o) : p_(o.p_ ? new T(*o.p_) : nullptr) {}
+  OptionalBox(OptionalBox&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  OptionalBox& operator=(const OptionalBox& o) {
+    if (this != &o) {
+      T* n = o.p_ ? new T(*o.p_) : nullptr;
+      delete p_;
+      p_ = n;
+    }
+    return *this;
+  }
+  OptionalBox& operator=(OptionalBox&& o) noexcept {
+    if (this != &o) {
+      delete p_;
+      p_ = o.p_;
+      o.p_ = nullptr;
+    }
+    return *this;
+  }
+  OptionalBox& operator=(T v) {
+    if (p_) *p_ = std::move(v);
+    else p_ = new T(std::move(v));
+    return *this;
+  }
+  ~OptionalBox() { delete p_; }
+  bool has_value() const { return p_ != nullptr; }
+  explicit operator bool() const { return p_ != nullptr; }
+  const T& operator*() const { return *p_; }
+  T& operator*() { return *p_; }
+  const T* operator->() const { return p_; }
+  T* operator->() { return p_; }
+  T& emplace() {
+    reset();
+    p_ = new T();
+    return *p_;
+  }
+  void reset() {
+    delete p_;
+    p_ = nullptr;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// The storage of a property of kind T: std::optional for scalars and containers, a box for records.
+template <class T>
+struct StorageOf {
+  using type = OptionalBox<T>;
+};
+#define QV_INLINE_STORAGE(T) \
+  template <>              \
+  struct StorageOf<T> {    \
+    using type = std::optional<T>; \
+  };
+QV_INLINE_STORAGE(std::string)
+QV_INLINE_STORAGE(bool)
+QV_INLINE_STORAGE(std::int32_t)
+QV_INLINE_STORAGE(std::int64_t)
+QV_INLINE_STORAGE(DateTime)
+QV_INLINE_STORAGE(nlohmann::json)
+#undef QV_INLINE_STORAGE
+template <class T>
+struct StorageOf<std::vector<T>> {
+  using type = std::optional<std::vector<T>>;
+};
+template <class T>
+struct StorageOf<std::map<std::string, T>> {
+  using type = std::optional<std::map<std::string, T>>;
+};
+template <class T>
+using Storage = typename StorageOf<T>::type;
+
 namespace codec {
 
 enum class Kind : std::uint8_t { kText, kBool, kInt32, kInt64, kDateTime, kAny, kList, kMap, kRecord, kOptional };
@@ -57,6 +135,7 @@ struct TypeDesc {
   // list
   std::size_t (*list_size)(const void*) = nullptr;
   void* (*list_append)(void*) = nullptr;        // appends an empty element, returns it
+  void (*list_reserve)(void*, std::size_t) = nullptr;
   const void* (*list_at)(const void*, std::size_t) = nullptr;
   void (*clear)(void*) = nullptr;               // list and map: remove every element
   // map
@@ -75,7 +154,8 @@ struct TypeDesc {
   std::string_view name;                        // readable kind name for messages
 };
 
-// One property of a record. Its storage is always std::optional<T> at `offset`.
+// One property of a record. Its storage (Storage<T>: std::optional<T>, or OptionalBox<T> for
+// records) is at `offset`.
 struct FieldDesc {
   std::string_view key;   // JSON key, as the service spells it
   std::string_view name;  // property name in the code
@@ -87,6 +167,7 @@ struct FieldDesc {
 struct RecordDesc {
   std::string_view name;
   std::vector<FieldDesc> fields;  // in ascending byte order of their JSON keys
+  std::vector<std::int32_t> slots;  // open-addressing hash of the keys: field index or -1
   bool has_required = false;
   const TypeDesc* self = nullptr;
   // Index of the property with exactly this key, or -1.
@@ -136,6 +217,7 @@ struct TypeOf<std::vector<T>> {
         .elem = &TypeOf<T>::get(),
         .list_size = [](const void* p) { return static_cast<const V*>(p)->size(); },
         .list_append = [](void* p) -> void* { return &static_cast<V*>(p)->emplace_back(); },
+        .list_reserve = [](void* p, std::size_t n) { static_cast<V*>(p)->reserve(n); },
         .list_at = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const V*>(p))[i]; },
         .clear = [](void* p) { static_cast<V*>(p)->clear(); },
         .name = "list",
@@ -171,6 +253,23 @@ struct TypeOf<std::map<std::string, T>> {
 template <class T>
 struct TypeOf<std::optional<T>> {
   using O = std::optional<T>;
+  static const TypeDesc& get() {
+    static const TypeDesc d{
+        .kind = Kind::kOptional,
+        .elem = &TypeOf<T>::get(),
+        .opt_has = [](const void* p) { return static_cast<const O*>(p)->has_value(); },
+        .opt_emplace = [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
+        .opt_reset = [](void* p) { static_cast<O*>(p)->reset(); },
+        .opt_get = [](const void* p) -> const void* { return &**static_cast<const O*>(p); },
+        .name = "optional",
+    };
+    return d;
+  }
+};
+
+template <class T>
+struct TypeOf<OptionalBox<T>> {
+  using O = OptionalBox<T>;
   static const TypeDesc& get() {
     static const TypeDesc d{
         .kind = Kind::kOptional,
@@ -265,7 +364,7 @@ qv::Result<std::string> ToJSON(const T& v) {
 #define QV_REQ_required true
 #define QV_REQ_optional false
 
-#define QV_R_MEMBER(P, key, T, req) std::optional<T> P##_;
+#define QV_R_MEMBER(P, key, T, req) ::quorvane::Storage<T> P##_;
 
 #define QV_R_HAS_optional(P) \
   bool Has##P() const { return P##_.has_value(); }
@@ -280,7 +379,7 @@ qv::Result<std::string> ToJSON(const T& v) {
 #define QV_R_ISREQ(P, key, T, req) || QV_REQ_##req
 
 #define QV_R_FIELD(P, key, T, req)                                                                  \
-  ::quorvane::codec::FieldDesc{key, #P, &::quorvane::codec::TypeOf<std::optional<T>>::get(), \
+  ::quorvane::codec::FieldDesc{key, #P, &::quorvane::codec::TypeOf<::quorvane::Storage<T>>::get(), \
                                offsetof(Self, P##_), QV_REQ_##req},
 
 #define QV_RECORD(Name)                                                                        \
@@ -302,8 +401,9 @@ qv::Result<std::string> ToJSON(const T& v) {
   }
 
 namespace quorvane::detail {
-template <bool Required, class T>
-std::pair<const T*, bool> GetOk(const std::optional<T>& v) {
+template <bool Required, class S>
+auto GetOk(const S& v) -> std::pair<const std::remove_cvref_t<decltype(*v)>*, bool> {
+  using T = std::remove_cvref_t<decltype(*v)>;
   if (v) return {&*v, true};
   if constexpr (Required) return {&EmptyValue<T>(), true};
   // An absent map of any values answers an empty map (and false).
