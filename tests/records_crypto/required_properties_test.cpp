@@ -8,69 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/strict_reading.hpp"
+
 #include "client/records/crypto/all.hpp"
 #include "client/records/keys/all.hpp"
 
 namespace quorvane {
 namespace {
 
-enum class Expect { kOk, kMissing, kRefused };
-
-struct Outcome {
-  qv::Err err;
-  std::string before;  // the record's JSON before the reading
-  std::string after;   // and after it
-};
-
-using Runner = std::function<Outcome(std::string_view)>;
-
-// Reads `seed` into a fresh R (which must succeed), then reads the case's text into it.
-template <class R>
-Runner Into(std::string seed) {
-  return [seed](std::string_view json) {
-    R r;
-    qv::Err seeded = r.UnmarshalJSON(seed);
-    EXPECT_FALSE(seeded) << "seed " << seed << ": " << qv::ErrorText(seeded);
-    Outcome o;
-    o.before = r.MarshalJSON().value;
-    o.err = r.UnmarshalJSON(json);
-    o.after = r.MarshalJSON().value;
-    return o;
-  };
-}
-
-struct Case {
-  const char* label;
-  Runner run;
-  const char* json;
-  Expect expect;
-  // kMissing: the key named in the message; kOk: the record's JSON after the reading.
-  const char* arg = "";
-};
-
-class StrictReading : public ::testing::TestWithParam<Case> {};
-
-TEST_P(StrictReading, Behaves) {
-  const Case& c = GetParam();
-  Outcome o = c.run(c.json);
-  switch (c.expect) {
-    case Expect::kOk:
-      ASSERT_FALSE(o.err) << qv::ErrorText(o.err);
-      EXPECT_EQ(o.after, c.arg);
-      break;
-    case Expect::kMissing:
-      ASSERT_TRUE(o.err);
-      EXPECT_EQ(o.err->Error(), std::string("no value given for required property ") + c.arg);
-      EXPECT_EQ(o.after, o.before) << "a failed reading changed the record";
-      break;
-    case Expect::kRefused:
-      ASSERT_TRUE(o.err) << "accepted " << c.json;
-      EXPECT_EQ(o.err->Error().rfind("no value given for required property", 0), std::string::npos)
-          << "refused for the wrong reason: " << o.err->Error();
-      EXPECT_EQ(o.after, o.before) << "a failed reading changed the record";
-      break;
-  }
-}
+using namespace strict_reading;
 
 const Case kCases[] = {
     // Key management.

@@ -9,71 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/strict_reading.hpp"
+
 #include "client/records/secrets/all.hpp"
 
 namespace quorvane {
 namespace {
 
-enum class Expect { kOk, kMissing, kRefused };
-
-struct Outcome {
-  qv::Err err;
-  std::string before;  // the record's JSON before the reading
-  std::string after;   // and after it
-};
-
-using Runner = std::function<Outcome(std::string_view)>;
-
-// Fills a fresh R from `seed` (which must succeed), then reads the case's text into it.
-template <class R>
-Runner Into(std::string seed) {
-  return [seed](std::string_view json) {
-    R r;
-    qv::Err seeded = r.UnmarshalJSON(seed);
-    EXPECT_FALSE(seeded) << "seed " << seed << ": " << qv::ErrorText(seeded);
-    Outcome o;
-    o.before = r.MarshalJSON().value;
-    o.err = r.UnmarshalJSON(json);
-    o.after = r.MarshalJSON().value;
-    return o;
-  };
-}
-
-struct Case {
-  const char* label;
-  Runner run;
-  const char* json;
-  Expect expect;
-  // kMissing: the key the message names; kOk: the record's JSON after the reading.
-  const char* arg = "";
-};
-
-// Failures name the case rather than dump its bytes.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
-
-class StrictReading : public ::testing::TestWithParam<Case> {};
-
-TEST_P(StrictReading, Behaves) {
-  const Case& c = GetParam();
-  Outcome o = c.run(c.json);
-  switch (c.expect) {
-    case Expect::kOk:
-      ASSERT_FALSE(o.err) << qv::ErrorText(o.err);
-      EXPECT_EQ(o.after, c.arg);
-      break;
-    case Expect::kMissing:
-      ASSERT_TRUE(o.err);
-      EXPECT_EQ(o.err->Error(), std::string("no value given for required property ") + c.arg);
-      EXPECT_EQ(o.after, o.before) << "a refused reading changed the record";
-      break;
-    case Expect::kRefused:
-      ASSERT_TRUE(o.err);
-      EXPECT_EQ(o.err->Error().find("no value given for required property"), std::string::npos)
-          << "refused for a missing key instead: " << o.err->Error();
-      EXPECT_EQ(o.after, o.before) << "a refused reading changed the record";
-      break;
-  }
-}
+using namespace strict_reading;
 
 // Seeds: records with every required key and some optional ones set, so that an unchanged
 // record is told apart from a fresh one.
