@@ -74,6 +74,7 @@ void BM_BareCurl(benchmark::State& state) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, hdrs);
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(h, CURLOPT_PROXY, "");
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");  // as the plugin's client asks
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Sink);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
   for (auto _ : state) {

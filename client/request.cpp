@@ -11,7 +11,6 @@
 #include <iostream>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "client/api_client.hpp"
@@ -21,13 +20,28 @@ namespace quorvane {
 
 namespace {
 
-const std::regex& JsonCheck() {
-  static const std::regex re(R"((application|text)/([^;]+\+)?json)", std::regex::icase | std::regex::optimize);
-  return re;
-}
-const std::regex& XmlCheck() {
-  static const std::regex re(R"((application|text)/([^;]+\+)?xml)", std::regex::icase | std::regex::optimize);
-  return re;
+// Whether ct contains, in any letter case, "application/" or "text/", then optionally a run of
+// characters other than ";" ending in "+", then `suffix` ("json" or "xml"): the test
+// (?i:(?:application|text)/(?:[^;]+\+)?json), by search, without a regex engine.
+bool MatchesMediaSuffix(std::string_view ct, std::string_view suffix) {
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto at = [&](size_t pos, std::string_view word) {
+    if (pos + word.size() > ct.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+      if (lower(ct[pos + i]) != word[i]) return false;
+    return true;
+  };
+  for (size_t p = 0; p < ct.size(); ++p) {
+    size_t q;
+    if (at(p, "application/")) q = p + 12;
+    else if (at(p, "text/")) q = p + 5;
+    else continue;
+    if (at(q, suffix)) return true;
+    // A run without ";" that ends in "+" right before the suffix.
+    for (size_t k = q; k < ct.size() && ct[k] != ';'; ++k)
+      if (k > q && ct[k] == '+' && at(k + 1, suffix)) return true;
+  }
+  return false;
 }
 
 bool EqualFold(std::string_view a, std::string_view b) {
@@ -212,8 +226,8 @@ std::string DumpResponse(const qv::http::Response& r) {
 
 }  // namespace
 
-bool IsJsonContentType(std::string_view ct) { return std::regex_search(ct.begin(), ct.end(), JsonCheck()); }
-bool IsXmlContentType(std::string_view ct) { return std::regex_search(ct.begin(), ct.end(), XmlCheck()); }
+bool IsJsonContentType(std::string_view ct) { return MatchesMediaSuffix(ct, "json"); }
+bool IsXmlContentType(std::string_view ct) { return MatchesMediaSuffix(ct, "xml"); }
 
 std::string selectHeaderContentType(const std::vector<std::string>& contentTypes) {
   if (contentTypes.empty()) return "";
@@ -233,10 +247,11 @@ std::string selectHeaderAccept(const std::vector<std::string>& accepts) {
 
 std::string detectContentType(const RequestBody& body) {
   switch (body.kind()) {
-    case RequestBody::Kind::kValue: return "application/json; charset=utf-8";
+    // A record, a list or a map, and a stream, which is always handed over by reference.
+    case RequestBody::Kind::kValue:
+    case RequestBody::Kind::kStream: return "application/json; charset=utf-8";
     case RequestBody::Kind::kText: return "text/plain; charset=utf-8";
     case RequestBody::Kind::kBytes: return DetectContentType(body.data());
-    case RequestBody::Kind::kStream:
     case RequestBody::Kind::kOther: return "text/plain; charset=utf-8";
   }
   return "text/plain; charset=utf-8";
@@ -353,14 +368,23 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
   for (const auto& [k, vals] : queryParams)
     for (const auto& v : vals) query[k].push_back(v);
   std::string encoded = DescapeKeys(EncodeForm(query));
-  curl_url_set(u, CURLUPART_QUERY, encoded.empty() ? nullptr : encoded.c_str(), 0);
 
+  // The query (and fragment) are appended by hand: curl rewrites the escapes of a part set on
+  // its own in lower case, and values must keep "%5B" and "%5D" as encoded.
+  char* fragment = nullptr;
+  std::string frag;
+  if (curl_url_get(u, CURLUPART_FRAGMENT, &fragment, 0) == CURLUE_OK && fragment) frag = fragment;
+  curl_free(fragment);
+  curl_url_set(u, CURLUPART_QUERY, nullptr, 0);
+  curl_url_set(u, CURLUPART_FRAGMENT, nullptr, 0);
   char* full = nullptr;
   uc = curl_url_get(u, CURLUPART_URL, &full, 0);
   if (uc != CURLUE_OK) return R{{}, qv::MakeError("parse \"" + path + "\": " + curl_url_strerror(uc))};
   qv::http::Request req;
   req.url = full;
   curl_free(full);
+  if (!encoded.empty()) req.url += "?" + encoded;
+  if (!frag.empty()) req.url += "#" + frag;
   req.method = method;
   req.body = std::move(body);
   for (const auto& [k, v] : headerParams) req.header.Add(k, v);

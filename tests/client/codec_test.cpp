@@ -2,6 +2,7 @@
 // strict readings and their messages.
 #include <gtest/gtest.h>
 
+#include "client/api_client.hpp"
 #include "client/records/auth/model_alias_details.hpp"
 #include "client/records/auth/model_auth.hpp"
 #include "client/records/auth/model_auth_output.hpp"
@@ -344,6 +345,38 @@ TEST(Codec, DoublesShortestRoundTrip) {
     Any back;
     ASSERT_EQ(FromJSON(r.value, back), nullptr);
     EXPECT_EQ(back.get<double>(), c.v);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(ContentTypes, JsonAndXmlChecksSearchTheMediaType) {
+  struct Case {
+    const char* ct;
+    bool json, xml;
+  } cases[] = {
+      {"application/json", true, false},
+      {"APPLICATION/JSON", true, false},
+      {"application/json; charset=utf-8", true, false},
+      {"text/json", true, false},
+      {"application/problem+json", true, false},
+      {"application/vnd.a.b+json;v=1", true, false},
+      {"application/+json", false, false},
+      {"application/x;y+json", false, false},
+      {"xapplication/jsonx", true, false},
+      {"text/html", false, false},
+      {"", false, false},
+      {"application/xml", false, true},
+      {"text/xml; charset=utf-8", false, true},
+      {"application/atom+xml", false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsJsonContentType(c.ct), c.json) << c.ct;
+    EXPECT_EQ(IsXmlContentType(c.ct), c.xml) << c.ct;
   }
 }
 
