@@ -1,0 +1,180 @@
+// The access methods, the detection of a working one, and ExtractQuorvaneError.
+#include <mutex>
+#include <utility>
+
+#include "client/operations/auth.hpp"
+#include "common/authentication/authentication.hpp"
+#include "cloudprovider/aws/cloud_id.hpp"
+#include "cloudprovider/azure/cloud_id.hpp"
+#include "cloudprovider/gcp/cloud_id.hpp"
+#include "qv/status.hpp"
+
+namespace qv::authentication {
+namespace {
+
+std::mutex& SourcesMu() {
+  static std::mutex* mu = new std::mutex();
+  return *mu;
+}
+CloudIdentitySources& Sources() {
+  static CloudIdentitySources* s = new CloudIdentitySources(PlatformCloudIdentitySources());
+  return *s;
+}
+CloudIdentitySources CurrentSources() {
+  std::lock_guard<std::mutex> lk(SourcesMu());
+  return Sources();
+}
+
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+  if (what.empty() || what == with) return;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
+    text.replace(pos, what.size(), with);
+}
+
+// A cause's text as it may go into a message: the gateway URL without its password, and no
+// credential of the configuration (a transport error names the URL; a peer may echo input).
+std::string ScrubbedText(const std::string& text, const config::Config& cfg) {
+  std::string out = text;
+  for (const std::string* secret : {&cfg.QuorvaneAccessKey, &cfg.QuorvaneK8SServiceAccountToken})
+    if (secret->size() >= qv::log::kMinSecretLength) ReplaceAll(out, *secret, std::string(qv::log::kRedacted));
+  ReplaceAll(out, cfg.QuorvaneGatewayURL, config::RedactURL(cfg.QuorvaneGatewayURL));
+  return out;
+}
+
+qv::Err AuthenticationFailed(const config::Config& cfg, const qv::Err& cause) {
+  return qv::WrapError("authentication failed " + config::RedactURL(cfg.QuorvaneGatewayURL) + ", " +
+                           ScrubbedText(qv::ErrorText(cause), cfg),
+                       cause);
+}
+
+void RegisterCredentials(const config::Config& cfg) {
+  qv::log::RegisterSecret(cfg.QuorvaneAccessKey);
+  qv::log::RegisterSecret(cfg.QuorvaneK8SServiceAccountToken);
+}
+
+qv::Result<std::string> Unavailable() { return {"", qv::MakeError("cloud identity is not available")}; }
+
+// The shared part of the three cloud methods.
+qv::Result<std::string> AuthWithCloudID(const qv::Context& ctx, quorvane::V2ApiService& client,
+                                        const config::Config& cfg, std::string_view access_type,
+                                        qv::Result<std::string> cloud_id) {
+  if (cloud_id.err) {
+    return {"", qv::WrapError("requested access type " + std::string(access_type) +
+                                  " but failed to get cloud ID, error: " + ScrubbedText(cloud_id.err->Error(), cfg),
+                              cloud_id.err)};
+  }
+  qv::log::RegisterSecret(cloud_id.value);
+  quorvane::Auth record = quorvane::NewAuthWithDefaults();
+  record.SetAccessType(std::string(access_type));
+  record.SetCloudId(std::move(cloud_id.value));
+  return authenticate(ctx, client, cfg, std::move(record));
+}
+
+}  // namespace
+
+CloudIdentitySources PlatformCloudIdentitySources() {
+  CloudIdentitySources s;
+  s.aws = &quorvane::cloudprovider::aws::GetCloudId;
+  s.azure = &quorvane::cloudprovider::azure::GetCloudId;
+  s.gcp = &quorvane::cloudprovider::gcp::GetCloudID;
+  return s;
+}
+
+namespace testing {
+void SetCloudIdentitySources(const CloudIdentitySources& sources) {
+  std::lock_guard<std::mutex> lk(SourcesMu());
+  Sources() = sources;
+}
+void ResetCloudIdentitySources() { SetCloudIdentitySources(PlatformCloudIdentitySources()); }
+}  // namespace testing
+
+qv::Result<std::string> authenticate(const qv::Context& ctx, quorvane::V2ApiService& client,
+                                     const config::Config& cfg, quorvane::Auth record) {
+  record.SetAccessId(cfg.QuorvaneAccessID);
+  auto out = client.Auth(ctx).Body(std::move(record)).Execute();
+  if (out.err) return {"", AuthenticationFailed(cfg, out.err)};
+  // An answer without a token is no login: storing it would leave every later request
+  // without a token.
+  std::string token = out.result ? out.result->GetToken() : std::string();
+  if (token.empty()) return {"", AuthenticationFailed(cfg, qv::MakeError(std::string(kNoTokenInResponse)))};
+  qv::log::RegisterSecret(token);
+  return {std::move(token), nullptr};
+}
+
+qv::Result<std::string> authWithAccessKey(const qv::Context& ctx, quorvane::V2ApiService& client,
+                                          const config::Config& cfg, qv::log::Logger& log) {
+  RegisterCredentials(cfg);
+  quorvane::Auth record = quorvane::NewAuthWithDefaults();
+  record.SetAccessType(std::string(kAccessKey));
+  record.SetAccessKey(cfg.QuorvaneAccessKey);
+  auto r = authenticate(ctx, client, cfg, std::move(record));
+  if (r.err) log.Error("authWithAccessKey ERR: " + r.err->Error());
+  return r;
+}
+
+qv::Result<std::string> authWithAWS(const qv::Context& ctx, quorvane::V2ApiService& client,
+                                    const config::Config& cfg, qv::log::Logger& log) {
+  RegisterCredentials(cfg);
+  auto source = CurrentSources().aws;
+  return AuthWithCloudID(ctx, client, cfg, kAWSIAM, source ? source() : Unavailable());
+}
+
+qv::Result<std::string> authWithAzure(const qv::Context& ctx, quorvane::V2ApiService& client,
+                                      const config::Config& cfg, qv::log::Logger& log) {
+  RegisterCredentials(cfg);
+  auto source = CurrentSources().azure;
+  return AuthWithCloudID(ctx, client, cfg, kAzureAD, source ? source(cfg.QuorvaneAzureObjectID) : Unavailable());
+}
+
+qv::Result<std::string> authWithGCP(const qv::Context& ctx, quorvane::V2ApiService& client,
+                                    const config::Config& cfg, qv::log::Logger& log) {
+  RegisterCredentials(cfg);
+  // The configured audience goes only into the identity token; the request keeps the
+  // service's default "gcp-audience".
+  auto source = CurrentSources().gcp;
+  return AuthWithCloudID(ctx, client, cfg, kGCP, source ? source(cfg.QuorvaneGCPAudience) : Unavailable());
+}
+
+qv::Result<std::string> authWithK8S(const qv::Context& ctx, quorvane::V2ApiService& client,
+                                    const config::Config& cfg, qv::log::Logger& log) {
+  RegisterCredentials(cfg);
+  quorvane::Auth record = quorvane::NewAuthWithDefaults();
+  record.SetAccessType(std::string(kK8S));
+  record.SetAccessKey(cfg.QuorvaneAccessKey);
+  record.SetGatewayUrl(cfg.QuorvaneGatewayURL);
+  record.SetK8sServiceAccountToken(cfg.QuorvaneK8SServiceAccountToken);
+  record.SetK8sAuthConfigName(cfg.QuorvaneK8SAuthConfigName);
+  auto r = authenticate(ctx, client, cfg, std::move(record));
+  if (r.err) log.Error("authWithK8S ERR: " + r.err->Error());
+  return r;
+}
+
+AccessMethod AccessMethodFor(std::string_view access_type) {
+  if (access_type == kAccessKey) return &authWithAccessKey;
+  if (access_type == kAWSIAM) return &authWithAWS;
+  if (access_type == kAzureAD) return &authWithAzure;
+  if (access_type == kGCP) return &authWithGCP;
+  if (access_type == kK8S) return &authWithK8S;
+  return nullptr;
+}
+
+qv::Result<Detection> ClientAuth(quorvane::V2ApiService& client, const config::Config& cfg, qv::log::Logger& log) {
+  log.Info("trying to detect privileged credentials for " + cfg.QuorvaneAccessID);
+  for (std::string_view type : {kAccessKey, kAWSIAM, kAzureAD, kGCP, kK8S}) {
+    // Never cancelled: each request is bounded by the client's own time-out.
+    auto r = AccessMethodFor(type)(qv::Context::Background(), client, cfg, log);
+    if (!r.err) return {Detection{std::string(type), std::move(r.value)}, nullptr};
+  }
+  return {{}, qv::StatusErr(qv::Code::kInvalidArgument, std::string(kDetectionFailed))};
+}
+
+qv::Err ExtractQuorvaneError(const qv::Err& err) {
+  if (!err) return nullptr;
+  if (auto api = std::dynamic_pointer_cast<const quorvane::GenericOpenAPIError>(err)) {
+    if (const quorvane::JSONError* model = api->ModelJSONError())
+      return qv::MakeError("Quorvnane error: " + model->GetError());
+  }
+  return err;
+}
+
+}  // namespace qv::authentication

@@ -1,0 +1,206 @@
+#pragma once
+// A stand-in for the Quorvane gateway, for tests and for trying the plugin by hand. It
+// serves the gateway's REST API on 127.0.0.1 at an ephemeral port (plain HTTP, or HTTPS with
+// a self-signed certificate it makes), every route a POST of one JSON body under an optional
+// base path ("/v2"):
+//
+//   - POST /auth logs in with the access-key method ("access-id", "access-key") or the
+//     Kubernetes method ("access-id", "k8s-service-account-token", "k8s-auth-config-name",
+//     "gateway-url"); the cloud methods ("aws_iam", "azure_ad", "gcp") are accepted by a
+//     checker that a test plugs in. A login answers {"token": ...}; the token expires after
+//     the configured lifetime. A refused login answers 401 {"error": ...}.
+//   - Every other route first checks the "token" of its body: an absent, unknown or expired
+//     token answers 401 {"error": ...}. Routes are added with Route(); a route nobody added
+//     answers 404 {"error": ...} to a valid token.
+//
+// Faults can be injected per route (a status, a slow answer, a dropped connection, a body that
+// is not JSON, an answer without a token), and every request is recorded and counted per
+// route. Only loopback is ever served.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace qv::standin {
+
+class Gateway {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  struct Options {
+    bool https = false;
+    // Prefix of every route: with "/v2", the login is POST /v2/auth.
+    std::string base_path;
+    // How long an issued token is valid.
+    std::chrono::milliseconds token_lifetime = std::chrono::minutes(30);
+    // Issued tokens are this prefix followed by 32 hexadecimal digits.
+    std::string token_prefix = "t-";
+  };
+
+  // A request as it arrived.
+  struct Seen {
+    std::string route;  // the path without the base path ("/auth")
+    std::string body;
+    nlohmann::json json;  // the body parsed, or null when it is not JSON
+    httplib::Headers headers;
+    Clock::time_point at;
+  };
+
+  // A login request, as a cloud checker sees it.
+  struct AuthAttempt {
+    std::string access_type;
+    std::string access_id;
+    nlohmann::json body;
+  };
+  // Accepts (true) or refuses a cloud login.
+  using CloudChecker = std::function<bool(const AuthAttempt&)>;
+
+  struct K8sIdentity {
+    std::string access_id;
+    std::string service_account_token;
+    std::string auth_config_name;
+    std::string gateway_url;  // empty: any "gateway-url" is accepted
+  };
+
+  struct TokenCheck {
+    bool ok = false;
+    std::string access_id;  // whom the token was issued to
+    std::string reason;     // why it was refused
+  };
+
+  // The answer of a route.
+  struct Reply {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    static Reply Json(const nlohmann::json& body, int status = 200);
+    // {"error": message}
+    static Reply Error(int status, const std::string& message);
+  };
+
+  // A request handed to a route's handler.
+  struct Call {
+    const httplib::Request& http;
+    const nlohmann::json& body;  // the parsed body (null when not JSON)
+    std::string access_id;       // the token's owner, for routes that require a token
+  };
+  using Handler = std::function<Reply(const Call&)>;
+
+  struct Fault {
+    enum class Kind { kStatus, kSlow, kDrop, kMalformedJSON, kNoToken };
+    Kind kind = Kind::kStatus;
+    int status = 500;
+    std::string message;  // kStatus: the "error" of the body
+    std::chrono::milliseconds delay{0};
+
+    // Answers status with {"error": message}.
+    static Fault Status(int status, std::string message = "injected failure");
+    // Waits delay, then answers as usual.
+    static Fault Slow(std::chrono::milliseconds delay);
+    // Closes the connection without answering.
+    static Fault Drop();
+    // Answers 200 with a JSON content type and a body that is not JSON.
+    static Fault MalformedJSON();
+    // Answers 200 {} (for /auth: a login answer without a token).
+    static Fault NoToken();
+  };
+
+  Gateway();
+  explicit Gateway(Options options);
+  // Stops serving; slow answers in progress are cut short.
+  ~Gateway();
+  Gateway(const Gateway&) = delete;
+  Gateway& operator=(const Gateway&) = delete;
+
+  // The gateway URL for a client: scheme, 127.0.0.1, the port and the base path.
+  std::string URL() const;
+  int Port() const { return port_; }
+  // HTTPS: a PEM file holding the gateway's certificate (to trust it); "" for plain HTTP.
+  const std::string& CAFile() const { return ca_file_; }
+
+  // ---- logins ----
+  void AddAccessKey(const std::string& access_id, const std::string& access_key);
+  void AddK8s(const K8sIdentity& identity);
+  // access_type: "aws_iam", "azure_ad" or "gcp". A null checker refuses that type again.
+  void SetCloudChecker(const std::string& access_type, CloudChecker checker);
+
+  // ---- tokens ----
+  void SetTokenLifetime(std::chrono::milliseconds lifetime);  // for tokens issued afterwards
+  void ExpireTokens();                                        // every token issued so far expires now
+  // Checks the "token" key of a request body.
+  TokenCheck CheckToken(const nlohmann::json& body) const;
+  bool IsValidToken(const std::string& token) const;
+  // Every token issued so far, oldest first.
+  std::vector<std::string> IssuedTokens() const;
+
+  // ---- routes ----
+  // Adds (or replaces) POST <base path><route>. With require_token, a body without a valid
+  // "token" answers 401 {"error": ...} and the handler is not called.
+  void Route(const std::string& route, Handler handler, bool require_token = true);
+
+  // ---- faults ----
+  // The next `times` requests of route get the fault (times < 0: until cleared). Faults of a
+  // route queue up in the order they were injected.
+  void InjectFault(const std::string& route, Fault fault, int times = -1);
+  void ClearFaults();
+
+  // ---- what arrived ----
+  int Count(const std::string& route) const;
+  std::vector<Seen> Requests(const std::string& route) const;
+  std::vector<Seen> AllRequests() const;  // in arrival order
+  void ClearRequests();
+  // Waits until route has had at least n requests; false on time-out.
+  bool WaitForCount(const std::string& route, int n, std::chrono::milliseconds timeout) const;
+
+ private:
+  struct IssuedToken {
+    std::string access_id;
+    Clock::time_point expires;
+  };
+  struct PendingFault {
+    Fault fault;
+    int remaining;  // < 0: forever
+  };
+  struct RouteEntry {
+    Handler handler;
+    bool require_token = true;
+  };
+
+  void Dispatch(const httplib::Request& req, httplib::Response& res);
+  Reply Login(const Seen& seen);
+  std::string IssueLocked(const std::string& access_id);
+  TokenCheck CheckTokenLocked(const nlohmann::json& body) const;
+  bool TakeFault(const std::string& route, Fault& out);
+  // Sleeps d unless the gateway stops first.
+  void Sleep(std::chrono::milliseconds d);
+  void DropConnection(const httplib::Request& req, httplib::Response& res);
+
+  Options options_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = -1;
+  std::string ca_file_;
+
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;  // new requests; stopping
+  bool stopping_ = false;
+  std::map<std::string, std::string> access_keys_;  // access id -> access key
+  std::vector<K8sIdentity> k8s_;
+  std::map<std::string, CloudChecker> cloud_;
+  std::map<std::string, IssuedToken> tokens_;
+  std::vector<std::string> issued_order_;
+  std::map<std::string, RouteEntry> routes_;
+  std::map<std::string, std::vector<PendingFault>> faults_;
+  std::vector<Seen> seen_;
+  std::map<std::string, int> counts_;
+};
+
+}  // namespace qv::standin

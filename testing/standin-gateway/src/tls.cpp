@@ -1,0 +1,95 @@
+#include "tls.hpp"
+
+#include <openssl/bn.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509v3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace qv::standin {
+namespace {
+
+std::string SslError(const std::string& what) {
+  char buf[256];
+  ERR_error_string_n(ERR_get_error(), buf, sizeof(buf));
+  return what + ": " + buf;
+}
+
+bool AddExt(X509* cert, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  if (!ext) return false;
+  const bool ok = X509_add_ext(cert, ext, -1) == 1;
+  X509_EXTENSION_free(ext);
+  return ok;
+}
+
+}  // namespace
+
+GatewayCert MakeSelfSignedCert() {
+  GatewayCert out;
+  out.key.reset(EVP_EC_gen("P-256"));
+  if (!out.key) {
+    out.error = SslError("key");
+    return out;
+  }
+  out.cert.reset(X509_new());
+  X509* c = out.cert.get();
+  X509_set_version(c, 2);
+  unsigned char serial[16];
+  RAND_bytes(serial, sizeof(serial));
+  serial[0] &= 0x7f;
+  BIGNUM* bn = BN_bin2bn(serial, sizeof(serial), nullptr);
+  BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(c));
+  BN_free(bn);
+  X509_gmtime_adj(X509_getm_notBefore(c), -60);
+  X509_gmtime_adj(X509_getm_notAfter(c), 24 * 3600);
+  X509_NAME* name = X509_get_subject_name(c);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("stand-in gateway"), -1,
+                             -1, 0);
+  X509_set_issuer_name(c, name);
+  X509_set_pubkey(c, out.key.get());
+  if (!AddExt(c, NID_basic_constraints, "critical,CA:TRUE") ||
+      !AddExt(c, NID_key_usage, "critical,digitalSignature,keyCertSign") ||
+      !AddExt(c, NID_ext_key_usage, "serverAuth") || !AddExt(c, NID_subject_key_identifier, "hash") ||
+      !AddExt(c, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")) {
+    out.error = SslError("extensions");
+    return out;
+  }
+  if (X509_sign(c, out.key.get(), EVP_sha256()) <= 0) {
+    out.error = SslError("sign");
+    return out;
+  }
+
+  std::string path = (std::filesystem::temp_directory_path() / "standin-gateway-XXXXXX.pem").string();
+  const int fd = mkstemps(path.data(), 4);  // mode 0600
+  if (fd < 0) {
+    out.error = "cannot create the certificate file";
+    return out;
+  }
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    close(fd);
+    out.error = "cannot open the certificate file";
+    return out;
+  }
+  const bool written = PEM_write_X509(f, c) == 1;
+  fclose(f);
+  if (!written) {
+    std::remove(path.c_str());
+    out.error = SslError("write certificate");
+    return out;
+  }
+  out.pem_path = path;
+  return out;
+}
+
+}  // namespace qv::standin

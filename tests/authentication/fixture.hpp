@@ -1,0 +1,173 @@
+#pragma once
+// What the authentication tests share: a REST client for a stand-in gateway with short
+// time-outs, a configuration for it, loggers that keep their lines, and cloud identity
+// sources that never leave the machine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/authentication/authentication.hpp"
+#include "common/config/client.hpp"
+#include "qv/log.hpp"
+#include "qv/standin/gateway.hpp"
+
+namespace authtest {
+
+using namespace std::chrono_literals;
+using qv::standin::Gateway;
+namespace auth = qv::authentication;
+
+inline constexpr const char* kAccessID = "p-7hq2ld";
+inline constexpr const char* kAccessKey = "AK-Zr8Vq0wLxE4mYt6u";
+inline constexpr const char* kSAToken = "SA-eyJhbGciOiJSUzI1NiJ9.k8s-proof";
+inline constexpr const char* kK8sConfig = "k8s-conf-1";
+
+// A client for gw as the plugin builds it, but with short time-outs.
+inline std::shared_ptr<quorvane::APIClient> ClientFor(const qv::config::Config& cfg, const Gateway& gw,
+                                                      std::chrono::milliseconds timeout = 3000ms) {
+  qv::http::TransportSettings s = qv::config::ClientTransportSettings();
+  s.dial_timeout = timeout;
+  s.request_timeout = timeout;
+  s.ca_file = gw.CAFile();
+  return quorvane::NewAPIClient(qv::config::NewClientConfiguration(cfg, qv::http::NewCurlClient(s)));
+}
+
+inline qv::config::Config ConfigFor(const Gateway& gw) {
+  qv::config::Config c;
+  c.QuorvaneGatewayURL = gw.URL();
+  c.QuorvaneAccessID = kAccessID;
+  c.QuorvaneAccessKey = kAccessKey;
+  c.QuorvaneK8SServiceAccountToken = kSAToken;
+  c.QuorvaneK8SAuthConfigName = kK8sConfig;
+  return c;
+}
+
+// A logger that keeps its lines (plain text form, every level).
+struct Captured {
+  std::shared_ptr<qv::log::MemorySink> sink = std::make_shared<qv::log::MemorySink>();
+  qv::log::LoggerPtr logger;
+  Captured() {
+    qv::log::LoggerOptions o;
+    o.format = qv::log::Format::kText;
+    o.level = qv::log::Level::kTrace;
+    o.sink = sink;
+    logger = qv::log::NewLogger(std::move(o));
+  }
+  std::vector<std::string> Lines() const { return sink->Lines(); }
+  // Lines that contain text.
+  std::vector<std::string> With(const std::string& text) const {
+    std::vector<std::string> out;
+    for (const std::string& l : Lines())
+      if (l.find(text) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  bool WaitFor(const std::string& text, size_t n, std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (With(text).size() >= n) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return With(text).size() >= n;
+  }
+};
+
+// The process's default logger replaced by a captured one for the test's life.
+struct CapturedDefault : Captured {
+  CapturedDefault() { qv::log::SetDefault(logger); }
+  ~CapturedDefault() { qv::log::SetDefault(nullptr); }
+};
+
+// Cloud identity sources for the tests. By default every cloud identity is unavailable, so no
+// test ever reaches a cloud endpoint; a test that wants one sets the payloads below.
+struct CloudStubs {
+  std::mutex mu;
+  bool available = false;
+  std::string aws = "aws-proof-Qm9vYmFy";
+  std::string azure = "azure-proof-YXp1cmU";
+  std::string gcp = "gcp-proof-Z2NwZ2Nw";
+  std::vector<std::string> azure_object_ids;
+  std::vector<std::string> gcp_audiences;
+
+  static CloudStubs& Get() {
+    static CloudStubs s;
+    return s;
+  }
+  static qv::Result<std::string> Aws() {
+    auto& s = Get();
+    std::lock_guard<std::mutex> lk(s.mu);
+    if (!s.available) return {"", qv::MakeError("no AWS credentials in this test")};
+    return {s.aws, nullptr};
+  }
+  static qv::Result<std::string> Azure(const std::string& object_id) {
+    auto& s = Get();
+    std::lock_guard<std::mutex> lk(s.mu);
+    s.azure_object_ids.push_back(object_id);
+    if (!s.available) return {"", qv::MakeError("no Azure metadata service in this test")};
+    return {s.azure, nullptr};
+  }
+  static qv::Result<std::string> Gcp(const std::string& audience) {
+    auto& s = Get();
+    std::lock_guard<std::mutex> lk(s.mu);
+    s.gcp_audiences.push_back(audience);
+    if (!s.available) return {"", qv::MakeError("no Google credentials in this test")};
+    return {s.gcp, nullptr};
+  }
+  void Reset(bool avail) {
+    std::lock_guard<std::mutex> lk(mu);
+    available = avail;
+    azure_object_ids.clear();
+    gcp_audiences.clear();
+  }
+};
+
+class AuthTest : public ::testing::Test {
+ protected:
+  // Every test runs with the stub cloud identities: none reaches a cloud endpoint.
+  void SetUp() override {
+    CloudStubs::Get().Reset(false);
+    auth::CloudIdentitySources s;
+    s.aws = &CloudStubs::Aws;
+    s.azure = &CloudStubs::Azure;
+    s.gcp = &CloudStubs::Gcp;
+    auth::testing::SetCloudIdentitySources(s);
+  }
+  void TearDown() override {
+    auth::testing::ResetIntervals();
+    CloudStubs::Get().Reset(false);
+  }
+};
+
+// The keys of a JSON object, sorted.
+inline std::set<std::string> Keys(const nlohmann::json& j) {
+  std::set<std::string> out;
+  if (j.is_object())
+    for (auto it = j.begin(); it != j.end(); ++it) out.insert(it.key());
+  return out;
+}
+
+// The "access-type" of each login the gateway received, in order.
+inline std::vector<std::string> LoginTypes(const Gateway& gw) {
+  std::vector<std::string> out;
+  for (const auto& s : gw.Requests("/auth")) out.push_back(s.json.value("access-type", std::string("?")));
+  return out;
+}
+
+inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return cond();
+}
+
+}  // namespace authtest

@@ -1,0 +1,238 @@
+// The token store, the authentication routine, RefreshToken and the replacement of one
+// configuration by the next, against stand-in gateways with shortened intervals.
+#include "fixture.hpp"
+#include "qv/status.hpp"
+
+namespace authtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kInterval = 300ms;
+constexpr milliseconds kTick = 20ms;
+
+class Routine : public AuthTest {
+ protected:
+  void SetUp() override {
+    AuthTest::SetUp();
+    auth::testing::SetIntervalsForTesting(kInterval, kTick);
+  }
+
+  struct Side {
+    Gateway gw;
+    qv::config::Config cfg;
+    std::shared_ptr<quorvane::APIClient> client;
+    explicit Side(bool k8s_only = false) : cfg(ConfigFor(gw)), client(ClientFor(cfg, gw)) {
+      if (!k8s_only) gw.AddAccessKey(kAccessID, kAccessKey);
+      gw.AddK8s({kAccessID, kSAToken, kK8sConfig, ""});
+    }
+  };
+
+  // What Configure does: detect, then commit.
+  std::string Configure(auth::Authentication& a, Side& s, const qv::log::LoggerPtr& log) {
+    auto d = auth::ClientAuth(*s.client->V2Api, s.cfg, *log);
+    EXPECT_FALSE(d.err) << d.err->Error();
+    qv::config::Config committed = s.cfg;
+    committed.QuorvaneAccessType = d.value.access_type;
+    EXPECT_FALSE(a.StartAuthentication(s.client, committed, d.value.token, log));
+    return d.value.token;
+  }
+
+  Captured log;
+  CapturedDefault default_log;
+};
+
+std::string ErrorLine(const Gateway& gw, const std::string& cause) {
+  return "daemon " + auth::getFunctionName() + " ended with an error. authentication failed " + gw.URL() + ", " + cause;
+}
+
+TEST_F(Routine, StartsEmptyAndCommitsClientTokenAndMethodTogether) {
+  auth::Authentication a;
+  EXPECT_EQ(a.GetAuthToken(), "");
+  EXPECT_EQ(a.QvnClient(), nullptr);
+  EXPECT_EQ(a.CurrentAuthenticator(), nullptr);
+  a.RefreshToken();  // nothing configured: nothing to do
+
+  Side s;
+  qv::config::Config bad = s.cfg;
+  bad.QuorvaneAccessType = "password";
+  qv::Err err = a.StartAuthentication(s.client, bad, "t-x", log.logger);
+  EXPECT_EQ(qv::CodeOf(err), qv::Code::kInvalidArgument);
+  EXPECT_EQ(a.QvnClient(), nullptr) << "a refused commit changes nothing";
+  EXPECT_EQ(a.RunningRoutines(), 0);
+  EXPECT_EQ(s.gw.Count("/auth"), 0);
+
+  s.cfg.QuorvaneAccessType = "gcp";  // what the configuration said; detection decides
+  const std::string token = Configure(a, s, log.logger);
+  EXPECT_EQ(a.GetAuthToken(), token);
+  EXPECT_EQ(a.QvnClient(), s.client);
+  ASSERT_TRUE(a.CurrentAuthenticator());
+  EXPECT_EQ(a.CurrentAuthenticator()->access_type, "access_key");
+  EXPECT_EQ(a.RunningRoutines(), 1);
+  EXPECT_EQ(log.With("Starting runForeverWithContext").size(), 1u);
+  a.setAuthToken("t-set-by-hand");
+  EXPECT_EQ(a.GetAuthToken(), "t-set-by-hand");
+}
+
+TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
+  auth::Authentication a;
+  Side s;
+  s.cfg.QuorvaneAccessType = "k8s";
+  const auto started = Clock::now();
+  const std::string first = Configure(a, s, log.logger);
+  ASSERT_TRUE(s.gw.WaitForCount("/auth", 3, 5000ms)) << "detection and two renewals";
+  ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 2, 2000ms));
+  EXPECT_EQ(a.GetAuthToken(), s.gw.IssuedTokens()[2]);
+  EXPECT_NE(a.GetAuthToken(), first);
+
+  const auto seen = s.gw.Requests("/auth");
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].json["access-type"], "access_key") << i;
+  EXPECT_GE(seen[1].at - started, kInterval + kTick - 30ms) << "the first renewal comes one tick and one interval in";
+  EXPECT_GE(seen[2].at - seen[1].at, kInterval - 60ms);
+  EXPECT_GE(log.With("retrieving new token").size(), 2u);
+  EXPECT_TRUE(default_log.Lines().empty());
+}
+
+TEST_F(Routine, AFailedRenewalIsLoggedAndRetriedOneIntervalLater) {
+  auth::Authentication a;
+  Side s;
+  Configure(a, s, log.logger);
+  ASSERT_TRUE(s.gw.WaitForCount("/auth", 2, 5000ms));
+  ASSERT_TRUE(WaitUntil([&] { return a.GetAuthToken() == s.gw.IssuedTokens().back(); }, 2000ms));
+  const std::string good = a.GetAuthToken();
+
+  s.gw.InjectFault("/auth", Gateway::Fault::Status(500, "gateway down"));
+  ASSERT_TRUE(s.gw.WaitForCount("/auth", 4, 5000ms)) << "two failed renewals";
+  ASSERT_TRUE(default_log.WaitFor(ErrorLine(s.gw, "500 Internal Server Error"), 2, 2000ms));
+  const auto seen = s.gw.Requests("/auth");
+  // The attempt after a failure comes one interval later, not at the routine's next tick.
+  EXPECT_GE(seen[3].at - seen[2].at, kInterval - 60ms);
+  EXPECT_EQ(a.GetAuthToken(), good) << "a failed renewal keeps the last token";
+
+  const auto line = default_log.With(ErrorLine(s.gw, "500 Internal Server Error"))[0];
+  EXPECT_EQ(line.rfind("[ERROR]", 0), 0u) << line;
+  const auto failed = log.With("Failed to run authenticator");
+  ASSERT_GE(failed.size(), 2u);
+  EXPECT_NE(failed[0].find("error=\"authentication failed " + s.gw.URL() + ", 500 Internal Server Error\""),
+            std::string::npos)
+      << failed[0];
+
+  // Once the gateway answers again, so does the routine.
+  s.gw.ClearFaults();
+  ASSERT_TRUE(WaitUntil([&] { return a.GetAuthToken() != good; }, 3000ms));
+  EXPECT_TRUE(s.gw.IsValidToken(a.GetAuthToken()));
+}
+
+TEST_F(Routine, ARenewalWithoutTokenFailsAndKeepsTheToken) {
+  auth::Authentication a;
+  Side s;
+  const std::string first = Configure(a, s, log.logger);
+  s.gw.InjectFault("/auth", Gateway::Fault::NoToken());
+  ASSERT_TRUE(default_log.WaitFor(ErrorLine(s.gw, "no token in authentication response"), 1, 5000ms));
+  EXPECT_EQ(a.GetAuthToken(), first);
+}
+
+TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
+  auth::Authentication a;
+  Side old_side, new_side;
+  Configure(a, old_side, log.logger);
+  ASSERT_TRUE(old_side.gw.WaitForCount("/auth", 2, 5000ms));
+
+  const std::string token = Configure(a, new_side, log.logger);
+  const int old_count = old_side.gw.Count("/auth");
+  const auto replaced = Clock::now();
+  EXPECT_EQ(a.QvnClient(), new_side.client);
+  EXPECT_EQ(a.CurrentAuthenticator()->config->QuorvaneGatewayURL, new_side.gw.URL());
+  ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 3000ms));
+
+  // Only the new routine renews, at the rate of one routine.
+  std::this_thread::sleep_for(5 * kInterval + kInterval / 2);
+  const int renewals = new_side.gw.Count("/auth") - 1;
+  const auto window = Clock::now() - replaced;
+  EXPECT_GE(renewals, 2);
+  EXPECT_LE(renewals, window / kInterval + 1) << "one routine, not two";
+  EXPECT_LE(old_side.gw.Count("/auth"), old_count + 1) << "the old routine stopped";
+  EXPECT_TRUE(new_side.gw.IsValidToken(a.GetAuthToken()));
+  EXPECT_NE(a.GetAuthToken(), token);
+
+  // The same configuration committed again: still one routine.
+  Configure(a, new_side, log.logger);
+  new_side.gw.ClearRequests();
+  const auto again = Clock::now();
+  std::this_thread::sleep_for(5 * kInterval + kInterval / 2);
+  EXPECT_LE(new_side.gw.Count("/auth"), (Clock::now() - again) / kInterval + 1);
+  EXPECT_EQ(a.RunningRoutines(), 1);
+}
+
+TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
+  auth::Authentication a;
+  Side old_side, new_side;
+  Configure(a, old_side, log.logger);
+  old_side.gw.InjectFault("/auth", Gateway::Fault::Slow(1200ms), 1);
+  ASSERT_TRUE(old_side.gw.WaitForCount("/auth", 2, 5000ms)) << "a renewal is in flight";
+
+  Configure(a, new_side, log.logger);
+  // The old routine ends once its renewal has come back (and tried to store its token).
+  ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 5000ms));
+  EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the slow renewal was answered";
+  const std::string now = a.GetAuthToken();
+  EXPECT_TRUE(new_side.gw.IsValidToken(now)) << "the token is the new gateway's";
+  const auto old_tokens = old_side.gw.IssuedTokens();
+  EXPECT_EQ(std::count(old_tokens.begin(), old_tokens.end(), now), 0);
+}
+
+TEST_F(Routine, RefreshTokenRunsTheDetectionAgainAndKeepsTheMethod) {
+  auth::Authentication a;
+  Side s(/*k8s_only=*/true);
+  const std::string first = Configure(a, s, log.logger);
+  ASSERT_EQ(a.CurrentAuthenticator()->access_type, "k8s");
+  const auto method = a.CurrentAuthenticator();
+
+  s.gw.AddAccessKey(kAccessID, kAccessKey);
+  s.gw.ClearRequests();
+  a.RefreshToken();
+  EXPECT_EQ(log.With("refreshing quorvane token").size(), 1u);
+  EXPECT_EQ(LoginTypes(s.gw), std::vector<std::string>{"access_key"});
+  EXPECT_EQ(a.GetAuthToken(), s.gw.IssuedTokens().back());
+  EXPECT_NE(a.GetAuthToken(), first);
+  EXPECT_EQ(a.CurrentAuthenticator(), method) << "the access type found is dropped";
+
+  // Nothing working: the token stays, the two failures are logged.
+  const std::string kept = a.GetAuthToken();
+  s.gw.InjectFault("/auth", Gateway::Fault::Status(401, "denied"));
+  const size_t before = log.With(" ERR: ").size();
+  a.RefreshToken();
+  EXPECT_EQ(a.GetAuthToken(), kept);
+  EXPECT_EQ(log.With(" ERR: ").size(), before + 2);
+}
+
+TEST_F(Routine, ARefreshInFlightAcrossANewConfigurationDoesNotOverwrite) {
+  auth::testing::SetIntervalsForTesting(std::chrono::hours(1), kTick);  // no renewals here
+  auth::Authentication a;
+  Side old_side, new_side;
+  Configure(a, old_side, log.logger);
+  old_side.gw.InjectFault("/auth", Gateway::Fault::Slow(800ms), 1);
+  std::thread refresher([&] { a.RefreshToken(); });
+  ASSERT_TRUE(old_side.gw.WaitForCount("/auth", 2, 5000ms));
+  Configure(a, new_side, log.logger);
+  refresher.join();
+  EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the refresh got its token";
+  EXPECT_TRUE(new_side.gw.IsValidToken(a.GetAuthToken()));
+}
+
+TEST_F(Routine, TheProcessWideStateAndItsShorthands) {
+  Side s;
+  auth::Authentication& p = auth::Process();
+  EXPECT_EQ(&p, &auth::Process());
+  const std::string token = Configure(p, s, log.logger);
+  EXPECT_EQ(auth::GetAuthToken(), token);
+  EXPECT_EQ(auth::QvnClient(), s.client);
+  auth::RefreshToken();
+  EXPECT_EQ(auth::GetAuthToken(), s.gw.IssuedTokens().back());
+  p.Stop();
+  EXPECT_EQ(p.RunningRoutines(), 0);
+}
+
+}  // namespace
+}  // namespace authtest

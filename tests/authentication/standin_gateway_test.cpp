@@ -1,0 +1,208 @@
+// The stand-in gateway as a client sees it: logins, expiring tokens, token-checked routes,
+// injected faults, counts, and HTTPS.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "qv/standin/gateway.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qv::standin::Gateway;
+using nlohmann::json;
+
+struct Answer {
+  int status = 0;  // 0: no answer
+  json body;
+};
+
+Answer Post(const Gateway& gw, const std::string& route, const std::string& body, const std::string& base = "") {
+  httplib::Client c("127.0.0.1", gw.Port());
+  c.set_read_timeout(5, 0);
+  auto r = c.Post((base + route).c_str(), body, "application/json");
+  if (!r) return {};
+  return {r->status, json::parse(r->body, nullptr, false)};
+}
+Answer Post(const Gateway& gw, const std::string& route, const json& body) { return Post(gw, route, body.dump()); }
+
+std::string Login(const Gateway& gw) {
+  Answer a = Post(gw, "/auth", json{{"access-type", "access_key"}, {"access-id", "p-1"}, {"access-key", "k-1"}});
+  return a.status == 200 ? a.body.value("token", "") : "";
+}
+
+TEST(StandinGateway, Logins) {
+  Gateway gw;
+  gw.AddAccessKey("p-1", "k-1");
+  gw.AddK8s({"p-2", "sa-token", "conf", "http://gw/v2"});
+  gw.SetCloudChecker("gcp", [](const Gateway::AuthAttempt& a) { return a.body.value("cloud-id", "") == "proof"; });
+  struct Case {
+    const char* name;
+    json body;
+    int status;
+  };
+  const Case cases[] = {
+      {"access key", {{"access-type", "access_key"}, {"access-id", "p-1"}, {"access-key", "k-1"}}, 200},
+      {"wrong key", {{"access-type", "access_key"}, {"access-id", "p-1"}, {"access-key", "k-2"}}, 401},
+      {"unknown id", {{"access-type", "access_key"}, {"access-id", "p-9"}, {"access-key", "k-1"}}, 401},
+      {"k8s",
+       {{"access-type", "k8s"}, {"access-id", "p-2"}, {"k8s-service-account-token", "sa-token"},
+        {"k8s-auth-config-name", "conf"}, {"gateway-url", "http://gw/v2"}},
+       200},
+      {"k8s other gateway",
+       {{"access-type", "k8s"}, {"access-id", "p-2"}, {"k8s-service-account-token", "sa-token"},
+        {"k8s-auth-config-name", "conf"}, {"gateway-url", "http://other/v2"}},
+       401},
+      {"k8s wrong config",
+       {{"access-type", "k8s"}, {"access-id", "p-2"}, {"k8s-service-account-token", "sa-token"},
+        {"k8s-auth-config-name", "x"}, {"gateway-url", "http://gw/v2"}},
+       401},
+      {"gcp accepted", {{"access-type", "gcp"}, {"access-id", "p-3"}, {"cloud-id", "proof"}}, 200},
+      {"gcp refused", {{"access-type", "gcp"}, {"access-id", "p-3"}, {"cloud-id", "forged"}}, 401},
+      {"aws without checker", {{"access-type", "aws_iam"}, {"access-id", "p-3"}, {"cloud-id", "proof"}}, 401},
+      {"unsupported type", {{"access-type", "password"}, {"access-id", "p-1"}}, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer a = Post(gw, "/auth", c.body);
+    EXPECT_EQ(a.status, c.status);
+    if (c.status == 200) EXPECT_TRUE(gw.IsValidToken(a.body.value("token", "")));
+    else EXPECT_TRUE(a.body.contains("error"));
+  }
+  EXPECT_EQ(Post(gw, "/auth", std::string("not json")).status, 400);
+  EXPECT_EQ(gw.Count("/auth"), 11);
+  EXPECT_EQ(gw.IssuedTokens().size(), 3u);
+}
+
+TEST(StandinGateway, TokensExpireAndGuardEveryOtherRoute) {
+  Gateway::Options o;
+  o.token_lifetime = 300ms;
+  o.token_prefix = "gw1-";
+  Gateway gw(o);
+  gw.AddAccessKey("p-1", "k-1");
+  std::string seen_owner;
+  gw.Route("/get-secret-value", [&](const Gateway::Call& c) {
+    seen_owner = c.access_id;
+    return Gateway::Reply::Json({{"value", c.body.value("name", "")}});
+  });
+  const std::string token = Login(gw);
+  ASSERT_EQ(token.rfind("gw1-", 0), 0u);
+  EXPECT_TRUE(gw.CheckToken(json{{"token", token}}).ok);
+
+  Answer ok = Post(gw, "/get-secret-value", json{{"name", "s1"}, {"token", token}});
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body["value"], "s1");
+  EXPECT_EQ(seen_owner, "p-1");
+
+  struct Case {
+    const char* name;
+    std::string route;
+    json body;
+    int status;
+  };
+  const Case cases[] = {
+      {"no token", "/get-secret-value", json{{"name", "s1"}}, 401},
+      {"unknown token", "/get-secret-value", json{{"token", "t-forged"}}, 401},
+      {"route nobody serves, no token", "/describe-item", json::object(), 401},
+      {"route nobody serves, valid token", "/describe-item", json{{"token", token}}, 404},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer a = Post(gw, c.route, c.body);
+    EXPECT_EQ(a.status, c.status);
+    EXPECT_TRUE(a.body.contains("error"));
+  }
+  std::this_thread::sleep_for(400ms);
+  Answer expired = Post(gw, "/get-secret-value", json{{"token", token}});
+  EXPECT_EQ(expired.status, 401);
+  EXPECT_EQ(expired.body["error"], "unauthorized: token expired");
+  EXPECT_EQ(gw.CheckToken(json{{"token", token}}).reason, "token expired");
+
+  gw.SetTokenLifetime(1h);
+  const std::string fresh = Login(gw);
+  EXPECT_TRUE(gw.IsValidToken(fresh));
+  gw.ExpireTokens();
+  EXPECT_FALSE(gw.IsValidToken(fresh));
+
+  // A route that does not need a token.
+  gw.Route("/open", [](const Gateway::Call&) { return Gateway::Reply::Json({{"ok", true}}); }, false);
+  EXPECT_EQ(Post(gw, "/open", json::object()).status, 200);
+  EXPECT_EQ(gw.Count("/get-secret-value"), 4);
+  EXPECT_EQ(gw.Count("/describe-item"), 2);
+}
+
+TEST(StandinGateway, FaultsQueueUpPerRoute) {
+  Gateway gw;
+  gw.AddAccessKey("p-1", "k-1");
+  gw.InjectFault("/auth", Gateway::Fault::Status(503, "maintenance"), 2);
+  gw.InjectFault("/auth", Gateway::Fault::NoToken(), 1);
+  gw.InjectFault("/auth", Gateway::Fault::MalformedJSON(), 1);
+  const json login{{"access-type", "access_key"}, {"access-id", "p-1"}, {"access-key", "k-1"}};
+
+  for (int i = 0; i < 2; ++i) {
+    Answer a = Post(gw, "/auth", login);
+    EXPECT_EQ(a.status, 503);
+    EXPECT_EQ(a.body["error"], "maintenance");
+  }
+  Answer empty = Post(gw, "/auth", login);
+  EXPECT_EQ(empty.status, 200);
+  EXPECT_EQ(empty.body, json::object());
+  Answer malformed = Post(gw, "/auth", login);
+  EXPECT_EQ(malformed.status, 200);
+  EXPECT_TRUE(malformed.body.is_discarded());
+  EXPECT_EQ(Post(gw, "/auth", login).status, 200) << "faults used up";
+  EXPECT_EQ(gw.IssuedTokens().size(), 1u);
+
+  gw.InjectFault("/auth", Gateway::Fault::Drop());
+  EXPECT_EQ(Post(gw, "/auth", login).status, 0) << "no answer at all";
+  EXPECT_EQ(Post(gw, "/auth", login).status, 0) << "until cleared";
+  gw.ClearFaults();
+
+  gw.InjectFault("/auth", Gateway::Fault::Slow(400ms), 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Post(gw, "/auth", login).status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 390ms);
+  EXPECT_EQ(gw.Count("/auth"), 8);
+
+  // A slow answer in progress does not hold up the gateway's end.
+  auto slow = std::make_unique<Gateway>();
+  slow->InjectFault("/auth", Gateway::Fault::Slow(1h));
+  std::thread client([&] { Post(*slow, "/auth", login); });
+  ASSERT_TRUE(slow->WaitForCount("/auth", 1, 5000ms));
+  const auto stop_start = std::chrono::steady_clock::now();
+  slow.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stop_start, 5s);
+  client.join();
+}
+
+TEST(StandinGateway, BasePathAndHTTPS) {
+  Gateway::Options o;
+  o.https = true;
+  o.base_path = "/v2";
+  Gateway gw(o);
+  gw.AddAccessKey("p-1", "k-1");
+  EXPECT_EQ(gw.URL(), "https://127.0.0.1:" + std::to_string(gw.Port()) + "/v2");
+  ASSERT_FALSE(gw.CAFile().empty());
+
+  httplib::SSLClient c("127.0.0.1", gw.Port());
+  c.set_ca_cert_path(gw.CAFile().c_str());
+  c.enable_server_certificate_verification(true);
+  auto r = c.Post("/v2/auth", json{{"access-type", "access_key"}, {"access-id", "p-1"}, {"access-key", "k-1"}}.dump(),
+                  "application/json");
+  ASSERT_TRUE(r) << httplib::to_string(r.error());
+  EXPECT_EQ(r->status, 200);
+  auto outside = c.Post("/auth", "{}", "application/json");
+  ASSERT_TRUE(outside);
+  EXPECT_EQ(outside->status, 401) << "outside the base path nothing is served";
+  EXPECT_EQ(gw.Count("/auth"), 1);
+
+  // Without trusting the certificate, no connection.
+  httplib::SSLClient untrusting("127.0.0.1", gw.Port());
+  untrusting.enable_server_certificate_verification(true);
+  untrusting.set_ca_cert_path("/nonexistent");
+  EXPECT_FALSE(untrusting.Post("/v2/auth", "{}", "application/json"));
+}
+
+}  // namespace
