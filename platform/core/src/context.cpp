@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -31,6 +32,9 @@ struct ContextState : std::enable_shared_from_this<ContextState> {
   bool cancelled = false;
   uint64_t next_id = 1;
   std::vector<std::pair<uint64_t, std::function<void()>>> callbacks;
+  // The callback Cancel is running now (0: none), and the thread running it.
+  uint64_t running = 0;
+  std::thread::id running_thread;
   // Registration of this node with its nearest cancellable ancestor.
   Context::Registration parent_reg;
 
@@ -40,16 +44,24 @@ struct ContextState : std::enable_shared_from_this<ContextState> {
     return nullptr;
   }
 
+  // Callbacks run one at a time, outside the lock; the one running is recorded so that
+  // unregistering it waits for it to finish.
   void Cancel() {
-    std::vector<std::pair<uint64_t, std::function<void()>>> run;
-    {
-      std::lock_guard<std::mutex> lk(mu);
-      if (cancelled) return;
-      cancelled = true;
-      run.swap(callbacks);
-    }
+    std::unique_lock<std::mutex> lk(mu);
+    if (cancelled) return;
+    cancelled = true;
     cv.notify_all();
-    for (auto& [id, f] : run) f();
+    while (!callbacks.empty()) {
+      auto [id, f] = std::move(callbacks.front());
+      callbacks.erase(callbacks.begin());
+      running = id;
+      running_thread = std::this_thread::get_id();
+      lk.unlock();
+      f();
+      lk.lock();
+      running = 0;
+      cv.notify_all();
+    }
   }
 };
 }  // namespace detail
@@ -58,7 +70,9 @@ using detail::ContextState;
 
 Context::Registration& Context::Registration::operator=(Registration&& o) noexcept {
   if (this != &o) {
-    this->~Registration();
+    // The registration held so far is ended by `old` going out of scope; the members
+    // themselves stay alive (destroying them in place would release the state twice).
+    Registration old(std::move(*this));
     state_ = std::move(o.state_);
     id_ = o.id_;
     o.id_ = 0;
@@ -69,9 +83,12 @@ Context::Registration& Context::Registration::operator=(Registration&& o) noexce
 Context::Registration::~Registration() {
   if (id_ == 0) return;
   if (auto s = state_.lock()) {
-    std::lock_guard<std::mutex> lk(s->mu);
+    std::unique_lock<std::mutex> lk(s->mu);
     auto& cbs = s->callbacks;
     cbs.erase(std::remove_if(cbs.begin(), cbs.end(), [this](const auto& p) { return p.first == id_; }), cbs.end());
+    // A callback running on another thread right now finishes first: whoever unregisters
+    // may free what the callback uses as soon as this returns.
+    s->cv.wait(lk, [&] { return s->running != id_ || s->running_thread == std::this_thread::get_id(); });
   }
   id_ = 0;
 }
