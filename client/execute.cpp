@@ -16,7 +16,9 @@ qv::http::ResponsePtr ExecuteOperation(APIClient* client, const qv::Context& ctx
   const QueryParams query;
   const FormParams form;
 
-  if (spec.variant == Variant::kPost && !body.type) {
+  // Only the body-optional and no-body variants go out without a body.
+  const bool required = spec.variant == Variant::kPost || spec.variant == Variant::kPostList;
+  if (required && !body.type) {
     err = qv::MakeError("Body() is required and must be specified");
     return nullptr;
   }

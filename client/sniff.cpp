@@ -71,9 +71,13 @@ std::string DetectContentType(std::string_view data) {
   if (Masked(data, "<?xml", "\xFF\xFF\xFF\xFF\xFF", true)) return "text/xml; charset=utf-8";
   if (StartsWith(data, "%PDF-")) return "application/pdf";
   if (StartsWith(data, "%!PS-Adobe-")) return "application/postscript";
-  if (StartsWith(data, "\xFE\xFF")) return "text/plain; charset=utf-16be";
-  if (StartsWith(data, "\xFF\xFE")) return "text/plain; charset=utf-16le";
-  if (StartsWith(data, "\xEF\xBB\xBF")) return "text/plain; charset=utf-8";
+  // Byte order marks; the patterns are four bytes long, the last ones masked out.
+  if (Masked(data, std::string_view("\xFE\xFF\x00\x00", 4), std::string_view("\xFF\xFF\x00\x00", 4)))
+    return "text/plain; charset=utf-16be";
+  if (Masked(data, std::string_view("\xFF\xFE\x00\x00", 4), std::string_view("\xFF\xFF\x00\x00", 4)))
+    return "text/plain; charset=utf-16le";
+  if (Masked(data, std::string_view("\xEF\xBB\xBF\x00", 4), std::string_view("\xFF\xFF\xFF\x00", 4)))
+    return "text/plain; charset=utf-8";
   if (StartsWith(data, std::string_view("\x00\x00\x01\x00", 4))) return "image/x-icon";
   if (StartsWith(data, std::string_view("\x00\x00\x02\x00", 4))) return "image/x-icon";
   if (StartsWith(data, "BM")) return "image/bmp";
@@ -93,6 +97,12 @@ std::string DetectContentType(std::string_view data) {
     return "audio/wave";
   if (Mp4(data)) return "video/mp4";
   if (StartsWith(data, "\x1A\x45\xDF\xA3")) return "video/webm";
+  // Embedded OpenType: "LP" after 34 bytes of anything.
+  static const std::string eot_pat = std::string(34, '\0') + "LP", eot_mask = std::string(34, '\0') + "\xFF\xFF";
+  if (Masked(data, eot_pat, eot_mask)) return "application/vnd.ms-fontobject";
+  if (StartsWith(data, std::string_view("\x00\x01\x00\x00", 4))) return "font/ttf";
+  if (StartsWith(data, "OTTO")) return "font/otf";
+  if (StartsWith(data, "ttcf")) return "font/collection";
   if (StartsWith(data, std::string_view("wOFF", 4))) return "font/woff";
   if (StartsWith(data, std::string_view("wOF2", 4))) return "font/woff2";
   if (StartsWith(data, "\x1F\x8B\x08")) return "application/x-gzip";

@@ -1,0 +1,420 @@
+// The libcurl transport against real servers on loopback: connection reuse, the time-outs and
+// the caller's context ending an exchange in flight, refused connections, the cap on
+// connections per host, the redirect policies, proxy modes, gzip and verified TLS.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qv/http.hpp"
+#include "loopback.hpp"
+
+namespace quorvane {
+namespace {
+
+using qv::http::NewCurlClient;
+using qv::http::ProxyMode;
+using qv::http::RedirectPolicy;
+using qv::http::Request;
+using qv::http::TransportSettings;
+using testing::Loopback;
+using Ms = std::chrono::milliseconds;
+
+Request Post(const std::string& url, std::string body = "{}", qv::Context ctx = qv::Context::Background()) {
+  Request r;
+  r.method = "POST";
+  r.url = url;
+  r.header.Add("Content-Type", "application/json");
+  r.body = std::move(body);
+  r.ctx = std::move(ctx);
+  return r;
+}
+
+Ms Since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - t);
+}
+
+TEST(Transport, ReusesConnectionsUpToTheIdleCap) {
+  struct Case {
+    int idle;
+    size_t want_ports;
+  };
+  for (Case c : {Case{2, 1}, Case{0, 3}}) {
+    Loopback server;
+    TransportSettings ts;
+    ts.max_idle_conns_per_host = c.idle;
+    auto client = NewCurlClient(ts);
+    for (int i = 0; i < 3; ++i) {
+      auto out = client->Do(Post(server.Origin() + "/r"));
+      ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+      ASSERT_EQ(out.response->status_code, 200);
+    }
+    std::set<int> ports;
+    for (const auto& s : server.Seen()) ports.insert(s.remote_port);
+    EXPECT_EQ(ports.size(), c.want_ports) << "idle cap " << c.idle;
+  }
+}
+
+TEST(Transport, LargeBodyArrivesWhole) {
+  Loopback server;
+  server.SetHandler([](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.body.size()), "text/plain");
+  });
+  std::string body(1 << 20, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+  auto client = NewCurlClient({});
+  for (const char* method : {"POST", "DELETE"}) {
+    Request r = Post(server.Origin() + "/big", body);
+    r.method = method;
+    auto out = client->Do(r);
+    ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+    EXPECT_EQ(out.response->body, std::to_string(body.size()));
+  }
+  auto seen = server.Seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].body, body);
+  EXPECT_EQ(seen[1].method, "DELETE");
+  EXPECT_EQ(seen[1].body, body);
+}
+
+TEST(Transport, SlowAnswerIsCutPromptly) {
+  enum class Cut { kRequestTimeout, kCancel, kDeadline };
+  for (Cut cut : {Cut::kRequestTimeout, Cut::kCancel, Cut::kDeadline}) {
+    Loopback server;
+    server.SetHandler([&server](const httplib::Request&, httplib::Response& res) {
+      server.Hold(std::chrono::seconds(10));
+      res.set_content("late", "text/plain");
+    });
+    TransportSettings ts;
+    if (cut == Cut::kRequestTimeout) ts.request_timeout = Ms(300);
+    auto client = NewCurlClient(ts);
+    qv::Context ctx = qv::Context::Background();
+    qv::CancelFunc cancel = [] {};
+    if (cut == Cut::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
+    if (cut == Cut::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, Ms(300));
+    std::thread canceller;
+    if (cut == Cut::kCancel)
+      canceller = std::thread([cancel] {
+        std::this_thread::sleep_for(Ms(300));
+        cancel();
+      });
+    auto start = std::chrono::steady_clock::now();
+    auto out = client->Do(Post(server.Origin() + "/slow", "{}", ctx));
+    Ms took = Since(start);
+    if (canceller.joinable()) canceller.join();
+    cancel();
+    ASSERT_NE(out.err, nullptr) << "cut " << static_cast<int>(cut);
+    EXPECT_EQ(out.response, nullptr);
+    EXPECT_GE(took, Ms(250)) << out.err->Error();
+    EXPECT_LT(took, Ms(2000)) << out.err->Error();
+    if (cut == Cut::kCancel) {
+      EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextCanceled())) << out.err->Error();
+    }
+    if (cut == Cut::kDeadline) {
+      EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextDeadlineExceeded())) << out.err->Error();
+    }
+    EXPECT_NE(out.err->Error().find(server.Origin() + "/slow"), std::string::npos) << out.err->Error();
+  }
+}
+
+TEST(Transport, DoneContextSendsNothing) {
+  Loopback server;
+  auto client = NewCurlClient({});
+  auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
+  cancel();
+  auto out = client->Do(Post(server.Origin(), "{}", ctx));
+  ASSERT_NE(out.err, nullptr);
+  EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextCanceled()));
+  EXPECT_EQ(server.SeenCount(), 0u);
+}
+
+// A loopback port nobody listens on.
+int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST(Transport, RefusedConnectionIsAnErrorWithoutResponse) {
+  auto client = NewCurlClient({});
+  auto start = std::chrono::steady_clock::now();
+  auto out = client->Do(Post("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/auth"));
+  ASSERT_NE(out.err, nullptr);
+  EXPECT_EQ(out.response, nullptr);
+  EXPECT_LT(Since(start), Ms(2000));
+}
+
+TEST(Transport, CapsOpenConnectionsPerHost) {
+  struct Case {
+    int cap;
+    bool want_capped;
+  };
+  for (Case c : {Case{2, true}, Case{0, false}}) {
+    Loopback server;
+    server.SetHandler([](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(Ms(300));
+      res.set_content("{}", "application/json");
+    });
+    TransportSettings ts;
+    ts.max_conns_per_host = c.cap;
+    auto client = NewCurlClient(ts);
+    std::vector<std::thread> callers;
+    std::atomic<int> ok{0};
+    for (int i = 0; i < 6; ++i)
+      callers.emplace_back([&] {
+        auto out = client->Do(Post(server.Origin() + "/busy"));
+        if (!out.err && out.response && out.response->status_code == 200) ++ok;
+      });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(ok.load(), 6) << "cap " << c.cap;
+    if (c.want_capped) {
+      EXPECT_LE(server.MaxInFlight(), c.cap);
+    } else {
+      EXPECT_GT(server.MaxInFlight(), 2);
+    }
+  }
+}
+
+TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
+  Loopback server;
+  server.SetHandler([&server](const httplib::Request&, httplib::Response& res) {
+    server.Hold(std::chrono::seconds(10));
+    res.set_content("{}", "application/json");
+  });
+  TransportSettings ts;
+  ts.max_conns_per_host = 1;
+  auto client = NewCurlClient(ts);
+  auto [busy_ctx, stop_busy] = qv::WithCancel(qv::Context::Background());
+  std::thread busy([&, ctx = busy_ctx] { client->Do(Post(server.Origin() + "/hold", "{}", ctx)); });
+  while (server.SeenCount() == 0) std::this_thread::sleep_for(Ms(5));
+
+  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), Ms(200));
+  auto start = std::chrono::steady_clock::now();
+  auto out = client->Do(Post(server.Origin() + "/second", "{}", ctx));
+  Ms took = Since(start);
+  cancel();
+  stop_busy();
+  busy.join();
+  ASSERT_NE(out.err, nullptr);
+  EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextDeadlineExceeded())) << out.err->Error();
+  EXPECT_LT(took, Ms(1500));
+  EXPECT_EQ(server.SeenCount(), 1u);  // the second request never went out
+}
+
+TEST(Transport, RedirectPolicies) {
+  struct Case {
+    std::string name;
+    RedirectPolicy policy;
+    int code;
+    bool elsewhere;
+    int want_status;
+    std::string want_body;
+  };
+  const std::vector<Case> cases = {
+      {"SameOrigin307Followed", RedirectPolicy::kSameOrigin, 307, false, 200, "arrived POST {\"n\":1}"},
+      {"SameOrigin302FollowedAsGet", RedirectPolicy::kSameOrigin, 302, false, 200, "arrived GET "},
+      {"SameOriginNotElsewhere", RedirectPolicy::kSameOrigin, 307, true, 307, "go"},
+      {"NoneKeepsSameOrigin", RedirectPolicy::kNone, 307, false, 307, "go"},
+      {"AnyFollowsElsewhere", RedirectPolicy::kAny, 307, true, 200, "elsewhere POST {\"n\":1}"},
+  };
+  for (const auto& c : cases) {
+    Loopback other;
+    other.SetHandler([](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("elsewhere " + req.method + " " + req.body, "text/plain");
+    });
+    Loopback server;
+    const std::string target = (c.elsewhere ? other.Origin() : std::string()) + "/to";
+    server.SetHandler([&](const httplib::Request& req, httplib::Response& res) {
+      if (req.path == "/from") {
+        res.status = c.code;
+        res.set_header("Location", target);
+        res.set_content("go", "text/plain");
+      } else {
+        res.set_content("arrived " + req.method + " " + req.body, "text/plain");
+      }
+    });
+    TransportSettings ts;
+    ts.redirects = c.policy;
+    auto client = NewCurlClient(ts);
+    auto out = client->Do(Post(server.Origin() + "/from", "{\"n\":1}"));
+    ASSERT_EQ(out.err, nullptr) << c.name << ": " << qv::ErrorText(out.err);
+    EXPECT_EQ(out.response->status_code, c.want_status) << c.name;
+    EXPECT_EQ(out.response->body, c.want_body) << c.name;
+    bool followed_elsewhere = c.elsewhere && c.want_status == 200;
+    EXPECT_EQ(other.SeenCount(), followed_elsewhere ? 1u : 0u) << c.name;
+  }
+}
+
+TEST(Transport, ProxyModes) {
+  struct Case {
+    std::string name;
+    ProxyMode mode;
+    bool want_proxied;
+  };
+  const std::vector<Case> cases = {
+      {"Environment", ProxyMode::kEnvironment, true},
+      {"OffIgnoresEnvironment", ProxyMode::kNone, false},
+      {"Explicit", ProxyMode::kExplicit, true},
+  };
+  for (const auto& c : cases) {
+    Loopback proxy;
+    proxy.Answer(200, "via proxy", "text/plain");
+    Loopback server;
+    server.Answer(200, "direct", "text/plain");
+    ::setenv("http_proxy", proxy.Origin().c_str(), 1);
+    ::setenv("HTTP_PROXY", proxy.Origin().c_str(), 1);
+    ::setenv("ALL_PROXY", proxy.Origin().c_str(), 1);
+    TransportSettings ts;
+    ts.proxy = c.mode;
+    ts.proxy_url = proxy.Origin();
+    auto client = NewCurlClient(ts);
+    auto out = client->Do(Post(server.Origin() + "/p"));
+    ::unsetenv("http_proxy");
+    ::unsetenv("HTTP_PROXY");
+    ::unsetenv("ALL_PROXY");
+    ASSERT_EQ(out.err, nullptr) << c.name << ": " << qv::ErrorText(out.err);
+    EXPECT_EQ(out.response->body, c.want_proxied ? "via proxy" : "direct") << c.name;
+    EXPECT_EQ(proxy.SeenCount(), c.want_proxied ? 1u : 0u) << c.name;
+    EXPECT_EQ(server.SeenCount(), c.want_proxied ? 0u : 1u) << c.name;
+  }
+}
+
+std::string Gzip(const std::string& in) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(compressBound(in.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  zs.avail_in = static_cast<uInt>(in.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+TEST(Transport, GzipAnswerIsDecoded) {
+  const std::string plain(2000, 'z');
+  for (bool accept : {true, false}) {
+    Loopback server;
+    server.SetHandler([&](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(Gzip(plain), "application/x-qv-test");
+      } else {
+        res.set_content(plain, "application/x-qv-test");
+      }
+    });
+    TransportSettings ts;
+    ts.accept_gzip = accept;
+    auto client = NewCurlClient(ts);
+    auto out = client->Do(Post(server.Origin() + "/z"));
+    ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+    EXPECT_EQ(out.response->body, plain);
+    EXPECT_FALSE(out.response->header.Has("Content-Encoding"));
+    auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Count("Accept-Encoding"), accept ? 1u : 0u);
+  }
+}
+
+// A self-signed certificate for 127.0.0.1, written as PEM for the client's trust anchors.
+struct SelfSigned {
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  std::string pem_path;
+
+  explicit SelfSigned(const std::string& san) {
+    key = EVP_EC_gen("P-256");
+    cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("qv loopback"), -1,
+                               -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, san.c_str()},
+                              std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+      X509_add_ext(cert, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    X509_sign(cert, key, EVP_sha256());
+    pem_path = (std::filesystem::temp_directory_path() /
+                ("qv-loopback-ca-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".pem"))
+                   .string();
+    FILE* f = std::fopen(pem_path.c_str(), "w");
+    PEM_write_X509(f, cert);
+    std::fclose(f);
+  }
+  ~SelfSigned() {
+    std::filesystem::remove(pem_path);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+  static inline int counter = 0;
+};
+
+TEST(Transport, TlsIsAlwaysVerified) {
+  struct Case {
+    std::string name;
+    std::string san;
+    bool trust;
+    std::string host;
+    bool want_ok;
+  };
+  const std::vector<Case> cases = {
+      {"UntrustedSelfSigned", "IP:127.0.0.1", false, "127.0.0.1", false},
+      {"TrustedByCaFile", "IP:127.0.0.1", true, "127.0.0.1", true},
+      {"TrustedButOtherName", "DNS:other.example", true, "127.0.0.1", false},
+  };
+  for (const auto& c : cases) {
+    SelfSigned cert(c.san);
+    Loopback server(std::make_unique<httplib::SSLServer>(cert.cert, cert.key));
+    server.Answer(200, "secure", "text/plain");
+    TransportSettings ts;
+    if (c.trust) ts.ca_file = cert.pem_path;
+    auto client = NewCurlClient(ts);
+    auto out = client->Do(Post("https://" + c.host + ":" + std::to_string(server.port()) + "/tls"));
+    if (c.want_ok) {
+      ASSERT_EQ(out.err, nullptr) << c.name << ": " << qv::ErrorText(out.err);
+      EXPECT_EQ(out.response->body, "secure");
+      EXPECT_EQ(server.SeenCount(), 1u);
+    } else {
+      ASSERT_NE(out.err, nullptr) << c.name;
+      EXPECT_EQ(out.response, nullptr) << c.name;
+      EXPECT_EQ(server.SeenCount(), 0u) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
