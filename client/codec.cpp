@@ -23,6 +23,10 @@ const TypeDesc kInt64Desc{.kind = Kind::kInt64, .name = "int64"};
 const TypeDesc kDateTimeDesc{.kind = Kind::kDateTime, .name = "date-time"};
 const TypeDesc kAnyDesc{.kind = Kind::kAny, .name = "any"};
 
+namespace {
+void WriteStringTo(std::string_view s, std::string& out);
+}
+
 static inline std::uint32_t HashKey(std::string_view k) {
   std::uint32_t h = 2166136261u;
   for (unsigned char c : k) h = (h ^ c) * 16777619u;
@@ -34,6 +38,12 @@ RecordDesc::RecordDesc(std::string_view n, std::vector<FieldDesc> f, const TypeD
   // Property order is the byte order of the JSON keys.
   std::stable_sort(fields.begin(), fields.end(), [](const FieldDesc& a, const FieldDesc& b) { return a.key < b.key; });
   for (const auto& fd : fields) has_required = has_required || fd.required;
+  for (const auto& fd : fields) {
+    std::string q;
+    WriteStringTo(fd.key, q);
+    q.push_back(':');
+    quoted.push_back(std::move(q));
+  }
   size_t cap = 4;
   while (cap < fields.size() * 2) cap *= 2;
   slots.assign(cap, -1);
@@ -82,9 +92,48 @@ namespace {
 
 const char kHex[] = "0123456789abcdef";
 
+// The writer's output: appends into a std::string kept larger than its content, so that each
+// byte costs a store rather than a call.
+class Out {
+ public:
+  explicit Out(std::string& s) : s_(s), n_(s.size()) { s_.resize(std::max<size_t>(n_ * 2, n_ + 256)); }
+  ~Out() { s_.resize(n_); }
+  Out(const Out&) = delete;
+  Out& operator=(const Out&) = delete;
+  void push_back(char c) {
+    if (n_ == s_.size()) Grow(1);
+    s_[n_++] = c;
+  }
+  void append(const char* p, size_t len) {
+    if (n_ + len > s_.size()) Grow(len);
+    std::memcpy(&s_[n_], p, len);
+    n_ += len;
+  }
+  Out& operator+=(std::string_view v) {
+    append(v.data(), v.size());
+    return *this;
+  }
+  Out& operator+=(const char* v) { return *this += std::string_view(v); }
+
+ private:
+  void Grow(size_t need) { s_.resize(std::max(s_.size() * 2, n_ + need)); }
+  std::string& s_;
+  size_t n_;
+};
+
+// ASCII bytes that stand in a JSON string as they are.
+struct SafeTable {
+  bool t[256] = {};
+  SafeTable() {
+    for (int c = 0x20; c < 0x80; ++c) t[c] = true;
+    for (int c : {'"', '\\', '<', '>', '&'}) t[c] = false;
+  }
+};
+const SafeTable kSafe;
+
 // Writes s as a JSON string: HTML-safe (<, >, & as \u escapes), U+2028/U+2029 escaped, and
 // every invalid UTF-8 sequence written as U+FFFD.
-void WriteString(std::string_view s, std::string& out) {
+void WriteString(std::string_view s, Out& out) {
   out.push_back('"');
   const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
@@ -94,11 +143,11 @@ void WriteString(std::string_view s, std::string& out) {
   };
   while (i < n) {
     unsigned char c = p[i];
+    if (kSafe.t[c]) {
+      ++i;
+      continue;
+    }
     if (c < 0x80) {
-      if (c >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
-        ++i;
-        continue;
-      }
       flush(i);
       switch (c) {
         case '"': out += "\\\""; break;
@@ -154,7 +203,7 @@ void WriteString(std::string_view s, std::string& out) {
 }
 
 template <class I>
-void WriteInt(I v, std::string& out) {
+void WriteInt(I v, Out& out) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, static_cast<size_t>(r.ptr - buf));
@@ -162,7 +211,7 @@ void WriteInt(I v, std::string& out) {
 
 // The shortest text that reads back to the same double: plain digits for magnitudes from
 // 1e-6 up to 1e21, exponent form outside (with a one-digit exponent where it has one).
-qv::Err WriteDouble(double f, std::string& out) {
+qv::Err WriteDouble(double f, Out& out) {
   if (!std::isfinite(f)) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "json: unsupported value: %s", std::isnan(f) ? "NaN" : (f > 0 ? "+Inf" : "-Inf"));
@@ -181,7 +230,7 @@ qv::Err WriteDouble(double f, std::string& out) {
   return nullptr;
 }
 
-qv::Err WriteAny(const Any& v, std::string& out) {
+qv::Err WriteAny(const Any& v, Out& out) {
   switch (v.type()) {
     case Any::value_t::null:
     case Any::value_t::discarded: out += "null"; return nullptr;
@@ -221,7 +270,7 @@ qv::Err WriteAny(const Any& v, std::string& out) {
 }
 
 // The value of a required property that was never set.
-void WriteEmpty(const TypeDesc& t, std::string& out) {
+void WriteEmpty(const TypeDesc& t, Out& out) {
   switch (t.kind) {
     case Kind::kText: out += "\"\""; break;
     case Kind::kBool: out += "false"; break;
@@ -231,23 +280,38 @@ void WriteEmpty(const TypeDesc& t, std::string& out) {
   }
 }
 
-qv::Err Write(const TypeDesc& t, const void* v, std::string& out);
+qv::Err Write(const TypeDesc& t, const void* v, Out& out);
 
-qv::Err WriteRecord(const RecordDesc& rd, const void* rec, std::string& out) {
+qv::Err WriteRecord(const RecordDesc& rd, const void* rec, Out& out) {
   out.push_back('{');
   bool first = true;
-  for (const auto& f : rd.fields) {
+  const size_t n = rd.fields.size();
+  for (size_t i = 0; i < n; ++i) {
+    const FieldDesc& f = rd.fields[i];
     const void* slot = FieldPtr(rec, f);
-    bool present = f.type->opt_has(slot);
+    const Kind k = f.type->elem->kind;
+    // Scalars are stored in std::optional: test and read them directly.
+    bool present;
+    switch (k) {
+      case Kind::kText: present = static_cast<const std::optional<std::string>*>(slot)->has_value(); break;
+      case Kind::kBool: present = static_cast<const std::optional<bool>*>(slot)->has_value(); break;
+      case Kind::kInt64: present = static_cast<const std::optional<int64_t>*>(slot)->has_value(); break;
+      default: present = f.type->opt_has(slot); break;
+    }
     if (!present && !f.required) continue;
     if (!first) out.push_back(',');
     first = false;
-    WriteString(f.key, out);
-    out.push_back(':');
-    if (present) {
-      if (auto err = Write(*f.type->elem, f.type->opt_get(slot), out)) return err;
-    } else {
+    out += rd.quoted[i];
+    if (!present) {
       WriteEmpty(*f.type->elem, out);
+      continue;
+    }
+    switch (k) {
+      case Kind::kText: WriteString(**static_cast<const std::optional<std::string>*>(slot), out); break;
+      case Kind::kBool: out += **static_cast<const std::optional<bool>*>(slot) ? "true" : "false"; break;
+      case Kind::kInt64: WriteInt(**static_cast<const std::optional<int64_t>*>(slot), out); break;
+      default:
+        if (auto err = Write(*f.type->elem, f.type->opt_get(slot), out)) return err;
     }
   }
   out.push_back('}');
@@ -256,20 +320,22 @@ qv::Err WriteRecord(const RecordDesc& rd, const void* rec, std::string& out) {
 
 struct MapWriteCookie {
   const TypeDesc* elem;
-  std::string* out;
+  Out* out;
   bool first;
   qv::Err err;
 };
 
-qv::Err Write(const TypeDesc& t, const void* v, std::string& out) {
+qv::Err Write(const TypeDesc& t, const void* v, Out& out) {
   switch (t.kind) {
     case Kind::kText: WriteString(*static_cast<const std::string*>(v), out); return nullptr;
     case Kind::kBool: out += *static_cast<const bool*>(v) ? "true" : "false"; return nullptr;
     case Kind::kInt32: WriteInt(*static_cast<const int32_t*>(v), out); return nullptr;
     case Kind::kInt64: WriteInt(*static_cast<const int64_t*>(v), out); return nullptr;
     case Kind::kDateTime: {
+      std::string text;
+      if (auto err = static_cast<const DateTime*>(v)->Format(text)) return err;
       out.push_back('"');
-      if (auto err = static_cast<const DateTime*>(v)->Format(out)) return err;
+      out += text;
       out.push_back('"');
       return nullptr;
     }
@@ -370,7 +436,17 @@ Map<Any> RecordToMap(const RecordDesc& rd, const void* rec) {
   return m;
 }
 
-qv::Err WriteJSON(const TypeDesc& type, const void* value, std::string& out) { return Write(type, value, out); }
+namespace {
+void WriteStringTo(std::string_view s, std::string& str) {
+  Out out(str);
+  WriteString(s, out);
+}
+}  // namespace
+
+qv::Err WriteJSON(const TypeDesc& type, const void* value, std::string& str) {
+  Out out(str);
+  return Write(type, value, out);
+}
 
 // ---- reading ----
 

@@ -55,26 +55,48 @@ qv::Err DateTime::Format(std::string& out) const {
   int y, mo, d, h, mi, s;
   Civil(y, mo, d, h, mi, s);
   if (y < 0 || y > 9999) return qv::MakeError("DateTime.MarshalJSON: year outside of range [0,9999]");
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, mo, d, h, mi, s);
-  out.append(buf, static_cast<size_t>(n));
+  char buf[40];
+  char* p = buf;
+  auto two = [&p](int v) {
+    *p++ = static_cast<char>('0' + v / 10);
+    *p++ = static_cast<char>('0' + v % 10);
+  };
+  two(y / 100);
+  two(y % 100);
+  *p++ = '-';
+  two(mo);
+  *p++ = '-';
+  two(d);
+  *p++ = 'T';
+  two(h);
+  *p++ = ':';
+  two(mi);
+  *p++ = ':';
+  two(s);
   if (nanos != 0) {
-    char frac[16];
-    std::snprintf(frac, sizeof frac, "%09d", nanos);
+    // The fraction only as long as needed.
+    char frac[9];
+    int v = nanos;
+    for (int i = 8; i >= 0; --i) {
+      frac[i] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    }
     int len = 9;
     while (len > 0 && frac[len - 1] == '0') --len;
-    out.push_back('.');
-    out.append(frac, static_cast<size_t>(len));
+    *p++ = '.';
+    for (int i = 0; i < len; ++i) *p++ = frac[i];
   }
   if (offset_seconds == 0) {
-    out.push_back('Z');
+    *p++ = 'Z';
   } else {
     int off = offset_seconds / 60;
-    char sign = off < 0 ? '-' : '+';
+    *p++ = off < 0 ? '-' : '+';
     if (off < 0) off = -off;
-    n = std::snprintf(buf, sizeof buf, "%c%02d:%02d", sign, off / 60, off % 60);
-    out.append(buf, static_cast<size_t>(n));
+    two(off / 60);
+    *p++ = ':';
+    two(off % 60);
   }
+  out.append(buf, static_cast<size_t>(p - buf));
   return nullptr;
 }
 

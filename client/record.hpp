@@ -168,6 +168,7 @@ struct RecordDesc {
   std::string_view name;
   std::vector<FieldDesc> fields;  // in ascending byte order of their JSON keys
   std::vector<std::int32_t> slots;  // open-addressing hash of the keys: field index or -1
+  std::vector<std::string> quoted;  // each key as written: "key":
   bool has_required = false;
   const TypeDesc* self = nullptr;
   // Index of the property with exactly this key, or -1.

@@ -92,7 +92,7 @@ struct TransportSettings {
   std::string proxy_url;
   bool accept_gzip = true;  // ask for gzip and decode it
   RedirectPolicy redirects = RedirectPolicy::kAny;
-  std::string ca_file;      // extra trust anchors (PEM); the system store otherwise
+  std::string ca_file;      // trust anchors (PEM) used instead of the system store; empty: the system store
   // TLS certificates are always verified, host name included; there is no switch to turn it off.
 };
 
