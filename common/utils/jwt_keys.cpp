@@ -1,0 +1,396 @@
+#include "common/utils/jwt_keys.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "client/operations/secrets.hpp"
+#include "common/utils/base64.hpp"
+#include "qv/quote.hpp"
+#include "qv/status.hpp"
+
+namespace qv::utils {
+namespace {
+
+const qv::Err& NoClient() {
+  static const qv::Err e = qv::MakeError("the REST client is not configured");
+  return e;
+}
+
+qv::Err SecretNameRequired() {
+  return qv::StatusErr(qv::Code::kFailedPrecondition, "jwt_keys_secret_name is required");
+}
+
+// The client to call through, or null.
+std::shared_ptr<quorvane::APIClient> ClientOf(const ServiceAccess& service) {
+  return service.client ? service.client() : nullptr;
+}
+std::string TokenOf(const ServiceAccess& service) { return service.token ? service.token() : std::string(); }
+
+Exchange Describe(const qv::Context& ctx, const ServiceAccess& service, const std::string& name,
+                  const std::string& token) {
+  auto client = ClientOf(service);
+  if (!client) return {nullptr, NoClient()};
+  quorvane::DescribeItem rec;
+  rec.SetName(name);
+  rec.SetToken(token);
+  auto out = client->V2Api->DescribeItem(ctx).Body(std::move(rec)).Execute();
+  return {out.response, out.err};
+}
+
+Exchange GetValue(const qv::Context& ctx, const ServiceAccess& service, const std::string& name,
+                  const std::string& token, std::optional<quorvane::Map<quorvane::Any>>& answer) {
+  auto client = ClientOf(service);
+  if (!client) return {nullptr, NoClient()};
+  quorvane::GetSecretValue rec;
+  rec.SetNames({name});
+  rec.SetToken(token);
+  auto out = client->V2Api->GetSecretValue(ctx).Body(std::move(rec)).Execute();
+  answer = std::move(out.result);
+  return {out.response, out.err};
+}
+
+Exchange Update(const qv::Context& ctx, const ServiceAccess& service, const std::string& name,
+                const std::string& value, const std::string& token) {
+  auto client = ClientOf(service);
+  if (!client) return {nullptr, NoClient()};
+  quorvane::UpdateSecretVal rec;
+  rec.SetName(name);
+  rec.SetValue(value);
+  rec.SetFormat("json");
+  rec.SetToken(token);
+  auto out = client->V2Api->UpdateSecretVal(ctx).Body(std::move(rec)).Execute();
+  return {out.response, out.err};
+}
+
+Exchange Create(const qv::Context& ctx, const ServiceAccess& service, const std::string& name,
+                const std::string& value, const std::string& token) {
+  auto client = ClientOf(service);
+  if (!client) return {nullptr, NoClient()};
+  quorvane::CreateSecret rec;
+  rec.SetName(name);
+  rec.SetValue(value);
+  rec.SetFormat("json");
+  rec.SetToken(token);
+  auto out = client->V2Api->CreateSecret(ctx).Body(std::move(rec)).Execute();
+  return {out.response, out.err};
+}
+
+bool EqualFoldASCII(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The JSON type name for messages.
+std::string TypeName(const nlohmann::ordered_json& v) {
+  switch (v.type()) {
+    case nlohmann::ordered_json::value_t::null: return "null";
+    case nlohmann::ordered_json::value_t::boolean: return "bool";
+    case nlohmann::ordered_json::value_t::number_integer:
+    case nlohmann::ordered_json::value_t::number_unsigned:
+    case nlohmann::ordered_json::value_t::number_float: return "number";
+    case nlohmann::ordered_json::value_t::string: return "string";
+    case nlohmann::ordered_json::value_t::array: return "array";
+    case nlohmann::ordered_json::value_t::object: return "object";
+    default: return "value";
+  }
+}
+
+qv::Err WrongType(const nlohmann::ordered_json& v, std::string_view where, std::string_view want) {
+  return qv::MakeError("cannot read " + TypeName(v) + " into " + std::string(where) + " of type " + std::string(want));
+}
+
+// One stored key from a JSON value (null reads as an empty key).
+qv::Err ReadStoredKey(const nlohmann::ordered_json& v, storedJWTKey& out) {
+  if (v.is_null()) return nullptr;
+  if (!v.is_object()) return WrongType(v, "keys", "object");
+  for (const auto& [k, m] : v.items()) {
+    if (EqualFoldASCII(k, "key_id") || EqualFoldASCII(k, "public_key")) {
+      std::string& dst = EqualFoldASCII(k, "key_id") ? out.KeyID : out.PublicKey;
+      if (m.is_null()) continue;  // null leaves the member as it was
+      if (!m.is_string()) return WrongType(m, EqualFoldASCII(k, "key_id") ? "key_id" : "public_key", "string");
+      dst = m.get<std::string>();
+    } else if (EqualFoldASCII(k, "expires_at")) {
+      if (m.is_null()) continue;
+      if (m.is_number_integer() && !m.is_number_unsigned()) {
+        out.ExpiresAt = m.get<std::int64_t>();
+      } else if (m.is_number_unsigned() &&
+                 m.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        out.ExpiresAt = static_cast<std::int64_t>(m.get<std::uint64_t>());
+      } else if (m.is_number()) {
+        return qv::MakeError("cannot read number " + m.dump() + " into expires_at of type int64");
+      } else {
+        return WrongType(m, "expires_at", "int64");
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- the document ----
+
+qv::Result<std::string> MarshalJWTKeysDocument(const storedJWTKeys& doc) {
+  qv::Result<std::string> r;
+  std::string& out = r.value;
+  out = "{\"keys\":[";
+  bool first = true;
+  for (const auto& k : doc.Keys) {
+    if (!first) out.push_back(',');
+    first = false;
+    auto id = quorvane::ToJSON(k.KeyID);
+    auto pk = quorvane::ToJSON(k.PublicKey);
+    if (id.err || pk.err) {
+      r.err = id.err ? id.err : pk.err;
+      out.clear();
+      return r;
+    }
+    out += "{\"key_id\":";
+    out += id.value;
+    out += ",\"public_key\":";
+    out += pk.value;
+    out += ",\"expires_at\":";
+    char buf[24];
+    auto tc = std::to_chars(buf, buf + sizeof buf, k.ExpiresAt);
+    out.append(buf, static_cast<size_t>(tc.ptr - buf));
+    out.push_back('}');
+  }
+  out += "]}";
+  return r;
+}
+
+qv::Result<storedJWTKeys> ParseJWTKeysDocument(std::string_view text) {
+  qv::Result<storedJWTKeys> r;
+  nlohmann::ordered_json doc;
+  try {
+    doc = nlohmann::ordered_json::parse(text.begin(), text.end());
+  } catch (const nlohmann::ordered_json::exception& e) {
+    r.err = qv::MakeError(e.what());
+    return r;
+  }
+  if (doc.is_null()) return r;
+  if (!doc.is_object()) {
+    r.err = WrongType(doc, "the document", "object");
+    return r;
+  }
+  for (const auto& [k, v] : doc.items()) {
+    if (!EqualFoldASCII(k, "keys")) continue;
+    r.value.Keys.clear();
+    if (v.is_null()) continue;
+    if (!v.is_array()) {
+      r.err = WrongType(v, "keys", "array");
+      r.value.Keys.clear();
+      return r;
+    }
+    for (const auto& e : v) {
+      storedJWTKey key;
+      if (auto err = ReadStoredKey(e, key)) {
+        r.err = err;
+        r.value.Keys.clear();
+        return r;
+      }
+      r.value.Keys.push_back(std::move(key));
+    }
+  }
+  return r;
+}
+
+qv::Result<JWTKeys> storedJWTKeys::toPluginKeys() const {
+  qv::Result<JWTKeys> r;
+  for (const auto& k : Keys) {
+    if (k.KeyID.empty()) {
+      r.err = qv::StatusErr(qv::Code::kInternal, "stored JWT key is missing key_id");
+    } else if (k.PublicKey.empty()) {
+      r.err = qv::StatusErr(qv::Code::kInternal, "stored JWT key " + qv::Quote(k.KeyID) + " is missing public_key");
+    } else {
+      auto der = DecodeBase64(k.PublicKey);
+      if (der.err) {
+        r.err = qv::StatusErr(qv::Code::kInternal,
+                              "invalid public_key for JWT key " + qv::Quote(k.KeyID) + ": " + der.err->Error(), der.err);
+      } else {
+        r.value.push_back(JWTKey{k.KeyID, std::move(der.value), k.ExpiresAt});
+        continue;
+      }
+    }
+    r.value.clear();
+    return r;
+  }
+  return r;
+}
+
+qv::Result<std::vector<storedJWTKey>> toStoredJWTKeys(const JWTKeys& keys) {
+  qv::Result<std::vector<storedJWTKey>> r;
+  r.value.reserve(keys.size());
+  for (const auto& k : keys) {
+    if (k.key_id.empty()) {
+      r.err = qv::StatusErr(qv::Code::kInvalidArgument, "JWT key is missing key_id");
+    } else if (k.public_key.empty()) {
+      r.err = qv::StatusErr(qv::Code::kInvalidArgument, "jwt key " + qv::Quote(k.key_id) + " is missing public_key");
+    } else {
+      r.value.push_back(storedJWTKey{k.key_id, EncodeBase64(k.public_key), k.expires_at});
+      continue;
+    }
+    r.value.clear();
+    return r;
+  }
+  return r;
+}
+
+std::string toJSONString(const quorvane::Any& value) {
+  if (value.is_string()) return value.get<std::string>();
+  auto text = quorvane::ToJSON(value);
+  // Only a non-finite number cannot be written; it cannot come from a JSON answer.
+  return text.err ? std::string("null") : text.value;
+}
+
+std::optional<std::string> extractSecretValue(const std::optional<quorvane::Map<quorvane::Any>>& answer,
+                                              const std::string& name) {
+  if (!answer) return std::nullopt;
+  for (const std::string& key : {std::string("value"), name, std::string("data")}) {
+    auto it = answer->find(key);
+    if (it != answer->end()) return toJSONString(it->second);
+  }
+  return std::nullopt;
+}
+
+// ---- the 401 rule ----
+
+Exchange retryOnUnauthorized(qv::http::ResponsePtr response, qv::Err err, const ServiceAccess& service,
+                             std::string_view action, const RepeatRequest& repeat) {
+  if (!err) return {std::move(response), nullptr};
+  if (response && response->status_code == 401) {
+    if (service.refresh_token) service.refresh_token();
+    return repeat(TokenOf(service));
+  }
+  qv::Err shown = ExtractQuorvaneError(err);
+  std::string msg = "failed to " + std::string(action) + ": status=" +
+                    std::to_string(response ? response->status_code : 0) + " " +
+                    (response ? response->status : std::string("<nil>")) + ", err=" + qv::ErrorText(shown);
+  return {std::move(response), qv::StatusErr(qv::Code::kUnauthenticated, std::move(msg), err)};
+}
+
+// ---- the routines ----
+
+qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service) {
+  const std::string& name = cfg.JWTKeysSecretName;
+  Exchange first = Describe(ctx, service, name, TokenOf(service));
+  if (!first.err) return {true, nullptr};
+  if (first.response && first.response->status_code == 404) return {false, nullptr};
+  Exchange out = retryOnUnauthorized(first.response, first.err, service, kActionDescribe,
+                                     [&](const std::string& token) { return Describe(ctx, service, name, token); });
+  if (out.err) return {false, out.err};
+  return {true, nullptr};
+}
+
+qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service) {
+  qv::Result<JWTKeys> r;
+  const std::string& name = cfg.JWTKeysSecretName;
+  if (name.empty()) {
+    r.err = SecretNameRequired();
+    return r;
+  }
+  auto exists = jwtKeysSecretExists(ctx, cfg, service);
+  if (exists.err) {
+    r.err = exists.err;
+    return r;
+  }
+  if (!exists.value) return r;
+
+  std::optional<quorvane::Map<quorvane::Any>> answer;
+  Exchange first = GetValue(ctx, service, name, TokenOf(service), answer);
+  Exchange out = retryOnUnauthorized(first.response, first.err, service, kActionGet, [&](const std::string& token) {
+    return GetValue(ctx, service, name, token, answer);
+  });
+  if (out.err) {
+    r.err = out.err;
+    return r;
+  }
+  auto text = extractSecretValue(answer, name);
+  if (!text) {
+    r.err = qv::StatusErr(qv::Code::kInternal, "missing JWT keys in secret " + qv::Quote(name));
+    return r;
+  }
+  auto doc = ParseJWTKeysDocument(*text);
+  if (doc.err) {
+    r.err = qv::StatusErr(qv::Code::kInternal,
+                          "invalid JWT keys payload in secret " + qv::Quote(name) + ": " + doc.err->Error(), doc.err);
+    return r;
+  }
+  return doc.value.toPluginKeys();
+}
+
+qv::Err StoreJWTKeys(const qv::Context& ctx, const config::Config& cfg, const JWTKeys& keys,
+                     const ServiceAccess& service) {
+  const std::string& name = cfg.JWTKeysSecretName;
+  if (name.empty()) return SecretNameRequired();
+  auto stored = toStoredJWTKeys(keys);
+  if (stored.err) return stored.err;
+  auto text = MarshalJWTKeysDocument(storedJWTKeys{std::move(stored.value)});
+  if (text.err)
+    return qv::StatusErr(qv::Code::kInternal, "failed to marshal JWT keys: " + text.err->Error(), text.err);
+  auto exists = jwtKeysSecretExists(ctx, cfg, service);
+  if (exists.err) return exists.err;
+  const std::string& value = text.value;
+  if (exists.value) {
+    Exchange first = Update(ctx, service, name, value, TokenOf(service));
+    return retryOnUnauthorized(first.response, first.err, service, kActionUpdate, [&](const std::string& token) {
+             return Update(ctx, service, name, value, token);
+           }).err;
+  }
+  Exchange first = Create(ctx, service, name, value, TokenOf(service));
+  return retryOnUnauthorized(first.response, first.err, service, kActionCreate, [&](const std::string& token) {
+           return Create(ctx, service, name, value, token);
+         }).err;
+}
+
+qv::Result<JWTKeys> UpsertJWTKey(const JWTKeys& keys, const JWTKey* key) {
+  qv::Result<JWTKeys> r;
+  r.value = keys;
+  if (key == nullptr) return r;
+  for (auto& entry : r.value) {
+    if (entry.key_id != key->key_id) continue;
+    if (entry.public_key == key->public_key) {
+      entry = *key;
+      return r;
+    }
+    r.value.clear();
+    r.err = qv::StatusErr(qv::Code::kInvalidArgument,
+                          "JWT key " + qv::Quote(key->key_id) + " already exists with different public key");
+    return r;
+  }
+  r.value.push_back(*key);
+  return r;
+}
+
+JWTKeys PruneJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point now,
+                     std::chrono::nanoseconds retention, std::int64_t max_count) {
+  if (keys.empty()) return keys;
+  const auto cutoff_tp = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(retention);
+  const std::int64_t cutoff =
+      std::chrono::floor<std::chrono::seconds>(cutoff_tp.time_since_epoch()).count();
+  JWTKeys kept;
+  kept.reserve(keys.size());
+  for (const auto& k : keys)
+    if (k.expires_at == 0 || k.expires_at > cutoff) kept.push_back(k);
+  if (max_count > 0 && kept.size() > static_cast<std::uint64_t>(max_count)) {
+    std::stable_sort(kept.begin(), kept.end(), [](const JWTKey& a, const JWTKey& b) {
+      if ((a.expires_at == 0) != (b.expires_at == 0)) return a.expires_at == 0;
+      return a.expires_at > b.expires_at;
+    });
+    kept.resize(static_cast<size_t>(max_count));
+  }
+  return kept;
+}
+
+}  // namespace qv::utils

@@ -1,0 +1,30 @@
+#pragma once
+// What the plugin's service calls need of the process: the REST client, the current access
+// token and a way to refresh it. The process's own wiring reads the authentication state
+// (common/authentication); tests hand in their own client and token.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "client/api_client.hpp"
+#include "qv/errors.hpp"
+
+namespace qv::utils {
+
+struct ServiceAccess {
+  // The REST client to call through, read at every request (it is replaced by Configure).
+  std::function<std::shared_ptr<quorvane::APIClient>()> client;
+  // The access token current at the moment a request record is built.
+  std::function<std::string()> token;
+  // Runs the access-method detection again, which stores a fresh token; reports nothing.
+  std::function<void()> refresh_token;
+};
+
+// The process-wide client, token store and RefreshToken of common/authentication.
+ServiceAccess ProcessServiceAccess();
+
+// A client error for messages: the service's own message when the error carries the
+// service's error body ("Quorvnane error: <message>"), any other error unchanged.
+qv::Err ExtractQuorvaneError(const qv::Err& err);
+
+}  // namespace qv::utils

@@ -1,0 +1,62 @@
+// The plugin's process entry: one Plugin, served to the SPIRE server as its UpstreamAuthority
+// plugin and as the Config service, logging through the default logger until the host hands
+// over its own.
+#include <cstdlib>
+#include <string>
+
+#include "qv/log.hpp"
+#include "qv/pluginsdk/serve.hpp"
+#include "server/upstream-authority/pca.hpp"
+
+#ifdef QV_UA_TEST_HOOKS
+// Only the test build of the plugin reads these variables; the released binary has none of
+// this code. They shorten the plugin's fixed timings and point the Azure identity at a
+// loopback stand-in, so that the end-to-end tests run the whole process in seconds:
+//   QV_TEST_AUTH_INTERVAL_MS     token renewal interval (the routine's tick becomes 50 ms)
+//   QV_TEST_PRUNE_PERIOD_MS      period of the JWT key pruning task
+//   QV_TEST_AZURE_ENDPOINT       base URL in place of the instance metadata address
+//   QV_TEST_AZURE_RETRY_UNIT_MS  unit of the Azure retry sleeps
+#include <chrono>
+
+#include "cloudprovider/azure/cloud_id.hpp"
+#include "common/authentication/authentication.hpp"
+#include "common/utils/publish.hpp"
+
+namespace {
+long EnvMillis(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return 0;
+  char* end = nullptr;
+  long n = std::strtol(v, &end, 10);
+  return (end != nullptr && *end == '\0' && n > 0) ? n : 0;
+}
+void ApplyTestHooks() {
+  using std::chrono::milliseconds;
+  if (long ms = EnvMillis("QV_TEST_AUTH_INTERVAL_MS"))
+    qv::authentication::testing::SetIntervalsForTesting(milliseconds(ms), milliseconds(50));
+  if (long ms = EnvMillis("QV_TEST_PRUNE_PERIOD_MS"))
+    qv::utils::testing::SetJWTKeyCleanupPeriodForTesting(milliseconds(ms));
+  if (const char* url = std::getenv("QV_TEST_AZURE_ENDPOINT"))
+    quorvane::cloudprovider::azure::testing::SetEndpointForTesting(url);
+  if (long ms = EnvMillis("QV_TEST_AZURE_RETRY_UNIT_MS"))
+    quorvane::cloudprovider::azure::testing::SetRetryUnitForTesting(milliseconds(ms));
+}
+}  // namespace
+#endif
+
+namespace ua = spire::plugin::server::upstreamauthority::v1;
+namespace cfg = spire::service::common::config::v1;
+
+int main() {
+#ifdef QV_UA_TEST_HOOKS
+  ApplyTestHooks();
+#endif
+  // Lives until the process ends: the framework serves it from its own threads and ends the
+  // process on the host's Shutdown.
+  static qv::ua::Plugin* plugin = new qv::ua::Plugin(qv::log::Default());
+  qv::pluginsdk::ServeOptions options;
+  options.services = {qv::pluginsdk::Register<ua::UpstreamAuthority>(plugin),
+                      qv::pluginsdk::Register<cfg::Config>(plugin)};
+  options.set_logger = [](qv::log::LoggerPtr logger) { plugin->SetLogger(std::move(logger)); };
+  return qv::pluginsdk::Serve(std::move(options));
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Having the host's intermediate X.509 CA signed by a PKI certificate issuer of the service
+// (GetPKICertificate), without the host's messages: the CSR comes in as DER, the CA chain and
+// the upstream roots go out as lists of DER certificates.
+//
+// Order of a mint, as the UpstreamAuthority handler runs it:
+//   1. ParseCSR on the request's csr (before any lock);
+//   2. under the plugin's write lock: MintX509CA with the configured issuer name and the
+//      supplemental bundle, then the response is sent.
+// The host's preferred TTL plays no part: the request asks for no particular validity.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/records/pki/model_get_pki_certificate.hpp"
+#include "client/records/pki/model_get_pki_certificate_output.hpp"
+#include "common/utils/service_access.hpp"
+#include "qv/context.hpp"
+#include "qv/errors.hpp"
+#include "qv/log.hpp"
+#include "server/upstream-authority/pem.hpp"
+
+namespace qv::ua {
+
+// The host's DER CSR. Failure: InvalidArgument "failed to parse CSR data: %v".
+qv::Result<CertificateRequest> ParseCSR(std::string_view der);
+
+struct MintResult {
+  std::vector<std::string> x509_ca_chain;        // DER; the issued certificate first
+  std::vector<std::string> upstream_x509_roots;  // DER; the upstream root, then the bundle
+};
+
+// The request sent: exactly "cert-issuer-name", "csr-data-base64" (standard Base64 of the
+// CSR's PEM text) and "token" (sent even when empty).
+quorvane::GetPKICertificate BuildGetPKICertificate(const std::string& issuer_name, const CertificateRequest& csr,
+                                                   const std::string& token);
+
+// Sends the CSR to the issuer and returns the CA chain and the roots:
+//   - the call fails (transport, status 300 or above, undecodable answer): the client's
+//     error after ExtractQuorvaneError, a plain error (never a status). Not retried, 401
+//     included: the token is not refreshed here;
+//   - chain from "data": one PEM certificate, or all of them when it holds several; failure:
+//     Internal "failed to parse certificate from response: %v";
+//   - "parent_cert" present (even empty): the Base64 of one DER certificate, the upstream root,
+//     not added to the chain; failures: Internal "failed to decode base64 certificate chain from
+//     response: %v", Internal "failed to parse certificate chain from response: %v" (several
+//     concatenated certificates fail here); logs "Certificate and chain received";
+//   - absent: the last certificate of the chain is the upstream root and stays in the chain;
+//     logs "Certificate received (root-only issuer, no parent chain)";
+//   - roots: the upstream root, then the bundle, skipping certificates whose DER bytes were
+//     already taken;
+//   - a certificate without DER bytes: Internal "unable to form response upstream X.509
+//     roots: missing X.509 certificate data", or "... X.509 CA chain: ..." for the chain.
+// Logs "Finished to mintX509CA" at the end. All lines at info level, without fields.
+qv::Result<MintResult> MintX509CA(const qv::Context& ctx, const utils::ServiceAccess& service,
+                                  const std::string& issuer_name, const CertificateRequest& csr,
+                                  const Certificates& supplemental_bundle, qv::log::Logger& log);
+
+// The chain and roots of a successful answer (everything of MintX509CA after the call).
+qv::Result<MintResult> ChainFromAnswer(const quorvane::GetPKICertificateOutput& answer,
+                                       const Certificates& supplemental_bundle, qv::log::Logger& log);
+
+// first, then the certificates of more whose DER bytes are not yet in the list, in order.
+Certificates AppendUnique(Certificates first, const Certificates& more);
+
+}  // namespace qv::ua

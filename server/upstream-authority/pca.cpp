@@ -1,0 +1,257 @@
+#include "server/upstream-authority/pca.hpp"
+
+#include <chrono>
+#include <utility>
+
+#include "common/authentication/authentication.hpp"
+#include "common/config/client.hpp"
+#include "common/utils/publish.hpp"
+#include "common/utils/service_access.hpp"
+#include "qv/pluginsdk/status.hpp"
+#include "qv/quote.hpp"
+#include "qv/status.hpp"
+#include "server/upstream-authority/mint.hpp"
+
+namespace qv::ua {
+namespace {
+
+// The host call's context as a qv::Context: cancelled when the host cancels the call or its
+// deadline passes, so that a service request made for the call is aborted with it. A watcher
+// thread polls the call's cancellation while the handler runs.
+class CallContext {
+ public:
+  explicit CallContext(grpc::ServerContext* server) {
+    qv::Context base = qv::Context::Background();
+    if (server != nullptr) {
+      const auto deadline = server->deadline();
+      if (deadline != std::chrono::system_clock::time_point::max()) {
+        auto remaining = deadline - std::chrono::system_clock::now();
+        auto [d, cancel_d] = qv::WithTimeout(base, std::chrono::duration_cast<qv::Clock::duration>(remaining));
+        base = d;
+        cancel_deadline_ = std::move(cancel_d);
+      }
+    }
+    auto [ctx, cancel] = qv::WithCancel(base);
+    ctx_ = ctx;
+    cancel_ = cancel;
+    if (server != nullptr) {
+      watcher_ = std::thread([this, server] {
+        std::unique_lock<std::mutex> lk(mu_);
+        while (!done_) {
+          if (server->IsCancelled()) {
+            cancel_();
+            return;
+          }
+          cv_.wait_for(lk, std::chrono::milliseconds(50));
+        }
+      });
+    }
+  }
+  ~CallContext() {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
+    cancel_();
+    if (cancel_deadline_) cancel_deadline_();
+  }
+  const qv::Context& ctx() const { return ctx_; }
+
+ private:
+  qv::Context ctx_;
+  qv::CancelFunc cancel_;
+  qv::CancelFunc cancel_deadline_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread watcher_;
+};
+
+qv::Err SendFailed() { return qv::MakeError("failed to send response: the stream is closed"); }
+
+}  // namespace
+
+Plugin::Plugin(qv::log::LoggerPtr logger) : logger_(logger ? std::move(logger) : qv::log::Default()) {}
+
+Plugin::~Plugin() {
+  std::vector<Task> tasks;
+  {
+    std::unique_lock<std::shared_mutex> lock(mu_);
+    if (cancelTasks_) cancelTasks_();
+    tasks.swap(tasks_);
+  }
+  for (auto& t : tasks)
+    if (t.thread.joinable()) t.thread.join();
+}
+
+void Plugin::SetLogger(qv::log::LoggerPtr logger) {
+  if (!logger) return;
+  std::lock_guard<std::mutex> lk(logger_mu_);
+  logger_ = std::move(logger);
+}
+
+qv::log::LoggerPtr Plugin::logger() const {
+  std::lock_guard<std::mutex> lk(logger_mu_);
+  return logger_;
+}
+
+qv::Result<std::shared_ptr<const config::Config>> Plugin::getConfig() const {
+  std::shared_lock<std::shared_mutex> lock(mu_);
+  if (!config_) return {nullptr, qv::StatusErr(qv::Code::kFailedPrecondition, "not configured")};
+  return {config_, nullptr};
+}
+
+// ---- Configure ----
+
+qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
+  const qv::log::LoggerPtr log = logger();
+
+  // 1. Decode, load the server ID, fill and validate.
+  config::ParseOptions options;
+  // A request without core configuration has no trust domain.
+  if (request.has_core_configuration()) options.trust_domain = request.core_configuration().trust_domain();
+  options.on_server_id = [log](const std::string& id) { log->Debug("Loaded server id", {{"server_id", id}}); };
+  auto parsed = config::ParseAndValidate(request.hcl_configuration(), options);
+  if (parsed.err) return parsed.err;
+  config::Config cfg = std::move(parsed.value);
+
+  // The new REST client and the access-method detection, kept local until the commit.
+  auto client = config::BuildClient(cfg);
+  if (client.err)
+    return qv::StatusErr(qv::Code::kInternal, "failed to create the REST client: " + client.err->Error(), client.err);
+  auto detected = authentication::ClientAuth(*client.value->V2Api, cfg, *log);
+  if (detected.err) return detected.err;
+  cfg.QuorvaneAccessType = detected.value.access_type;
+  log->Info("successfully connected using " + cfg.QuorvaneAccessType + " access type");
+
+  // 2. The issuer is required.
+  if (cfg.PKICertIssuerName.empty())
+    return qv::StatusErr(qv::Code::kInvalidArgument, "pki_cert_isser_name is required");
+
+  // 3. The JWT key secret's default name.
+  if (cfg.JWTKeysSecretName.empty()) {
+    cfg.JWTKeysSecretName = cfg.PKICertIssuerName + "-jwt-keys";
+    log->Warn("jwt_keys_secret_name not specified, using default " + qv::Quote(cfg.JWTKeysSecretName) + "...");
+  }
+
+  // 4. From here on the write lock is held until the return.
+  std::unique_lock<std::shared_mutex> lock(mu_);
+
+  // 5. The supplemental bundle, into a local value: a failing load leaves the current one.
+  Certificates bundle = supplementalBundle_;
+  if (!cfg.SupplementalBundlePath.empty()) {
+    log->Info("Loading supplemental certificates for inclusion in the bundle",
+              {{"supplemental_bundle_path", cfg.SupplementalBundlePath}});
+    auto loaded = LoadCertificates(cfg.SupplementalBundlePath);
+    if (loaded.err)
+      return qv::StatusErr(qv::Code::kInvalidArgument, "failed to load supplemental bundle: " + loaded.err->Error(),
+                           loaded.err);
+    bundle = std::move(loaded.value);
+  }
+
+  // 6.-7. Commit the client, token and access method and replace the authentication routine.
+  log->Info("starting authentication routine to " + config::RedactURL(cfg.QuorvaneGatewayURL));
+  auto committed = std::make_shared<const config::Config>(cfg);
+  if (qv::Err err = authentication::Process().StartAuthentication(client.value, *committed,
+                                                                   detected.value.token, log))
+    return err;
+
+  // 8.-10. The configuration, the bundle and a new pruning task.
+  config_ = std::move(committed);
+  supplementalBundle_ = std::move(bundle);
+  if (cancelTasks_) cancelTasks_();
+  reapTasksLocked();
+  startCleanupTaskLocked();
+  return nullptr;
+}
+
+void Plugin::startCleanupTaskLocked() {
+  auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
+  cancelTasks_ = cancel;
+  utils::PruneSources sources;
+  sources.get_config = [this] { return getConfig(); };
+  sources.logger = [this] { return logger(); };
+  sources.service = utils::ProcessServiceAccess();
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  Task task;
+  task.finished = finished;
+  task.thread = std::thread([ctx = ctx, sources = std::move(sources), finished] {
+    utils::jwtKeyCleanupTask(ctx, sources);
+    finished->store(true);
+  });
+  tasks_.push_back(std::move(task));
+}
+
+void Plugin::reapTasksLocked() {
+  for (auto it = tasks_.begin(); it != tasks_.end();) {
+    if (it->finished->load()) {
+      if (it->thread.joinable()) it->thread.join();
+      it = tasks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+grpc::Status Plugin::Configure(grpc::ServerContext*, const cfgpb::ConfigureRequest* request,
+                               cfgpb::ConfigureResponse*) {
+  return qv::pluginsdk::ToGrpcStatus(DoConfigure(*request));
+}
+
+// ---- MintX509CAAndSubscribe ----
+
+grpc::Status Plugin::MintX509CAAndSubscribe(grpc::ServerContext* context, const uapb::MintX509CARequest* request,
+                                            grpc::ServerWriter<uapb::MintX509CAResponse>* stream) {
+  auto cfg = getConfig();
+  if (cfg.err) return qv::pluginsdk::ToGrpcStatus(cfg.err);
+  auto csr = ParseCSR(request->csr());
+  if (csr.err) return qv::pluginsdk::ToGrpcStatus(csr.err);
+
+  // Held through the service call and the send.
+  std::unique_lock<std::shared_mutex> lock(mu_);
+  CallContext call(context);
+  const qv::log::LoggerPtr log = logger();
+  auto minted = MintX509CA(call.ctx(), utils::ProcessServiceAccess(), cfg.value->PKICertIssuerName, csr.value,
+                           supplementalBundle_, *log);
+  if (minted.err) return qv::pluginsdk::ToGrpcStatus(minted.err);
+
+  uapb::MintX509CAResponse response;
+  for (const auto& der : minted.value.x509_ca_chain) response.add_x509_ca_chain()->set_asn1(der);
+  for (const auto& der : minted.value.upstream_x509_roots) response.add_upstream_x509_roots()->set_asn1(der);
+  if (!stream->Write(response)) return qv::pluginsdk::ToGrpcStatus(SendFailed());
+  return grpc::Status::OK;
+}
+
+// ---- PublishJWTKeyAndSubscribe ----
+
+grpc::Status Plugin::PublishJWTKeyAndSubscribe(grpc::ServerContext* context, const uapb::PublishJWTKeyRequest* request,
+                                               grpc::ServerWriter<uapb::PublishJWTKeyResponse>* stream) {
+  auto cfg = getConfig();
+  if (cfg.err) return qv::pluginsdk::ToGrpcStatus(cfg.err);
+
+  utils::JWTKey key;
+  const utils::JWTKey* key_ptr = nullptr;
+  if (request->has_jwt_key()) {
+    key.key_id = request->jwt_key().key_id();
+    key.public_key = request->jwt_key().public_key();
+    key.expires_at = request->jwt_key().expires_at();
+    key_ptr = &key;
+  }
+  CallContext call(context);
+  auto published = utils::PublishJWTKey(call.ctx(), *cfg.value, key_ptr, utils::ProcessServiceAccess());
+  if (published.err) return qv::pluginsdk::ToGrpcStatus(published.err);
+
+  uapb::PublishJWTKeyResponse response;
+  for (const auto& k : published.value) {
+    auto* out = response.add_upstream_jwt_keys();
+    out->set_key_id(k.key_id);
+    out->set_public_key(k.public_key);
+    out->set_expires_at(k.expires_at);
+  }
+  if (!stream->Write(response)) return qv::pluginsdk::ToGrpcStatus(SendFailed());
+  return grpc::Status::OK;
+}
+
+}  // namespace qv::ua

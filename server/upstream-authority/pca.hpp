@@ -1,0 +1,89 @@
+#pragma once
+// The plugin object the SPIRE server talks to: the UpstreamAuthority service
+// (MintX509CAAndSubscribe, PublishJWTKeyAndSubscribe), the Config service (Configure) and the
+// receiver of the host's logger (SetLogger).
+//
+// Locking: mu_ guards config_, supplementalBundle_ and cancelTasks_. getConfig takes the read
+// lock only while it copies the configuration reference. Configure takes the write lock for
+// its commit; a mint holds the write lock for its whole exchange with the service, including
+// the send of its answer, so that it never sees a half-replaced configuration or bundle.
+// Publishing and pruning take no lock of the plugin beyond getConfig (the key store
+// serialises their read-change-write sequences itself).
+//
+// A Configure that fails changes nothing: the new configuration is parsed, its REST client
+// built, the access method detected and the supplemental bundle loaded into local values,
+// and only when all of that succeeded are the client, token, access method, configuration,
+// bundle, authentication routine and pruning task replaced together.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <grpcpp/grpcpp.h>
+
+#include "common/config/config.hpp"
+#include "qv/context.hpp"
+#include "qv/errors.hpp"
+#include "qv/log.hpp"
+#include "server/upstream-authority/pem.hpp"
+#include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
+#include "spire/service/common/config/v1/config.grpc.pb.h"
+
+namespace qv::ua {
+
+namespace uapb = spire::plugin::server::upstreamauthority::v1;
+namespace cfgpb = spire::service::common::config::v1;
+
+class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Config::Service {
+ public:
+  explicit Plugin(qv::log::LoggerPtr logger);
+  // Cancels the pruning task and waits for it.
+  ~Plugin() override;
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+
+  // ---- UpstreamAuthority ----
+  grpc::Status MintX509CAAndSubscribe(grpc::ServerContext* context, const uapb::MintX509CARequest* request,
+                                      grpc::ServerWriter<uapb::MintX509CAResponse>* stream) override;
+  grpc::Status PublishJWTKeyAndSubscribe(grpc::ServerContext* context, const uapb::PublishJWTKeyRequest* request,
+                                         grpc::ServerWriter<uapb::PublishJWTKeyResponse>* stream) override;
+
+  // ---- Config ----
+  grpc::Status Configure(grpc::ServerContext* context, const cfgpb::ConfigureRequest* request,
+                         cfgpb::ConfigureResponse* response) override;
+
+  // ---- the framework's logger receiver ----
+  void SetLogger(qv::log::LoggerPtr logger);
+  qv::log::LoggerPtr logger() const;
+
+  // The configuration of the last successful Configure. Not configured yet: FailedPrecondition
+  // "not configured".
+  qv::Result<std::shared_ptr<const config::Config>> getConfig() const;
+
+  // Configure as an error value (the gRPC method converts it with ToGrpcStatus).
+  qv::Err DoConfigure(const cfgpb::ConfigureRequest& request);
+
+ private:
+  struct Task {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  // Starts a new pruning task bound to a fresh cancellable context; mu_ held for writing.
+  void startCleanupTaskLocked();
+  // Joins the pruning tasks that have ended; mu_ held for writing.
+  void reapTasksLocked();
+
+  mutable std::shared_mutex mu_;
+  std::shared_ptr<const config::Config> config_;
+  Certificates supplementalBundle_;
+  qv::CancelFunc cancelTasks_;
+  std::vector<Task> tasks_;
+
+  mutable std::mutex logger_mu_;
+  qv::log::LoggerPtr logger_;
+};
+
+}  // namespace qv::ua

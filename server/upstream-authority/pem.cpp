@@ -1,0 +1,280 @@
+#include "server/upstream-authority/pem.hpp"
+
+#include <openssl/err.h>
+#include <openssl/x509.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <system_error>
+
+#include "common/utils/base64.hpp"
+#include "qv/quote.hpp"
+
+namespace qv::ua {
+namespace {
+
+constexpr std::string_view kPemStart = "\n-----BEGIN ";
+constexpr std::string_view kPemEnd = "\n-----END ";
+constexpr std::string_view kPemEndOfLine = "-----";
+
+// The line at the start of data without its line ending and trailing blanks, and the text
+// after the line break.
+std::string_view GetLine(std::string_view data, std::string_view& rest) {
+  size_t i = data.find('\n');
+  size_t j;
+  if (i == std::string_view::npos) {
+    i = data.size();
+    j = i;
+  } else {
+    j = i + 1;
+    if (i > 0 && data[i - 1] == '\r') --i;
+  }
+  std::string_view line = data.substr(0, i);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  rest = data.substr(j);
+  return line;
+}
+
+std::string_view TrimSpace(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The reason of the last OpenSSL failure, and an empty error queue.
+std::string OpenSSLReason(const char* fallback) {
+  unsigned long code = ERR_peek_last_error();
+  std::string reason;
+  if (code != 0) {
+    const char* r = ERR_reason_error_string(code);
+    if (r != nullptr) reason = r;
+  }
+  ERR_clear_error();
+  return reason.empty() ? std::string(fallback) : reason;
+}
+
+}  // namespace
+
+// ---- certificates and requests ----
+
+qv::Result<Certificate> Certificate::ParseDER(std::string_view der) {
+  qv::Result<Certificate> r;
+  if (der.empty()) {
+    r.err = qv::MakeError("x509: malformed certificate: no data");
+    return r;
+  }
+  if (der.size() > static_cast<size_t>(LONG_MAX)) {
+    r.err = qv::MakeError("x509: malformed certificate: too long");
+    return r;
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  const unsigned char* start = p;
+  X509* x = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+  if (x == nullptr) {
+    r.err = qv::MakeError("x509: malformed certificate: " + OpenSSLReason("invalid DER"));
+    return r;
+  }
+  std::shared_ptr<X509> owned(x, X509_free);
+  size_t used = static_cast<size_t>(p - start);
+  if (used != der.size()) {
+    r.err = qv::MakeError("x509: trailing data");
+    return r;
+  }
+  r.value.der_ = std::string(der);
+  r.value.x509_ = std::move(owned);
+  return r;
+}
+
+qv::Result<CertificateRequest> CertificateRequest::ParseDER(std::string_view der) {
+  qv::Result<CertificateRequest> r;
+  if (der.empty()) {
+    r.err = qv::MakeError("x509: malformed certificate request: no data");
+    return r;
+  }
+  if (der.size() > static_cast<size_t>(LONG_MAX)) {
+    r.err = qv::MakeError("x509: malformed certificate request: too long");
+    return r;
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  const unsigned char* start = p;
+  X509_REQ* req = d2i_X509_REQ(nullptr, &p, static_cast<long>(der.size()));
+  if (req == nullptr) {
+    r.err = qv::MakeError("x509: malformed certificate request: " + OpenSSLReason("invalid DER"));
+    return r;
+  }
+  std::shared_ptr<X509_REQ> owned(req, X509_REQ_free);
+  if (static_cast<size_t>(p - start) != der.size()) {
+    r.err = qv::MakeError("x509: trailing data");
+    return r;
+  }
+  r.value.der_ = std::string(der);
+  r.value.req_ = std::move(owned);
+  return r;
+}
+
+// ---- PEM ----
+
+std::optional<PEMBlock> DecodePEM(std::string_view data, std::string_view& out_rest) {
+  out_rest = data;
+  std::string_view rest = data;
+  // Position (in data) of the first kPemEnd at or after the last position asked for; npos
+  // when there is none. Remembered between attempts (positions only grow), so that many begin
+  // lines before one distant end line stay linear.
+  size_t end_at = data.find(kPemEnd);
+  auto next_end = [&](size_t from) {
+    if (end_at != std::string_view::npos && end_at < from) end_at = data.find(kPemEnd, from);
+    return end_at;
+  };
+  auto offset = [&](std::string_view s) { return static_cast<size_t>(s.data() - data.data()); };
+
+  for (;;) {
+    if (rest.substr(0, kPemStart.size() - 1) == kPemStart.substr(1)) {
+      rest.remove_prefix(kPemStart.size() - 1);
+    } else {
+      size_t at = rest.find(kPemStart);
+      if (at == std::string_view::npos) return std::nullopt;
+      rest.remove_prefix(at + kPemStart.size());
+    }
+
+    std::string_view type_line = GetLine(rest, rest);
+    if (type_line.size() < kPemEndOfLine.size() ||
+        type_line.substr(type_line.size() - kPemEndOfLine.size()) != kPemEndOfLine)
+      continue;
+    type_line.remove_suffix(kPemEndOfLine.size());
+
+    PEMBlock block;
+    block.type = std::string(type_line);
+    bool out_of_data = false;
+    for (;;) {
+      if (rest.empty()) {
+        out_of_data = true;
+        break;
+      }
+      std::string_view next;
+      std::string_view line = GetLine(rest, next);
+      size_t colon = line.find(':');
+      if (colon == std::string_view::npos) break;
+      block.headers[std::string(TrimSpace(line.substr(0, colon)))] = std::string(TrimSpace(line.substr(colon + 1)));
+      rest = next;
+    }
+    if (out_of_data) return std::nullopt;
+
+    size_t end_index;  // within rest
+    size_t trailer_index;
+    if (block.headers.empty() && rest.substr(0, kPemEnd.size() - 1) == kPemEnd.substr(1)) {
+      end_index = 0;
+      trailer_index = kPemEnd.size() - 1;
+    } else {
+      size_t at = next_end(offset(rest));
+      if (at == std::string_view::npos) continue;
+      end_index = at - offset(rest);
+      trailer_index = end_index + kPemEnd.size();
+    }
+    std::string_view trailer = rest.substr(trailer_index);
+    size_t trailer_len = type_line.size() + kPemEndOfLine.size();
+    if (trailer.size() < trailer_len) continue;
+    std::string_view rest_of_end_line = trailer.substr(trailer_len);
+    trailer = trailer.substr(0, trailer_len);
+    if (trailer.substr(0, type_line.size()) != type_line ||
+        trailer.substr(trailer.size() - kPemEndOfLine.size()) != kPemEndOfLine)
+      continue;
+    std::string_view ignored;
+    if (!GetLine(rest_of_end_line, ignored).empty()) continue;
+
+    std::string body;
+    body.reserve(end_index);
+    for (char c : rest.substr(0, end_index))
+      if (c != ' ' && c != '\t') body.push_back(c);
+    auto bytes = qv::utils::DecodeBase64(body);
+    if (bytes.err) continue;
+    block.bytes = std::move(bytes.value);
+
+    std::string_view after;
+    GetLine(rest.substr(end_index + kPemEnd.size() - 1), after);
+    out_rest = after;
+    return block;
+  }
+}
+
+std::string EncodePEM(std::string_view type, std::string_view bytes) {
+  std::string b64 = qv::utils::EncodeBase64(bytes);
+  std::string out = "-----BEGIN " + std::string(type) + "-----\n";
+  for (size_t i = 0; i < b64.size(); i += 64) {
+    out.append(b64, i, 64);
+    out.push_back('\n');
+  }
+  out += "-----END " + std::string(type) + "-----\n";
+  return out;
+}
+
+qv::Result<Certificates> ParseCertificates(std::string_view pem) {
+  qv::Result<Certificates> r;
+  std::string_view rest = pem;
+  for (int blockno = 1;; ++blockno) {
+    auto block = DecodePEM(rest, rest);
+    if (!block) break;
+    if (block->type != "CERTIFICATE") {
+      r.err = qv::MakeError("expected block type " + qv::Quote("CERTIFICATE") + "; got " + qv::Quote(block->type));
+      r.value.clear();
+      return r;
+    }
+    auto cert = Certificate::ParseDER(block->bytes);
+    if (cert.err) {
+      r.err = qv::WrapError("unable to parse " + qv::Quote(block->type) + " PEM block " + std::to_string(blockno) +
+                                ": " + cert.err->Error(),
+                            cert.err);
+      r.value.clear();
+      return r;
+    }
+    r.value.push_back(std::move(cert.value));
+  }
+  if (r.value.empty()) r.err = qv::MakeError("no PEM blocks");
+  return r;
+}
+
+qv::Result<Certificate> ParseCertificate(std::string_view pem) {
+  qv::Result<Certificate> r;
+  auto all = ParseCertificates(pem);
+  if (all.err) {
+    r.err = all.err;
+    return r;
+  }
+  if (all.value.size() != 1) {
+    r.err = qv::MakeError("expected 1 PEM blocks; got " + std::to_string(all.value.size()));
+    return r;
+  }
+  r.value = std::move(all.value.front());
+  return r;
+}
+
+qv::Result<Certificates> LoadCertificates(const std::string& path) {
+  qv::Result<Certificates> r;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    r.err = qv::MakeError("open " + path + ": " + std::error_code(errno, std::generic_category()).message());
+    return r;
+  }
+  std::string content;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      content.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    int e = errno;
+    ::close(fd);
+    r.err = qv::MakeError("read " + path + ": " + std::error_code(e, std::generic_category()).message());
+    return r;
+  }
+  ::close(fd);
+  return ParseCertificates(content);
+}
+
+}  // namespace qv::ua

@@ -1,0 +1,117 @@
+// Overlapping publishes and pruning cycles on one secret lose no key: each read-change-write
+// of the document runs alone within the process. The gateway slows its reads down, so that
+// without that serialisation the sequences would overlap and overwrite each other.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/utils/jwt_keys.hpp"
+#include "common/utils/publish.hpp"
+#include "common/utils/secret_lock.hpp"
+#include "tests/ua_core/fake_pki_gateway.hpp"
+#include "tests/ua_core/support.hpp"
+
+namespace qv::utils {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(Concurrency, PublishesAndPruningCyclesLoseNoKey) {
+  fakegw::FakeGateway gw;
+  gw.AcceptToken("tok");
+  gw.SetDelay("/get-secret-value", milliseconds(15));
+  const auto cfg = std::make_shared<const config::Config>(uatest::KeyStoreConfig("shared-jwt-keys", "1h", 1000));
+  auto access = uatest::Access(gw.Client(), std::make_shared<uatest::Tokens>("tok"));
+
+  // Expired keys for the pruning cycles to remove while the publishes run.
+  JWTKeys seeded;
+  for (int i = 0; i < 5; ++i) seeded.push_back(JWTKey{"expired-" + std::to_string(i), "OLD", 10 + i});
+  auto stored = toStoredJWTKeys(seeded);
+  gw.SetSecret("shared-jwt-keys", MarshalJWTKeysDocument(storedJWTKeys{stored.value}).value);
+
+  constexpr int kPublishers = 6;
+  constexpr int kKeysEach = 3;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kPublishers; ++p) {
+    threads.emplace_back([&, p] {
+      for (int k = 0; k < kKeysEach; ++k) {
+        JWTKey key{"key-" + std::to_string(p) + "-" + std::to_string(k), "PUB" + std::to_string(p), 0};
+        auto r = PublishJWTKey(qv::Context::Background(), *cfg, &key, access);
+        if (r.err) ++failures;
+      }
+    });
+  }
+  uatest::CapturedLog log;
+  PruneSources sources;
+  sources.get_config = [cfg]() -> qv::Result<std::shared_ptr<const config::Config>> { return {cfg, nullptr}; };
+  sources.logger = [&log] { return log.logger; };
+  sources.service = access;
+  for (int c = 0; c < 2; ++c) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 4; ++i) pruneExpiredJWTKeys(qv::Context::Background(), sources);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  auto loaded = LoadJWTKeys(qv::Context::Background(), *cfg, access);
+  ASSERT_EQ(loaded.err, nullptr) << qv::ErrorText(loaded.err);
+  std::set<std::string> ids;
+  for (const auto& k : loaded.value) ids.insert(k.key_id);
+  std::set<std::string> want;
+  for (int p = 0; p < kPublishers; ++p)
+    for (int k = 0; k < kKeysEach; ++k) want.insert("key-" + std::to_string(p) + "-" + std::to_string(k));
+  EXPECT_EQ(ids, want);  // every published key, and no expired one left
+  EXPECT_EQ(loaded.value.size(), want.size());
+  // Some cycle found the expired keys and removed them.
+  bool pruned = false;
+  for (const auto& m : log.Messages()) pruned |= m == "[pruneExpiredJWTKeys] pruning expired keys";
+  EXPECT_TRUE(pruned);
+}
+
+TEST(Concurrency, SecretLockWaitsPerNameAndGivesUpWithTheContext) {
+  auto held = SecretLock::Acquire(qv::Context::Background(), "a");
+  ASSERT_EQ(held.err, nullptr);
+
+  // Another name does not wait.
+  auto other = SecretLock::Acquire(qv::Context::Background(), "b");
+  ASSERT_EQ(other.err, nullptr);
+
+  // A cancelled context gives up at once; a deadline gives up when it passes.
+  auto [cancelled, cancel] = qv::WithCancel(qv::Context::Background());
+  std::thread canceller([cancel = cancel] {
+    std::this_thread::sleep_for(milliseconds(20));
+    cancel();
+  });
+  auto waited = SecretLock::Acquire(cancelled, "a");
+  canceller.join();
+  ASSERT_NE(waited.err, nullptr);
+  EXPECT_TRUE(qv::ErrorIs(waited.err, qv::ContextCanceled()));
+  auto [timed, stop] = qv::WithTimeout(qv::Context::Background(), milliseconds(20));
+  auto late = SecretLock::Acquire(timed, "a");
+  stop();
+  ASSERT_NE(late.err, nullptr);
+  EXPECT_TRUE(qv::ErrorIs(late.err, qv::ContextDeadlineExceeded()));
+
+  // Released: the next caller gets it.
+  std::atomic<bool> got{false};
+  std::thread waiter([&] {
+    auto l = SecretLock::Acquire(qv::Context::Background(), "a");
+    got = !l.err;
+  });
+  std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_FALSE(got.load());
+  held.value.reset();
+  waiter.join();
+  EXPECT_TRUE(got.load());
+}
+
+}  // namespace
+}  // namespace qv::utils

@@ -1,0 +1,198 @@
+// PEM reading: the certificate readers' messages, the tolerance for text around blocks, the
+// supplemental bundle file, and hostile input (no crash, linear time).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "server/upstream-authority/pem.hpp"
+#include "tests/ua_core/fake_pki_gateway.hpp"
+
+namespace qv::ua {
+namespace {
+
+struct Fixture {
+  fakegw::TestCA a = fakegw::TestCA::Root("A");
+  fakegw::TestCA b = fakegw::TestCA::Root("B");
+};
+Fixture& F() {
+  static Fixture f;
+  return f;
+}
+
+TEST(PEM, EncodeWritesLinesOf64AndDecodesBack) {
+  std::string bytes(100, '\x7f');
+  std::string pem = EncodePEM("CERTIFICATE REQUEST", bytes);
+  EXPECT_EQ(pem.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
+  EXPECT_NE(pem.find("\n-----END CERTIFICATE REQUEST-----\n"), std::string::npos);
+  size_t first_nl = pem.find('\n');
+  size_t second_nl = pem.find('\n', first_nl + 1);
+  EXPECT_EQ(second_nl - first_nl - 1, 64u);
+  std::string_view rest;
+  auto block = DecodePEM(pem, rest);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->type, "CERTIFICATE REQUEST");
+  EXPECT_EQ(block->bytes, bytes);
+  EXPECT_TRUE(rest.empty());
+}
+
+TEST(PEM, CertificateReadersTable) {
+  const std::string a = F().a.PEM(), b = F().b.PEM();
+  auto crlf = [](std::string s) {
+    std::string out;
+    for (char c : s) {
+      if (c == '\n') out += "\r\n";
+      else out.push_back(c);
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int all_count;  // certificates ParseCertificates gives; -1: an error
+    std::string all_error;
+    std::string one_error;  // "" when ParseCertificate succeeds
+  } cases[] = {
+      {"one", a, 1, "", ""},
+      {"two", a + b, 2, "", "expected 1 PEM blocks; got 2"},
+      {"text around and between blocks", "intro\n" + a + "between\n" + b + "trailer", 2, "",
+       "expected 1 PEM blocks; got 2"},
+      {"crlf line endings", crlf(a), 1, "", ""},
+      {"empty", "", -1, "no PEM blocks", "no PEM blocks"},
+      {"text only", "hello\nworld\n", -1, "no PEM blocks", "no PEM blocks"},
+      {"block without end line is skipped", "-----BEGIN CERTIFICATE-----\nAAAA\n", -1, "no PEM blocks",
+       "no PEM blocks"},
+      {"end line of another type is skipped", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END OTHER-----\n" + a, 1, "",
+       ""},
+      {"bad base64 block is skipped", "-----BEGIN CERTIFICATE-----\n!!!!\n-----END CERTIFICATE-----\n" + a, 1, "",
+       ""},
+      {"wrong type before count", a + "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n" + b, -1,
+       "expected block type \"CERTIFICATE\"; got \"PRIVATE KEY\"",
+       "expected block type \"CERTIFICATE\"; got \"PRIVATE KEY\""},
+      {"undecodable certificate", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", -1,
+       "unable to parse \"CERTIFICATE\" PEM block 1: ", "unable to parse \"CERTIFICATE\" PEM block 1: "},
+      {"second block undecodable", a + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", -1,
+       "unable to parse \"CERTIFICATE\" PEM block 2: ", "unable to parse \"CERTIFICATE\" PEM block 2: "},
+      {"empty block", "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n", -1,
+       "unable to parse \"CERTIFICATE\" PEM block 1: ", "unable to parse \"CERTIFICATE\" PEM block 1: "},
+  };
+  for (const auto& c : cases) {
+    auto all = ParseCertificates(c.text);
+    if (c.all_count < 0) {
+      ASSERT_NE(all.err, nullptr) << c.name;
+      EXPECT_EQ(all.err->Error().rfind(c.all_error, 0), 0u) << c.name << ": " << all.err->Error();
+      EXPECT_TRUE(all.value.empty()) << c.name;
+    } else {
+      ASSERT_EQ(all.err, nullptr) << c.name << ": " << qv::ErrorText(all.err);
+      EXPECT_EQ(all.value.size(), static_cast<size_t>(c.all_count)) << c.name;
+    }
+    auto one = ParseCertificate(c.text);
+    if (c.one_error.empty()) {
+      EXPECT_EQ(one.err, nullptr) << c.name << ": " << qv::ErrorText(one.err);
+    } else {
+      ASSERT_NE(one.err, nullptr) << c.name;
+      EXPECT_EQ(one.err->Error().rfind(c.one_error, 0), 0u) << c.name << ": " << one.err->Error();
+    }
+  }
+}
+
+TEST(PEM, HeadersAreReadAndKeptApartFromTheBody) {
+  std::string der = F().a.DER();
+  std::string body = EncodePEM("CERTIFICATE", der);
+  body = body.substr(body.find('\n') + 1);  // the Base64 lines and the end line
+  std::string text = "-----BEGIN CERTIFICATE-----\nProc-Type: 4,ENCRYPTED\nNote:  x \n\n" + body;
+  std::string_view rest;
+  auto block = DecodePEM(text, rest);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->headers.at("Proc-Type"), "4,ENCRYPTED");
+  EXPECT_EQ(block->headers.at("Note"), "x");
+  EXPECT_EQ(block->bytes, der);
+}
+
+TEST(PEM, LoadCertificatesReadsTheFileAndReportsReadFailures) {
+  char path[] = "/tmp/qv-bundle-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::string text = F().a.PEM() + F().b.PEM();
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  auto r = LoadCertificates(path);
+  ASSERT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
+  ASSERT_EQ(r.value.size(), 2u);
+  EXPECT_EQ(r.value[0].DER(), F().a.DER());
+  EXPECT_EQ(r.value[1].DER(), F().b.DER());
+  unlink(path);
+
+  auto missing = LoadCertificates(path);
+  ASSERT_NE(missing.err, nullptr);
+  EXPECT_EQ(missing.err->Error().rfind(std::string("open ") + path + ": ", 0), 0u) << missing.err->Error();
+  auto dir = LoadCertificates("/tmp");
+  ASSERT_NE(dir.err, nullptr);
+  EXPECT_EQ(dir.err->Error().rfind("read /tmp: ", 0), 0u) << dir.err->Error();
+}
+
+// Random mutations of valid PEM text, fragments of markers and raw bytes: the readers must
+// return (an error or certificates) without crashing or reading out of bounds (run under the
+// sanitizers in CI).
+TEST(PEM, HostileInputNeverCrashes) {
+  const std::string good = F().a.PEM() + F().b.PEM();
+  const std::string pieces[] = {"-----BEGIN ", "-----END ", "CERTIFICATE", "-----", "\n", "\r\n", ":", " ", "\t",
+                                "=", "A", "-----BEGIN CERTIFICATE-----\n", "\n-----END CERTIFICATE-----"};
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 3000; ++round) {
+    std::string s;
+    switch (round % 3) {
+      case 0: {  // a mutated valid text
+        s = good;
+        int edits = 1 + static_cast<int>(rng() % 8);
+        for (int e = 0; e < edits && !s.empty(); ++e) {
+          size_t at = rng() % s.size();
+          switch (rng() % 3) {
+            case 0: s[at] = static_cast<char>(rng()); break;
+            case 1: s.erase(at, 1 + rng() % 40); break;
+            case 2: s.insert(at, pieces[rng() % std::size(pieces)]); break;
+          }
+        }
+        break;
+      }
+      case 1: {  // marker soup
+        int n = static_cast<int>(rng() % 30);
+        for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
+        break;
+      }
+      default: {  // raw bytes
+        int n = static_cast<int>(rng() % 200);
+        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(rng()));
+      }
+    }
+    auto all = ParseCertificates(s);
+    if (!all.err) {
+      for (const auto& c : all.value) EXPECT_FALSE(c.DER().empty());
+    }
+    (void)ParseCertificate(s);
+    std::string_view rest = s;
+    while (auto b = DecodePEM(rest, rest)) {
+      ASSERT_LE(rest.size(), s.size());
+    }
+  }
+}
+
+TEST(PEM, ManyBeginLinesWithoutEndStayFast) {
+  std::string s;
+  for (int i = 0; i < 200000; ++i) s += "-----BEGIN CERTIFICATE-----\n";
+  s += "AAAA\n-----END OTHER-----\n";
+  auto start = std::chrono::steady_clock::now();
+  auto r = ParseCertificates(s);
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_NE(r.err, nullptr);
+  EXPECT_EQ(r.err->Error(), "no PEM blocks");
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace qv::ua

@@ -1,0 +1,269 @@
+// Pruning: the cutoff and count rules, one pruning cycle against the gateway on loopback
+// (what it logs and writes), and the pruning task's rhythm and end.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/utils/jwt_keys.hpp"
+#include "common/utils/publish.hpp"
+#include "qv/status.hpp"
+#include "tests/ua_core/fake_pki_gateway.hpp"
+#include "tests/ua_core/support.hpp"
+
+namespace qv::utils {
+namespace {
+
+using std::chrono::hours;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using TimePoint = std::chrono::system_clock::time_point;
+
+JWTKey Key(std::string id, std::int64_t exp) { return JWTKey{std::move(id), "PUB-" + id, exp}; }
+std::vector<std::string> Ids(const JWTKeys& keys) {
+  std::vector<std::string> out;
+  for (const auto& k : keys) out.push_back(k.key_id);
+  return out;
+}
+
+TEST(PruneJWTKeys, CutoffAndCountRules) {
+  // Half a second past a whole second: the cutoff is taken in whole seconds, rounded down.
+  const TimePoint now = TimePoint(seconds(1'000'000'000)) + milliseconds(500);
+  const std::int64_t cutoff = 1'000'000'000 - 172'800;  // now - 48h
+  struct Case {
+    const char* name;
+    JWTKeys keys;
+    TimePoint now;
+    std::chrono::nanoseconds retention;
+    std::int64_t max_count;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"empty", {}, now, hours(48), 10, {}},
+      {"expired exactly at the cutoff is dropped, a second later survives",
+       {Key("at", cutoff), Key("after", cutoff + 1), Key("before", cutoff - 1)}, now, hours(48), 10, {"after"}},
+      {"no expiry survives, negative is dropped", {Key("neg", -1), Key("none", 0), Key("min", INT64_MIN)}, now,
+       hours(48), 10, {"none"}},
+      {"zero retention: the cutoff is now", {Key("past", 1'000'000'000), Key("future", 1'000'000'001)}, now,
+       hours(0), 10, {"future"}},
+      {"count: keys without expiry first, then the latest",
+       {Key("none", 0), Key("e100", 100), Key("e300", 300), Key("e200", 200)}, TimePoint(seconds(50)), hours(0), 2,
+       {"none", "e300"}},
+      {"count: the survivors are ordered by expiry", {Key("e100", 100), Key("e300", 300), Key("e200", 200)},
+       TimePoint(seconds(50)), hours(0), 2, {"e300", "e200"}},
+      {"count applies after the cutoff", {Key("old", 10), Key("e300", 300), Key("e200", 200)},
+       TimePoint(seconds(50)), hours(0), 2, {"e300", "e200"}},
+      {"count not exceeded: input order kept", {Key("e100", 100), Key("e300", 300), Key("none", 0)},
+       TimePoint(seconds(50)), hours(0), 3, {"e100", "e300", "none"}},
+      {"count 0: no limit, input order kept", {Key("e100", 100), Key("e300", 300), Key("e200", 200)},
+       TimePoint(seconds(50)), hours(0), 0, {"e100", "e300", "e200"}},
+      {"negative count: no limit", {Key("e100", 100), Key("e300", 300)}, TimePoint(seconds(50)), hours(0), -1,
+       {"e100", "e300"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ids(PruneJWTKeys(c.keys, c.now, c.retention, c.max_count)), c.want) << c.name;
+  }
+}
+
+TEST(PruneJWTKeys, CountKeepsEveryKeyWithoutExpiryBeforeAnyOther) {
+  JWTKeys keys = {Key("a", 0), Key("late", 900), Key("b", 0), Key("c", 0)};
+  auto out = PruneJWTKeys(keys, TimePoint(seconds(50)), hours(0), 3);
+  // Which of several keys without expiry comes first is not defined; that they come first is.
+  auto ids = Ids(out);
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), (std::set<std::string>{"a", "b", "c"}));
+  out = PruneJWTKeys(keys, TimePoint(seconds(50)), hours(0), 4);
+  EXPECT_EQ(Ids(out), (std::vector<std::string>{"a", "late", "b", "c"}));
+}
+
+TEST(FilterExpiredJWTKeys, KeepsKeysWithoutExpiryAndLaterThanNow) {
+  const TimePoint now = TimePoint(seconds(1000)) + milliseconds(999);
+  JWTKeys keys = {Key("none", 0), Key("now", 1000), Key("later", 1001), Key("past", 5), Key("neg", -3)};
+  EXPECT_EQ(Ids(FilterExpiredJWTKeys(keys, now)), (std::vector<std::string>{"none", "later"}));
+}
+
+// ---- one cycle against the gateway ----
+
+std::int64_t UnixNow() {
+  return std::chrono::duration_cast<seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+class PruneCycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGateway();
+    SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
+    sources_.get_config = [this]() -> qv::Result<std::shared_ptr<const config::Config>> {
+      std::lock_guard<std::mutex> l(mu_);
+      ++config_reads_;
+      if (!cfg_) return {nullptr, qv::StatusErr(qv::Code::kFailedPrecondition, "not configured")};
+      return {cfg_, nullptr};
+    };
+    sources_.logger = [this] { return log_.logger; };
+  }
+  // A new gateway with an empty store, and a new log.
+  void ResetGateway() {
+    gw_ = std::make_unique<fakegw::FakeGateway>();
+    gw_->AcceptToken("tok");
+    sources_.service = uatest::Access(gw_->Client(), std::make_shared<uatest::Tokens>("tok"));
+    log_ = uatest::CapturedLog();
+  }
+  void SetConfig(std::optional<config::Config> c) {
+    std::lock_guard<std::mutex> l(mu_);
+    cfg_ = c ? std::make_shared<const config::Config>(*c) : nullptr;
+  }
+  int ConfigReads() {
+    std::lock_guard<std::mutex> l(mu_);
+    return config_reads_;
+  }
+  void Store(const std::string& secret, const JWTKeys& keys) {
+    auto stored = toStoredJWTKeys(keys);
+    ASSERT_EQ(stored.err, nullptr);
+    gw_->SetSecret(secret, MarshalJWTKeysDocument(storedJWTKeys{stored.value}).value);
+  }
+  JWTKeys Stored(const std::string& secret) {
+    auto doc = ParseJWTKeysDocument(gw_->Secret(secret).value_or("null"));
+    EXPECT_EQ(doc.err, nullptr);
+    return doc.value.toPluginKeys().value;
+  }
+
+  std::unique_ptr<fakegw::FakeGateway> gw_;
+  uatest::CapturedLog log_;
+  PruneSources sources_;
+  std::mutex mu_;
+  std::shared_ptr<const config::Config> cfg_;
+  int config_reads_ = 0;
+};
+
+TEST_F(PruneCycleTest, PrunesExpiredAndSurplusKeysAndLogsTheCounts) {
+  const std::int64_t now = UnixNow();
+  Store("ca1-jwt-keys", {Key("old", now - 7200), Key("none", 0), Key("k1", now + 100), Key("k2", now + 200),
+                         Key("k3", now + 300)});
+  pruneExpiredJWTKeys(qv::Context::Background(), sources_);
+  EXPECT_EQ(Ids(Stored("ca1-jwt-keys")), (std::vector<std::string>{"none", "k3", "k2"}));
+  auto lines = log_.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["@level"], "info");
+  EXPECT_EQ(lines[0]["@message"], "[pruneExpiredJWTKeys] pruning expired keys");
+  EXPECT_EQ(lines[0]["before"], 5);
+  EXPECT_EQ(lines[0]["after"], 3);
+  EXPECT_EQ(lines[0]["removed"], 2);
+}
+
+TEST_F(PruneCycleTest, NothingToPruneWritesNothing) {
+  Store("ca1-jwt-keys", {Key("none", 0), Key("k1", UnixNow() + 100)});
+  pruneExpiredJWTKeys(qv::Context::Background(), sources_);
+  EXPECT_EQ(gw_->Paths(), (std::vector<std::string>{"/describe-item", "/get-secret-value"}));
+  auto lines = log_.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["@level"], "debug");
+  EXPECT_EQ(lines[0]["@message"], "[pruneExpiredJWTKeys] skipping cycle: no keys to prune");
+  EXPECT_EQ(lines[0]["total_keys"], 2);
+}
+
+TEST_F(PruneCycleTest, SkippedCyclesAndTheirLines) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string level;    // "" when nothing is logged
+    std::string message;
+    bool has_error;
+  } cases[] = {
+      {"not configured", [this] { SetConfig(std::nullopt); }, "warn",
+       "[pruneExpiredJWTKeys]: skipping cycle: plugin not configured", true},
+      {"no secret name",
+       [this] {
+         auto c = uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3);
+         c.JWTKeysSecretName.clear();
+         SetConfig(c);
+       },
+       "", "", false},
+      {"no secret yet", [] {}, "debug",
+       "[pruneExpiredJWTKeys] skipping cycle: no keys found in secret \"ca1-jwt-keys\"", false},
+      {"empty list", [this] { Store("ca1-jwt-keys", {}); }, "debug",
+       "[pruneExpiredJWTKeys] skipping cycle: no keys found in secret \"ca1-jwt-keys\"", false},
+      {"load fails", [this] { gw_->SetSecret("ca1-jwt-keys", "not json"); }, "warn",
+       "[pruneExpiredJWTKeys] skipping cycle: failed to load keys", true},
+      {"store fails",
+       [this] {
+         Store("ca1-jwt-keys", {Key("old", 5)});
+         gw_->FailNext("/update-secret-val", 500, R"({"error":"boom"})");
+       },
+       "warn", "[pruneExpiredJWTKeys] failed to store pruned keys", true},
+  };
+  for (const auto& c : cases) {
+    // Each case starts without the secret.
+    ResetGateway();
+    SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
+    c.arrange();
+    pruneExpiredJWTKeys(qv::Context::Background(), sources_);
+    auto lines = log_.Lines();
+    if (c.level.empty()) {
+      EXPECT_TRUE(lines.empty()) << c.name;
+      EXPECT_TRUE(gw_->Requests().empty()) << c.name;
+      continue;
+    }
+    // "store fails" logs the pruning line first.
+    ASSERT_FALSE(lines.empty()) << c.name;
+    const auto& last = lines.back();
+    EXPECT_EQ(last["@level"], c.level) << c.name;
+    EXPECT_EQ(last["@message"], c.message) << c.name;
+    EXPECT_EQ(last.contains("error"), c.has_error) << c.name << ": " << last.dump();
+  }
+}
+
+// ---- the task ----
+
+class CleanupTaskTest : public PruneCycleTest {
+ protected:
+  void TearDown() override { testing::SetJWTKeyCleanupPeriodForTesting(milliseconds(0)); }
+  template <class Pred>
+  static bool WaitUntil(Pred p, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!p()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+  }
+};
+
+TEST_F(CleanupTaskTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenCancelled) {
+  Store("ca1-jwt-keys", {Key("old", 5), Key("none", 0)});
+  auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
+  std::atomic<bool> ended{false};
+  std::thread task([&, ctx = ctx] {
+    jwtKeyCleanupTask(ctx, sources_);
+    ended = true;
+  });
+  // The default period is six hours: a first cycle that comes at all came at once.
+  EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("ca1-jwt-keys")) == std::vector<std::string>{"none"}; }));
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(ConfigReads(), 1);
+  cancel();
+  EXPECT_TRUE(WaitUntil([&] { return ended.load(); }, std::chrono::seconds(5)));
+  task.join();
+}
+
+TEST_F(CleanupTaskTest, EveryCycleReadsTheConfigurationCurrentThen) {
+  testing::SetJWTKeyCleanupPeriodForTesting(milliseconds(20));
+  const std::int64_t now = UnixNow();
+  Store("first", {Key("old", now - 7200), Key("k", now + 100)});
+  Store("second", {Key("old", now - 7200), Key("k", now + 100)});
+  SetConfig(uatest::KeyStoreConfig("first", "1h", 3));
+  auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
+  std::thread task([&, ctx = ctx] { jwtKeyCleanupTask(ctx, sources_); });
+  EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("first")) == std::vector<std::string>{"k"}; }));
+  SetConfig(uatest::KeyStoreConfig("second", "1h", 3));
+  EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("second")) == std::vector<std::string>{"k"}; }));
+  EXPECT_TRUE(WaitUntil([&] { return ConfigReads() >= 4; }));
+  cancel();
+  task.join();
+}
+
+}  // namespace
+}  // namespace qv::utils
