@@ -4,6 +4,12 @@
 //   standin-gateway [--https] [--base-path /v2] [--token-lifetime SECONDS]
 //                   [--access-id ID --access-key KEY]
 //                   [--k8s-access-id ID --k8s-token TOKEN --k8s-config NAME [--k8s-gateway-url URL]]
+//                   [--pki-issuer NAME [--pki-intermediate]]
+//
+// With --pki-issuer it also serves the PKI certificate issuer NAME (/get-pki-certificate,
+// signing with an in-memory CA; with --pki-intermediate through an intermediate CA) and the
+// static-secret routes (/describe-item, /get-secret-value, /create-secret,
+// /update-secret-val) over an in-memory store.
 //
 // Test credentials only: the values given here are visible to every user of the machine.
 #include <signal.h>
@@ -12,9 +18,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "qv/standin/gateway.hpp"
+#include "qv/standin/pki_secrets.hpp"
 
 namespace {
 
@@ -22,7 +30,8 @@ int Usage() {
   std::cerr << "usage: standin-gateway [--https] [--base-path P] [--token-lifetime SECONDS]\n"
                "                       [--access-id ID --access-key KEY]\n"
                "                       [--k8s-access-id ID --k8s-token TOKEN --k8s-config NAME"
-               " [--k8s-gateway-url URL]]\n";
+               " [--k8s-gateway-url URL]]\n"
+               "                       [--pki-issuer NAME [--pki-intermediate]]\n";
   return 2;
 }
 
@@ -31,10 +40,13 @@ int Usage() {
 int main(int argc, char** argv) {
   qv::standin::Gateway::Options options;
   std::map<std::string, std::string> flags;
+  bool pki_intermediate = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--https") {
       options.https = true;
+    } else if (a == "--pki-intermediate") {
+      pki_intermediate = true;
     } else if (a.rfind("--", 0) == 0 && i + 1 < argc) {
       flags[a] = argv[++i];
     } else {
@@ -42,7 +54,8 @@ int main(int argc, char** argv) {
     }
   }
   static const char* kKnown[] = {"--base-path", "--token-lifetime", "--access-id", "--access-key",
-                                 "--k8s-access-id", "--k8s-token", "--k8s-config", "--k8s-gateway-url"};
+                                 "--k8s-access-id", "--k8s-token", "--k8s-config", "--k8s-gateway-url",
+                                 "--pki-issuer"};
   for (const auto& [k, v] : flags) {
     bool known = false;
     for (const char* n : kKnown) known = known || k == n;
@@ -68,6 +81,12 @@ int main(int argc, char** argv) {
     gateway.AddAccessKey(flags["--access-id"], flags["--access-key"]);
   if (flags.count("--k8s-access-id") && flags.count("--k8s-token") && flags.count("--k8s-config"))
     gateway.AddK8s({flags["--k8s-access-id"], flags["--k8s-token"], flags["--k8s-config"], flags["--k8s-gateway-url"]});
+
+  if (flags.count("--pki-issuer")) {
+    auto pki = std::make_shared<qv::standin::PKIService>(pki_intermediate);
+    pki->SetIssuerName(flags["--pki-issuer"]);
+    qv::standin::AddPKIAndSecretRoutes(gateway, pki, std::make_shared<qv::standin::SecretStore>());
+  }
 
   std::cout << gateway.URL() << "\n";
   if (options.https) std::cout << gateway.CAFile() << "\n";

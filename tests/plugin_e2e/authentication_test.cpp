@@ -1,0 +1,144 @@
+// Access-method detection and token renewal of the running plugin.
+#include "tests/plugin_e2e/fixture.hpp"
+
+namespace e2e {
+namespace {
+
+constexpr char kK8sID[] = "p-k8s-0002";
+constexpr char kSAToken[] = "sa-token-e2e-77aa";
+
+// The access key wins over a configured access_type, with exactly one login.
+TEST_F(PluginE2E, AccessKeyWinsOverConfiguredAccessType) {
+  Launch();
+  for (const char* type : {"gcp", "k8s", "aws_iam"}) {
+    SCOPED_TRACE(type);
+    world->gw.ClearRequests();
+    ConfigureOK(Conf::For(world->gw.URL()).Set("access_type", type));
+    EXPECT_EQ(LoginTypes(world->gw), std::vector<std::string>{"access_key"});
+  }
+  EXPECT_TRUE(Logged("successfully connected using access_key access type"));
+  EXPECT_EQ(cloud.azure_requests.load(), 0);
+  EXPECT_EQ(cloud.gcp_requests.load(), 0);
+}
+
+// With only Kubernetes working: the access-key login goes first, the cloud identities are
+// asked for (none is obtained, so no cloud login is sent), then the Kubernetes login.
+TEST_F(PluginE2E, OnlyKubernetesWorks) {
+  world->gw.AddK8s({kK8sID, kSAToken, "k8s-conf", ""});
+  extra_secrets.push_back(kSAToken);
+  Launch();
+  Conf c = Conf::For(world->gw.URL())
+               .Set("access_id", kK8sID)
+               .Set("access_key", "")
+               .Set("k8s_service_account_token", kSAToken)
+               .Set("k8s_auth_config_name", "k8s-conf");
+  ConfigureOK(c);
+  EXPECT_EQ(LoginTypes(world->gw), (std::vector<std::string>{"access_key", "k8s"}));
+  auto k8s = world->gw.Requests("/auth").back().json;
+  EXPECT_EQ(k8s["gateway-url"], world->gw.URL());
+  EXPECT_EQ(k8s["k8s-auth-config-name"], "k8s-conf");
+  EXPECT_GE(cloud.azure_requests.load(), 1);
+  EXPECT_GE(cloud.gcp_requests.load(), 1);
+  EXPECT_TRUE(Logged("successfully connected using k8s access type"));
+  // The plugin works with the Kubernetes token.
+  auto r = Mint(x509::MakeCSR("spire-ca"));
+  EXPECT_TRUE(r.status.ok()) << r.status.error_message();
+}
+
+// AWS IAM: a signed STS request (from the environment's credentials, never sent) as cloud-id.
+TEST_F(PluginE2E, DetectsAWSIAM) {
+  world->gw.SetCloudChecker("aws_iam", [](const Gateway::AuthAttempt& a) {
+    std::string outer, headers;
+    if (!x509::DecodeBase64(a.body.value("cloud-id", ""), outer)) return false;
+    auto doc = nlohmann::json::parse(outer, nullptr, false);
+    if (!doc.is_object() || doc.value("sts_request_method", "") != "POST") return false;
+    if (!x509::DecodeBase64(doc.value("sts_request_headers", ""), headers)) return false;
+    auto h = nlohmann::json::parse(headers, nullptr, false);
+    return h.is_object() && h.contains("Authorization") &&
+           h["Authorization"][0].get<std::string>().find("Credential=AKIDE2ETEST/") != std::string::npos;
+  });
+  extra_secrets.push_back("e2e-aws-secret-key-0000");
+  Launch(Build::kTestHooks,
+         {{"AWS_ACCESS_KEY_ID", "AKIDE2ETEST"}, {"AWS_SECRET_ACCESS_KEY", "e2e-aws-secret-key-0000"}});
+  ConfigureOK(Conf::For(world->gw.URL()).Set("access_key", "wrong-key-1111"));
+  EXPECT_EQ(LoginTypes(world->gw), (std::vector<std::string>{"access_key", "aws_iam"}));
+  EXPECT_TRUE(Logged("successfully connected using aws_iam access type"));
+}
+
+// Azure AD: the managed-identity token from the (loopback) metadata endpoint.
+TEST_F(PluginE2E, DetectsAzureAD) {
+  cloud.SetAzureToken("azure-mi-token-e2e");
+  extra_secrets.push_back("azure-mi-token-e2e");
+  world->gw.SetCloudChecker("azure_ad", [](const Gateway::AuthAttempt& a) {
+    std::string token;
+    return x509::DecodeBase64(a.body.value("cloud-id", ""), token) && token == "azure-mi-token-e2e";
+  });
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()).Set("access_key", "wrong-key-2222").Set("azure_object_id", "obj-1"));
+  EXPECT_EQ(LoginTypes(world->gw), (std::vector<std::string>{"access_key", "azure_ad"}));
+  EXPECT_TRUE(Logged("successfully connected using azure_ad access type"));
+}
+
+// GCP: an ID token for the configured audience from the (loopback) metadata server.
+TEST_F(PluginE2E, DetectsGCP) {
+  cloud.EnableGcp();
+  world->gw.SetCloudChecker("gcp", [this](const Gateway::AuthAttempt& a) {
+    std::string token;
+    return x509::DecodeBase64(a.body.value("cloud-id", ""), token) && token.find('.') != std::string::npos &&
+           token.substr(0, token.find('.')) == cloud.GcpToken().substr(0, cloud.GcpToken().find('.'));
+  });
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()).Set("access_key", "wrong-key-3333").Set("gcp_audience", "aud-e2e"));
+  EXPECT_EQ(LoginTypes(world->gw), (std::vector<std::string>{"access_key", "gcp"}));
+  EXPECT_EQ(cloud.GcpAudience(), "aud-e2e");
+  EXPECT_TRUE(Logged("successfully connected using gcp access type"));
+}
+
+// The renewal routine logs in again every interval (shortened through the test build's
+// QV_TEST_AUTH_INTERVAL_MS) and later requests carry the renewed token; a second Configure
+// replaces the routine instead of adding one.
+TEST_F(PluginE2E, TokenIsRenewedAndOneRoutineRuns) {
+  Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", "400"}});
+  ConfigureOK(Conf::For(world->gw.URL()));
+  ASSERT_TRUE(world->gw.WaitForCount("/auth", 3, milliseconds(10000)));
+  EXPECT_TRUE(Logged("retrieving new token"));
+  EXPECT_TRUE(Logged("successfully retrieved new token"));
+
+  // Old tokens expire; the next renewal's token serves the next call.
+  world->gw.ExpireTokens();
+  const int logins = world->gw.Count("/auth");
+  ASSERT_TRUE(world->gw.WaitForCount("/auth", logins + 1, milliseconds(5000)));
+  std::this_thread::sleep_for(milliseconds(100));
+  auto r = Mint(x509::MakeCSR("spire-ca"));
+  EXPECT_TRUE(r.status.ok()) << r.status.error_message();
+
+  // Reconfigure twice; then count renewals over a window: one routine gives about one per
+  // interval, two would give twice as many.
+  ConfigureOK(Conf::For(world->gw.URL()));
+  ConfigureOK(Conf::For(world->gw.URL()));
+  std::this_thread::sleep_for(milliseconds(200));
+  const int start = world->gw.Count("/auth");
+  std::this_thread::sleep_for(milliseconds(2400));
+  const int renewals = world->gw.Count("/auth") - start;
+  EXPECT_GE(renewals, 3);
+  EXPECT_LE(renewals, 8);
+}
+
+// A failed renewal is logged on both loggers and the routine goes on.
+TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
+  Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", "300"}});
+  ConfigureOK(Conf::For(world->gw.URL()));
+  world->gw.InjectFault("/auth", Gateway::Fault::Status(503, "maintenance"), 1);
+  ASSERT_TRUE(host->WaitForLog([](const qv::standin::LogEntry& e) { return e.message == "Failed to run authenticator"; },
+                               milliseconds(5000)));
+  // The routine's own line (plain text, on the default logger).
+  ASSERT_TRUE(host->WaitForLog(
+      [](const qv::standin::LogEntry& e) { return e.message.find("daemon ") != std::string::npos &&
+                                                  e.message.find("ended with an error.") != std::string::npos; },
+      milliseconds(2000)));
+  const int after = world->gw.Count("/auth");
+  ASSERT_TRUE(world->gw.WaitForCount("/auth", after + 1, milliseconds(5000)));
+}
+
+}  // namespace
+}  // namespace e2e

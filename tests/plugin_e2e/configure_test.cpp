@@ -1,0 +1,237 @@
+// The plugin process, Init and Configure as the SPIRE server drives them.
+#include <sys/stat.h>
+
+#include "tests/plugin_e2e/fixture.hpp"
+
+namespace e2e {
+namespace {
+
+TEST_F(PluginE2E, WithoutTheCookieThePluginRefusesToRun) {
+  qv::standin::StartOptions o;
+  o.plugin_path = QV_UA_PLUGIN_RELEASED;
+  o.cookie = false;
+  o.env = SafeEnv(cloud, home);
+  auto launched = PluginHost::Launch(o);
+  ASSERT_EQ(launched.err, nullptr);
+  auto exit = launched.value->WaitExit(milliseconds(10000));
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_TRUE(exit->exited);
+  EXPECT_EQ(exit->code, 1);
+  EXPECT_NE(launched.value->RawStderr().find("This binary is a plugin. These are not meant to be executed directly."),
+            std::string::npos);
+}
+
+// The released binary: Init hands over the host's logger (every later line is a JSON record),
+// Configure from HCL succeeds, and Shutdown ends the process cleanly.
+TEST_F(PluginE2E, ReleasedBinaryConfiguresFromHCLAndShutsDown) {
+  Launch(Build::kReleased);
+  ConfigureOK(Conf::For(world->gw.URL()));
+  for (const char* m : {"trying to detect privileged credentials for p-e2e-0001",
+                        "successfully connected using access_key access type",
+                        "jwt_keys_secret_name not specified, using default \"ca1-jwt-keys\"...",
+                        "starting authentication routine to " "http://127.0.0.1:",
+                        "Starting runForeverWithContext"}) {
+    const std::string prefix = m;
+    EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(prefix, 0) == 0; },
+                                 milliseconds(3000)))
+        << m;
+  }
+  for (const auto& e : host->Logs()) EXPECT_TRUE(e.json) << "not a JSON record: " << e.raw;
+  auto stop = host->Stop();
+  EXPECT_TRUE(stop.shutdown.ok()) << stop.shutdown.error_message();
+  EXPECT_FALSE(stop.killed);
+  EXPECT_TRUE(stop.exit.exited);
+  EXPECT_EQ(stop.exit.code, 0);
+}
+
+TEST_F(PluginE2E, ConfiguresFromJSONTextWithKeysInAnyCase) {
+  Launch(Build::kReleased);
+  Conf c = Conf::For(world->gw.URL());
+  nlohmann::ordered_json upper = nlohmann::ordered_json::object();
+  for (const auto& [k, v] : c.values.items()) {
+    std::string key = k;
+    for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    upper[key] = v;
+  }
+  upper["jwt_keys_secret_name"] = "from-json";
+  ASSERT_TRUE(host->Configure("  \n" + upper.dump(2), "example.org").ok());
+  ASSERT_EQ(world->gw.Count("/auth"), 1);
+  // The configured secret name is the one the key store uses.
+  auto r = Publish("k1", "pub-1", 0);
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  EXPECT_TRUE(world->secrets->Get("from-json").has_value());
+}
+
+TEST_F(PluginE2E, ServerIdFileIsCreatedPrivately) {
+  Launch();
+  const std::string path = home.Path("server_id");
+  ConfigureOK(Conf::For(world->gw.URL()).Set("key_metadata_file", path));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  EXPECT_EQ(st.st_size, 36);
+  EXPECT_TRUE(host->WaitForLog([](const qv::standin::LogEntry& e) { return e.message == "Loaded server id"; },
+                               milliseconds(1000)));
+}
+
+// A ConfigureRequest without core_configuration: an empty trust domain, not a crash.
+TEST_F(PluginE2E, ConfigureWithoutCoreConfiguration) {
+  Launch();
+  auto stub = spire::service::common::config::v1::Config::NewStub(host->channel());
+  grpc::ClientContext ctx;
+  spire::service::common::config::v1::ConfigureRequest req;
+  req.set_hcl_configuration(Conf::For(world->gw.URL()).HCL());
+  spire::service::common::config::v1::ConfigureResponse resp;
+  grpc::Status st = stub->Configure(&ctx, req, &resp);
+  EXPECT_TRUE(st.ok()) << st.error_message();
+  EXPECT_FALSE(host->WaitExit(milliseconds(200)).has_value()) << "the plugin died";
+}
+
+// The gateway URL's password never reaches the log.
+TEST_F(PluginE2E, GatewayPasswordIsRedactedInTheLog) {
+  Launch();
+  const std::string url = "http://gwuser:gw-pass-31337@127.0.0.1:" + std::to_string(world->gw.Port()) + "/v2";
+  extra_secrets.push_back("gw-pass-31337");
+  ConfigureOK(Conf::For(url));
+  EXPECT_TRUE(Logged("starting authentication routine to http://gwuser:xxxxx@127.0.0.1:" +
+                     std::to_string(world->gw.Port()) + "/v2"));
+  // And not in the message of a failed login either.
+  grpc::Status st = Configure(Conf::For(url).Set("access_key", "wrong-key-9876"));
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message().find("gw-pass-31337"), std::string::npos);
+}
+
+// Every failure of Configure reaches the host with its code and message; the process stays up.
+TEST_F(PluginE2E, ConfigureFailuresReachTheHost) {
+  Launch();
+  const std::string url = world->gw.URL();
+  const std::string dir = home.path();
+  home.Write("bad_id", "not-a-uuid");
+  home.Write("empty.pem", "no certificates here\n");
+  std::filesystem::create_directory(home.Path("id_dir"));
+
+  struct Case {
+    std::string name;
+    std::string text;  // the configuration text
+    grpc::StatusCode code;
+    std::string message;  // exact, or a prefix when prefix is set
+    bool prefix = false;
+  };
+  const std::vector<Case> cases = {
+      {"hcl syntax", "pki_cert_issuer_name = \n = ]", grpc::StatusCode::INVALID_ARGUMENT,
+       "failed to decode configuration: ", true},
+      {"json syntax", "{\"access_id\": ", grpc::StatusCode::INVALID_ARGUMENT, "failed to decode configuration: ", true},
+      {"wrong type", Conf::For(url).Set("jwt_keys_max_count", "ten").HCL(), grpc::StatusCode::INVALID_ARGUMENT,
+       "failed to decode configuration: ", true},
+      {"no access id", Conf::For(url).Erase("access_id").HCL(), grpc::StatusCode::INVALID_ARGUMENT,
+       "failed to validate configuration: QuorvaneAccessId not specified"},
+      {"negative retention", Conf::For(url).Set("jwt_keys_retention_period", "-5m").HCL(),
+       grpc::StatusCode::INVALID_ARGUMENT,
+       "failed to validate configuration: jwt_keys_retention_period must be non-negative, got -5m0s"},
+      {"bad retention", Conf::For(url).Set("jwt_keys_retention_period", "soon").HCL(),
+       grpc::StatusCode::INVALID_ARGUMENT, "failed to validate configuration: invalid jwt_keys_retention_period \"soon\": ",
+       true},
+      {"negative count", Conf::For(url).Set("jwt_keys_max_count", -1).HCL(), grpc::StatusCode::INVALID_ARGUMENT,
+       "failed to validate configuration: jwt_keys_max_count must be non-negative, got -1"},
+      {"server id not a uuid", Conf::For(url).Set("key_metadata_file", dir + "/bad_id").HCL(),
+       grpc::StatusCode::INTERNAL, "failed to parse server id from path: ", true},
+      {"server id unreadable", Conf::For(url).Set("key_metadata_file", dir + "/id_dir").HCL(),
+       grpc::StatusCode::INTERNAL, "failed to read server id from path: ", true},
+      {"server id not writable", Conf::For(url).Set("key_metadata_file", dir + "/missing/dir/id").HCL(),
+       grpc::StatusCode::INTERNAL, "failed to persist server id on path: ", true},
+      {"wrong access key", Conf::For(url).Set("access_key", "wrong-key-1234").HCL(),
+       grpc::StatusCode::INVALID_ARGUMENT, "failed to connect client and detect access type"},
+      {"gateway down", Conf::For("http://127.0.0.1:1/v2").HCL(), grpc::StatusCode::INVALID_ARGUMENT,
+       "failed to connect client and detect access type"},
+      {"no issuer", Conf::For(url).Erase("pki_cert_issuer_name").HCL(), grpc::StatusCode::INVALID_ARGUMENT,
+       "pki_cert_isser_name is required"},
+      {"bundle missing", Conf::For(url).Set("supplemental_bundle_path", dir + "/absent.pem").HCL(),
+       grpc::StatusCode::INVALID_ARGUMENT, "failed to load supplemental bundle: ", true},
+      {"bundle without pem", Conf::For(url).Set("supplemental_bundle_path", dir + "/empty.pem").HCL(),
+       grpc::StatusCode::INVALID_ARGUMENT, "failed to load supplemental bundle: no PEM blocks"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grpc::Status st = host->Configure(c.text, "example.org");
+    EXPECT_EQ(st.error_code(), c.code) << st.error_message();
+    if (c.prefix)
+      EXPECT_EQ(st.error_message().rfind(c.message, 0), 0u) << st.error_message();
+    else
+      EXPECT_EQ(st.error_message(), c.message);
+  }
+  // Nothing was configured by any of them.
+  auto mint = Mint(x509::MakeCSR("spire"));
+  EXPECT_EQ(mint.status.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+  EXPECT_EQ(mint.status.error_message(), "not configured");
+  EXPECT_FALSE(host->WaitExit(milliseconds(100)).has_value());
+}
+
+TEST_F(PluginE2E, HostCallsBeforeConfigureAreRefused) {
+  Launch(Build::kReleased);
+  auto mint = Mint(x509::MakeCSR("spire"));
+  EXPECT_EQ(mint.status.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+  EXPECT_EQ(mint.status.error_message(), "not configured");
+  EXPECT_EQ(mint.responses, 0);
+  auto pub = Publish("k1", "pub", 0);
+  EXPECT_EQ(pub.status.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+  EXPECT_EQ(pub.status.error_message(), "not configured");
+  EXPECT_EQ(world->gw.AllRequests().size(), 0u);
+}
+
+// A failing Configure changes nothing: the gateway, token and bundle of the last successful
+// one keep serving.
+TEST_F(PluginE2E, FailingConfigureChangesNothing) {
+  Launch();
+  x509::TestCA extra = x509::TestCA::Root("Extra Root");
+  const std::string bundle = home.Write("bundle.pem", extra.PEM());
+  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", bundle));
+  const std::string first_token = world->gw.IssuedTokens().back();
+
+  World other;  // a second gateway that would accept the login
+  struct Step {
+    std::string name;
+    Conf conf;
+  };
+  const std::vector<Step> steps = {
+      {"detection fails", Conf::For(other.gw.URL()).Set("access_key", "wrong-key-5555")},
+      {"issuer missing", Conf::For(other.gw.URL()).Erase("pki_cert_issuer_name")},
+      {"bundle fails", Conf::For(other.gw.URL()).Set("supplemental_bundle_path", home.Path("absent.pem"))},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    ASSERT_FALSE(Configure(s.conf).ok());
+    const int before = world->gw.Count("/get-pki-certificate");
+    auto r = Mint(x509::MakeCSR("spire"));
+    ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+    // Served by the first gateway with the first token, and the first bundle is still there.
+    EXPECT_EQ(world->gw.Count("/get-pki-certificate"), before + 1);
+    EXPECT_EQ(other.gw.Count("/get-pki-certificate"), 0);
+    EXPECT_EQ(world->gw.Requests("/get-pki-certificate").back().json.value("token", ""), first_token);
+    auto roots = DERs(r.first->upstream_x509_roots());
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[1], extra.DER());
+  }
+  // The second gateway saw logins only.
+  for (const auto& s : other.gw.AllRequests()) EXPECT_EQ(s.route, "/auth");
+}
+
+// A successful Configure without supplemental_bundle_path keeps the earlier bundle, and a
+// later one with another gateway moves every request there.
+TEST_F(PluginE2E, SecondConfigureReplacesGatewayAndKeepsBundle) {
+  Launch();
+  x509::TestCA extra = x509::TestCA::Root("Extra Root");
+  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", home.Write("b.pem", extra.PEM())));
+  World second;
+  ConfigureOK(Conf::For(second.gw.URL()));
+  auto r = Mint(x509::MakeCSR("spire"));
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  EXPECT_EQ(second.gw.Count("/get-pki-certificate"), 1);
+  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 0);
+  auto roots = DERs(r.first->upstream_x509_roots());
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_EQ(roots[0], second.pki->Root().DER());
+  EXPECT_EQ(roots[1], extra.DER());
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,204 @@
+// MintX509CAAndSubscribe end to end: the host's CSR goes to the stand-in PKI issuer, and the
+// answer's chain and roots come back to the host; every answer form of the issuer.
+#include "tests/plugin_e2e/fixture.hpp"
+
+namespace e2e {
+namespace {
+
+using Answer = PKIService::Answer;
+
+class MintE2E : public PluginE2E {
+ protected:
+  // A world whose issuer signs through an intermediate CA.
+  void UseIntermediate() { world = std::make_unique<World>(/*intermediate=*/true); }
+};
+
+TEST_F(MintE2E, ReleasedBinaryMintsAVerifiableCA) {
+  Launch(Build::kReleased);
+  ConfigureOK(Conf::For(world->gw.URL()));
+  const std::string csr = x509::MakeCSR("spire-intermediate");
+  auto r = Mint(csr);
+  ASSERT_TRUE(r.status.ok()) << r.status.error_code() << " " << r.status.error_message();
+  ASSERT_EQ(r.responses, 1);
+  auto chain = DERs(r.first->x509_ca_chain());
+  auto roots = DERs(r.first->upstream_x509_roots());
+  ASSERT_EQ(chain.size(), 1u);
+  ASSERT_EQ(roots, std::vector<std::string>{world->pki->Root().DER()});
+  EXPECT_EQ(x509::CommonName(chain[0]), "spire-intermediate");
+  EXPECT_EQ(x509::VerifyChain(chain[0], {}, roots), "");
+
+  // Exactly the three keys, the CSR as Base64 of its PEM, and the current token.
+  auto seen = world->gw.Requests("/get-pki-certificate");
+  ASSERT_EQ(seen.size(), 1u);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : seen[0].json.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"cert-issuer-name", "csr-data-base64", "token"}));
+  EXPECT_EQ(seen[0].json["token"], world->gw.IssuedTokens().back());
+  std::string pem;
+  ASSERT_TRUE(x509::DecodeBase64(seen[0].json["csr-data-base64"], pem));
+  EXPECT_EQ(pem.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
+  EXPECT_TRUE(Logged("Certificate and chain received"));
+  EXPECT_TRUE(Logged("Finished to mintX509CA"));
+}
+
+// The answer forms that succeed: chain and roots, each verified with OpenSSL.
+TEST_F(MintE2E, AnswerFormsThatSucceed) {
+  struct Case {
+    std::string name;
+    bool intermediate;
+    Answer answer;
+    size_t chain_len;
+    bool root_is_issued;  // the issued certificate is its own upstream root
+  };
+  const std::vector<Case> cases = {
+      {"one certificate", false, Answer::kIssuedOnly, 1, true},
+      {"chain in data", true, Answer::kChainInData, 3, false},
+      {"parent_cert with one certificate", false, Answer::kParentCert, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.intermediate) UseIntermediate();
+    else world = std::make_unique<World>();
+    world->pki->SetAnswer(c.answer);
+    Launch();
+    ConfigureOK(Conf::For(world->gw.URL()));
+    auto r = Mint(x509::MakeCSR("spire-ca"));
+    ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+    auto chain = DERs(r.first->x509_ca_chain());
+    auto roots = DERs(r.first->upstream_x509_roots());
+    ASSERT_EQ(chain.size(), c.chain_len);
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(x509::CommonName(chain[0]), "spire-ca");
+    if (c.root_is_issued) {
+      EXPECT_EQ(roots[0], chain[0]);
+      EXPECT_TRUE(Logged("Certificate received (root-only issuer, no parent chain)"));
+      EXPECT_EQ(x509::VerifyChain(chain[0], {}, {world->pki->Root().DER()}), "");
+    } else {
+      EXPECT_EQ(roots[0], world->pki->Root().DER());
+      std::vector<std::string> rest(chain.begin() + 1, chain.end());
+      EXPECT_EQ(x509::VerifyChain(chain[0], rest, roots), "");
+    }
+    host->Kill();
+    host.reset();
+  }
+}
+
+// The answer forms that fail, and the service's own failures, as the host sees them.
+TEST_F(MintE2E, AnswerFormsThatFail) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  struct Case {
+    std::string name;
+    Answer answer;
+    grpc::StatusCode code;
+    std::string prefix;
+  };
+  const std::vector<Case> cases = {
+      {"parent_cert with two certificates", Answer::kParentTwoCerts, grpc::StatusCode::INTERNAL,
+       "failed to parse certificate chain from response: "},
+      {"parent_cert empty", Answer::kParentEmpty, grpc::StatusCode::INTERNAL,
+       "failed to parse certificate chain from response: "},
+      {"parent_cert not base64", Answer::kParentNotBase64, grpc::StatusCode::INTERNAL,
+       "failed to decode base64 certificate chain from response: "},
+      {"no data", Answer::kNoData, grpc::StatusCode::INTERNAL,
+       "failed to parse certificate from response: no PEM blocks"},
+      {"empty body", Answer::kEmptyBody, grpc::StatusCode::INTERNAL,
+       "failed to parse certificate from response: no PEM blocks"},
+      {"data not PEM", Answer::kDataNotPEM, grpc::StatusCode::INTERNAL,
+       "failed to parse certificate from response: no PEM blocks"},
+      {"data with another block", Answer::kDataWithOtherBlock, grpc::StatusCode::INTERNAL,
+       "failed to parse certificate from response: expected block type \"CERTIFICATE\"; got \"PRIVATE KEY\""},
+      {"answer not JSON", Answer::kMalformed, grpc::StatusCode::UNKNOWN, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world->pki->SetAnswer(c.answer);
+    auto r = Mint(x509::MakeCSR("spire-ca"));
+    EXPECT_EQ(r.status.error_code(), c.code) << r.status.error_message();
+    EXPECT_EQ(r.status.error_message().rfind(c.prefix, 0), 0u) << r.status.error_message();
+    EXPECT_EQ(r.responses, 0);
+  }
+  EXPECT_FALSE(host->WaitExit(milliseconds(100)).has_value());
+}
+
+// A failed certificate request is a plain error (UNKNOWN) with the service's message, and is
+// not retried: a 401 refreshes nothing.
+TEST_F(MintE2E, ServiceFailuresArePlainErrorsAndNotRetried) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  struct Case {
+    std::string name;
+    Gateway::Fault fault;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"401", Gateway::Fault::Status(401, "access token expired"), "Quorvnane error: access token expired"},
+      {"500", Gateway::Fault::Status(500, "issuer unavailable"), "Quorvnane error: issuer unavailable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int logins = world->gw.Count("/auth");
+    const int calls = world->gw.Count("/get-pki-certificate");
+    world->gw.InjectFault("/get-pki-certificate", c.fault, 1);
+    auto r = Mint(x509::MakeCSR("spire-ca"));
+    EXPECT_EQ(r.status.error_code(), grpc::StatusCode::UNKNOWN);
+    EXPECT_EQ(r.status.error_message(), c.message);
+    EXPECT_EQ(world->gw.Count("/get-pki-certificate"), calls + 1);
+    EXPECT_EQ(world->gw.Count("/auth"), logins);
+  }
+  // An issuer the gateway does not know.
+  ConfigureOK(Conf::For(world->gw.URL()).Set("pki_cert_issuer_name", "nobody"));
+  auto r = Mint(x509::MakeCSR("spire-ca"));
+  EXPECT_EQ(r.status.error_code(), grpc::StatusCode::UNKNOWN);
+  EXPECT_EQ(r.status.error_message(), "Quorvnane error: certificate issuer not found");
+}
+
+TEST_F(MintE2E, BadCSRIsInvalidArgument) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  for (const std::string& csr : {std::string(), std::string("not a csr"), x509::TestCA::Root("x").DER()}) {
+    auto r = Mint(csr);
+    EXPECT_EQ(r.status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_EQ(r.status.error_message().rfind("failed to parse CSR data: ", 0), 0u) << r.status.error_message();
+  }
+  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 0);
+}
+
+// Roots: the issuer's root, then the supplemental bundle without duplicates, in bundle order.
+TEST_F(MintE2E, SupplementalBundleWithDuplicates) {
+  Launch();
+  x509::TestCA other = x509::TestCA::Root("Other Root");
+  x509::TestCA third = x509::TestCA::Root("Third Root");
+  const std::string bundle =
+      home.Write("bundle.pem", "leading text\n" + world->pki->Root().PEM() + other.PEM() + other.PEM() + third.PEM());
+  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", bundle));
+  EXPECT_TRUE(Logged("Loading supplemental certificates for inclusion in the bundle"));
+  auto r = Mint(x509::MakeCSR("spire-ca"));
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  EXPECT_EQ(DERs(r.first->upstream_x509_roots()),
+            (std::vector<std::string>{world->pki->Root().DER(), other.DER(), third.DER()}));
+}
+
+// A mint holds the plugin's write lock for its whole exchange: a publish that starts while the
+// issuer is still answering reaches the gateway only after the mint is done.
+TEST_F(MintE2E, PublishWaitsForAMintInFlight) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  world->gw.ClearRequests();
+  world->gw.InjectFault("/get-pki-certificate", Gateway::Fault::Slow(milliseconds(1500)), 1);
+  std::thread minter([&] { EXPECT_TRUE(Mint(x509::MakeCSR("spire-ca")).status.ok()); });
+  ASSERT_TRUE(world->gw.WaitForCount("/get-pki-certificate", 1, milliseconds(5000)));
+  auto pub = Publish("k1", "pub-1", 0);
+  minter.join();
+  ASSERT_TRUE(pub.status.ok()) << pub.status.error_message();
+  auto all = world->gw.AllRequests();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all[0].route, "/get-pki-certificate");
+  auto describe = world->gw.Requests("/describe-item");
+  ASSERT_FALSE(describe.empty());
+  EXPECT_GE(describe[0].at - all[0].at, milliseconds(1400));
+}
+
+}  // namespace
+}  // namespace e2e

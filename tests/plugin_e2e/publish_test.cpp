@@ -1,0 +1,169 @@
+// PublishJWTKeyAndSubscribe end to end: the key document in the stand-in gateway's static
+// secret, and the host's answers.
+#include "tests/plugin_e2e/fixture.hpp"
+
+namespace e2e {
+namespace {
+
+nlohmann::json StoredKeys(const World& w) {
+  auto v = w.secrets->Get(kSecretName);
+  if (!v) return nullptr;
+  return nlohmann::json::parse(*v, nullptr, false);
+}
+
+TEST_F(PluginE2E, PublishCreatesThenUpdatesTheSecret) {
+  Launch(Build::kReleased);
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  const int64_t later = UnixNow() + 3600;
+
+  // First publish: the secret is created, as JSON, holding the key.
+  auto r = Publish("k1", std::string("\x30\x59\x00\x01", 4), later);
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  ASSERT_EQ(r.first->upstream_jwt_keys_size(), 1);
+  EXPECT_EQ(r.first->upstream_jwt_keys(0).key_id(), "k1");
+  EXPECT_EQ(r.first->upstream_jwt_keys(0).public_key(), std::string("\x30\x59\x00\x01", 4));
+  EXPECT_EQ(world->gw.Count("/create-secret"), 1);
+  EXPECT_EQ(world->secrets->Format(kSecretName), "json");
+  EXPECT_EQ(*world->secrets->Get(kSecretName),
+            "{\"keys\":[{\"key_id\":\"k1\",\"public_key\":\"MFkAAQ==\",\"expires_at\":" + std::to_string(later) + "}]}");
+
+  // The same key with a later expiry replaces its entry; a new key is appended; an expired one
+  // is stored but not answered; a key without expiry always is.
+  r = Publish("k1", std::string("\x30\x59\x00\x01", 4), later + 60);
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  r = Publish("k2", "pub-2", UnixNow() - 10);
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  r = Publish("k3", "pub-3", 0);
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  EXPECT_EQ(world->gw.Count("/create-secret"), 1);
+  EXPECT_EQ(world->gw.Count("/update-secret-val"), 3);
+  ASSERT_EQ(r.first->upstream_jwt_keys_size(), 2);
+  EXPECT_EQ(r.first->upstream_jwt_keys(0).key_id(), "k1");
+  EXPECT_EQ(r.first->upstream_jwt_keys(0).expires_at(), later + 60);
+  EXPECT_EQ(r.first->upstream_jwt_keys(1).key_id(), "k3");
+  auto doc = StoredKeys(*world);
+  ASSERT_EQ(doc["keys"].size(), 3u);
+  EXPECT_EQ(doc["keys"][1]["key_id"], "k2");
+}
+
+TEST_F(PluginE2E, PublishFailuresReachTheHost) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
+  const std::string stored = *world->secrets->Get(kSecretName);
+
+  struct Case {
+    std::string name;
+    std::function<PublishResult()> call;
+    grpc::StatusCode code;
+    std::string message;
+  };
+  auto no_key = [this] {
+    return host->PublishJWTKeyAndSubscribe(spire::plugin::types::JWTKey(), milliseconds(20000), milliseconds(200));
+  };
+  const std::vector<Case> cases = {
+      {"no key id", [&] { return Publish("", "", 0); }, grpc::StatusCode::INVALID_ARGUMENT,
+       "[PublishJWTKeyAndSubscribe] jwt_key.key_id is required"},
+      {"no public key", [&] { return Publish("k9", "", 0); }, grpc::StatusCode::INVALID_ARGUMENT,
+       "[PublishJWTKeyAndSubscribe] jwt_key.public_key is required"},
+      {"same id, other key", [&] { return Publish("k1", "another", 0); }, grpc::StatusCode::INVALID_ARGUMENT,
+       "JWT key \"k1\" already exists with different public key"},
+      {"load fails", [&] {
+         world->gw.InjectFault("/get-secret-value", Gateway::Fault::Status(403, "forbidden here"), 1);
+         return Publish("k2", "pub-2", 0);
+       },
+       grpc::StatusCode::INTERNAL,
+       "[PublishJWTKeyAndSubscribe] could not load JWT keys from Quorvane secret \"ca1-jwt-keys\": failed to get JWT "
+       "keys: status=403 403 Forbidden, err=Quorvnane error: forbidden here"},
+      {"store fails", [&] {
+         world->gw.InjectFault("/update-secret-val", Gateway::Fault::Status(500, "disk full"), 1);
+         return Publish("k2", "pub-2", 0);
+       },
+       grpc::StatusCode::UNAUTHENTICATED,
+       "failed to update JWT keys: status=500 500 Internal Server Error, err=Quorvnane error: disk full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = c.call();
+    EXPECT_EQ(r.status.error_code(), c.code) << r.status.error_message();
+    EXPECT_EQ(r.status.error_message(), c.message);
+    EXPECT_EQ(r.responses, 0);
+    EXPECT_EQ(*world->secrets->Get(kSecretName), stored);
+  }
+  auto r = no_key();
+  // An empty JWTKey message is present on the wire as an empty message: its key ID is missing.
+  EXPECT_EQ(r.status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+}
+
+TEST_F(PluginE2E, PublishWithoutKeyIsRefused) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  auto stub = spire::plugin::server::upstreamauthority::v1::UpstreamAuthority::NewStub(host->channel());
+  grpc::ClientContext ctx;
+  spire::plugin::server::upstreamauthority::v1::PublishJWTKeyRequest req;  // no jwt_key at all
+  auto reader = stub->PublishJWTKeyAndSubscribe(&ctx, req);
+  spire::plugin::server::upstreamauthority::v1::PublishJWTKeyResponse resp;
+  EXPECT_FALSE(reader->Read(&resp));
+  grpc::Status st = reader->Finish();
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message(), "[PublishJWTKeyAndSubscribe] jwt_key is required");
+}
+
+// A secret request answered 401: one refresh (a new login), then one repeat with the new token.
+TEST_F(PluginE2E, PublishRefreshesOnceOn401) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
+  world->gw.ClearRequests();  // also resets the counts
+  const int logins = 0;
+  world->gw.InjectFault("/get-secret-value", Gateway::Fault::Status(401, "token expired"), 1);
+  auto r = Publish("k2", "pub-2", 0);
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  EXPECT_EQ(world->gw.Count("/auth"), logins + 1);
+  auto gets = world->gw.Requests("/get-secret-value");
+  ASSERT_EQ(gets.size(), 2u);
+  EXPECT_NE(gets[0].json["token"], gets[1].json["token"]);
+  EXPECT_EQ(gets[1].json["token"], world->gw.IssuedTokens().back());
+  EXPECT_TRUE(Logged("refreshing quorvane token"));
+
+  // A second 401 on the repeat comes back as the client's error.
+  world->gw.InjectFault("/get-secret-value", Gateway::Fault::Status(401, "token expired"), 2);
+  r = Publish("k3", "pub-3", 0);
+  EXPECT_EQ(r.status.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(r.status.error_message().rfind("[PublishJWTKeyAndSubscribe] could not load JWT keys from Quorvane secret", 0),
+            0u)
+      << r.status.error_message();
+  EXPECT_EQ(world->gw.Count("/auth"), logins + 2);
+}
+
+// The pruning task prunes at once after Configure: keys that expired longer ago than the
+// retention period go, and the document is written back.
+TEST_F(PluginE2E, ConfigurePrunesExpiredKeysAtOnce) {
+  const int64_t now = UnixNow();
+  world->secrets->Set(kSecretName, nlohmann::json{{"keys",
+                                                   {{{"key_id", "old"}, {"public_key", "AQ=="}, {"expires_at", now - 7200}},
+                                                    {{"key_id", "new"}, {"public_key", "Ag=="}, {"expires_at", 0}}}}}
+                                       .dump());
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()).Set("jwt_keys_retention_period", "1h"));
+  nlohmann::json doc;
+  for (int i = 0; i < 200; ++i) {
+    doc = StoredKeys(*world);
+    if (doc.is_object() && doc["keys"].size() == 1) break;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  ASSERT_EQ(doc["keys"].size(), 1u);
+  EXPECT_EQ(doc["keys"][0]["key_id"], "new");
+  EXPECT_TRUE(host->WaitForLog(
+      [](const qv::standin::LogEntry& e) {
+        return e.message == "[pruneExpiredJWTKeys] pruning expired keys" && e.fields.value("removed", 0) == 1;
+      },
+      milliseconds(2000)));
+}
+
+}  // namespace
+}  // namespace e2e
