@@ -184,7 +184,6 @@ Reply SecretStore::GetValue(const nlohmann::json& body) {
 
 Reply SecretStore::Create(const nlohmann::json& body) {
   const std::string name = Text(body, "name");
-  if (name.empty()) return Reply::Error(400, "name is required");
   std::lock_guard<std::mutex> l(mu_);
   if (secrets_.count(name)) return Reply::Error(409, "item already exists");
   secrets_[name] = Text(body, "value");
