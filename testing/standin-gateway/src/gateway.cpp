@@ -104,6 +104,8 @@ Gateway::Gateway(Options options) : options_(std::move(options)) {
   }
   // Short keep-alive: stopping waits for idle connections at most this long.
   server_->set_keep_alive_timeout(1);
+  // Answers go out at once rather than waiting on the client's delayed acknowledgement.
+  server_->set_tcp_nodelay(true);
   server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); });
   auto refuse = [](const httplib::Request&, httplib::Response& res) {
     res.status = 405;

@@ -1,0 +1,236 @@
+// The plugin process as the host sees it: time from exec to the handshake line, resident
+// memory after Configure, and mint and publish round trips through the real plugin against the
+// stand-in gateway, with the time the gateway itself spent on them in the same run.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "qv/standin/gateway.hpp"
+#include "qv/standin/host.hpp"
+#include "qv/standin/pki_secrets.hpp"
+#include "qv/standin/x509.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using qv::standin::Gateway;
+namespace x509 = qv::standin::x509;
+
+const char kAccessID[] = "p-bench001";
+const char kAccessKey[] = "bench-access-key";
+const char kIssuer[] = "bench-issuer";
+
+std::string PluginPath() {
+  const char* p = std::getenv("QV_PLUGIN");
+  return p ? p : QV_PLUGIN_DEFAULT;
+}
+
+qv::standin::StartOptions Options() {
+  qv::standin::StartOptions o;
+  o.plugin_path = PluginPath();
+  o.env["AWS_EC2_METADATA_DISABLED"] = "true";
+  return o;
+}
+
+long RssKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A gateway whose PKI and secret routes record how long their handlers took.
+struct World {
+  Gateway gw{Gateway::Options{false, "/v2", std::chrono::minutes(30), "t-"}};
+  std::shared_ptr<qv::standin::PKIService> pki = std::make_shared<qv::standin::PKIService>(false);
+  std::shared_ptr<qv::standin::SecretStore> secrets = std::make_shared<qv::standin::SecretStore>();
+  std::atomic<int64_t> handler_ns{0};
+  std::atomic<int64_t> calls{0};
+
+  World() {
+    gw.AddAccessKey(kAccessID, kAccessKey);
+    pki->SetIssuerName(kIssuer);
+    auto timed = [this](auto f) {
+      return [this, f](const Gateway::Call& c) {
+        auto t0 = Clock::now();
+        Gateway::Reply r = f(c);
+        handler_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+        ++calls;
+        return r;
+      };
+    };
+    gw.Route("/get-pki-certificate", timed([this](const Gateway::Call& c) { return pki->Issue(c.body); }));
+    gw.Route("/describe-item", timed([this](const Gateway::Call& c) { return secrets->Describe(c.body); }));
+    gw.Route("/get-secret-value", timed([this](const Gateway::Call& c) { return secrets->GetValue(c.body); }));
+    gw.Route("/create-secret", timed([this](const Gateway::Call& c) { return secrets->Create(c.body); }));
+    gw.Route("/update-secret-val", timed([this](const Gateway::Call& c) { return secrets->Update(c.body); }));
+  }
+  std::string HCL() const {
+    return std::string("pki_cert_issuer_name = \"") + kIssuer + "\"\nquorvane_gateway_url = \"" + gw.URL() +
+           "\"\naccess_id = \"" + kAccessID + "\"\naccess_key = \"" + kAccessKey + "\"\n";
+  }
+};
+
+void BM_ExecToHandshake(benchmark::State& state) {
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    auto launched = qv::standin::PluginHost::Launch(Options());
+    if (launched.err || launched.value->ReadHandshake()) {
+      state.SkipWithError("no handshake");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    launched.value->Kill();
+  }
+}
+
+void BM_ResidentAfterConfigure(benchmark::State& state) {
+  World w;
+  long rss = 0;
+  for (auto _ : state) {
+    auto started = qv::standin::PluginHost::Start(Options());
+    if (started.err || started.value->Init().err || !started.value->Configure(w.HCL(), "example.org").ok()) {
+      state.SkipWithError("configure failed");
+      break;
+    }
+    rss = RssKiB(started.value->pid());
+    started.value->Kill();
+  }
+  state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
+}
+
+struct Configured {
+  World w;
+  std::unique_ptr<qv::standin::PluginHost> host;
+  bool ok = false;
+  Configured() {
+    auto started = qv::standin::PluginHost::Start(Options());
+    if (started.err) return;
+    host = std::move(started.value);
+    ok = !host->Init().err && host->Configure(w.HCL(), "example.org").ok();
+    // Let the first pruning cycle pass before measuring.
+    host->WaitForLog([](const qv::standin::LogEntry& e) { return e.message.rfind("[pruneExpiredJWTKeys]", 0) == 0; },
+                     std::chrono::milliseconds(5000));
+  }
+  ~Configured() {
+    if (host) host->Kill();
+  }
+};
+
+void Report(benchmark::State& state, World& w, int64_t calls0, int64_t ns0) {
+  const double iters = static_cast<double>(state.iterations());
+  state.counters["gateway_us"] = static_cast<double>(w.handler_ns - ns0) / 1000.0 / iters;
+  state.counters["gateway_calls"] = static_cast<double>(w.calls - calls0) / iters;
+}
+
+void BM_MintRoundTrip(benchmark::State& state) {
+  Configured c;
+  if (!c.ok) {
+    state.SkipWithError("configure failed");
+    return;
+  }
+  const std::string csr = x509::MakeCSR("SPIRE intermediate CA");
+  const int64_t calls0 = c.w.calls, ns0 = c.w.handler_ns;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    auto r = c.host->MintX509CAAndSubscribe(csr, 3600, std::chrono::milliseconds(10000), std::chrono::milliseconds(0));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    if (!r.first) {
+      state.SkipWithError("mint failed");
+      break;
+    }
+  }
+  Report(state, c.w, calls0, ns0);
+}
+
+// The same certificate request sent straight to the gateway over one kept-alive connection:
+// what the gateway and loopback HTTP cost without the plugin.
+void BM_MintDirectToGateway(benchmark::State& state) {
+  World w;
+  CURL* h = curl_easy_init();
+  std::string answer;
+  auto post = [&](const std::string& path, const std::string& body) {
+    answer.clear();
+    curl_easy_setopt(h, CURLOPT_URL, (w.gw.URL() + path).c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+    return curl_easy_perform(h) == CURLE_OK;
+  };
+  curl_slist* hdrs = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, hdrs);
+  curl_easy_setopt(h, CURLOPT_PROXY, "");
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
+    static_cast<std::string*>(u)->append(d, s * n);
+    return s * n;
+  });
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
+  post("/auth", std::string(R"({"access-id":")") + kAccessID + R"(","access-key":")" + kAccessKey +
+                    R"(","access-type":"access_key"})");
+  std::string token = nlohmann::json::parse(answer, nullptr, false).value("token", "");
+  const std::string csr = x509::MakeCSR("SPIRE intermediate CA");
+  // The request the plugin sends: the CSR as PEM, then Base64.
+  std::string pem = "-----BEGIN CERTIFICATE REQUEST-----\n";
+  std::string b64 = x509::EncodeBase64(csr);
+  for (size_t i = 0; i < b64.size(); i += 64) pem += b64.substr(i, 64) + "\n";
+  pem += "-----END CERTIFICATE REQUEST-----\n";
+  const std::string body = nlohmann::json{{"cert-issuer-name", kIssuer},
+                                          {"csr-data-base64", x509::EncodeBase64(pem)},
+                                          {"token", token}}
+                               .dump();
+  const int64_t calls0 = w.calls, ns0 = w.handler_ns;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    if (!post("/get-pki-certificate", body)) {
+      state.SkipWithError("request failed");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  Report(state, w, calls0, ns0);
+  curl_slist_free_all(hdrs);
+  curl_easy_cleanup(h);
+}
+
+void BM_PublishRoundTrip(benchmark::State& state) {
+  Configured c;
+  if (!c.ok) {
+    state.SkipWithError("configure failed");
+    return;
+  }
+  auto key = x509::NewKey();
+  unsigned char* der = nullptr;
+  int n = i2d_PUBKEY(key.get(), &der);
+  const std::string pub(reinterpret_cast<char*>(der), static_cast<size_t>(n));
+  OPENSSL_free(der);
+  const int64_t calls0 = c.w.calls, ns0 = c.w.handler_ns;
+  int i = 0;
+  for (auto _ : state) {
+    spire::plugin::types::JWTKey k;
+    k.set_key_id("bench-" + std::to_string(i++));
+    k.set_public_key(pub);
+    k.set_expires_at(static_cast<int64_t>(std::time(nullptr)) + 3600);
+    auto t0 = Clock::now();
+    auto r = c.host->PublishJWTKeyAndSubscribe(k, std::chrono::milliseconds(10000), std::chrono::milliseconds(0));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    if (!r.first) {
+      state.SkipWithError("publish failed");
+      break;
+    }
+  }
+  Report(state, c.w, calls0, ns0);
+}
+
+BENCHMARK(BM_ExecToHandshake)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ResidentAfterConfigure)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MintRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_MintDirectToGateway)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PublishRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+}  // namespace
+
+BENCHMARK_MAIN();
