@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs the plugin's whole job on loopback:
-# the stand-in gateway, the stand-in host starting the plugin, Configure, a minted
-# intermediate CA and a published JWT key.
+# Sets up a fresh machine, builds the plugin and runs its whole job on loopback: a stand-in
+# Quorvane gateway, the stand-in SPIRE host starting the plugin, Configure, an intermediate CA
+# minted from a fresh CSR and a JWT key published.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build
-if [ -x build/testing/demo/qv-demo ]; then
-  exec build/testing/demo/qv-demo --plugin build/server/upstream-authority/quorvane-upstream-authority
-fi
-echo "Built everything; the plugin's end-to-end run is not available in this build yet."
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
+ninja -C build-demo quorvane-upstream-authority qv-demo
+exec build-demo/testing/demo/qv-demo --plugin build-demo/server/upstream-authority/quorvane-upstream-authority
