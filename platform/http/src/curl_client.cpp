@@ -86,6 +86,8 @@ bool ResolveLocation(const std::string& base, const std::string& location, std::
 struct Conn {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
+  bool configured = false;  // the options every transfer of this client shares are set
+  char errbuf[CURL_ERROR_SIZE] = {0};
   ~Conn() {
     if (multi) curl_multi_cleanup(multi);
     if (easy) curl_easy_cleanup(easy);
@@ -230,29 +232,12 @@ class CurlClient : public HttpClient {
     cv_.notify_one();
   }
 
-  Outcome DoOnce(const Request& req) {
-    Origin origin;
-    if (!ParseOrigin(req.url, origin)) return {nullptr, RequestError(req, req.url, "unsupported or malformed URL")};
-    if (origin.scheme != "http" && origin.scheme != "https")
-      return {nullptr, RequestError(req, req.url, "unsupported protocol scheme \"" + origin.scheme + "\"")};
-    if (req.ctx.Done()) return {nullptr, RequestError(req, req.url, req.ctx.Error()->Error(), req.ctx.Error())};
-
-    Err err;
-    const std::string key = origin.Key();
-    auto conn = Acquire(key, req.ctx, err);
-    if (!conn) return {nullptr, RequestError(req, req.url, err->Error(), err)};
-    if (!conn->easy || !conn->multi) {
-      Release(key, std::move(conn), false);
-      return {nullptr, RequestError(req, req.url, "cannot create a transfer")};
-    }
-
-    CURL* h = conn->easy;
-    curl_easy_reset(h);
-    Exchange ex;
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+  // The options every transfer on a connection of this client shares; a handle serves one
+  // origin, so the connect time-out (which includes the TLS handshake for https) is fixed too.
+  void Configure(Conn& c, const Origin& origin) {
+    CURL* h = c.easy;
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, c.errbuf);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -280,12 +265,45 @@ class CurlClient : public HttpClient {
       case ProxyMode::kExplicit: curl_easy_setopt(h, CURLOPT_PROXY, s_.proxy_url.c_str()); break;
       case ProxyMode::kEnvironment: break;
     }
-    if (s_.accept_gzip && !req.header.Has("Accept-Encoding")) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+  }
 
-    // Method and body.
+  Outcome DoOnce(const Request& req) {
+    Origin origin;
+    if (!ParseOrigin(req.url, origin)) return {nullptr, RequestError(req, req.url, "unsupported or malformed URL")};
+    if (origin.scheme != "http" && origin.scheme != "https")
+      return {nullptr, RequestError(req, req.url, "unsupported protocol scheme \"" + origin.scheme + "\"")};
+    if (req.ctx.Done()) return {nullptr, RequestError(req, req.url, req.ctx.Error()->Error(), req.ctx.Error())};
+
+    Err err;
+    const std::string key = origin.Key();
+    auto conn = Acquire(key, req.ctx, err);
+    if (!conn) return {nullptr, RequestError(req, req.url, err->Error(), err)};
+    if (!conn->easy || !conn->multi) {
+      Release(key, std::move(conn), false);
+      return {nullptr, RequestError(req, req.url, "cannot create a transfer")};
+    }
+
+    CURL* h = conn->easy;
+    if (!conn->configured) {
+      Configure(*conn, origin);
+      conn->configured = true;
+    }
+    Exchange ex;
+    conn->errbuf[0] = 0;
+    char* errbuf = conn->errbuf;
+    curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING,
+                     s_.accept_gzip && !req.header.Has("Accept-Encoding") ? "gzip" : nullptr);
+
+    // Method and body (each transfer sets all of them: the handle keeps its options).
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
     if (req.method == "GET" && !req.body) {
       curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (req.method == "HEAD") {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
       curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
       // The body lives in req, which outlives the transfer.
@@ -308,9 +326,7 @@ class CurlClient : public HttpClient {
     if (!req.header.Has("Expect")) hdrs = curl_slist_append(hdrs, "Expect:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, hdrs);
 
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
 
     // Run the transfer, waking up when the context is cancelled.
@@ -343,6 +359,7 @@ class CurlClient : public HttpClient {
     }
     wake = Context::Registration();
     curl_multi_remove_handle(m, h);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(hdrs);
 
     if (ctx_err) {
