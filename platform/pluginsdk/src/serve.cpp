@@ -29,7 +29,7 @@
 #include "plugin/grpc_controller.grpc.pb.h"
 #include "plugin/grpc_stdio.grpc.pb.h"
 #include "spire/service/private/init/v1/init.grpc.pb.h"
-#include "tls.hpp"
+#include "qv/pluginsdk/tls.hpp"
 
 namespace qv::pluginsdk {
 

@@ -1,4 +1,4 @@
-#include "tls.hpp"
+#include "qv/pluginsdk/tls.hpp"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>

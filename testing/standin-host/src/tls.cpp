@@ -10,6 +10,7 @@
 #include <cctype>
 #include <memory>
 
+#include "qv/pluginsdk/tls.hpp"
 #include "qv/standin/host.hpp"
 
 namespace qv::standin {
@@ -34,48 +35,14 @@ std::string MemText(BIO* bio) {
   return mem ? std::string(mem->data, mem->length) : std::string();
 }
 
-bool Ext(X509* cert, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  if (!ext) return false;
-  bool ok = X509_add_ext(cert, ext, -1) == 1;
-  X509_EXTENSION_free(ext);
-  return ok;
-}
 
 }  // namespace
 
 qv::Result<HostCert> GenerateHostCert() {
-  std::unique_ptr<EVP_PKEY, PkeyFree> key(EVP_EC_gen("P-521"));
-  if (!key) return {{}, MakeError(SslError("host key"))};
-  std::unique_ptr<X509, X509Free> cert(X509_new());
-  X509_set_version(cert.get(), 2);
-  BIGNUM* bn = BN_new();
-  BN_rand(bn, 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
-  BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
-  BN_free(bn);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -30);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
-  X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
-  X509_set_issuer_name(cert.get(), name);
-  X509_set_pubkey(cert.get(), key.get());
-  if (!Ext(cert.get(), NID_basic_constraints, "critical,CA:TRUE") ||
-      !Ext(cert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment,keyCertSign") ||
-      !Ext(cert.get(), NID_ext_key_usage, "serverAuth,clientAuth") ||
-      !Ext(cert.get(), NID_subject_alt_name, "DNS:localhost"))
-    return {{}, MakeError(SslError("host certificate extensions"))};
-  if (X509_sign(cert.get(), key.get(), EVP_sha512()) <= 0) return {{}, MakeError(SslError("signing host certificate"))};
-  HostCert out;
-  std::unique_ptr<BIO, BioFree> cb(BIO_new(BIO_s_mem()));
-  PEM_write_bio_X509(cb.get(), cert.get());
-  out.cert_pem = MemText(cb.get());
-  std::unique_ptr<BIO, BioFree> kb(BIO_new(BIO_s_mem()));
-  PEM_write_bio_PrivateKey(kb.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-  out.key_pem = MemText(kb.get());
-  return {out, nullptr};
+  // The same kind of certificate the plugin makes for its side.
+  auto made = qv::pluginsdk::detail::GenerateServerCert();
+  if (made.err) return {{}, made.err};
+  return {HostCert{made.value.cert_pem, made.value.key_pem}, nullptr};
 }
 
 qv::Result<std::string> ServerCertPem(const std::string& raw_base64_der) {

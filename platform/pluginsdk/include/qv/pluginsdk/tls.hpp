@@ -1,5 +1,6 @@
 #pragma once
-// The plugin's side of automatic mutual TLS.
+// Automatic mutual TLS: the self-signed certificate each side makes, and the check of the
+// host's certificate. The stand-in host makes its own certificate with the same routine.
 #include <string>
 
 #include "qv/errors.hpp"
