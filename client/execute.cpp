@@ -3,34 +3,34 @@
 
 namespace quorvane::detail {
 
-qv::http::ResponsePtr ExecuteOperation(APIClient* client, const qv::Context& ctx, const OperationSpec& spec,
+qv::http::ResponsePtr ExecuteOperation(APIClient* client, const qv::Context& ctx, const OperationSpec& op,
                                        BodyRef body, ResultRef result, qv::Err& err) {
   const Configuration& cfg = *client->GetConfig();
-  auto base = cfg.ServerURLWithContext(ctx, spec.key);
+  auto base = cfg.ServerURLWithContext(ctx, op.key);
   if (base.err) {
     err = std::make_shared<GenericOpenAPIError>("", base.err->Error(), std::any());
     return nullptr;
   }
-  const std::string url = base.value + spec.path;
+  const std::string url = base.value + op.path;
   HeaderParams headers;
   const QueryParams query;
   const FormParams form;
 
   // Only the body-optional and no-body variants go out without a body.
-  const bool required = spec.variant == Variant::kPost || spec.variant == Variant::kPostList;
+  const bool required = op.variant == Variant::kPost || op.variant == Variant::kPostList;
   if (required && !body.type) {
     err = qv::MakeError("Body() is required and must be specified");
     return nullptr;
   }
   const std::string contentType =
-      spec.variant == Variant::kNoBody ? selectHeaderContentType({}) : selectHeaderContentType({"application/json"});
+      op.variant == Variant::kNoBody ? selectHeaderContentType({}) : selectHeaderContentType({"application/json"});
   if (!contentType.empty()) headers["Content-Type"] = contentType;
   const std::string accept = selectHeaderAccept({"application/json"});
   if (!accept.empty()) headers["Accept"] = accept;
 
   std::optional<RequestBody> postBody;
   if (body.type) postBody = RequestBody::Value(*body.type, body.value);
-  const char* method = spec.variant == Variant::kDeleteOptional ? "DELETE" : "POST";
+  const char* method = op.variant == Variant::kDeleteOptional ? "DELETE" : "POST";
   auto req = client->prepareRequest(ctx, url, method, postBody, headers, query, form, {});
   if (req.err) {
     err = req.err;

@@ -47,7 +47,7 @@ struct ResultRef {
 };
 
 // The one execute routine behind every operation.
-qv::http::ResponsePtr ExecuteOperation(APIClient* client, const qv::Context& ctx, const OperationSpec& spec,
+qv::http::ResponsePtr ExecuteOperation(APIClient* client, const qv::Context& ctx, const OperationSpec& op,
                                        BodyRef body, ResultRef result, qv::Err& err);
 
 // The request builder every operation's builder derives from: the context, the service, the
@@ -154,15 +154,15 @@ BodyRef BodyOf(const std::optional<T>& b) {
 
 #define QV_EXEC_BODY_0(Op, path, Resp, Var)                                                             \
   ::quorvane::ApiStatus out;                                                                            \
-  static const ::quorvane::detail::OperationSpec spec{"V2ApiService." #Op, path, QV_VARIANT_##Var};     \
-  out.response = ::quorvane::detail::ExecuteOperation(client, r.ctx(), spec, QV_BODYREF_##Var(r),       \
+  static const ::quorvane::detail::OperationSpec op{"V2ApiService." #Op, path, QV_VARIANT_##Var};     \
+  out.response = ::quorvane::detail::ExecuteOperation(client, r.ctx(), op, QV_BODYREF_##Var(r),       \
                                                       ::quorvane::detail::ResultRef{}, out.err);        \
   return out;
 #define QV_EXEC_BODY_1(Op, path, Resp, Var)                                                               \
   QV_RETURN_T(Resp) out;                                                                                  \
-  static const ::quorvane::detail::OperationSpec spec{"V2ApiService." #Op, path, QV_VARIANT_##Var};       \
+  static const ::quorvane::detail::OperationSpec op{"V2ApiService." #Op, path, QV_VARIANT_##Var};       \
   out.response = ::quorvane::detail::ExecuteOperation(                                                    \
-      client, r.ctx(), spec, QV_BODYREF_##Var(r),                                                         \
+      client, r.ctx(), op, QV_BODYREF_##Var(r),                                                         \
       ::quorvane::detail::ResultRef{&::quorvane::codec::TypeOf<QV_RESULT_T(Resp)>::get(), &out.result}, out.err); \
   return out;
 #define QV_EXEC_SELECT(has) QV_EXEC_SELECT_(has)

@@ -39,9 +39,9 @@ class Operations : public ::testing::Test {
     qv::Err err;
   };
   Call Run(Variant variant, const std::optional<Auth>& body, const char* path = "/op") {
-    OperationSpec spec{"V2ApiService.Op", path, variant};
+    OperationSpec op{"V2ApiService.Op", path, variant};
     Call c;
-    c.response = detail::ExecuteOperation(client_.get(), qv::Context::Background(), spec, detail::BodyOf(body),
+    c.response = detail::ExecuteOperation(client_.get(), qv::Context::Background(), op, detail::BodyOf(body),
                                           ResultRef{&codec::TypeOf<std::optional<AuthOutput>>::get(), &c.result}, c.err);
     return c;
   }
@@ -222,10 +222,10 @@ TEST_F(Operations, AnswerWithoutContentType) {
 TEST_F(Operations, ListBodyIsSentAsOneJsonArray) {
   server_.Answer(200, "{}");
   std::optional<List<Auth>> lines = List<Auth>{LoginBody(), Auth{}};
-  OperationSpec spec{"V2ApiService.Batch", "/batch", Variant::kPostList};
+  OperationSpec op{"V2ApiService.Batch", "/batch", Variant::kPostList};
   std::optional<AuthOutput> result;
   qv::Err err;
-  auto resp = detail::ExecuteOperation(client_.get(), qv::Context::Background(), spec, detail::BodyOf(lines),
+  auto resp = detail::ExecuteOperation(client_.get(), qv::Context::Background(), op, detail::BodyOf(lines),
                                        ResultRef{&codec::TypeOf<std::optional<AuthOutput>>::get(), &result}, err);
   ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
   auto seen = server_.Seen();

@@ -18,7 +18,7 @@ namespace {
 
 using namespace strict_reading;
 
-// Seeds: records with every required key and some optional ones set, so that an unchanged
+// Starting records, with every required key and some optional ones set, so that an unchanged
 // record is told apart from a fresh one.
 const char* kCreateSecretSeed = R"({"format":"json","name":"old","token":"t","value":"v"})";
 const char* kGetSecretValueSeed = R"({"names":["old"],"version":3})";

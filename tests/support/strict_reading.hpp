@@ -1,6 +1,6 @@
 #pragma once
 // A table-driven test of the strict reading of records with required properties: each case
-// reads a text into a record seeded with known values and expects success (with the record's
+// reads a text into a record filled with known values and expects success (with the record's
 // JSON afterwards), a missing-key refusal naming the key, or another refusal; a refused
 // reading must leave the record as it was. Test files add their cases with
 // INSTANTIATE_TEST_SUITE_P(<name>, StrictReading, ::testing::ValuesIn(kCases), ...).
@@ -26,13 +26,13 @@ struct Outcome {
 
 using Runner = std::function<Outcome(std::string_view)>;
 
-// Fills a fresh R from `seed` (which must succeed), then reads the case's text into it.
+// Fills a fresh R from `initial` (which must succeed), then reads the case's text into it.
 template <class R>
-Runner Into(std::string seed) {
-  return [seed](std::string_view json) {
+Runner Into(std::string initial) {
+  return [initial](std::string_view json) {
     R r;
-    qv::Err seeded = r.UnmarshalJSON(seed);
-    EXPECT_FALSE(seeded) << "seed " << seed << ": " << qv::ErrorText(seeded);
+    qv::Err filled = r.UnmarshalJSON(initial);
+    EXPECT_FALSE(filled) << "initial " << initial << ": " << qv::ErrorText(filled);
     Outcome o;
     o.before = r.MarshalJSON().value;
     o.err = r.UnmarshalJSON(json);

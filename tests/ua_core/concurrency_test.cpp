@@ -30,9 +30,9 @@ TEST(Concurrency, PublishesAndPruningCyclesLoseNoKey) {
   auto access = uatest::Access(gw.Client(), std::make_shared<uatest::Tokens>("tok"));
 
   // Expired keys for the pruning cycles to remove while the publishes run.
-  JWTKeys seeded;
-  for (int i = 0; i < 5; ++i) seeded.push_back(JWTKey{"expired-" + std::to_string(i), "OLD", 10 + i});
-  auto stored = toStoredJWTKeys(seeded);
+  JWTKeys stored_before;
+  for (int i = 0; i < 5; ++i) stored_before.push_back(JWTKey{"expired-" + std::to_string(i), "OLD", 10 + i});
+  auto stored = toStoredJWTKeys(stored_before);
   gw.SetSecret("shared-jwt-keys", MarshalJWTKeysDocument(storedJWTKeys{stored.value}).value);
 
   constexpr int kPublishers = 6;
