@@ -92,10 +92,13 @@ class OptionalBox {
   T* p_ = nullptr;
 };
 
-// The storage of a property of kind T: std::optional for scalars and containers, a box for records.
+// The storage of a property of kind T: std::optional for scalars, containers and small
+// records; a box for large records, so that a record does not carry every large record it
+// nests inline.
+inline constexpr std::size_t kInlineRecordBytes = 256;
 template <class T>
 struct StorageOf {
-  using type = OptionalBox<T>;
+  using type = std::conditional_t<(sizeof(T) <= kInlineRecordBytes), std::optional<T>, OptionalBox<T>>;
 };
 #define QV_INLINE_STORAGE(T) \
   template <>              \
