@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "client/record.hpp"
+#include "qv/utf8.hpp"
 
 namespace quorvane::codec {
 
@@ -163,37 +164,19 @@ void WriteString(std::string_view s, Out& out) {
       start = ++i;
       continue;
     }
-    // Multi-byte sequence: validate.
-    size_t len = 0;
-    uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    }
-    bool ok = len != 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (ok) {
-      if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        ok = false;
-    }
-    if (!ok) {
+    // A multi-byte sequence: kept when valid, else written as U+FFFD.
+    const size_t len = qv::Utf8SequenceLength(s, i);
+    if (len == 0) {
       flush(i);
       out += "\xEF\xBF\xBD";
       start = ++i;
       continue;
     }
-    if (cp == 0x2028 || cp == 0x2029) {
+    // U+2028 and U+2029 (E2 80 A8/A9) are escaped.
+    const bool line_sep = len == 3 && c == 0xE2 && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9);
+    if (line_sep) {
       flush(i);
-      out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+      out += p[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
       start = i + len;
     }
     i += len;
@@ -703,31 +686,15 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
 // strings is still read (as the writer would have written it).
 std::string SanitizeUtf8(std::string_view s) {
   std::string out;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
-  size_t n = s.size(), i = 0;
-  out.reserve(n + 16);
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    size_t len = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-    bool ok = len != 0 && i + len <= n;
-    uint32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
-      ok = false;
-    if (ok) {
-      out.append(s.data() + i, len);
-      i += len;
-    } else {
+  out.reserve(s.size() + 16);
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = qv::Utf8SequenceLength(s, i);
+    if (len == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
+    } else {
+      out.append(s.substr(i, len));
+      i += len;
     }
   }
   return out;
