@@ -254,38 +254,29 @@ struct TypeOf<std::map<std::string, T>> {
   }
 };
 
+// The descriptor of an optional storage O (std::optional or OptionalBox) of T.
+template <class O, class T>
+const TypeDesc& OptionalDesc() {
+  static const TypeDesc d{
+      .kind = Kind::kOptional,
+      .elem = &TypeOf<T>::get(),
+      .opt_has = [](const void* p) { return static_cast<const O*>(p)->has_value(); },
+      .opt_emplace = [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
+      .opt_reset = [](void* p) { static_cast<O*>(p)->reset(); },
+      .opt_get = [](const void* p) -> const void* { return &**static_cast<const O*>(p); },
+      .name = "optional",
+  };
+  return d;
+}
+
 template <class T>
 struct TypeOf<std::optional<T>> {
-  using O = std::optional<T>;
-  static const TypeDesc& get() {
-    static const TypeDesc d{
-        .kind = Kind::kOptional,
-        .elem = &TypeOf<T>::get(),
-        .opt_has = [](const void* p) { return static_cast<const O*>(p)->has_value(); },
-        .opt_emplace = [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
-        .opt_reset = [](void* p) { static_cast<O*>(p)->reset(); },
-        .opt_get = [](const void* p) -> const void* { return &**static_cast<const O*>(p); },
-        .name = "optional",
-    };
-    return d;
-  }
+  static const TypeDesc& get() { return OptionalDesc<std::optional<T>, T>(); }
 };
 
 template <class T>
 struct TypeOf<OptionalBox<T>> {
-  using O = OptionalBox<T>;
-  static const TypeDesc& get() {
-    static const TypeDesc d{
-        .kind = Kind::kOptional,
-        .elem = &TypeOf<T>::get(),
-        .opt_has = [](const void* p) { return static_cast<const O*>(p)->has_value(); },
-        .opt_emplace = [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
-        .opt_reset = [](void* p) { static_cast<O*>(p)->reset(); },
-        .opt_get = [](const void* p) -> const void* { return &**static_cast<const O*>(p); },
-        .name = "optional",
-    };
-    return d;
-  }
+  static const TypeDesc& get() { return OptionalDesc<OptionalBox<T>, T>(); }
 };
 
 // Records: every class made by QV_RECORD.
