@@ -34,11 +34,38 @@ static inline std::uint32_t HashKey(std::string_view k) {
   return h;
 }
 
+// Byte equality of two keys, inline: keys are short, and a call to memcmp per key costs more
+// than the comparison.
+static inline bool SameKey(std::string_view a, std::string_view b) {
+  size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  std::uint64_t x, y;
+  while (n >= 8) {
+    std::memcpy(&x, p, 8);
+    std::memcpy(&y, q, 8);
+    if (x != y) return false;
+    p += 8;
+    q += 8;
+    n -= 8;
+  }
+  for (; n; --n)
+    if (*p++ != *q++) return false;
+  return true;
+}
+
 RecordDesc::RecordDesc(std::string_view n, std::vector<FieldDesc> f, const TypeDesc* s)
     : name(n), fields(std::move(f)), self(s) {
   // Property order is the byte order of the JSON keys.
   std::stable_sort(fields.begin(), fields.end(), [](const FieldDesc& a, const FieldDesc& b) { return a.key < b.key; });
-  for (const auto& fd : fields) has_required = has_required || fd.required;
+  for (auto& fd : fields) {
+    has_required = has_required || fd.required;
+    fd.kind = fd.type->elem->kind;
+    char head[8] = {};
+    std::memcpy(head, fd.key.data(), std::min<size_t>(8, fd.key.size()));
+    std::memcpy(&fd.prefix, head, 8);
+  }
   for (const auto& fd : fields) {
     std::string q;
     WriteStringTo(fd.key, q);
@@ -60,8 +87,35 @@ int RecordDesc::Find(std::string_view key) const {
   for (size_t at = HashKey(key) & mask;; at = (at + 1) & mask) {
     const std::int32_t i = slots[at];
     if (i < 0) return -1;
-    if (fields[static_cast<size_t>(i)].key == key) return i;
+    if (SameKey(fields[static_cast<size_t>(i)].key, key)) return i;
   }
+}
+
+// The first 8 bytes of a key of the parsed document, zero-padded like FieldDesc::prefix.
+// simdjson's string buffer is padded past its last string, so 8 bytes can always be read.
+static inline std::uint64_t TapeKeyPrefix(std::string_view k) {
+  std::uint64_t x;
+  std::memcpy(&x, k.data(), 8);
+  return k.size() >= 8 ? x : (x & ((std::uint64_t{1} << (8 * k.size())) - 1));
+}
+
+// Whether the document's key k (with its prefix) is the property's key: the first 8 bytes
+// are compared as one word, the rest 8 bytes at a time, the last word overlapping.
+static inline bool IsKey(const FieldDesc& f, std::string_view k, std::uint64_t prefix) {
+  const size_t n = k.size();
+  if (f.prefix != prefix || f.key.size() != n) return false;
+  if (n <= 8) return true;
+  const char* p = f.key.data();
+  const char* q = k.data();
+  std::uint64_t x, y;
+  for (size_t i = 8; i + 8 < n; i += 8) {
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, q + i, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, p + n - 8, 8);
+  std::memcpy(&y, q + n - 8, 8);
+  return x == y;
 }
 
 static bool EqualFold(std::string_view a, std::string_view b) {
@@ -272,11 +326,11 @@ qv::Err WriteRecord(const RecordDesc& rd, const void* rec, Out& out) {
   for (size_t i = 0; i < n; ++i) {
     const FieldDesc& f = rd.fields[i];
     const void* slot = FieldPtr(rec, f);
-    const Kind k = f.type->elem->kind;
+    const Kind k = f.kind;
     // Scalars are stored in std::optional: test and read them directly.
     bool present;
     switch (k) {
-      case Kind::kText: present = static_cast<const std::optional<std::string>*>(slot)->has_value(); break;
+      case Kind::kText: present = static_cast<const std::optional<Text>*>(slot)->has_value(); break;
       case Kind::kBool: present = static_cast<const std::optional<bool>*>(slot)->has_value(); break;
       case Kind::kInt64: present = static_cast<const std::optional<int64_t>*>(slot)->has_value(); break;
       default: present = f.type->opt_has(slot); break;
@@ -290,7 +344,7 @@ qv::Err WriteRecord(const RecordDesc& rd, const void* rec, Out& out) {
       continue;
     }
     switch (k) {
-      case Kind::kText: WriteString(**static_cast<const std::optional<std::string>*>(slot), out); break;
+      case Kind::kText: WriteString(**static_cast<const std::optional<Text>*>(slot), out); break;
       case Kind::kBool: out += **static_cast<const std::optional<bool>*>(slot) ? "true" : "false"; break;
       case Kind::kInt64: WriteInt(**static_cast<const std::optional<int64_t>*>(slot), out); break;
       default:
@@ -310,7 +364,7 @@ struct MapWriteCookie {
 
 qv::Err Write(const TypeDesc& t, const void* v, Out& out) {
   switch (t.kind) {
-    case Kind::kText: WriteString(*static_cast<const std::string*>(v), out); return nullptr;
+    case Kind::kText: WriteString(*static_cast<const Text*>(v), out); return nullptr;
     case Kind::kBool: out += *static_cast<const bool*>(v) ? "true" : "false"; return nullptr;
     case Kind::kInt32: WriteInt(*static_cast<const int32_t*>(v), out); return nullptr;
     case Kind::kInt64: WriteInt(*static_cast<const int64_t*>(v), out); return nullptr;
@@ -371,7 +425,7 @@ struct MapAnyCookie {
 
 Any ToAny(const TypeDesc& t, const void* v) {
   switch (t.kind) {
-    case Kind::kText: return Any(*static_cast<const std::string*>(v));
+    case Kind::kText: return Any(static_cast<const Text*>(v)->str());
     case Kind::kBool: return Any(*static_cast<const bool*>(v));
     case Kind::kInt32: return Any(*static_cast<const int32_t*>(v));
     case Kind::kInt64: return Any(*static_cast<const int64_t*>(v));
@@ -435,8 +489,116 @@ qv::Err WriteJSON(const TypeDesc& type, const void* value, std::string& str) {
 
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+// The parsed document is read straight from simdjson's tape, its documented flat form: one
+// 64-bit word per value (the type in the top byte; for a string the offset of its length and
+// bytes in the string buffer, for an array or object the index past its end and the number of
+// its members; a number's value in the word that follows). Reading the words directly keeps the
+// walk over a large answer far cheaper than going through the element objects.
+enum class element_type : char {
+  ARRAY = '[',
+  OBJECT = '{',
+  INT64 = 'l',
+  UINT64 = 'u',
+  DOUBLE = 'd',
+  STRING = '"',
+  BOOL = 't',
+  NULL_VALUE = 'n',
+};
+
+struct Tape {
+  const std::uint64_t* words;
+  const std::uint8_t* strings;
+};
+
+constexpr std::uint64_t kPayloadMask = 0x00FFFFFFFFFFFFFFull;
+constexpr std::uint32_t kCountSaturated = 0xFFFFFF;
+
+// One value of the document: a position on the tape, with its word.
+class element {
+ public:
+  element() = default;
+  element(const Tape* tape, std::size_t at) : tape_(tape), at_(at), word_(tape->words[at]) {}
+  char tag() const { return static_cast<char>(word_ >> 56); }
+  element_type type() const {
+    const char c = tag();
+    return c == 'f' ? element_type::BOOL : static_cast<element_type>(c);
+  }
+  const std::uint8_t* string_at() const { return tape_->strings + (word_ & kPayloadMask); }
+  std::string_view str() const {
+    const std::uint8_t* p = string_at();
+    std::uint32_t n;
+    std::memcpy(&n, p, sizeof n);
+    return {reinterpret_cast<const char*>(p + sizeof n), n};
+  }
+  bool boolean() const { return tag() == 't'; }
+  std::int64_t i64() const { return static_cast<std::int64_t>(tape_->words[at_ + 1]); }
+  std::uint64_t u64() const { return tape_->words[at_ + 1]; }
+  double dbl() const {
+    double d;
+    std::memcpy(&d, &tape_->words[at_ + 1], sizeof d);
+    return d;
+  }
+  // The position of the next value after this one.
+  std::size_t after() const {
+    switch (tag()) {
+      case '[':
+      case '{': return static_cast<std::uint32_t>(word_);
+      case 'l':
+      case 'u':
+      case 'd': return at_ + 2;
+      default: return at_ + 1;
+    }
+  }
+  // Members of an array or object.
+  std::size_t count() const {
+    const auto c = static_cast<std::uint32_t>((word_ >> 32) & kCountSaturated);
+    if (c < kCountSaturated) return c;
+    std::size_t n = 0;
+    for (std::size_t i = at_ + 1, stop = end(); i < stop; i = element(tape_, i).after()) ++n;
+    return tag() == '{' ? n / 2 : n;
+  }
+  // The position of the closing bracket of an array or object.
+  std::size_t end() const { return static_cast<std::uint32_t>(word_) - 1; }
+  const Tape* tape() const { return tape_; }
+  std::size_t at() const { return at_; }
+
+ private:
+  const Tape* tape_ = nullptr;
+  std::size_t at_ = 0;
+  std::uint64_t word_ = 0;
+};
+
+// Iterates the members of an array, for (element x : Elements(arr)), or of an object,
+// for (auto field : Fields(obj)) with field.key and field.value.
+template <bool kObject>
+class Members {
+ public:
+  explicit Members(element c) : c_(c) {}
+  struct field {
+    std::string_view key;
+    element value;
+  };
+  struct iterator {
+    const Tape* tape;
+    std::size_t at;  // the element, or the field's key
+    auto operator*() const {
+      if constexpr (kObject) return field{element(tape, at).str(), element(tape, at + 1)};
+      else return element(tape, at);
+    }
+    iterator& operator++() {
+      at = element(tape, kObject ? at + 1 : at).after();
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return at != o.at; }
+  };
+  iterator begin() const { return {c_.tape(), c_.at() + 1}; }
+  iterator end() const { return {c_.tape(), c_.end()}; }
+
+ private:
+  element c_;
+};
+using Elements = Members<false>;
+using Fields = Members<true>;
 
 const char* JsonKindName(element_type t) {
   switch (t) {
@@ -454,6 +616,7 @@ const char* JsonKindName(element_type t) {
 
 struct Reader {
   bool strict = false;
+  Arena* arena = nullptr;  // where new texts, lists and boxed records go; null: the heap
   qv::Err first;    // the first error in data order
   int mismatches = 0;  // every mismatch, reported or not
   // Where the value being read sits, for messages: "Record.key".
@@ -486,8 +649,13 @@ struct Reader {
     if (!first) first = qv::MakeError(std::move(msg));
   }
 
+  void SetText(Text& t, std::string_view s) {
+    if (arena) detail::StorageAccess::SetText(t, s, *arena);
+    else t.assign(s);
+  }
   // Reads e into the value v of type t (v already holds an empty value of t).
   void Read(element e, const TypeDesc& t, void* v);
+  void ReadList(element arr, const TypeDesc& t, void* v);
   void ReadRecord(element e, const RecordDesc& rd, void* rec);
   void ReadAny(element e, Any& out);
 };
@@ -495,20 +663,20 @@ struct Reader {
 void Reader::ReadAny(element e, Any& out) {
   switch (e.type()) {
     case element_type::NULL_VALUE: out = nullptr; return;
-    case element_type::BOOL: out = bool(e.get_bool().value_unsafe()); return;
-    case element_type::INT64: out = static_cast<double>(e.get_int64().value_unsafe()); return;
-    case element_type::UINT64: out = static_cast<double>(e.get_uint64().value_unsafe()); return;
-    case element_type::DOUBLE: out = e.get_double().value_unsafe(); return;
+    case element_type::BOOL: out = bool(e.boolean()); return;
+    case element_type::INT64: out = static_cast<double>(e.i64()); return;
+    case element_type::UINT64: out = static_cast<double>(e.u64()); return;
+    case element_type::DOUBLE: out = e.dbl(); return;
     case element_type::STRING: {
-      std::string_view s = e.get_string().value_unsafe();
+      std::string_view s = e.str();
       out = std::string(s);
       return;
     }
     case element_type::ARRAY: {
       out = Any::array();
       auto& arr = out.get_ref<Any::array_t&>();
-      simdjson::dom::array arr_ = e.get_array().value_unsafe();
-      for (element x : arr_) {
+      const element arr_ = e;
+      for (element x : Elements(arr_)) {
         arr.emplace_back();
         ReadAny(x, arr.back());
       }
@@ -517,8 +685,8 @@ void Reader::ReadAny(element e, Any& out) {
     case element_type::OBJECT: {
       out = Any::object();
       auto& obj = out.get_ref<Any::object_t&>();
-      simdjson::dom::object obj_ = e.get_object().value_unsafe();
-      for (auto field : obj_) {
+      const element obj_ = e;
+      for (auto field : Fields(obj_)) {
         Any& slot = obj[std::string(field.key)];
         ReadAny(field.value, slot);
       }
@@ -533,19 +701,19 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
     case Kind::kText:
       if (et == element_type::NULL_VALUE) return;
       if (et != element_type::STRING) return Mismatch(e, t);
-      static_cast<std::string*>(v)->assign(e.get_string().value_unsafe());
+      SetText(*static_cast<Text*>(v), e.str());
       return;
     case Kind::kBool:
       if (et == element_type::NULL_VALUE) return;
       if (et != element_type::BOOL) return Mismatch(e, t);
-      *static_cast<bool*>(v) = e.get_bool().value_unsafe();
+      *static_cast<bool*>(v) = e.boolean();
       return;
     case Kind::kInt32:
     case Kind::kInt64: {
       if (et == element_type::NULL_VALUE) return;
       const bool w32 = t.kind == Kind::kInt32;
       if (et == element_type::INT64) {
-        int64_t x = e.get_int64().value_unsafe();
+        int64_t x = e.i64();
         if (w32 && (x < INT32_MIN || x > INT32_MAX)) return Mismatch(e, t, "out of range");
         if (w32) *static_cast<int32_t*>(v) = static_cast<int32_t>(x);
         else *static_cast<int64_t*>(v) = x;
@@ -558,29 +726,21 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
     case Kind::kDateTime: {
       if (et == element_type::NULL_VALUE) return;
       if (et != element_type::STRING) return Mismatch(e, t);
-      auto r = DateTime::Parse(e.get_string().value_unsafe());
+      auto r = DateTime::Parse(e.str());
       if (r.err) return Fail(r.err->Error());
       *static_cast<DateTime*>(v) = r.value;
       return;
     }
     case Kind::kAny: ReadAny(e, *static_cast<Any*>(v)); return;
-    case Kind::kList: {
+    case Kind::kList:
       if (et == element_type::NULL_VALUE) return;
       if (et != element_type::ARRAY) return Mismatch(e, t);
-      t.clear(v);
-      simdjson::dom::array arr_ = e.get_array().value_unsafe();
-      t.list_reserve(v, arr_.size());
-      for (element x : arr_) {
-        void* slot = t.list_append(v);
-        Read(x, *t.elem, slot);
-      }
-      return;
-    }
+      return ReadList(e, t, v);
     case Kind::kMap: {
       if (et == element_type::NULL_VALUE) return;
       if (et != element_type::OBJECT) return Mismatch(e, t);
-      simdjson::dom::object obj_ = e.get_object().value_unsafe();
-      for (auto field : obj_) {
+      const element obj_ = e;
+      for (auto field : Fields(obj_)) {
         void* slot = t.map_slot(v, field.key);
         Read(field.value, *t.elem, slot);
       }
@@ -596,7 +756,7 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
         return;
       }
       bool had = t.opt_has(v);
-      void* inner = had ? const_cast<void*>(t.opt_get(v)) : t.opt_emplace(v);
+      void* inner = had ? const_cast<void*>(t.opt_get(v)) : t.opt_emplace(v, arena);
       const int before = mismatches;
       Read(e, *t.elem, inner);
       // A value of the wrong kind leaves an absent property absent; a list, map or record
@@ -607,6 +767,19 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
       if (!had && mismatches != before && !container) t.opt_reset(v);
       return;
     }
+  }
+}
+
+// Replaces the list v (of type t) by the elements of the array arr.
+void Reader::ReadList(element arr, const TypeDesc& t, void* v) {
+  char* slot = static_cast<char*>(t.list_reset(v, arr.count(), arena));
+  const TypeDesc& et = *t.elem;
+  // Lists of texts and of records are the common ones: read their elements directly.
+  for (element x : Elements(arr)) {
+    if (et.kind == Kind::kText && x.tag() == '"') SetText(*reinterpret_cast<Text*>(slot), x.str());
+    else if (et.kind == Kind::kRecord && x.tag() == '{') ReadRecord(x, et.record(), slot);
+    else Read(x, et, slot);
+    slot += t.elem_size;
   }
 }
 
@@ -624,9 +797,22 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
   // Answers usually come with their keys in property order: try the next property first.
   size_t next = 0;
   const size_t nfields = rd.fields.size();
-  simdjson::dom::object obj_ = e.get_object().value_unsafe();
-  for (auto field : obj_) {
-    int idx = next < nfields && rd.fields[next].key == field.key ? static_cast<int>(next) : rd.Find(field.key);
+  const element obj_ = e;
+  for (auto field : Fields(obj_)) {
+    // The next property, or one of the few after it (absent properties leave gaps), else the
+    // hash, else the key without regard to letter case.
+    const std::uint64_t prefix = TapeKeyPrefix(field.key);
+    int idx = -1;
+    if (next < nfields && IsKey(rd.fields[next], field.key, prefix)) {
+      idx = static_cast<int>(next);
+    } else {
+      for (size_t j = next + 1, stop = std::min(nfields, next + 4); j < stop; ++j)
+        if (IsKey(rd.fields[j], field.key, prefix)) {
+          idx = static_cast<int>(j);
+          break;
+        }
+    }
+    if (idx < 0) idx = rd.Find(field.key);
     if (idx < 0) idx = rd.FindFold(field.key);
     if (idx < 0) {
       if (strict && !first) first = qv::MakeError("json: unknown field \"" + std::string(field.key) + "\"");
@@ -642,32 +828,49 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
       continue;
     }
     // Direct paths for the common cases: a value of the property's own kind.
-    switch (f.type->elem->kind) {
+    switch (f.kind) {
       case Kind::kText:
         if (vt == element_type::STRING) {
-          auto& o = *static_cast<std::optional<std::string>*>(slot);
-          const std::string_view sv = field.value.get_string().value_unsafe();
-          if (o) o->assign(sv);
-          else o.emplace(sv);
+          auto& o = *static_cast<std::optional<Text>*>(slot);
+          if (!o) o.emplace();
+          SetText(*o, field.value.str());
           continue;
         }
         break;
       case Kind::kBool:
         if (vt == element_type::BOOL) {
-          *static_cast<std::optional<bool>*>(slot) = field.value.get_bool().value_unsafe();
+          *static_cast<std::optional<bool>*>(slot) = field.value.boolean();
           continue;
         }
         break;
       case Kind::kInt64:
         if (vt == element_type::INT64) {
-          *static_cast<std::optional<std::int64_t>*>(slot) = field.value.get_int64().value_unsafe();
+          *static_cast<std::optional<std::int64_t>*>(slot) = field.value.i64();
+          continue;
+        }
+        break;
+      case Kind::kDateTime:
+        if (vt == element_type::STRING) {
+          auto r = DateTime::Parse(field.value.str());
+          if (r.err) break;  // the general path reports it
+          *static_cast<std::optional<DateTime>*>(slot) = r.value;
+          continue;
+        }
+        break;
+      case Kind::kList:
+        if (vt == element_type::ARRAY) {
+          const TypeDesc& ot = *f.type;
+          void* inner = ot.opt_has(slot) ? const_cast<void*>(ot.opt_get(slot)) : ot.opt_emplace(slot, arena);
+          record = rd.name;
+          key = f.key;
+          ReadList(field.value, *ot.elem, inner);
           continue;
         }
         break;
       case Kind::kRecord:
         if (vt == element_type::OBJECT) {
           const TypeDesc& ot = *f.type;
-          void* inner = ot.opt_has(slot) ? const_cast<void*>(ot.opt_get(slot)) : ot.opt_emplace(slot);
+          void* inner = ot.opt_has(slot) ? const_cast<void*>(ot.opt_get(slot)) : ot.opt_emplace(slot, arena);
           ReadRecord(field.value, ot.elem->record(), inner);
           continue;
         }
@@ -746,7 +949,7 @@ simdjson::dom::parser& ThreadParser() {
   return parser;
 }
 
-qv::Err Parse(std::string_view json, element& root, std::string& holder) {
+qv::Err Parse(std::string_view json, Tape& tape, element& root, std::string& holder) {
   auto& parser = ThreadParser();
   auto r = parser.parse(json.data(), json.size(), true);
   if (r.error() == simdjson::UTF8_ERROR) {
@@ -761,12 +964,14 @@ qv::Err Parse(std::string_view json, element& root, std::string& holder) {
     if (r.error() == simdjson::EMPTY) return qv::MakeError("unexpected end of JSON input");
     return qv::MakeError(std::string("invalid JSON: ") + simdjson::error_message(r.error()));
   }
-  root = r.value_unsafe();
+  // The root value is the tape's second word (the first marks the document).
+  tape = Tape{parser.doc.tape.get(), parser.doc.string_buf.get()};
+  root = element(&tape, 1);
   return nullptr;
 }
 
 // UnmarshalJSON of a record with required properties.
-qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec) {
+qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec, std::size_t hint) {
   const RecordDesc& rd = t.record();
   if (root.type() != element_type::OBJECT && root.type() != element_type::NULL_VALUE)
     return qv::MakeError(std::string("json: cannot unmarshal ") + JsonKindName(root.type()) + " into record " +
@@ -776,8 +981,8 @@ qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec) {
     if (!f.required) continue;
     bool found = false;
     if (root.type() == element_type::OBJECT)
-      { simdjson::dom::object robj_ = root.get_object().value_unsafe();
-      for (auto field : robj_)
+      { const element robj_ = root;
+      for (auto field : Fields(robj_))
         if (field.key == f.key) {
           found = true;
           break;
@@ -792,18 +997,29 @@ qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec) {
   std::unique_ptr<void, void (*)(void*)> fresh(t.record_new(), t.record_delete);
   Reader r;
   r.strict = true;
+  r.arena = &detail::StorageAccess::ArenaOf(*t.record_hold(fresh.get()), hint);
   r.ReadRecord(root, rd, fresh.get());
   if (r.first) return r.first;
   t.record_swap(rec, fresh.get());
   return nullptr;
 }
 
+// What a decoded record is made of goes into the record's own arena; other targets (lists,
+// maps, scalars at the top) keep their values on the heap, since they have no arena to carry.
+Arena* ArenaFor(const TypeDesc& t, void* v, std::size_t hint) {
+  if (t.kind != Kind::kRecord) return nullptr;
+  return &detail::StorageAccess::ArenaOf(*t.record_hold(v), hint);
+}
+
 }  // namespace
 
 qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json) {
+  Tape tape;
   element root;
   std::string holder;
-  if (auto err = Parse(json, root, holder)) return err;
+  if (auto err = Parse(json, tape, root, holder)) return err;
+  // The typed form of an answer takes about as many bytes as its text.
+  const std::size_t hint = json.size() + json.size() / 2;
   const TypeDesc* t = &type;
   void* v = value;
   if (t->kind == Kind::kOptional) {
@@ -812,18 +1028,21 @@ qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json) {
     if (t->elem->kind == Kind::kRecord && t->elem->record().has_required) {
       // Read into a fresh value so that a failure leaves no half value behind.
       bool had = t->opt_has(v);
-      void* inner = had ? const_cast<void*>(t->opt_get(v)) : t->opt_emplace(v);
-      qv::Err err = ReadStrictRecord(root, *t->elem, inner);
+      void* inner = had ? const_cast<void*>(t->opt_get(v)) : t->opt_emplace(v, nullptr);
+      qv::Err err = ReadStrictRecord(root, *t->elem, inner, hint);
       if (err && !had) t->opt_reset(v);
       return err;
     }
-    if (!t->opt_has(v)) t->opt_emplace(v);
+    if (!t->opt_has(v)) t->opt_emplace(v, nullptr);
+    void* inner = const_cast<void*>(t->opt_get(v));
     Reader r;
-    r.Read(root, *t->elem, const_cast<void*>(t->opt_get(v)));
+    r.arena = ArenaFor(*t->elem, inner, hint);
+    r.Read(root, *t->elem, inner);
     return r.first;
   }
-  if (t->kind == Kind::kRecord && t->record().has_required) return ReadStrictRecord(root, *t, v);
+  if (t->kind == Kind::kRecord && t->record().has_required) return ReadStrictRecord(root, *t, v, hint);
   Reader r;
+  r.arena = ArenaFor(*t, v, hint);
   r.Read(root, *t, v);
   return r.first;
 }

@@ -27,70 +27,18 @@
 #include <nlohmann/json.hpp>
 
 #include "client/datetime.hpp"
+#include "client/storage.hpp"
 #include "qv/errors.hpp"
 
 namespace quorvane {
 
-using Text = std::string;
 using Bool = bool;
 using Int32 = std::int32_t;
 using Int64 = std::int64_t;
 // Any JSON value. Objects are maps from text, arrays lists, numbers doubles; null is nothing.
 using Any = nlohmann::json;
 template <class T>
-using List = std::vector<T>;
-template <class T>
 using Map = std::map<std::string, T>;
-
-// Storage of a record-valued property: the record on the heap, only when present. It keeps a
-// record's own size small whatever it nests (and lets a record hold itself), and moves cheaply.
-template <class T>
-class OptionalBox {
- public:
-  OptionalBox() = default;
-  OptionalBox(const OptionalBox& o) : p_(o.p_ ? new T(*o.p_) : nullptr) {}
-  OptionalBox(OptionalBox&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  OptionalBox& operator=(const OptionalBox& o) {
-    if (this != &o) {
-      T* n = o.p_ ? new T(*o.p_) : nullptr;
-      delete p_;
-      p_ = n;
-    }
-    return *this;
-  }
-  OptionalBox& operator=(OptionalBox&& o) noexcept {
-    if (this != &o) {
-      delete p_;
-      p_ = o.p_;
-      o.p_ = nullptr;
-    }
-    return *this;
-  }
-  OptionalBox& operator=(T v) {
-    if (p_) *p_ = std::move(v);
-    else p_ = new T(std::move(v));
-    return *this;
-  }
-  ~OptionalBox() { delete p_; }
-  bool has_value() const { return p_ != nullptr; }
-  explicit operator bool() const { return p_ != nullptr; }
-  const T& operator*() const { return *p_; }
-  T& operator*() { return *p_; }
-  const T* operator->() const { return p_; }
-  T* operator->() { return p_; }
-  T& emplace() {
-    reset();
-    p_ = new T();
-    return *p_;
-  }
-  void reset() {
-    delete p_;
-    p_ = nullptr;
-  }
-
- private:
-  T* p_ = nullptr;
-};
 
 // The storage of a property of kind T: std::optional for scalars, containers and small
 // records; a box for large records, so that a record does not carry every large record it
@@ -105,7 +53,7 @@ struct StorageOf {
   struct StorageOf<T> {    \
     using type = std::optional<T>; \
   };
-QV_INLINE_STORAGE(std::string)
+QV_INLINE_STORAGE(Text)
 QV_INLINE_STORAGE(bool)
 QV_INLINE_STORAGE(std::int32_t)
 QV_INLINE_STORAGE(std::int64_t)
@@ -113,8 +61,8 @@ QV_INLINE_STORAGE(DateTime)
 QV_INLINE_STORAGE(nlohmann::json)
 #undef QV_INLINE_STORAGE
 template <class T>
-struct StorageOf<std::vector<T>> {
-  using type = std::optional<std::vector<T>>;
+struct StorageOf<List<T>> {
+  using type = std::optional<List<T>>;
 };
 template <class T>
 struct StorageOf<std::map<std::string, T>> {
@@ -131,14 +79,16 @@ struct RecordDesc;
 
 // Describes one C++ type of the record template to the generic codec. Containers carry
 // the few functions the codec needs to fill and walk them without knowing their type.
+// Functions that take an Arena* place new values in it, or on the heap when it is null.
 struct TypeDesc {
   Kind kind;
   const TypeDesc* elem = nullptr;               // list, map and optional: the element type
   const RecordDesc& (*record)() = nullptr;      // record: its descriptor
   // list
+  std::size_t elem_size = 0;                    // bytes from one element to the next
   std::size_t (*list_size)(const void*) = nullptr;
   void* (*list_append)(void*) = nullptr;        // appends an empty element, returns it
-  void (*list_reserve)(void*, std::size_t) = nullptr;
+  void* (*list_reset)(void*, std::size_t n, Arena*) = nullptr;  // n new empty elements; the first
   const void* (*list_at)(const void*, std::size_t) = nullptr;
   void (*clear)(void*) = nullptr;               // list and map: remove every element
   // map
@@ -146,7 +96,7 @@ struct TypeDesc {
   void (*map_each)(const void*, void* cookie, void (*f)(void* cookie, const std::string&, const void*)) = nullptr;
   // optional
   bool (*opt_has)(const void*) = nullptr;
-  void* (*opt_emplace)(void*) = nullptr;        // makes it present with an empty value, returns the value
+  void* (*opt_emplace)(void*, Arena*) = nullptr;  // makes it present with an empty value, returns the value
   void (*opt_reset)(void*) = nullptr;
   const void* (*opt_get)(const void*) = nullptr;
   // record
@@ -154,6 +104,7 @@ struct TypeDesc {
   void (*record_swap)(void*, void*) = nullptr;
   void* (*record_new)() = nullptr;              // a new empty record on the heap
   void (*record_delete)(void*) = nullptr;
+  ArenaHold* (*record_hold)(void*) = nullptr;   // the arena the record owns
   std::string_view name;                        // readable kind name for messages
 };
 
@@ -165,6 +116,8 @@ struct FieldDesc {
   const TypeDesc* type;   // the std::optional<T> of the storage
   std::size_t offset;
   bool required;
+  Kind kind = Kind::kOptional;  // the kind of the value inside the storage (set by RecordDesc)
+  std::uint64_t prefix = 0;     // the key's first 8 bytes, zero-padded (set by RecordDesc)
 };
 
 struct RecordDesc {
@@ -213,15 +166,23 @@ struct TypeOf<Any> {
 };
 
 template <class T>
-struct TypeOf<std::vector<T>> {
-  using V = std::vector<T>;
+struct TypeOf<List<T>> {
+  using V = List<T>;
   static const TypeDesc& get() {
     static const TypeDesc d{
         .kind = Kind::kList,
         .elem = &TypeOf<T>::get(),
+        .elem_size = sizeof(T),
         .list_size = [](const void* p) { return static_cast<const V*>(p)->size(); },
         .list_append = [](void* p) -> void* { return &static_cast<V*>(p)->emplace_back(); },
-        .list_reserve = [](void* p, std::size_t n) { static_cast<V*>(p)->reserve(n); },
+        .list_reset = [](void* p, std::size_t n, Arena* a) -> void* {
+          auto& l = *static_cast<V*>(p);
+          if (a) return detail::StorageAccess::ResetList(l, n, *a);
+          l = V();
+          l.reserve(n);
+          for (std::size_t i = 0; i < n; ++i) l.emplace_back();
+          return l.data();
+        },
         .list_at = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const V*>(p))[i]; },
         .clear = [](void* p) { static_cast<V*>(p)->clear(); },
         .name = "list",
@@ -261,7 +222,12 @@ const TypeDesc& OptionalDesc() {
       .kind = Kind::kOptional,
       .elem = &TypeOf<T>::get(),
       .opt_has = [](const void* p) { return static_cast<const O*>(p)->has_value(); },
-      .opt_emplace = [](void* p) -> void* { return &static_cast<O*>(p)->emplace(); },
+      .opt_emplace = [](void* p, Arena* a) -> void* {
+        if constexpr (requires(O& o) { detail::StorageAccess::EmplaceBox(o, *a); }) {
+          if (a) return &detail::StorageAccess::EmplaceBox(*static_cast<O*>(p), *a);
+        }
+        return &static_cast<O*>(p)->emplace();
+      },
       .opt_reset = [](void* p) { static_cast<O*>(p)->reset(); },
       .opt_get = [](const void* p) -> const void* { return &**static_cast<const O*>(p); },
       .name = "optional",
@@ -291,6 +257,7 @@ struct TypeOf<T> {
         .record_swap = [](void* a, void* b) { std::swap(*static_cast<T*>(a), *static_cast<T*>(b)); },
         .record_new = []() -> void* { return new T(); },
         .record_delete = [](void* p) { delete static_cast<T*>(p); },
+        .record_hold = [](void* p) -> ArenaHold* { return static_cast<T*>(p); },
         .name = "record",
     };
     return d;
@@ -319,7 +286,7 @@ const T& EmptyValue() {
 // Members every record has: ToMap and MarshalJSON, and UnmarshalJSON on records with
 // required properties.
 template <class D>
-class RecordBase {
+class RecordBase : public ArenaHold {
  public:
   qv::Result<Map<Any>> ToMap() const { return {codec::RecordToMap(D::Descriptor(), self()), nullptr}; }
   qv::Result<std::string> MarshalJSON() const {
@@ -351,6 +318,8 @@ qv::Result<std::string> ToJSON(const T& v) {
   r.err = codec::WriteJSON(codec::TypeOf<T>::get(), &v, r.value);
   return r;
 }
+// A std::string is written as the text it holds.
+inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text(v)); }
 
 }  // namespace quorvane
 

@@ -12,11 +12,11 @@ qv::Err APIClient::decode(const codec::TypeDesc& type, void* target, std::string
   if (body.empty()) return nullptr;
   // A text target takes the body as it is, whatever its type.
   if (type.kind == codec::Kind::kText) {
-    static_cast<std::string*>(target)->assign(body);
+    static_cast<Text*>(target)->assign(body);
     return nullptr;
   }
   if (type.kind == codec::Kind::kOptional && type.elem->kind == codec::Kind::kText) {
-    static_cast<std::string*>(type.opt_emplace(target))->assign(body);
+    static_cast<Text*>(type.opt_emplace(target, nullptr))->assign(body);
     return nullptr;
   }
   if (IsXmlContentType(contentType)) return xml::Read(type, target, body);

@@ -18,7 +18,7 @@ qv::Err WriteValue(const TypeDesc& t, const void* v, pugi::xml_node parent, cons
 
 qv::Err WriteScalar(const TypeDesc& t, const void* v, pugi::xml_node node) {
   switch (t.kind) {
-    case Kind::kText: node.text().set(static_cast<const std::string*>(v)->c_str()); return nullptr;
+    case Kind::kText: node.text().set(static_cast<const Text*>(v)->c_str()); return nullptr;
     case Kind::kBool: node.text().set(*static_cast<const bool*>(v) ? "true" : "false"); return nullptr;
     case Kind::kInt32: node.text().set(std::to_string(*static_cast<const int32_t*>(v)).c_str()); return nullptr;
     case Kind::kInt64: node.text().set(std::to_string(*static_cast<const int64_t*>(v)).c_str()); return nullptr;
@@ -71,7 +71,7 @@ qv::Err ReadValue(const TypeDesc& t, void* v, pugi::xml_node node);
 qv::Err ReadScalar(const TypeDesc& t, void* v, pugi::xml_node node) {
   std::string text = node.text().get();
   switch (t.kind) {
-    case Kind::kText: *static_cast<std::string*>(v) = text; return nullptr;
+    case Kind::kText: *static_cast<Text*>(v) = text; return nullptr;
     case Kind::kBool:
       if (text == "true" || text == "1") *static_cast<bool*>(v) = true;
       else if (text == "false" || text == "0") *static_cast<bool*>(v) = false;
@@ -108,7 +108,7 @@ qv::Err ReadRecordFrom(const codec::RecordDesc& rd, void* rec, pugi::xml_node no
     if (!f) continue;
     void* slot = static_cast<char*>(rec) + f->offset;
     const TypeDesc& inner = *f->type->elem;
-    void* value = f->type->opt_has(slot) ? const_cast<void*>(f->type->opt_get(slot)) : f->type->opt_emplace(slot);
+    void* value = f->type->opt_has(slot) ? const_cast<void*>(f->type->opt_get(slot)) : f->type->opt_emplace(slot, nullptr);
     if (inner.kind == Kind::kList) {
       if (auto err = ReadValue(*inner.elem, inner.list_append(value), child)) return err;
     } else if (auto err = ReadValue(inner, value, child)) {
@@ -122,7 +122,7 @@ qv::Err ReadValue(const TypeDesc& t, void* v, pugi::xml_node node) {
   switch (t.kind) {
     case Kind::kRecord: return ReadRecordFrom(t.record(), v, node);
     case Kind::kOptional: {
-      void* inner = t.opt_has(v) ? const_cast<void*>(t.opt_get(v)) : t.opt_emplace(v);
+      void* inner = t.opt_has(v) ? const_cast<void*>(t.opt_get(v)) : t.opt_emplace(v, nullptr);
       return ReadValue(*t.elem, inner, node);
     }
     case Kind::kList: return ReadValue(*t.elem, t.list_append(v), node);

@@ -95,7 +95,7 @@ qv::Result<std::string> authenticate(const qv::Context& ctx, quorvane::V2ApiServ
   if (out.err) return {"", AuthenticationFailed(cfg, out.err)};
   // An answer without a token is no login: storing it would leave every later request
   // without a token.
-  std::string token = out.result ? out.result->GetToken() : std::string();
+  std::string token = out.result ? out.result->GetToken().str() : std::string();
   if (token.empty()) return {"", AuthenticationFailed(cfg, qv::MakeError(std::string(kNoTokenInResponse)))};
   qv::log::RegisterSecret(token);
   return {std::move(token), nullptr};

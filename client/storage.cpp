@@ -1,0 +1,97 @@
+// The arena behind decoded records, and the text type's stream output.
+#include "client/storage.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <ostream>
+
+namespace quorvane {
+
+namespace {
+// Chunks of this size and more are mapped directly, aligned to it and marked for huge pages:
+// a large answer then costs one page fault per 2 MiB instead of one per 4 KiB.
+constexpr std::size_t kLargeChunk = std::size_t{2} << 20;
+constexpr std::size_t kFirstChunkMin = 1024;
+}  // namespace
+
+struct Arena::Chunk {
+  Chunk* next;
+  std::size_t bytes;  // the whole chunk, this header included
+  bool mapped;
+};
+
+Arena::Arena(std::size_t hint) : next_size_(std::clamp(hint, kFirstChunkMin, kLargeChunk)) {}
+
+Arena::~Arena() {
+  for (Chunk* c = chunks_; c;) {
+    Chunk* next = c->next;
+    if (c->mapped) ::munmap(c, c->bytes);
+    else std::free(c);
+    c = next;
+  }
+}
+
+void Arena::Adopt(Arena& other) noexcept {
+  if (!other.chunks_) return;
+  // Our current chunk stays first, so that allocation goes on where it was.
+  Chunk* last = other.chunks_;
+  while (last->next) last = last->next;
+  if (chunks_) {
+    last->next = chunks_->next;
+    chunks_->next = other.chunks_;
+  } else {
+    chunks_ = other.chunks_;
+    cur_ = other.cur_;
+    end_ = other.end_;
+  }
+  reserved_ += other.reserved_;
+  other.chunks_ = nullptr;
+  other.cur_ = other.end_ = 0;
+  other.reserved_ = 0;
+}
+
+void Arena::AddChunk(std::size_t at_least) {
+  std::size_t bytes = std::max(next_size_, at_least + sizeof(Chunk) + alignof(std::max_align_t));
+  void* mem = nullptr;
+  bool mapped = false;
+  if (bytes >= kLargeChunk) {
+    bytes = (bytes + kLargeChunk - 1) & ~(kLargeChunk - 1);
+    // Map one huge page more than needed and trim both ends to a 2 MiB boundary.
+    void* raw = ::mmap(nullptr, bytes + kLargeChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kLargeChunk - 1) & ~(kLargeChunk - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const std::uintptr_t tail = aligned + bytes;
+    const std::uintptr_t raw_end = start + bytes + kLargeChunk;
+    if (raw_end > tail) ::munmap(reinterpret_cast<void*>(tail), raw_end - tail);
+    mem = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(mem, bytes, MADV_HUGEPAGE);
+#endif
+    mapped = true;
+  } else {
+    mem = std::malloc(bytes);
+    if (!mem) throw std::bad_alloc();
+  }
+  Chunk* c = static_cast<Chunk*>(mem);
+  c->bytes = bytes;
+  c->mapped = mapped;
+  c->next = chunks_;
+  chunks_ = c;
+  cur_ = reinterpret_cast<std::uintptr_t>(c + 1);
+  end_ = reinterpret_cast<std::uintptr_t>(mem) + bytes;
+  reserved_ += bytes;
+  // Later chunks grow, up to the huge-page size.
+  next_size_ = std::min(kLargeChunk, next_size_ * 2);
+}
+
+void* Arena::AllocateSlow(std::size_t n, std::size_t align) {
+  AddChunk(n + align);
+  return Allocate(n, align);
+}
+
+std::ostream& operator<<(std::ostream& os, const Text& t) { return os << t.view(); }
+
+}  // namespace quorvane
