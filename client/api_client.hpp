@@ -196,7 +196,7 @@ class APIClient {
                                                const FormParams& formParams, const std::vector<formFile>& formFiles);
   qv::http::Outcome callAPI(const qv::http::Request& request);
   // Decodes body into target by content type (XML, JSON; anything else fails).
-  qv::Err decode(const codec::TypeDesc& type, void* target, std::string_view body, std::string_view contentType);
+  qv::Err decode(const codec::TypeDesc& type, void* target, const std::string& body, std::string_view contentType);
 
   V2ApiService* V2Api;  // every operation is called through it
 

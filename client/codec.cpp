@@ -136,6 +136,42 @@ int RecordDesc::FindFold(std::string_view key) const {
   return -1;
 }
 
+namespace {
+bool TypeArenaTrivial(const TypeDesc& t, std::vector<const RecordDesc*>& open);
+
+bool RecordArenaTrivial(const RecordDesc& rd, std::vector<const RecordDesc*>& open) {
+  const signed char known = rd.arena_trivial.load(std::memory_order_relaxed);
+  if (known >= 0) return known != 0;
+  // A record met again inside itself adds nothing that it does not already own.
+  if (std::find(open.begin(), open.end(), &rd) != open.end()) return true;
+  open.push_back(&rd);
+  bool trivial = true;
+  for (const auto& f : rd.fields) trivial = trivial && TypeArenaTrivial(*f.type, open);
+  open.pop_back();
+  // "true" holds for sure only once no enclosing record is still being decided.
+  if (!trivial || open.empty()) rd.arena_trivial.store(trivial ? 1 : 0, std::memory_order_relaxed);
+  return trivial;
+}
+
+bool TypeArenaTrivial(const TypeDesc& t, std::vector<const RecordDesc*>& open) {
+  switch (t.kind) {
+    case Kind::kAny: return false;
+    case Kind::kList:
+    case Kind::kMap:
+    case Kind::kOptional: return TypeArenaTrivial(*t.elem, open);
+    case Kind::kRecord: return RecordArenaTrivial(t.record(), open);
+    default: return true;
+  }
+}
+}  // namespace
+
+bool IsArenaTrivial(const RecordDesc& desc) {
+  const signed char known = desc.arena_trivial.load(std::memory_order_relaxed);
+  if (known >= 0) return known != 0;
+  std::vector<const RecordDesc*> open;
+  return RecordArenaTrivial(desc, open);
+}
+
 static inline void* FieldPtr(void* rec, const FieldDesc& f) { return static_cast<char*>(rec) + f.offset; }
 static inline const void* FieldPtr(const void* rec, const FieldDesc& f) {
   return static_cast<const char*>(rec) + f.offset;
@@ -390,7 +426,7 @@ qv::Err Write(const TypeDesc& t, const void* v, Out& out) {
     case Kind::kMap: {
       out.push_back('{');
       MapWriteCookie c{t.elem, &out, true, nullptr};
-      t.map_each(v, &c, [](void* cookie, const std::string& k, const void* e) {
+      t.map_each(v, &c, [](void* cookie, std::string_view k, const void* e) {
         auto* c = static_cast<MapWriteCookie*>(cookie);
         if (c->err) return;
         if (!c->first) c->out->push_back(',');
@@ -440,9 +476,9 @@ Any ToAny(const TypeDesc& t, const void* v) {
     case Kind::kMap: {
       Any a = Any::object();
       MapAnyCookie c{t.elem, &a};
-      t.map_each(v, &c, [](void* cookie, const std::string& k, const void* e) {
+      t.map_each(v, &c, [](void* cookie, std::string_view k, const void* e) {
         auto* c = static_cast<MapAnyCookie*>(cookie);
-        (*c->out)[k] = ToAny(*c->elem, e);
+        (*c->out)[std::string(k)] = ToAny(*c->elem, e);
       });
       return a;
     }
@@ -739,11 +775,18 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
     case Kind::kMap: {
       if (et == element_type::NULL_VALUE) return;
       if (et != element_type::OBJECT) return Mismatch(e, t);
-      const element obj_ = e;
-      for (auto field : Fields(obj_)) {
-        void* slot = t.map_slot(v, field.key);
-        Read(field.value, *t.elem, slot);
+      if (t.list_size(v) != 0) {
+        // Into a map that has entries already: they stay, the document's keys replace theirs.
+        for (auto field : Fields(e)) Read(field.value, *t.elem, t.map_slot(v, field.key));
+        return;
       }
+      char* entry = static_cast<char*>(t.map_reset(v, e.count(), arena));
+      for (auto field : Fields(e)) {
+        SetText(*reinterpret_cast<Text*>(entry + t.map_key_offset), field.key);
+        Read(field.value, *t.elem, entry + t.map_value_offset);
+        entry += t.elem_size;
+      }
+      t.map_finish(v);
       return;
     }
     case Kind::kRecord:
@@ -949,9 +992,9 @@ simdjson::dom::parser& ThreadParser() {
   return parser;
 }
 
-qv::Err Parse(std::string_view json, Tape& tape, element& root, std::string& holder) {
+qv::Err Parse(std::string_view json, std::size_t spare, Tape& tape, element& root, std::string& holder) {
   auto& parser = ThreadParser();
-  auto r = parser.parse(json.data(), json.size(), true);
+  auto r = parser.parse(json.data(), json.size(), spare < simdjson::SIMDJSON_PADDING);
   if (r.error() == simdjson::UTF8_ERROR) {
     holder = SanitizeUtf8(json);
     r = parser.parse(holder.data(), holder.size(), true);
@@ -1013,11 +1056,11 @@ Arena* ArenaFor(const TypeDesc& t, void* v, std::size_t hint) {
 
 }  // namespace
 
-qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json) {
+qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::size_t spare) {
   Tape tape;
   element root;
   std::string holder;
-  if (auto err = Parse(json, tape, root, holder)) return err;
+  if (auto err = Parse(json, spare, tape, root, holder)) return err;
   // The typed form of an answer takes about as many bytes as its text.
   const std::size_t hint = json.size() + json.size() / 2;
   const TypeDesc* t = &type;

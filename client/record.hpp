@@ -15,6 +15,7 @@
 //
 // Kinds: Text, Bool, Int32, Int64, DateTime, Any, List<K>, Map<K> (text keys) and any record.
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -37,8 +38,19 @@ using Int32 = std::int32_t;
 using Int64 = std::int64_t;
 // Any JSON value. Objects are maps from text, arrays lists, numbers doubles; null is nothing.
 using Any = nlohmann::json;
+
+// The any-value form of the text, list and map types, for nlohmann's conversions.
+inline void to_json(Any& j, const Text& t) { j = std::string(t.view()); }
 template <class T>
-using Map = std::map<std::string, T>;
+void to_json(Any& j, const List<T>& l) {
+  j = Any::array();
+  for (const T& v : l) j.push_back(Any(v));
+}
+template <class T>
+void to_json(Any& j, const Map<T>& m) {
+  j = Any::object();
+  for (const auto& [k, v] : m) j[std::string(k.view())] = Any(v);
+}
 
 // The storage of a property of kind T: std::optional for scalars, containers and small
 // records; a box for large records, so that a record does not carry every large record it
@@ -65,8 +77,8 @@ struct StorageOf<List<T>> {
   using type = std::optional<List<T>>;
 };
 template <class T>
-struct StorageOf<std::map<std::string, T>> {
-  using type = std::optional<std::map<std::string, T>>;
+struct StorageOf<Map<T>> {
+  using type = std::optional<Map<T>>;
 };
 template <class T>
 using Storage = typename StorageOf<T>::type;
@@ -93,7 +105,13 @@ struct TypeDesc {
   void (*clear)(void*) = nullptr;               // list and map: remove every element
   // map
   void* (*map_slot)(void*, std::string_view) = nullptr;  // the value under key, created empty
-  void (*map_each)(const void*, void* cookie, void (*f)(void* cookie, const std::string&, const void*)) = nullptr;
+  void (*map_each)(const void*, void* cookie, void (*f)(void* cookie, std::string_view, const void*)) = nullptr;
+  // n new empty entries (each elem_size bytes: the key's Text at map_key_offset, the value at
+  // map_value_offset) in place of the old ones; map_finish then orders them by key.
+  void* (*map_reset)(void*, std::size_t n, Arena*) = nullptr;
+  void (*map_finish)(void*) = nullptr;
+  std::size_t map_key_offset = 0;
+  std::size_t map_value_offset = 0;
   // optional
   bool (*opt_has)(const void*) = nullptr;
   void* (*opt_emplace)(void*, Arena*) = nullptr;  // makes it present with an empty value, returns the value
@@ -127,6 +145,7 @@ struct RecordDesc {
   std::vector<std::string> quoted;  // each key as written: "key":
   bool has_required = false;
   const TypeDesc* self = nullptr;
+  mutable std::atomic<signed char> arena_trivial{-1};  // IsArenaTrivial, once known
   // Index of the property with exactly this key, or -1.
   int Find(std::string_view key) const;
   // Index of the property whose key equals this one without regard to letter case, or -1.
@@ -192,23 +211,31 @@ struct TypeOf<List<T>> {
 };
 
 template <class T>
-struct TypeOf<std::map<std::string, T>> {
-  using M = std::map<std::string, T>;
+struct TypeOf<Map<T>> {
+  using M = Map<T>;
+  using E = typename M::value_type;
   static const TypeDesc& get() {
     static const TypeDesc d{
         .kind = Kind::kMap,
         .elem = &TypeOf<T>::get(),
+        .elem_size = sizeof(E),
+        .list_size = [](const void* p) { return static_cast<const M*>(p)->size(); },
         .clear = [](void* p) { static_cast<M*>(p)->clear(); },
         .map_slot = [](void* p, std::string_view k) -> void* {
-          auto& m = *static_cast<M*>(p);
-          auto [it, fresh] = m.try_emplace(std::string(k));
-          if (!fresh) it->second = T{};
-          return &it->second;
+          T& v = (*static_cast<M*>(p))[k];
+          v = T{};
+          return &v;
         },
         .map_each =
-            [](const void* p, void* cookie, void (*f)(void*, const std::string&, const void*)) {
+            [](const void* p, void* cookie, void (*f)(void*, std::string_view, const void*)) {
               for (const auto& [k, v] : *static_cast<const M*>(p)) f(cookie, k, &v);
             },
+        .map_reset = [](void* p, std::size_t n, Arena* a) -> void* {
+          return detail::StorageAccess::ResetMap(*static_cast<M*>(p), n, a);
+        },
+        .map_finish = [](void* p) { detail::StorageAccess::FinishMap(*static_cast<M*>(p)); },
+        .map_key_offset = offsetof(E, first),
+        .map_value_offset = offsetof(E, second),
         .name = "map",
     };
     return d;
@@ -245,6 +272,10 @@ struct TypeOf<OptionalBox<T>> {
   static const TypeDesc& get() { return OptionalDesc<OptionalBox<T>, T>(); }
 };
 
+// Whether a record built by the codec in an arena owns nothing outside it (no any-values
+// anywhere in it), so that its destructor can be skipped when the arena goes.
+bool IsArenaTrivial(const RecordDesc& desc);
+
 // Records: every class made by QV_RECORD.
 template <class T>
   requires requires { T::Descriptor(); }
@@ -270,7 +301,9 @@ qv::Err WriteJSON(const TypeDesc& type, const void* value, std::string& out);
 // Reads JSON text into the value. Records without required properties (and every value
 // that is not a record) are read leniently; records with required properties strictly,
 // with their required-key test first (UnmarshalJSON).
-qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json);
+// `spare`: how many bytes past the end of the text may be read (a std::string's spare
+// capacity); with enough of them the text is parsed in place instead of being copied first.
+qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::size_t spare = 0);
 // The record as a map from JSON key to value (ToMap).
 Map<Any> RecordToMap(const RecordDesc& desc, const void* record);
 
@@ -288,6 +321,7 @@ const T& EmptyValue() {
 template <class D>
 class RecordBase : public ArenaHold {
  public:
+  static bool QvArenaTrivial() { return codec::IsArenaTrivial(D::Descriptor()); }
   qv::Result<Map<Any>> ToMap() const { return {codec::RecordToMap(D::Descriptor(), self()), nullptr}; }
   qv::Result<std::string> MarshalJSON() const {
     qv::Result<std::string> r;
@@ -310,6 +344,12 @@ class RecordBase : public ArenaHold {
 template <class T>
 qv::Err FromJSON(std::string_view json, T& out) {
   return codec::ReadJSON(codec::TypeOf<T>::get(), &out, json);
+}
+// A std::string's spare capacity lets the parser read it in place.
+template <class S, class T>
+  requires std::same_as<S, std::string>
+qv::Err FromJSON(const S& json, T& out) {
+  return codec::ReadJSON(codec::TypeOf<T>::get(), &out, json, json.capacity() - json.size());
 }
 // The JSON form of any value of the record template.
 template <class T>

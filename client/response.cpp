@@ -8,7 +8,7 @@
 
 namespace quorvane {
 
-qv::Err APIClient::decode(const codec::TypeDesc& type, void* target, std::string_view body, std::string_view contentType) {
+qv::Err APIClient::decode(const codec::TypeDesc& type, void* target, const std::string& body, std::string_view contentType) {
   if (body.empty()) return nullptr;
   // A text target takes the body as it is, whatever its type.
   if (type.kind == codec::Kind::kText) {
@@ -20,7 +20,7 @@ qv::Err APIClient::decode(const codec::TypeDesc& type, void* target, std::string
     return nullptr;
   }
   if (IsXmlContentType(contentType)) return xml::Read(type, target, body);
-  if (IsJsonContentType(contentType)) return codec::ReadJSON(type, target, body);
+  if (IsJsonContentType(contentType)) return codec::ReadJSON(type, target, body, body.capacity() - body.size());
   return qv::MakeError("undefined response type");
 }
 

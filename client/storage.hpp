@@ -21,8 +21,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,9 +34,50 @@
 
 namespace quorvane {
 
+class Text;
+template <class T>
+class List;
+template <class T>
+struct MapEntry;
+template <class T>
+class OptionalBox;
+
 namespace detail {
 struct StorageAccess;
-}
+
+// Whether a value that the codec placed in an arena owns nothing outside the arena, so that
+// its destructor has nothing to do and is skipped when the arena's lists and boxes end. Texts,
+// lists, maps and records built by the codec keep everything in the arena; only any-values
+// (and what holds them) own heap memory. Arena storage is never grown or refilled in place
+// from outside the codec: a list that grows moves to the heap first.
+template <class T>
+struct ArenaTrivial {
+  static bool get() {
+    if constexpr (requires { T::QvArenaTrivial(); }) return T::QvArenaTrivial();
+    else return std::is_trivially_destructible_v<T>;
+  }
+};
+template <>
+struct ArenaTrivial<Text> {
+  static bool get() { return true; }
+};
+template <class T>
+struct ArenaTrivial<List<T>> {
+  static bool get() { return ArenaTrivial<T>::get(); }
+};
+template <class T>
+struct ArenaTrivial<MapEntry<T>> {
+  static bool get() { return ArenaTrivial<T>::get(); }
+};
+template <class T>
+struct ArenaTrivial<std::optional<T>> {
+  static bool get() { return ArenaTrivial<T>::get(); }
+};
+template <class T>
+struct ArenaTrivial<OptionalBox<T>> {
+  static bool get() { return ArenaTrivial<T>::get(); }
+};
+}  // namespace detail
 
 // A bump allocator in chunks; everything is freed when it ends.
 class Arena {
@@ -310,21 +353,22 @@ class List {
   const T& back() const noexcept { return data_[size_ - 1]; }
 
   void reserve(size_type n) {
-    if (n > cap_) Regrow(n);
+    if (n > cap_ || (!heap_ && n > size_)) Regrow(n);
   }
   template <class... A>
   T& emplace_back(A&&... a) {
-    if (size_ == cap_) Regrow(cap_ ? 2 * static_cast<size_type>(cap_) : 4);
+    if (size_ == cap_ || !heap_) Regrow(std::max<size_type>(cap_ ? 2 * static_cast<size_type>(cap_) : 4, size_ + 1));
     T* e = ::new (static_cast<void*>(data_ + size_)) T(std::forward<A>(a)...);
     ++size_;
     return *e;
   }
   void push_back(const T& v) { emplace_back(v); }
   void push_back(T&& v) { emplace_back(std::move(v)); }
-  void pop_back() noexcept { data_[--size_].~T(); }
+  void pop_back() noexcept { data_[--size_].~T(); }  // (an arena list keeps its storage)
   void clear() noexcept {
     std::destroy(data_, data_ + size_);
     size_ = 0;
+    if (!heap_) SetEmpty();  // arena storage is not refilled
   }
 
   template <class U>
@@ -349,8 +393,12 @@ class List {
     heap_ = 0;
   }
   void Release() noexcept {
-    std::destroy(data_, data_ + size_);
-    if (heap_) std::allocator<T>().deallocate(data_, cap_);
+    if (heap_) {
+      std::destroy(data_, data_ + size_);
+      std::allocator<T>().deallocate(data_, cap_);
+    } else if (size_ && !detail::ArenaTrivial<T>::get()) {
+      std::destroy(data_, data_ + size_);
+    }
   }
   // Moves the elements into new heap storage of n places.
   void Regrow(size_type n) {
@@ -368,6 +416,131 @@ class List {
   std::uint32_t size_;
   std::uint32_t cap_ : 31;
   std::uint32_t heap_ : 1;  // data_ was allocated by this list (else: an arena's)
+};
+
+// A map from text keys, kept in byte order of its keys (as it is written). It reads like
+// std::map (find, at, count, contains, iteration over entries with .first and .second), is
+// made from a std::map or a brace list of {key, value} and converts to a std::map.
+// One entry of a Map.
+template <class T>
+struct MapEntry {
+  Text first;
+  T second;
+  friend bool operator==(const MapEntry& a, const MapEntry& b) {
+    return a.first == b.first.view() && a.second == b.second;
+  }
+};
+
+template <class T>
+class Map {
+ public:
+  using value_type = MapEntry<T>;
+  using key_type = Text;
+  using mapped_type = T;
+  using size_type = std::size_t;
+  using const_iterator = const value_type*;
+  using iterator = const value_type*;
+
+  Map() = default;
+  Map(std::initializer_list<value_type> il) {
+    for (const value_type& e : il) insert_or_assign(e.first, e.second);
+  }
+  template <class K, class U>
+    requires std::constructible_from<T, const U&>
+  Map(const std::map<K, U>& m) {
+    entries_.reserve(m.size());
+    for (const auto& [k, v] : m) entries_.emplace_back(value_type{Text(std::string_view(k)), T(v)});
+  }
+
+  size_type size() const noexcept { return entries_.size(); }
+  bool empty() const noexcept { return entries_.empty(); }
+  const value_type* begin() const noexcept { return entries_.begin(); }
+  const value_type* end() const noexcept { return entries_.end(); }
+  const value_type* cbegin() const noexcept { return entries_.begin(); }
+  const value_type* cend() const noexcept { return entries_.end(); }
+
+  const value_type* find(std::string_view k) const noexcept {
+    const value_type* at = LowerBound(k);
+    return at != end() && at->first == k ? at : end();
+  }
+  size_type count(std::string_view k) const noexcept { return find(k) != end() ? 1 : 0; }
+  bool contains(std::string_view k) const noexcept { return find(k) != end(); }
+  const T& at(std::string_view k) const {
+    const value_type* e = find(k);
+    if (e == end()) throw std::out_of_range("Map::at");
+    return e->second;
+  }
+  T& at(std::string_view k) { return const_cast<T&>(static_cast<const Map&>(*this).at(k)); }
+  // The value under k, inserted empty when there is none.
+  T& operator[](std::string_view k) { return Slot(k).second; }
+  // Inserts {k, v} unless k is there; answers the entry and whether it was inserted.
+  std::pair<const value_type*, bool> emplace(std::string_view k, T v) {
+    const value_type* at = LowerBound(k);
+    if (at != end() && at->first == k) return {at, false};
+    return {InsertAt(static_cast<size_type>(at - begin()), k, std::move(v)), true};
+  }
+  std::pair<const value_type*, bool> insert(value_type e) { return emplace(e.first, std::move(e.second)); }
+  void insert_or_assign(std::string_view k, T v) { Slot(k).second = std::move(v); }
+  size_type erase(std::string_view k) {
+    const value_type* e = find(k);
+    if (e == end()) return 0;
+    List<value_type> rest;
+    rest.reserve(size() - 1);
+    for (auto& x : entries_)
+      if (&x != e) rest.emplace_back(std::move(x));
+    entries_ = std::move(rest);
+    return 1;
+  }
+  void clear() noexcept { entries_.clear(); }
+
+  template <class U>
+    requires std::constructible_from<U, const T&>
+  operator std::map<std::string, U>() const {
+    std::map<std::string, U> m;
+    for (const auto& e : entries_) m.emplace_hint(m.end(), std::string(e.first.view()), U(e.second));
+    return m;
+  }
+
+  friend bool operator==(const Map& a, const Map& b) { return a.entries_ == b.entries_; }
+
+ private:
+  friend struct detail::StorageAccess;
+  const value_type* LowerBound(std::string_view k) const noexcept {
+    return std::lower_bound(begin(), end(), k, [](const value_type& e, std::string_view x) { return e.first < x; });
+  }
+  value_type& Slot(std::string_view k) {
+    const value_type* at = LowerBound(k);
+    if (at != end() && at->first == k) return const_cast<value_type&>(*at);
+    return *InsertAt(static_cast<size_type>(at - begin()), k, T());
+  }
+  value_type* InsertAt(size_type i, std::string_view k, T v) {
+    if (i == entries_.size()) return &entries_.emplace_back(value_type{Text(k), std::move(v)});
+    List<value_type> grown;
+    grown.reserve(entries_.size() + 1);
+    for (size_type j = 0; j < i; ++j) grown.emplace_back(std::move(entries_[j]));
+    grown.emplace_back(value_type{Text(k), std::move(v)});
+    for (size_type j = i; j < entries_.size(); ++j) grown.emplace_back(std::move(entries_[j]));
+    entries_ = std::move(grown);
+    return &entries_[i];
+  }
+  // After entries were filled in document order: byte order of the keys, and of several
+  // entries with one key only the last.
+  void SortKeepingLast() {
+    value_type* b = entries_.data();
+    const size_type n = entries_.size();
+    bool sorted = true;
+    for (size_type i = 1; i < n && sorted; ++i) sorted = b[i - 1].first < b[i].first.view();
+    if (sorted) return;
+    std::stable_sort(b, b + n, [](const value_type& x, const value_type& y) { return x.first < y.first.view(); });
+    size_type out = 0;
+    for (size_type i = 0; i < n; ++i) {
+      if (i + 1 < n && b[i].first == b[i + 1].first.view()) continue;  // a later one wins
+      if (out != i) b[out] = std::move(b[i]);
+      ++out;
+    }
+    while (entries_.size() > out) entries_.pop_back();
+  }
+  List<value_type> entries_;
 };
 
 // Storage of a record-valued property: the record on the heap (or in the decoding arena),
@@ -415,8 +588,8 @@ class OptionalBox {
   }
   void reset() {
     if (!p_) return;
-    if (p_ & 1) get()->~T();
-    else delete get();
+    if (!(p_ & 1)) delete get();
+    else if (!detail::ArenaTrivial<T>::get()) get()->~T();
     p_ = 0;
   }
 
@@ -461,6 +634,20 @@ struct StorageAccess {
     l.size_ = static_cast<std::uint32_t>(n);
     l.cap_ = static_cast<std::uint32_t>(n);
     return d;
+  }
+  // Replaces the map's entries by n new empty ones in the arena, to be filled in document
+  // order and then put in order by FinishMap.
+  template <class T>
+  static typename Map<T>::value_type* ResetMap(Map<T>& m, std::size_t n, Arena* a) {
+    if (a) return ResetList(m.entries_, n, *a);
+    m.entries_ = List<typename Map<T>::value_type>();
+    m.entries_.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) m.entries_.emplace_back();
+    return m.entries_.data();
+  }
+  template <class T>
+  static void FinishMap(Map<T>& m) {
+    m.SortKeepingLast();
   }
   // Makes the box present with a new empty record in the arena.
   template <class T>

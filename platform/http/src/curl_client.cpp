@@ -131,7 +131,13 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
 }
 
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
-  static_cast<Exchange*>(user)->resp->body.append(data, size * n);
+  std::string& body = static_cast<Exchange*>(user)->resp->body;
+  // The body keeps a few spare bytes of capacity past its end, so that a JSON parser that
+  // reads ahead can parse it where it is instead of copying it first.
+  constexpr size_t kSpare = 64;
+  const size_t need = body.size() + size * n + kSpare;
+  if (body.capacity() < need) body.reserve(std::max(need, body.capacity() * 2));
+  body.append(data, size * n);
   return size * n;
 }
 
