@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,6 +44,24 @@ QV_RECORD(StoreBig)
   X(Name,   "name",   Text,                optional) \
   X(Names,  "names",  List<Text>,          optional)
 QV_RECORD(StoreTop)
+
+// Holds any-values, which own heap memory even when decoded into an arena.
+#define QV_FIELDS_StoreWithAny(X)      \
+  X(Value, "value", Any,  optional) \
+  X(Name,  "name",  Text, optional)
+QV_RECORD(StoreWithAny)
+
+#define QV_FIELDS_StoreHolder(X)                              \
+  X(Anys,   "anys",   List<StoreWithAny>,        optional) \
+  X(Labels, "labels", Map<Text>,                 optional) \
+  X(Tree,   "tree",   Map<List<StoreWithAny>>,   optional)
+QV_RECORD(StoreHolder)
+
+// A record that holds a map of itself.
+#define QV_FIELDS_StoreNode(X)                    \
+  X(Children, "children", Map<StoreNode>, optional) \
+  X(Name,     "name",     Text,           optional)
+QV_RECORD(StoreNode)
 
 #define QV_FIELDS_StoreStrict(X)            \
   X(Id,   "id",   Text,       required) \
@@ -215,6 +234,83 @@ TEST(Storage, TopLevelListsAndMapsHoldTheirOwnValues) {
   Map<Text> map;
   ASSERT_EQ(FromJSON(R"({"k":"a value in a map of texts"})", map), nullptr);
   EXPECT_EQ(map.at("k"), "a value in a map of texts");
+}
+
+TEST(Storage, AnyValuesInsideArenaListsAreStillFreed) {
+  // Under LeakSanitizer, skipping these destructors would show as leaks.
+  auto h = std::make_unique<StoreHolder>();
+  ASSERT_EQ(FromJSON(R"({"anys":[{"value":{"a":["a long text inside an any-value"]}},{"value":"another long text value"}],)"
+                     R"("tree":{"t":[{"value":[1,2,{"k":"a long text in a nested any"}]}]}})",
+                     *h),
+            nullptr);
+  EXPECT_EQ(h->GetAnys()[0].GetValue()["a"][0], "a long text inside an any-value");
+  EXPECT_EQ(h->GetTree().at("t")[0].GetValue()[2]["k"], "a long text in a nested any");
+  h.reset();
+}
+
+TEST(Storage, MapsAreReadInKeyOrderWithTheLastOfRepeatedKeys) {
+  StoreHolder h;
+  ASSERT_EQ(FromJSON(R"({"labels":{"zeta":"z","alpha":"first alpha value","mid":"m","alpha":"last alpha value"}})", h),
+            nullptr);
+  const Map<Text>& m = h.GetLabels();
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m.begin()->first, "alpha");
+  EXPECT_EQ(m.at("alpha"), "last alpha value");
+  EXPECT_EQ(h.MarshalJSON().value, R"({"labels":{"alpha":"last alpha value","mid":"m","zeta":"z"}})");
+  // Reading again merges: earlier keys stay, new ones join in order (the map leaves the arena).
+  ASSERT_EQ(FromJSON(R"({"labels":{"beta":"a new key with a long value","zeta":"replaced"}})", h), nullptr);
+  EXPECT_EQ(h.MarshalJSON().value,
+            R"({"labels":{"alpha":"last alpha value","beta":"a new key with a long value","mid":"m","zeta":"replaced"}})");
+}
+
+TEST(Storage, RecordsHoldingThemselvesDecodeAndEnd) {
+  auto n = std::make_unique<StoreNode>();
+  ASSERT_EQ(FromJSON(R"({"name":"root","children":{"b":{"name":"b","children":{"c":{"name":"a deep child name"}}},"a":{}}})",
+                     *n),
+            nullptr);
+  EXPECT_EQ(n->GetChildren().at("b").GetChildren().at("c").GetName(), "a deep child name");
+  StoreNode copy = *n;
+  n.reset();
+  EXPECT_EQ(copy.GetChildren().begin()->first, "a");
+  EXPECT_EQ(copy.GetChildren().at("b").GetChildren().at("c").GetName(), "a deep child name");
+}
+
+TEST(Storage, TextWithSpareCapacityIsReadInPlace) {
+  std::string json = kTopJson;
+  json.reserve(json.size() + 4096);  // room for the parser to read ahead
+  StoreTop t;
+  ASSERT_EQ(FromJSON(json, t), nullptr);
+  ExpectTop(t);
+  std::string tight = kTopJson;
+  tight.shrink_to_fit();
+  StoreTop u;
+  ASSERT_EQ(FromJSON(tight, u), nullptr);
+  ExpectTop(u);
+}
+
+TEST(Map, ReadsAndChangesLikeAStdMap) {
+  Map<Int64> m = {{"b", 2}, {"a", 1}};
+  EXPECT_EQ(m.begin()->first, "a");
+  EXPECT_EQ(m.at("b"), 2);
+  EXPECT_EQ(m.count("c"), 0u);
+  EXPECT_THROW(m.at("c"), std::out_of_range);
+  m["c"] = 3;
+  EXPECT_TRUE(m.contains("c"));
+  EXPECT_FALSE(m.emplace("a", 10).second);
+  EXPECT_EQ(m.at("a"), 1);
+  m.insert_or_assign("a", 10);
+  EXPECT_EQ(m.at("a"), 10);
+  EXPECT_EQ(m.erase("b"), 1u);
+  EXPECT_EQ(m.erase("b"), 0u);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : m) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "c"}));
+  std::map<std::string, Int64> std_map = m;
+  EXPECT_EQ(std_map, (std::map<std::string, Int64>{{"a", 10}, {"c", 3}}));
+  Map<Int64> back(std_map);
+  EXPECT_EQ(back, m);
+  Any j = m;
+  EXPECT_EQ(j.dump(), R"({"a":10,"c":3})");
 }
 
 TEST(Text, ReadsAndConvertsLikeAString) {
