@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <ostream>
 
 namespace quorvane {
@@ -13,6 +14,35 @@ namespace {
 // a large answer then costs one page fault per 2 MiB instead of one per 4 KiB.
 constexpr std::size_t kLargeChunk = std::size_t{2} << 20;
 constexpr std::size_t kFirstChunkMin = 1024;
+
+// Freed chunks of exactly kLargeChunk bytes are kept, up to kCachedChunks of them, for the
+// next large answer: the kernel zeroes every fresh page, and for a large answer that costs
+// a tenth of decoding it. Small answers never use such chunks, so nothing is kept for them.
+constexpr std::size_t kCachedChunks = 32;
+
+class ChunkCache {
+ public:
+  void* Take() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return n_ ? chunks_[--n_] : nullptr;
+  }
+  bool Keep(void* c) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (n_ == kCachedChunks) return false;
+    chunks_[n_++] = c;
+    return true;
+  }
+
+ private:
+  std::mutex mu_;
+  void* chunks_[kCachedChunks] = {};
+  std::size_t n_ = 0;
+};
+
+ChunkCache& Cache() {
+  static ChunkCache* cache = new ChunkCache();  // never destroyed: arenas may end during exit
+  return *cache;
+}
 }  // namespace
 
 struct Arena::Chunk {
@@ -26,8 +56,8 @@ Arena::Arena(std::size_t hint) : next_size_(std::clamp(hint, kFirstChunkMin, kLa
 Arena::~Arena() {
   for (Chunk* c = chunks_; c;) {
     Chunk* next = c->next;
-    if (c->mapped) ::munmap(c, c->bytes);
-    else std::free(c);
+    if (!c->mapped) std::free(c);
+    else if (c->bytes != kLargeChunk || !Cache().Keep(c)) ::munmap(c, c->bytes);
     c = next;
   }
 }
@@ -55,8 +85,10 @@ void Arena::AddChunk(std::size_t at_least) {
   std::size_t bytes = std::max(next_size_, at_least + sizeof(Chunk) + alignof(std::max_align_t));
   void* mem = nullptr;
   bool mapped = false;
-  if (bytes >= kLargeChunk) {
-    bytes = (bytes + kLargeChunk - 1) & ~(kLargeChunk - 1);
+  if (bytes >= kLargeChunk) bytes = (bytes + kLargeChunk - 1) & ~(kLargeChunk - 1);
+  if (bytes == kLargeChunk && (mem = Cache().Take())) {
+    mapped = true;
+  } else if (bytes >= kLargeChunk) {
     // Map one huge page more than needed and trim both ends to a 2 MiB boundary.
     void* raw = ::mmap(nullptr, bytes + kLargeChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
