@@ -685,6 +685,10 @@ struct Reader {
     if (!first) first = qv::MakeError(std::move(msg));
   }
 
+  // The value inside the optional storage `slot` (of type opt), made present when absent.
+  void* Present(const TypeDesc& opt, void* slot) {
+    return opt.opt_has(slot) ? const_cast<void*>(opt.opt_get(slot)) : opt.opt_emplace(slot, arena);
+  }
   void SetText(Text& t, std::string_view s) {
     if (arena) detail::StorageAccess::SetText(t, s, *arena);
     else t.assign(s);
@@ -902,19 +906,15 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
         break;
       case Kind::kList:
         if (vt == element_type::ARRAY) {
-          const TypeDesc& ot = *f.type;
-          void* inner = ot.opt_has(slot) ? const_cast<void*>(ot.opt_get(slot)) : ot.opt_emplace(slot, arena);
           record = rd.name;
           key = f.key;
-          ReadList(field.value, *ot.elem, inner);
+          ReadList(field.value, *f.type->elem, Present(*f.type, slot));
           continue;
         }
         break;
       case Kind::kRecord:
         if (vt == element_type::OBJECT) {
-          const TypeDesc& ot = *f.type;
-          void* inner = ot.opt_has(slot) ? const_cast<void*>(ot.opt_get(slot)) : ot.opt_emplace(slot, arena);
-          ReadRecord(field.value, ot.elem->record(), inner);
+          ReadRecord(field.value, f.type->elem->record(), Present(*f.type, slot));
           continue;
         }
         break;
