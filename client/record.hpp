@@ -102,7 +102,6 @@ struct TypeDesc {
   void* (*list_append)(void*) = nullptr;        // appends an empty element, returns it
   void* (*list_reset)(void*, std::size_t n, Arena*) = nullptr;  // n new empty elements; the first
   const void* (*list_at)(const void*, std::size_t) = nullptr;
-  void (*clear)(void*) = nullptr;               // list and map: remove every element
   // map
   void* (*map_slot)(void*, std::string_view) = nullptr;  // the value under key, created empty
   void (*map_each)(const void*, void* cookie, void (*f)(void* cookie, std::string_view, const void*)) = nullptr;
@@ -203,7 +202,6 @@ struct TypeOf<List<T>> {
           return l.data();
         },
         .list_at = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const V*>(p))[i]; },
-        .clear = [](void* p) { static_cast<V*>(p)->clear(); },
         .name = "list",
     };
     return d;
@@ -220,7 +218,6 @@ struct TypeOf<Map<T>> {
         .elem = &TypeOf<T>::get(),
         .elem_size = sizeof(E),
         .list_size = [](const void* p) { return static_cast<const M*>(p)->size(); },
-        .clear = [](void* p) { static_cast<M*>(p)->clear(); },
         .map_slot = [](void* p, std::string_view k) -> void* {
           T& v = (*static_cast<M*>(p))[k];
           v = T{};
