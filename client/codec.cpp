@@ -715,8 +715,7 @@ void Reader::ReadAny(element e, Any& out) {
     case element_type::ARRAY: {
       out = Any::array();
       auto& arr = out.get_ref<Any::array_t&>();
-      const element arr_ = e;
-      for (element x : Elements(arr_)) {
+      for (element x : Elements(e)) {
         arr.emplace_back();
         ReadAny(x, arr.back());
       }
@@ -725,8 +724,7 @@ void Reader::ReadAny(element e, Any& out) {
     case element_type::OBJECT: {
       out = Any::object();
       auto& obj = out.get_ref<Any::object_t&>();
-      const element obj_ = e;
-      for (auto field : Fields(obj_)) {
+      for (auto field : Fields(e)) {
         Any& slot = obj[std::string(field.key)];
         ReadAny(field.value, slot);
       }
@@ -844,8 +842,7 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
   // Answers usually come with their keys in property order: try the next property first.
   size_t next = 0;
   const size_t nfields = rd.fields.size();
-  const element obj_ = e;
-  for (auto field : Fields(obj_)) {
+  for (auto field : Fields(e)) {
     // The next property, or one of the few after it (absent properties leave gaps), else the
     // hash, else the key without regard to letter case.
     const std::uint64_t prefix = TapeKeyPrefix(field.key);
@@ -1013,6 +1010,13 @@ qv::Err Parse(std::string_view json, std::size_t spare, Tape& tape, element& roo
   return nullptr;
 }
 
+// What a decoded record is made of goes into the record's own arena; other targets (lists,
+// maps, scalars at the top) keep their values on the heap, since they have no arena to carry.
+Arena* ArenaFor(const TypeDesc& t, void* v, std::size_t hint) {
+  if (t.kind != Kind::kRecord) return nullptr;
+  return &detail::StorageAccess::ArenaOf(*t.record_hold(v), hint);
+}
+
 // UnmarshalJSON of a record with required properties.
 qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec, std::size_t hint) {
   const RecordDesc& rd = t.record();
@@ -1024,12 +1028,11 @@ qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec, std::size_t
     if (!f.required) continue;
     bool found = false;
     if (root.type() == element_type::OBJECT)
-      { const element robj_ = root;
-      for (auto field : Fields(robj_))
+      for (auto field : Fields(root))
         if (field.key == f.key) {
           found = true;
           break;
-        } }
+        }
     if (!found) return qv::MakeError("no value given for required property " + std::string(f.key));
   }
   if (root.type() == element_type::NULL_VALUE) {
@@ -1040,18 +1043,11 @@ qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec, std::size_t
   std::unique_ptr<void, void (*)(void*)> fresh(t.record_new(), t.record_delete);
   Reader r;
   r.strict = true;
-  r.arena = &detail::StorageAccess::ArenaOf(*t.record_hold(fresh.get()), hint);
+  r.arena = ArenaFor(t, fresh.get(), hint);
   r.ReadRecord(root, rd, fresh.get());
   if (r.first) return r.first;
   t.record_swap(rec, fresh.get());
   return nullptr;
-}
-
-// What a decoded record is made of goes into the record's own arena; other targets (lists,
-// maps, scalars at the top) keep their values on the heap, since they have no arena to carry.
-Arena* ArenaFor(const TypeDesc& t, void* v, std::size_t hint) {
-  if (t.kind != Kind::kRecord) return nullptr;
-  return &detail::StorageAccess::ArenaOf(*t.record_hold(v), hint);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ struct TypeDesc {
   const RecordDesc& (*record)() = nullptr;      // record: its descriptor
   // list
   std::size_t elem_size = 0;                    // bytes from one element to the next
-  std::size_t (*list_size)(const void*) = nullptr;
+  std::size_t (*list_size)(const void*) = nullptr;  // list and map: how many elements
   void* (*list_append)(void*) = nullptr;        // appends an empty element, returns it
   void* (*list_reset)(void*, std::size_t n, Arena*) = nullptr;  // n new empty elements; the first
   const void* (*list_at)(const void*, std::size_t) = nullptr;
@@ -194,12 +194,7 @@ struct TypeOf<List<T>> {
         .list_size = [](const void* p) { return static_cast<const V*>(p)->size(); },
         .list_append = [](void* p) -> void* { return &static_cast<V*>(p)->emplace_back(); },
         .list_reset = [](void* p, std::size_t n, Arena* a) -> void* {
-          auto& l = *static_cast<V*>(p);
-          if (a) return detail::StorageAccess::ResetList(l, n, *a);
-          l = V();
-          l.reserve(n);
-          for (std::size_t i = 0; i < n; ++i) l.emplace_back();
-          return l.data();
+          return detail::StorageAccess::ResetList(*static_cast<V*>(p), n, a);
         },
         .list_at = [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const V*>(p))[i]; },
         .name = "list",

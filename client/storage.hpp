@@ -376,7 +376,6 @@ class List {
   operator std::vector<U>() const {
     return std::vector<U>(begin(), end());
   }
-  std::vector<T> vec() const { return std::vector<T>(begin(), end()); }
 
   friend bool operator==(const List& a, const List& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
   template <class U>
@@ -608,7 +607,6 @@ struct StorageAccess {
     if (!h.a_) h.a_ = new Arena(hint);
     return *h.a_;
   }
-  static const Arena* ArenaIn(const ArenaHold& h) { return h.a_; }
   // Makes t a view of a NUL-terminated copy of s in the arena.
   static void SetText(Text& t, std::string_view s, Arena& a) {
     if (s.empty()) {
@@ -621,14 +619,16 @@ struct StorageAccess {
     t.n_ = s.size();
     t.heap_ = 0;
   }
-  // Replaces the list's elements by n new empty ones in the arena; returns the first.
+  // Replaces the list's elements by n new empty ones, in the arena (or on the heap when there
+  // is none); returns the first.
   template <class T>
-  static T* ResetList(List<T>& l, std::size_t n, Arena& a) {
+  static T* ResetList(List<T>& l, std::size_t n, Arena* a) {
     if (n > 0x7fffffffu) throw std::length_error("List too long");
     l.Release();
     l.SetEmpty();
     if (n == 0) return nullptr;
-    T* d = static_cast<T*>(a.Allocate(n * sizeof(T), alignof(T)));
+    T* d = a ? static_cast<T*>(a->Allocate(n * sizeof(T), alignof(T))) : std::allocator<T>().allocate(n);
+    l.heap_ = a ? 0 : 1;
     std::uninitialized_value_construct_n(d, n);
     l.data_ = d;
     l.size_ = static_cast<std::uint32_t>(n);
@@ -639,11 +639,7 @@ struct StorageAccess {
   // order and then put in order by FinishMap.
   template <class T>
   static typename Map<T>::value_type* ResetMap(Map<T>& m, std::size_t n, Arena* a) {
-    if (a) return ResetList(m.entries_, n, *a);
-    m.entries_ = List<typename Map<T>::value_type>();
-    m.entries_.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) m.entries_.emplace_back();
-    return m.entries_.data();
+    return ResetList(m.entries_, n, a);
   }
   template <class T>
   static void FinishMap(Map<T>& m) {
