@@ -55,13 +55,18 @@ static inline bool SameKey(std::string_view a, std::string_view b) {
   return true;
 }
 
-RecordDesc::RecordDesc(std::string_view n, std::vector<FieldDesc> f, const TypeDesc* s)
-    : name(n), fields(std::move(f)), self(s) {
+RecordDesc::RecordDesc(std::string_view n, std::span<const FieldInit> init, std::span<const std::size_t> offsets,
+                       const TypeDesc* s, std::span<const std::string_view> required_order)
+    : name(n), self(s) {
+  fields.reserve(init.size());
+  for (size_t i = 0; i < init.size(); ++i)
+    fields.push_back(FieldDesc{init[i].key, init[i].name, &init[i].type(), offsets[i], init[i].required});
   // Property order is the byte order of the JSON keys.
   std::stable_sort(fields.begin(), fields.end(), [](const FieldDesc& a, const FieldDesc& b) { return a.key < b.key; });
   for (auto& fd : fields) {
     has_required = has_required || fd.required;
-    fd.kind = fd.type->elem->kind;
+    // Nullable properties take the general paths of the reader and the writer.
+    fd.kind = fd.type->opt_null ? Kind::kOptional : fd.type->elem->kind;
     char head[8] = {};
     std::memcpy(head, fd.key.data(), std::min<size_t>(8, fd.key.size()));
     std::memcpy(&fd.prefix, head, 8);
@@ -80,6 +85,17 @@ RecordDesc::RecordDesc(std::string_view n, std::vector<FieldDesc> f, const TypeD
     while (slots[at] >= 0) at = (at + 1) & (cap - 1);
     slots[at] = static_cast<std::int32_t>(i);
   }
+  // The required keys a strict reading tests: those named first, in their order, then the
+  // others in property order.
+  for (std::string_view k : required_order) {
+    const int i = Find(k);
+    if (i >= 0 && fields[static_cast<size_t>(i)].required &&
+        std::find(required.begin(), required.end(), i) == required.end())
+      required.push_back(i);
+  }
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].required && std::find(required.begin(), required.end(), static_cast<std::int32_t>(i)) == required.end())
+      required.push_back(static_cast<std::int32_t>(i));
 }
 
 int RecordDesc::Find(std::string_view key) const {
@@ -134,6 +150,16 @@ int RecordDesc::FindFold(std::string_view key) const {
   for (size_t i = 0; i < fields.size(); ++i)
     if (EqualFold(fields[i].key, key)) return static_cast<int>(i);
   return -1;
+}
+
+void CopyFields(const RecordDesc& desc, void* to, const void* from) {
+  for (const auto& f : desc.fields)
+    f.type->opt_copy(static_cast<char*>(to) + f.offset, static_cast<const char*>(from) + f.offset);
+}
+
+void MoveFields(const RecordDesc& desc, void* to, void* from) noexcept {
+  for (const auto& f : desc.fields)
+    f.type->opt_move(static_cast<char*>(to) + f.offset, static_cast<char*>(from) + f.offset);
 }
 
 namespace {
@@ -371,12 +397,13 @@ qv::Err WriteRecord(const RecordDesc& rd, const void* rec, Out& out) {
       case Kind::kInt64: present = static_cast<const std::optional<int64_t>*>(slot)->has_value(); break;
       default: present = f.type->opt_has(slot); break;
     }
-    if (!present && !f.required) continue;
+    if (!present && !f.required && !(f.type->opt_null && f.type->opt_null(slot))) continue;
     if (!first) out.push_back(',');
     first = false;
     out += rd.quoted[i];
     if (!present) {
-      WriteEmpty(*f.type->elem, out);
+      if (f.required) WriteEmpty(*f.type->elem, out);
+      else out += "null";  // a nullable property held as null
       continue;
     }
     switch (k) {
@@ -496,6 +523,8 @@ Map<Any> RecordToMap(const RecordDesc& rd, const void* rec) {
     const void* slot = FieldPtr(rec, f);
     if (f.type->opt_has(slot)) {
       m.emplace(std::string(f.key), ToAny(*f.type->elem, f.type->opt_get(slot)));
+    } else if (f.type->opt_null && f.type->opt_null(slot)) {
+      m.emplace(std::string(f.key), Any());
     } else if (f.required) {
       switch (f.type->elem->kind) {
         case Kind::kText: m.emplace(std::string(f.key), Any("")); break;
@@ -1023,9 +1052,9 @@ qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec, std::size_t
   if (root.type() != element_type::OBJECT && root.type() != element_type::NULL_VALUE)
     return qv::MakeError(std::string("json: cannot unmarshal ") + JsonKindName(root.type()) + " into record " +
                          std::string(rd.name));
-  // The required keys, exactly, in property order; a null value counts as given.
-  for (const auto& f : rd.fields) {
-    if (!f.required) continue;
+  // The required keys, exactly, in the record's order; a null value counts as given.
+  for (const std::int32_t i : rd.required) {
+    const FieldDesc& f = rd.fields[static_cast<size_t>(i)];
     bool found = false;
     if (root.type() == element_type::OBJECT)
       for (auto field : Fields(root))

@@ -14,7 +14,10 @@
 // The area header expands the table with QV_DECLARE_OPERATIONS (the request builders) and
 // the area source with QV_DEFINE_OPERATIONS (the two V2ApiService methods of each
 // operation); every call then runs through ExecuteOperation (client/api_client.cpp).
+#include <cstdint>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,6 +103,50 @@ BodyRef BodyOf(const std::optional<T>& b) {
   return b ? BodyRef{&codec::TypeOf<T>::get(), &*b} : BodyRef{};
 }
 
+// ---- the catalogue of operations ----
+// Every operation of the client described at run time, with a call through its builder: what
+// the generic operation test walks, so that it needs no code of its own per operation.
+
+enum class ResultKind : std::uint8_t { kRecord, kMapAny, kMapText, kAnyValue, kListOf, kListText, kNone };
+
+// How a catalogue call fills the builder.
+enum class CallWith : std::uint8_t {
+  kBody,       // Body() with an empty request record (a list of one, for PostList)
+  kTypedOnly,  // only the typed setter, with an empty request record
+  kNothing,    // neither
+};
+
+struct OperationOutcome {
+  qv::Err err;
+  qv::http::ResponsePtr response;
+  bool has_result = false;  // a result value came back
+};
+
+struct OperationEntry {
+  const char* name;
+  const char* path;
+  Variant variant;
+  ResultKind result;
+  const codec::TypeDesc* request;   // the request record (each element's, for PostList); null: none
+  const codec::TypeDesc* response;  // the result's type; null: no result
+  OperationOutcome (*call)(V2ApiService*, const qv::Context&, CallWith);
+};
+
+struct OperationArea {
+  const OperationEntry* entries;
+  std::size_t size;
+};
+
+// Every operation, in the order of the tables.
+std::span<const OperationEntry> AllOperations();
+
+template <class T>
+bool HasResult(const std::optional<T>& v) { return v.has_value(); }
+inline bool HasResult(const Any& v) { return !v.is_null(); }
+template <class T>
+OperationOutcome Outcome(ApiResponse<T>&& r) { return {std::move(r.err), std::move(r.response), HasResult(r.result)}; }
+inline OperationOutcome Outcome(ApiStatus&& r) { return {std::move(r.err), std::move(r.response), false}; }
+
 }  // namespace detail
 }  // namespace quorvane
 
@@ -174,7 +221,54 @@ BodyRef BodyOf(const std::optional<T>& b) {
     QV_EXEC_SELECT(QV_HASRESULT_##Resp)(Op, path, Resp, Var)                                       \
   }
 
+// The catalogue entry of an operation.
+#define QV_RESULTKIND_Record(R) ::quorvane::detail::ResultKind::kRecord
+#define QV_RESULTKIND_MapAny ::quorvane::detail::ResultKind::kMapAny
+#define QV_RESULTKIND_MapText ::quorvane::detail::ResultKind::kMapText
+#define QV_RESULTKIND_AnyValue ::quorvane::detail::ResultKind::kAnyValue
+#define QV_RESULTKIND_ListOf(R) ::quorvane::detail::ResultKind::kListOf
+#define QV_RESULTKIND_ListText ::quorvane::detail::ResultKind::kListText
+#define QV_RESULTKIND_None ::quorvane::detail::ResultKind::kNone
+#define QV_RESULTDESC_0(Resp) nullptr
+#define QV_RESULTDESC_1(Resp) &::quorvane::codec::TypeOf<QV_RESULT_T(Resp)>::get()
+#define QV_REQDESC_Post(Req) &::quorvane::codec::TypeOf<::quorvane::Req>::get()
+#define QV_REQDESC_PostOptional(Req) QV_REQDESC_Post(Req)
+#define QV_REQDESC_DeleteOptional(Req) QV_REQDESC_Post(Req)
+#define QV_REQDESC_PostList(Req) QV_REQDESC_Post(Req)
+#define QV_REQDESC_NoBody(Req) nullptr
+#define QV_EMPTYBODY_Post(Req) ::quorvane::Req{}
+#define QV_EMPTYBODY_PostOptional(Req) ::quorvane::Req{}
+#define QV_EMPTYBODY_DeleteOptional(Req) ::quorvane::Req{}
+#define QV_EMPTYBODY_PostList(Req) ::quorvane::List<::quorvane::Req>{::quorvane::Req{}}
+#define QV_ENTRYCALL_WITH_BODY(Op, Req, Var)                                                        \
+  if (with == ::quorvane::detail::CallWith::kBody)                                                  \
+    return ::quorvane::detail::Outcome(s->Op(c).Body(QV_EMPTYBODY_##Var(Req)).Execute());          \
+  if (with == ::quorvane::detail::CallWith::kTypedOnly)                                             \
+    return ::quorvane::detail::Outcome(s->Op(c).Req(QV_EMPTYBODY_##Var(Req)).Execute());           \
+  return ::quorvane::detail::Outcome(s->Op(c).Execute());
+#define QV_ENTRYCALL_Post(Op, Req) QV_ENTRYCALL_WITH_BODY(Op, Req, Post)
+#define QV_ENTRYCALL_PostOptional(Op, Req) QV_ENTRYCALL_WITH_BODY(Op, Req, PostOptional)
+#define QV_ENTRYCALL_DeleteOptional(Op, Req) QV_ENTRYCALL_WITH_BODY(Op, Req, DeleteOptional)
+#define QV_ENTRYCALL_PostList(Op, Req) QV_ENTRYCALL_WITH_BODY(Op, Req, PostList)
+#define QV_ENTRYCALL_NoBody(Op, Req) \
+  (void)with;                        \
+  return ::quorvane::detail::Outcome(s->Op(c).Execute());
+#define QV_OP_ENTRY(Op, path, Req, Resp, Var)                                                             \
+  ::quorvane::detail::OperationEntry{                                                                     \
+      #Op, path, QV_VARIANT_##Var, QV_RESULTKIND_##Resp, QV_REQDESC_##Var(Req),                          \
+      QV_EXEC_SELECT_DESC(QV_HASRESULT_##Resp)(Resp),                                                     \
+      [](::quorvane::V2ApiService* s, const qv::Context& c,                                               \
+         ::quorvane::detail::CallWith with) -> ::quorvane::detail::OperationOutcome { QV_ENTRYCALL_##Var(Op, Req) }},
+#define QV_EXEC_SELECT_DESC(has) QV_EXEC_SELECT_DESC_(has)
+#define QV_EXEC_SELECT_DESC_(has) QV_RESULTDESC_##has
+
 // In an area header, inside namespace quorvane.
 #define QV_DECLARE_OPERATIONS(TABLE) TABLE(QV_OP_BUILDER)
-// In the area source, inside namespace quorvane.
-#define QV_DEFINE_OPERATIONS(TABLE) TABLE(QV_OP_DEFINE)
+// In the area source, inside namespace quorvane: the operations and the area's catalogue.
+#define QV_DEFINE_OPERATIONS(TABLE)                                                              \
+  TABLE(QV_OP_DEFINE)                                                                            \
+  namespace detail {                                                                             \
+  static const OperationEntry kEntries_##TABLE[] = {TABLE(QV_OP_ENTRY)};                         \
+  extern const OperationArea kArea_##TABLE;                                                      \
+  const OperationArea kArea_##TABLE{kEntries_##TABLE, std::size(kEntries_##TABLE)};              \
+  }

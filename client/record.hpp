@@ -14,8 +14,9 @@
 // and strict readings) is done by one generic codec driven by the table (client/codec.cpp).
 //
 // Kinds: Text, Bool, Int32, Int64, DateTime, Any, List<K>, Map<K> (text keys) and any record.
-#include <cstddef>
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,6 +33,20 @@
 #include "qv/errors.hpp"
 
 namespace quorvane {
+
+namespace detail {
+// The distance of a member from the start of the object that holds it.
+template <class O, class M>
+std::size_t PlaceIn(const O& object, const M& member) {
+  return static_cast<std::size_t>(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&object));
+}
+
+// The keys given to QV_RECORD_REQUIRED_ORDER, as an array (empty when none).
+template <class... K>
+constexpr std::array<std::string_view, sizeof...(K)> KeyList(K... keys) {
+  return {std::string_view(keys)...};
+}
+}  // namespace detail
 
 using Bool = bool;
 using Int32 = std::int32_t;
@@ -113,9 +128,12 @@ struct TypeDesc {
   std::size_t map_value_offset = 0;
   // optional
   bool (*opt_has)(const void*) = nullptr;
+  bool (*opt_null)(const void*) = nullptr;      // nullable storage only: present as null
   void* (*opt_emplace)(void*, Arena*) = nullptr;  // makes it present with an empty value, returns the value
   void (*opt_reset)(void*) = nullptr;
   const void* (*opt_get)(const void*) = nullptr;
+  void (*opt_copy)(void* to, const void* from) = nullptr;  // assigns a copy of the storage
+  void (*opt_move)(void* to, void* from) = nullptr;        // moves the storage
   // record
   void (*record_reset)(void*) = nullptr;        // back to a new empty record
   void (*record_swap)(void*, void*) = nullptr;
@@ -137,11 +155,20 @@ struct FieldDesc {
   std::uint64_t prefix = 0;     // the key's first 8 bytes, zero-padded (set by RecordDesc)
 };
 
+// A property as its record's table gives it (FieldDesc without its place).
+struct FieldInit {
+  std::string_view key;
+  std::string_view name;
+  const TypeDesc& (*type)();
+  bool required;
+};
+
 struct RecordDesc {
   std::string_view name;
   std::vector<FieldDesc> fields;  // in ascending byte order of their JSON keys
   std::vector<std::int32_t> slots;  // open-addressing hash of the keys: field index or -1
   std::vector<std::string> quoted;  // each key as written: "key":
+  std::vector<std::int32_t> required;  // the required properties, in the order a strict reading tests them
   bool has_required = false;
   const TypeDesc* self = nullptr;
   mutable std::atomic<signed char> arena_trivial{-1};  // IsArenaTrivial, once known
@@ -149,7 +176,10 @@ struct RecordDesc {
   int Find(std::string_view key) const;
   // Index of the property whose key equals this one without regard to letter case, or -1.
   int FindFold(std::string_view key) const;
-  RecordDesc(std::string_view n, std::vector<FieldDesc> f, const TypeDesc* s);
+  // `offsets`: where each property of `init` sits in the record. `required_order`: keys of
+  // required properties to test first, in that order (the rest follow in property order).
+  RecordDesc(std::string_view n, std::span<const FieldInit> init, std::span<const std::size_t> offsets,
+             const TypeDesc* s, std::span<const std::string_view> required_order);
 };
 
 // Scalar descriptors, defined by the codec.
@@ -207,6 +237,10 @@ template <class T>
 struct TypeOf<Map<T>> {
   using M = Map<T>;
   using E = typename M::value_type;
+  static const E& EmptyEntry() {
+    static const E e{};
+    return e;
+  }
   static const TypeDesc& get() {
     static const TypeDesc d{
         .kind = Kind::kMap,
@@ -226,8 +260,8 @@ struct TypeOf<Map<T>> {
           return detail::StorageAccess::ResetMap(*static_cast<M*>(p), n, a);
         },
         .map_finish = [](void* p) { detail::StorageAccess::FinishMap(*static_cast<M*>(p)); },
-        .map_key_offset = offsetof(E, first),
-        .map_value_offset = offsetof(E, second),
+        .map_key_offset = detail::PlaceIn(EmptyEntry(), EmptyEntry().first),
+        .map_value_offset = detail::PlaceIn(EmptyEntry(), EmptyEntry().second),
         .name = "map",
     };
     return d;
@@ -249,6 +283,8 @@ const TypeDesc& OptionalDesc() {
       },
       .opt_reset = [](void* p) { static_cast<O*>(p)->reset(); },
       .opt_get = [](const void* p) -> const void* { return &**static_cast<const O*>(p); },
+      .opt_copy = [](void* to, const void* from) { *static_cast<O*>(to) = *static_cast<const O*>(from); },
+      .opt_move = [](void* to, void* from) { *static_cast<O*>(to) = std::move(*static_cast<O*>(from)); },
       .name = "optional",
   };
   return d;
@@ -264,27 +300,57 @@ struct TypeOf<OptionalBox<T>> {
   static const TypeDesc& get() { return OptionalDesc<OptionalBox<T>, T>(); }
 };
 
+// A nullable storage: the optional storage S, which may also be present as null.
+template <class S>
+struct TypeOf<Nullable<S>> {
+  using N = Nullable<S>;
+  static const TypeDesc& get() {
+    static const TypeDesc d = [] {
+      const TypeDesc& inner = TypeOf<S>::get();
+      TypeDesc t = inner;
+      t.opt_has = [](const void* p) { return static_cast<const N*>(p)->has_value(); };
+      t.opt_null = [](const void* p) { return static_cast<const N*>(p)->is_null(); };
+      t.opt_emplace = [](void* p, Arena* a) -> void* {
+        N& n = *static_cast<N*>(p);
+        n.clear_null();
+        return TypeOf<S>::get().opt_emplace(&n.storage(), a);
+      };
+      t.opt_reset = [](void* p) { static_cast<N*>(p)->reset(); };
+      t.opt_get = [](const void* p) -> const void* { return &**static_cast<const N*>(p); };
+      t.opt_copy = [](void* to, const void* from) { *static_cast<N*>(to) = *static_cast<const N*>(from); };
+      t.opt_move = [](void* to, void* from) { *static_cast<N*>(to) = std::move(*static_cast<N*>(from)); };
+      t.name = "nullable";
+      return t;
+    }();
+    return d;
+  }
+};
+
 // Whether a record built by the codec in an arena owns nothing outside it (no any-values
 // anywhere in it), so that its destructor can be skipped when the arena goes.
 bool IsArenaTrivial(const RecordDesc& desc);
 
+// The type descriptor of a record (its QvType).
+template <class T>
+const TypeDesc& RecordType() {
+  static const TypeDesc d{
+      .kind = Kind::kRecord,
+      .record = &T::Descriptor,
+      .record_reset = [](void* p) { *static_cast<T*>(p) = T{}; },
+      .record_swap = [](void* a, void* b) { std::swap(*static_cast<T*>(a), *static_cast<T*>(b)); },
+      .record_new = []() -> void* { return new T(); },
+      .record_delete = [](void* p) { delete static_cast<T*>(p); },
+      .record_hold = [](void* p) -> ArenaHold* { return static_cast<T*>(p); },
+      .name = "record",
+  };
+  return d;
+}
+
 // Records: every class made by QV_RECORD.
 template <class T>
-  requires requires { T::Descriptor(); }
+  requires requires { T::QvType(); }
 struct TypeOf<T> {
-  static const TypeDesc& get() {
-    static const TypeDesc d{
-        .kind = Kind::kRecord,
-        .record = &T::Descriptor,
-        .record_reset = [](void* p) { *static_cast<T*>(p) = T{}; },
-        .record_swap = [](void* a, void* b) { std::swap(*static_cast<T*>(a), *static_cast<T*>(b)); },
-        .record_new = []() -> void* { return new T(); },
-        .record_delete = [](void* p) { delete static_cast<T*>(p); },
-        .record_hold = [](void* p) -> ArenaHold* { return static_cast<T*>(p); },
-        .name = "record",
-    };
-    return d;
-  }
+  static const TypeDesc& get() { return T::QvType(); }
 };
 
 // The generic codec (client/codec.cpp).
@@ -296,6 +362,9 @@ qv::Err WriteJSON(const TypeDesc& type, const void* value, std::string& out);
 // `spare`: how many bytes past the end of the text may be read (a std::string's spare
 // capacity); with enough of them the text is parsed in place instead of being copied first.
 qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::size_t spare = 0);
+// Copies (assigns) or moves every property of the record `from` into `to`, of one record type.
+void CopyFields(const RecordDesc& desc, void* to, const void* from);
+void MoveFields(const RecordDesc& desc, void* to, void* from) noexcept;
 // The record as a map from JSON key to value (ToMap).
 Map<Any> RecordToMap(const RecordDesc& desc, const void* record);
 
@@ -321,10 +390,12 @@ class RecordBase : public ArenaHold {
     if (r.err) r.value.clear();
     return r;
   }
-  qv::Err UnmarshalJSON(std::string_view data)
-    requires(D::kHasRequired)
-  {
-    return codec::ReadJSON(codec::TypeOf<D>::get(), static_cast<D*>(this), data);
+  // Only records with required properties have it. (A template, so that the test waits until
+  // the record is complete.)
+  template <class Self = D>
+    requires(Self::kHasRequired)
+  qv::Err UnmarshalJSON(std::string_view data) {
+    return codec::ReadJSON(codec::TypeOf<Self>::get(), static_cast<Self*>(this), data);
   }
 
  private:
@@ -356,45 +427,109 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
 }  // namespace quorvane
 
 // ---- macro machinery behind QV_RECORD ----
+//
+// QV_RECORD declares the record's class: its accessors, its special members, its descriptor
+// and its type descriptor. QV_RECORD_DEFINE, in exactly one unit, defines the rest: it builds
+// the descriptor from the table and instantiates everything the record reaches, so that is
+// compiled once, not in every unit that copies, reads or writes the record. The client's
+// records are defined in the unit of their area (generated by client/CMakeLists.txt).
 
 #define QV_REQ_required true
 #define QV_REQ_optional false
+#define QV_REQ_nullable false
 
-#define QV_R_MEMBER(P, key, T, req) ::quorvane::Storage<T> P##_;
+#define QV_STORAGE_required(T) ::quorvane::Storage<T>
+#define QV_STORAGE_optional(T) ::quorvane::Storage<T>
+#define QV_STORAGE_nullable(T) ::quorvane::Nullable<::quorvane::Storage<T>>
 
-#define QV_R_HAS_optional(P) \
+#define QV_R_MEMBER(P, key, T, req) QV_STORAGE_##req(T) P##_;
+
+#define QV_R_HAS_optional(P, T) \
   bool Has##P() const { return P##_.has_value(); }
-#define QV_R_HAS_required(P)
+#define QV_R_HAS_required(P, T)
+// A nullable property is present also when it holds null (an any-value holding null is absent,
+// as an any-value is tested for nothing); Set(std::nullopt) makes it present as null.
+#define QV_R_HAS_nullable(P, T)                                              \
+  bool Has##P() const { return ::quorvane::detail::NullableHas(P##_); }      \
+  void Set##P(std::nullopt_t) { P##_.set_null(); }
 
 #define QV_R_ACCESSORS(P, key, T, req)                                                            \
   const T& Get##P() const { return P##_ ? *P##_ : ::quorvane::EmptyValue<T>(); }                 \
   std::pair<const T*, bool> Get##P##Ok() const { return ::quorvane::detail::GetOk<QV_REQ_##req>(P##_); } \
   void Set##P(T v) { P##_ = std::move(v); }                                                       \
-  QV_R_HAS_##req(P)
+  QV_R_HAS_##req(P, T)
 
 #define QV_R_ISREQ(P, key, T, req) || QV_REQ_##req
 
-#define QV_R_FIELD(P, key, T, req)                                                                  \
-  ::quorvane::codec::FieldDesc{key, #P, &::quorvane::codec::TypeOf<::quorvane::Storage<T>>::get(), \
-                               offsetof(Self, P##_), QV_REQ_##req},
+#define QV_R_FIELD(P, key, T, req) \
+  ::quorvane::codec::FieldInit{key, #P, &::quorvane::codec::TypeOf<QV_STORAGE_##req(T)>::get, QV_REQ_##req},
+#define QV_R_PLACE(P, key, T, req) ::quorvane::detail::PlaceIn(probe, probe.P##_),
 
-#define QV_RECORD(Name)                                                                        \
-  class Name : public ::quorvane::RecordBase<Name> {                                           \
-   public:                                                                                     \
-    using Self = Name;                                                                         \
-    QV_FIELDS_##Name(QV_R_ACCESSORS)                                                           \
-    static constexpr bool kHasRequired = false QV_FIELDS_##Name(QV_R_ISREQ);                   \
-    static const ::quorvane::codec::RecordDesc& Descriptor();                                  \
-                                                                                               \
-   private:                                                                                    \
-    QV_FIELDS_##Name(QV_R_MEMBER)                                                              \
-  };                                                                                           \
-  inline const ::quorvane::codec::RecordDesc& Name::Descriptor() {                             \
-    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")    \
-    static const ::quorvane::codec::RecordDesc d(#Name, {QV_FIELDS_##Name(QV_R_FIELD)},        \
-                                                 &::quorvane::codec::TypeOf<Name>::get());     \
-    _Pragma("GCC diagnostic pop") return d;                                                    \
-  }
+#define QV_RECORD_CLASS(Name, ...)                                                               \
+  class Name : public ::quorvane::RecordBase<Name> {                                             \
+   public:                                                                                       \
+    using Self = Name;                                                                           \
+    Name();                                                                                      \
+    Name(const Name&);                                                                           \
+    Name(Name&&) noexcept;                                                                       \
+    Name& operator=(const Name&);                                                                \
+    Name& operator=(Name&&) noexcept;                                                            \
+    ~Name();                                                                                     \
+    QV_FIELDS_##Name(QV_R_ACCESSORS)                                                             \
+    static constexpr bool kHasRequired = false QV_FIELDS_##Name(QV_R_ISREQ);                     \
+    /* The order in which a strict reading tests the required keys, where it is not theirs. */   \
+    static constexpr auto kRequiredOrder = ::quorvane::detail::KeyList(__VA_ARGS__);             \
+    static const ::quorvane::codec::RecordDesc& Descriptor();                                    \
+    static const ::quorvane::codec::TypeDesc& QvType();                                          \
+                                                                                                 \
+   private:                                                                                      \
+    QV_FIELDS_##Name(QV_R_MEMBER)                                                                \
+  };
+
+// The definitions behind a record's class. Copies and moves go property by property through
+// the descriptor: the same few functions serve every record.
+#define QV_RECORD_DEFINE(Name) QV_RECORD_DEFS(Name, )
+#define QV_RECORD_DEFS(Name, inl)                                                                   \
+  inl Name::Name() = default;                                                                       \
+  inl Name::Name(const Name& o) : Name() { ::quorvane::codec::CopyFields(Descriptor(), this, &o); } \
+  inl Name::Name(Name&& o) noexcept : Name() {                                                      \
+    ::quorvane::RecordBase<Name>::operator=(std::move(o)); /* takes the arena along */              \
+    ::quorvane::codec::MoveFields(Descriptor(), this, &o);                                          \
+  }                                                                                                 \
+  /* A copy first, so that assigning a part of this record to it is safe. */                        \
+  inl Name& Name::operator=(const Name& o) {                                                        \
+    if (this != &o) {                                                                               \
+      Name copy(o);                                                                                 \
+      *this = std::move(copy);                                                                      \
+    }                                                                                               \
+    return *this;                                                                                   \
+  }                                                                                                 \
+  inl Name& Name::operator=(Name&& o) noexcept {                                                    \
+    if (this != &o) {                                                                               \
+      ::quorvane::RecordBase<Name>::operator=(std::move(o));                                        \
+      ::quorvane::codec::MoveFields(Descriptor(), this, &o);                                        \
+    }                                                                                               \
+    return *this;                                                                                   \
+  }                                                                                                 \
+  inl Name::~Name() = default;                                                                      \
+  inl const ::quorvane::codec::RecordDesc& Name::Descriptor() {                                     \
+    static const ::quorvane::codec::RecordDesc d = [] {                                             \
+      static constexpr ::quorvane::codec::FieldInit fields[] = {QV_FIELDS_##Name(QV_R_FIELD)};      \
+      /* Each property's place, measured on an empty record (which owns nothing: its storage is     \
+         simply left afterwards). */                                                                \
+      alignas(Name) unsigned char room[sizeof(Name)];                                               \
+      const Name& probe = *::new (static_cast<void*>(room)) Name();                                 \
+      const std::size_t places[] = {QV_FIELDS_##Name(QV_R_PLACE)};                                  \
+      return ::quorvane::codec::RecordDesc(#Name, fields, places, &Name::QvType(), Name::kRequiredOrder); \
+    }();                                                                                            \
+    return d;                                                                                       \
+  }                                                                                                 \
+  inl const ::quorvane::codec::TypeDesc& Name::QvType() { return ::quorvane::codec::RecordType<Name>(); }
+
+#define QV_RECORD(Name) QV_RECORD_CLASS(Name)
+// A record whose strict reading tests its required keys in the order given (the keys), not
+// in the order of the properties.
+#define QV_RECORD_REQUIRED_ORDER(Name, ...) QV_RECORD_CLASS(Name, __VA_ARGS__)
 
 namespace quorvane::detail {
 template <bool Required, class S>
@@ -406,4 +541,20 @@ auto GetOk(const S& v) -> std::pair<const std::remove_cvref_t<decltype(*v)>*, bo
   if constexpr (std::is_same_v<T, Map<Any>>) return {&EmptyValue<T>(), false};
   return {nullptr, false};
 }
+// Whether a nullable property is present: as a value or as null; an any-value that holds null
+// counts as absent, as any-values are tested for nothing.
+template <class S>
+bool NullableHas(const Nullable<S>& v) {
+  if constexpr (std::is_same_v<typename Nullable<S>::value_type, Any>) return v.has_value() && !v->is_null();
+  else return v.has_value() || v.is_null();
+}
+// A nullable property: present as null gives the empty value and true (an any-value holding
+// null counts as absent).
+template <bool Required, class S>
+auto GetOk(const Nullable<S>& v) -> std::pair<const std::remove_cvref_t<decltype(*v)>*, bool> {
+  using T = std::remove_cvref_t<decltype(*v)>;
+  if (!NullableHas(v)) return GetOk<false>(S{});
+  return {v.has_value() ? &*v : &EmptyValue<T>(), true};
+}
+
 }  // namespace quorvane::detail

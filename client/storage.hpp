@@ -41,6 +41,8 @@ template <class T>
 struct MapEntry;
 template <class T>
 class OptionalBox;
+template <class S>
+class Nullable;
 
 namespace detail {
 struct StorageAccess;
@@ -76,6 +78,10 @@ struct ArenaTrivial<std::optional<T>> {
 template <class T>
 struct ArenaTrivial<OptionalBox<T>> {
   static bool get() { return ArenaTrivial<T>::get(); }
+};
+template <class S>
+struct ArenaTrivial<Nullable<S>> {
+  static bool get() { return ArenaTrivial<S>::get(); }
 };
 }  // namespace detail
 
@@ -597,6 +603,41 @@ class OptionalBox {
   static std::uintptr_t Tag(T* p, bool in_arena) { return reinterpret_cast<std::uintptr_t>(p) | (in_arena ? 1u : 0u); }
   T* get() const { return reinterpret_cast<T*>(p_ & ~static_cast<std::uintptr_t>(1)); }
   std::uintptr_t p_ = 0;  // the record, with bit 0 set when it lives in an arena
+};
+
+// The storage of a nullable property: an optional storage S (std::optional or OptionalBox)
+// that can also be present as null, which is written as JSON null. Absent, null and a value
+// are three states.
+template <class S>
+class Nullable {
+ public:
+  using value_type = std::remove_cvref_t<decltype(*std::declval<S&>())>;
+  bool has_value() const { return s_.has_value(); }
+  explicit operator bool() const { return s_.has_value(); }
+  bool is_null() const { return null_; }
+  const value_type& operator*() const { return *s_; }
+  value_type& operator*() { return *s_; }
+  const value_type* operator->() const { return &*s_; }
+  Nullable& operator=(value_type v) {
+    s_ = std::move(v);
+    null_ = false;
+    return *this;
+  }
+  void set_null() {
+    s_.reset();
+    null_ = true;
+  }
+  void clear_null() { null_ = false; }
+  void reset() {
+    s_.reset();
+    null_ = false;
+  }
+  S& storage() { return s_; }
+  const S& storage() const { return s_; }
+
+ private:
+  S s_;
+  bool null_ = false;
 };
 
 namespace detail {

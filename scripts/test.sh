@@ -11,14 +11,17 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
 echo "== build (address,undefined)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+# -g1: line tables only, enough for the sanitizers' reports, and a good deal cheaper to build.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF >/dev/null
 ninja -C build-asan -j"$jobs"
 echo "== tests (address,undefined)"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300
+echo "== the installed client, used by a program outside this build"
+bash scripts/consumer.sh build-asan "-fsanitize=address,undefined"
 
 echo "== build (thread): concurrency tests"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF >/dev/null
 ninja -C build-tsan -j"$jobs" concurrency_tests
 echo "== tests (thread)"

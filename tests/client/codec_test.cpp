@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/api_client.hpp"
+#include "tests/support/json.hpp"
 #include "client/records/auth/model_alias_details.hpp"
 #include "client/records/auth/model_auth.hpp"
 #include "client/records/auth/model_auth_output.hpp"
@@ -46,14 +47,12 @@ QV_RECORD(Strict)
   X(Name,     "name",     Text,      optional)
 QV_RECORD(Tree)
 
-namespace {
+QV_RECORD_DEFINE(KindsNested)
+QV_RECORD_DEFINE(Kinds)
+QV_RECORD_DEFINE(Strict)
+QV_RECORD_DEFINE(Tree)
 
-template <class T>
-std::string Json(const T& v) {
-  auto r = ToJSON(v);
-  EXPECT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
-  return r.value;
-}
+namespace {
 
 TEST(Codec, WritesEveryKindCompactSortedAndRoundTrips) {
   Kinds k;

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "client/quorvane.hpp"
+#include "client/operations/auth.hpp"
 
 namespace quorvane {
 namespace {
@@ -19,23 +19,6 @@ struct Seen {
   int count = 0;
 };
 
-struct Called {
-  qv::Err err;
-  qv::http::ResponsePtr response;
-  bool has_result = false;
-};
-
-template <class T>
-bool HasValue(const std::optional<T>& v) { return v.has_value(); }
-inline bool HasValue(const Any& v) { return !v.is_null(); }
-
-template <class T>
-Called Summarize(const ApiResponse<T>& r) { return {r.err, r.response, HasValue(r.result)}; }
-inline Called Summarize(const ApiStatus& r) { return {r.err, r.response, false}; }
-
-using Call = std::function<Called(V2ApiService*, const qv::Context&)>;
-using TypedOnly = std::function<qv::Err(V2ApiService*, const qv::Context&)>;
-
 struct OpCase {
   const char* name;
   const char* path;
@@ -43,55 +26,46 @@ struct OpCase {
   const char* answer;
   std::string expected_body;  // the JSON the default request sends
   bool expects_result;
-  Call call;
-  TypedOnly typed_only;  // Post variant: the typed setter alone is refused
+  const detail::OperationEntry* entry;
 };
 
-template <class R>
-std::string RecordJson() { return ToJSON(R{}).value; }
+const char* AnswerOf(detail::ResultKind k) {
+  switch (k) {
+    case detail::ResultKind::kRecord: return "{}";
+    case detail::ResultKind::kMapAny: return "{\"k\":1}";
+    case detail::ResultKind::kMapText: return "{\"k\":\"v\"}";
+    case detail::ResultKind::kAnyValue: return "\"v\"";
+    case detail::ResultKind::kListOf: return "[{}]";
+    case detail::ResultKind::kListText: return "[\"a\"]";
+    case detail::ResultKind::kNone: return "{}";
+  }
+  return "{}";
+}
 
-#define QV_T_ANSWER_Record(R) "{}"
-#define QV_T_ANSWER_MapAny "{\"k\":1}"
-#define QV_T_ANSWER_MapText "{\"k\":\"v\"}"
-#define QV_T_ANSWER_AnyValue "\"v\""
-#define QV_T_ANSWER_ListOf(R) "[{}]"
-#define QV_T_ANSWER_ListText "[\"a\"]"
-#define QV_T_ANSWER_None "{}"
+// The JSON of an empty request record of the operation.
+std::string EmptyRequestJson(const codec::TypeDesc& t) {
+  std::unique_ptr<void, void (*)(void*)> rec(t.record_new(), t.record_delete);
+  std::string out;
+  EXPECT_EQ(codec::WriteJSON(t, rec.get(), out), nullptr);
+  return out;
+}
 
-#define QV_T_BODY_Post(Req) RecordJson<::quorvane::Req>() + "\n"
-#define QV_T_BODY_PostOptional(Req) RecordJson<::quorvane::Req>() + "\n"
-#define QV_T_BODY_DeleteOptional(Req) RecordJson<::quorvane::Req>() + "\n"
-#define QV_T_BODY_PostList(Req) "[" + RecordJson<::quorvane::Req>() + "]\n"
-#define QV_T_BODY_NoBody(Req) std::string()
+std::string ExpectedBody(const detail::OperationEntry& e) {
+  switch (e.variant) {
+    case detail::Variant::kNoBody: return "";
+    case detail::Variant::kPostList: return "[" + EmptyRequestJson(*e.request) + "]\n";
+    default: return EmptyRequestJson(*e.request) + "\n";
+  }
+}
 
-#define QV_T_CALL_WITH_BODY(Op, value) \
-  [](V2ApiService* s, const qv::Context& c) { return Summarize(s->Op(c).Body(value).Execute()); }
-#define QV_T_CALL_Post(Op, Req) QV_T_CALL_WITH_BODY(Op, ::quorvane::Req{})
-#define QV_T_CALL_PostOptional(Op, Req) QV_T_CALL_WITH_BODY(Op, ::quorvane::Req{})
-#define QV_T_CALL_DeleteOptional(Op, Req) QV_T_CALL_WITH_BODY(Op, ::quorvane::Req{})
-#define QV_T_CALL_PostList(Op, Req) QV_T_CALL_WITH_BODY(Op, List<::quorvane::Req>{::quorvane::Req{}})
-#define QV_T_CALL_NoBody(Op, Req) [](V2ApiService* s, const qv::Context& c) { return Summarize(s->Op(c).Execute()); }
-
-#define QV_T_TYPED_Post(Op, Req) \
-  [](V2ApiService* s, const qv::Context& c) { return Summarize(s->Op(c).Req(::quorvane::Req{}).Execute()).err; }
-#define QV_T_TYPED_PostOptional(Op, Req) TypedOnly()
-#define QV_T_TYPED_DeleteOptional(Op, Req) TypedOnly()
-#define QV_T_TYPED_PostList(Op, Req) TypedOnly()
-#define QV_T_TYPED_NoBody(Op, Req) TypedOnly()
-
-#define QV_T_RESULT_None false
-#define QV_T_RESULT_Record(R) true
-#define QV_T_RESULT_MapAny true
-#define QV_T_RESULT_MapText true
-#define QV_T_RESULT_AnyValue true
-#define QV_T_RESULT_ListOf(R) true
-#define QV_T_RESULT_ListText true
-
-#define QV_T_CASE(Op, path, Req, Resp, Var)                                                       \
-  OpCase{#Op, path, QV_VARIANT_##Var, QV_T_ANSWER_##Resp, QV_T_BODY_##Var(Req), QV_T_RESULT_##Resp, \
-         QV_T_CALL_##Var(Op, Req), QV_T_TYPED_##Var(Op, Req)},
-
-std::vector<OpCase> AllCases() { return {QV_ALL_OPERATIONS(QV_T_CASE)}; }
+// Every operation of the catalogue, which the operation tables make.
+std::vector<OpCase> AllCases() {
+  std::vector<OpCase> cases;
+  for (const auto& e : detail::AllOperations())
+    cases.push_back(OpCase{e.name, e.path, e.variant, AnswerOf(e.result), ExpectedBody(e),
+                           e.result != detail::ResultKind::kNone, &e});
+  return cases;
+}
 
 class AllOperations : public ::testing::Test {
  protected:
@@ -156,7 +130,7 @@ TEST_F(AllOperations, SendsItsRequestAndDecodesItsAnswer) {
   ASSERT_FALSE(cases_.empty());
   for (const auto& c : cases_) {
     SCOPED_TRACE(c.name);
-    Called got = c.call(client_->V2Api, qv::Context::Background());
+    detail::OperationOutcome got = c.entry->call(client_->V2Api, qv::Context::Background(), detail::CallWith::kBody);
     ASSERT_EQ(got.err, nullptr) << qv::ErrorText(got.err);
     ASSERT_NE(got.response, nullptr);
     EXPECT_EQ(got.response->status_code, 200);
@@ -175,9 +149,10 @@ TEST_F(AllOperations, SendsItsRequestAndDecodesItsAnswer) {
 TEST_F(AllOperations, TypedSetterAloneSendsNothing) {
   int checked = 0;
   for (const auto& c : cases_) {
-    if (!c.typed_only) continue;
+    // Only the operations whose body is required refuse to go without one.
+    if (c.variant != detail::Variant::kPost) continue;
     SCOPED_TRACE(c.name);
-    qv::Err err = c.typed_only(client_->V2Api, qv::Context::Background());
+    qv::Err err = c.entry->call(client_->V2Api, qv::Context::Background(), detail::CallWith::kTypedOnly).err;
     ASSERT_NE(err, nullptr);
     EXPECT_EQ(err->Error(), "Body() is required and must be specified");
     EXPECT_EQ(qv::ErrorAs<GenericOpenAPIError>(err), nullptr);

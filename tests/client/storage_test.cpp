@@ -68,6 +68,14 @@ QV_RECORD(StoreNode)
   X(Tags, "tags", List<Text>, optional)
 QV_RECORD(StoreStrict)
 
+QV_RECORD_DEFINE(StoreLeaf)
+QV_RECORD_DEFINE(StoreBig)
+QV_RECORD_DEFINE(StoreTop)
+QV_RECORD_DEFINE(StoreWithAny)
+QV_RECORD_DEFINE(StoreHolder)
+QV_RECORD_DEFINE(StoreNode)
+QV_RECORD_DEFINE(StoreStrict)
+
 namespace {
 
 static_assert(sizeof(Storage<StoreBig>) == sizeof(void*), "large records are boxed");
