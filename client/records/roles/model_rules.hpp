@@ -1,0 +1,13 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/roles/model_path_rule.hpp"
+
+namespace quorvane {
+
+// All the rules of a role.
+#define QV_FIELDS_Rules(X)                             \
+  X(Admin,     "admin",      Bool,           optional) \
+  X(PathRules, "path_rules", List<PathRule>, optional)
+QV_RECORD(Rules)
+
+}  // namespace quorvane
