@@ -787,7 +787,12 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
         return;
       }
       if (et == element_type::UINT64) return Mismatch(e, t, "out of range");
-      if (et == element_type::DOUBLE) return Mismatch(e, t, "with a fraction or an exponent");
+      if (et == element_type::DOUBLE) {
+        // An integer too long for 64 bits is read as a double (WidenBigIntegers): out of range.
+        const double d = e.dbl();
+        if (d == std::trunc(d) && std::fabs(d) >= 9223372036854775808.0) return Mismatch(e, t, "out of range");
+        return Mismatch(e, t, "with a fraction or an exponent");
+      }
       return Mismatch(e, t);
     }
     case Kind::kDateTime: {
@@ -806,12 +811,10 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
     case Kind::kMap: {
       if (et == element_type::NULL_VALUE) return;
       if (et != element_type::OBJECT) return Mismatch(e, t);
-      if (t.list_size(v) != 0) {
-        // Into a map that has entries already: they stay, the document's keys replace theirs.
-        for (auto field : Fields(e)) Read(field.value, *t.elem, t.map_slot(v, field.key));
-        return;
-      }
-      char* entry = static_cast<char*>(t.map_reset(v, e.count(), arena));
+      // Into a map that has entries already (the key came twice): they stay, and the
+      // document's keys replace theirs. Either way the new entries go where the map's are.
+      char* entry = static_cast<char*>(t.list_size(v) != 0 ? t.map_extend(v, e.count(), arena)
+                                                           : t.map_reset(v, e.count(), arena));
       for (auto field : Fields(e)) {
         SetText(*reinterpret_cast<Text*>(entry + t.map_key_offset), field.key);
         Read(field.value, *t.elem, entry + t.map_value_offset);
@@ -844,15 +847,42 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
   }
 }
 
-// Replaces the list v (of type t) by the elements of the array arr.
+// Whether a JSON value of this tag can be read into a value of the kind (null into any).
+static inline bool Fits(char tag, Kind k) {
+  if (tag == 'n') return true;
+  switch (k) {
+    case Kind::kText:
+    case Kind::kDateTime: return tag == '"';
+    case Kind::kBool: return tag == 't' || tag == 'f';
+    case Kind::kInt32:
+    case Kind::kInt64: return tag == 'l' || tag == 'u' || tag == 'd';
+    case Kind::kList: return tag == '[';
+    case Kind::kMap:
+    case Kind::kRecord: return tag == '{';
+    default: return true;
+  }
+}
+
+// Replaces the list v (of type t) by the elements of the array arr. Only elements of a kind
+// that fits get a place: each other one is a mismatch, and an array of them costs no memory.
 void Reader::ReadList(element arr, const TypeDesc& t, void* v) {
-  char* slot = static_cast<char*>(t.list_reset(v, arr.count(), arena));
   const TypeDesc& et = *t.elem;
+  std::size_t n = arr.count();
+  bool all_fit = true;
+  for (element x : Elements(arr)) all_fit = all_fit && Fits(x.tag(), et.kind);
+  if (!all_fit) {
+    n = 0;
+    for (element x : Elements(arr)) n += Fits(x.tag(), et.kind) ? 1 : 0;
+  }
+  char* slot = static_cast<char*>(t.list_reset(v, n, arena));
   // Lists of texts and of records are the common ones: read their elements directly.
   for (element x : Elements(arr)) {
     if (et.kind == Kind::kText && x.tag() == '"') SetText(*reinterpret_cast<Text*>(slot), x.str());
     else if (et.kind == Kind::kRecord && x.tag() == '{') ReadRecord(x, et.record(), slot);
-    else Read(x, et, slot);
+    else if (!Fits(x.tag(), et.kind)) {
+      Mismatch(x, et);
+      continue;
+    } else Read(x, et, slot);
     slot += t.elem_size;
   }
 }
@@ -1046,8 +1076,43 @@ Arena* ArenaFor(const TypeDesc& t, void* v, std::size_t hint) {
   return &detail::StorageAccess::ArenaOf(*t.record_hold(v), hint);
 }
 
+// The typed form of an answer takes about one and a half times as many bytes as its text.
+std::size_t ArenaHint(std::size_t text_size) { return text_size + text_size / 2; }
+
+// The most memory one reading may add to a record's arena: the typed form of an answer takes
+// about one and a half times its text, and even lists of small objects in large records stay
+// far below this. More means an answer made to exhaust memory: it is refused.
+std::size_t ReadingBudget(std::size_t text_size) {
+  constexpr std::size_t kFloor = std::size_t{64} << 20;
+  constexpr std::size_t kTimesText = 64;
+  return kFloor + (text_size > (static_cast<std::size_t>(-1) - kFloor) / kTimesText ? static_cast<std::size_t>(-1) - kFloor
+                                                                                    : text_size * kTimesText);
+}
+
+// Holds the arena to the budget of one reading, and lifts the limit afterwards.
+class BudgetScope {
+ public:
+  BudgetScope(Arena* a, std::size_t text_size) : a_(a) {
+    if (a_) a_->SetLimit(a_->Reserved() + ReadingBudget(text_size));
+  }
+  ~BudgetScope() {
+    if (a_) a_->SetLimit(static_cast<std::size_t>(-1));
+  }
+  BudgetScope(const BudgetScope&) = delete;
+  BudgetScope& operator=(const BudgetScope&) = delete;
+
+ private:
+  Arena* a_;
+};
+
+qv::Err OutOfMemory(bool budget) {
+  return qv::MakeError(budget ? "json: the answer would take too much memory to read (more than 64 times its size)"
+                              : "json: out of memory while reading the answer");
+}
+
 // UnmarshalJSON of a record with required properties.
-qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec, std::size_t hint) {
+qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec, std::size_t text_size) {
+  const std::size_t hint = ArenaHint(text_size);
   const RecordDesc& rd = t.record();
   if (root.type() != element_type::OBJECT && root.type() != element_type::NULL_VALUE)
     return qv::MakeError(std::string("json: cannot unmarshal ") + JsonKindName(root.type()) + " into record " +
@@ -1073,7 +1138,16 @@ qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec, std::size_t
   Reader r;
   r.strict = true;
   r.arena = ArenaFor(t, fresh.get(), hint);
-  r.ReadRecord(root, rd, fresh.get());
+  {
+    BudgetScope budget(r.arena, text_size);
+    try {
+      r.ReadRecord(root, rd, fresh.get());
+    } catch (const ArenaLimit&) {
+      return OutOfMemory(true);
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory(false);
+    }
+  }
   if (r.first) return r.first;
   t.record_swap(rec, fresh.get());
   return nullptr;
@@ -1086,8 +1160,7 @@ qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::
   element root;
   std::string holder;
   if (auto err = Parse(json, spare, tape, root, holder)) return err;
-  // The typed form of an answer takes about as many bytes as its text.
-  const std::size_t hint = json.size() + json.size() / 2;
+  const std::size_t hint = ArenaHint(json.size());
   const TypeDesc* t = &type;
   void* v = value;
   if (t->kind == Kind::kOptional) {
@@ -1097,21 +1170,32 @@ qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::
       // Read into a fresh value so that a failure leaves no half value behind.
       bool had = t->opt_has(v);
       void* inner = had ? const_cast<void*>(t->opt_get(v)) : t->opt_emplace(v, nullptr);
-      qv::Err err = ReadStrictRecord(root, *t->elem, inner, hint);
+      qv::Err err = ReadStrictRecord(root, *t->elem, inner, json.size());
       if (err && !had) t->opt_reset(v);
       return err;
     }
+    // A value that cannot be the kind leaves an absent target absent.
+    if (!t->opt_has(v) && !Fits(root.tag(), t->elem->kind)) {
+      Reader r;
+      r.Mismatch(root, *t->elem);
+      return r.first;
+    }
     if (!t->opt_has(v)) t->opt_emplace(v, nullptr);
-    void* inner = const_cast<void*>(t->opt_get(v));
-    Reader r;
-    r.arena = ArenaFor(*t->elem, inner, hint);
-    r.Read(root, *t->elem, inner);
-    return r.first;
+    v = const_cast<void*>(t->opt_get(v));
+    t = t->elem;
+  } else if (t->kind == Kind::kRecord && t->record().has_required) {
+    return ReadStrictRecord(root, *t, v, json.size());
   }
-  if (t->kind == Kind::kRecord && t->record().has_required) return ReadStrictRecord(root, *t, v, hint);
   Reader r;
   r.arena = ArenaFor(*t, v, hint);
-  r.Read(root, *t, v);
+  BudgetScope budget(r.arena, json.size());
+  try {
+    r.Read(root, *t, v);
+  } catch (const ArenaLimit&) {
+    return OutOfMemory(true);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(false);
+  }
   return r.first;
 }
 

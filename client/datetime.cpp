@@ -55,6 +55,9 @@ qv::Err DateTime::Format(std::string& out) const {
   int y, mo, d, h, mi, s;
   Civil(y, mo, d, h, mi, s);
   if (y < 0 || y > 9999) return qv::MakeError("DateTime.MarshalJSON: year outside of range [0,9999]");
+  // RFC 3339 offsets have two digits of hours.
+  if (offset_seconds <= -86400 || offset_seconds >= 86400)
+    return qv::MakeError("DateTime.MarshalJSON: timezone hour outside of range [0,23]");
   char buf[40];
   char* p = buf;
   auto two = [&p](int v) {

@@ -118,11 +118,12 @@ struct TypeDesc {
   void* (*list_reset)(void*, std::size_t n, Arena*) = nullptr;  // n new empty elements; the first
   const void* (*list_at)(const void*, std::size_t) = nullptr;
   // map
-  void* (*map_slot)(void*, std::string_view) = nullptr;  // the value under key, created empty
   void (*map_each)(const void*, void* cookie, void (*f)(void* cookie, std::string_view, const void*)) = nullptr;
   // n new empty entries (each elem_size bytes: the key's Text at map_key_offset, the value at
-  // map_value_offset) in place of the old ones; map_finish then orders them by key.
+  // map_value_offset) in place of the old ones (map_reset) or after them (map_extend);
+  // map_finish then orders them by key, a later entry winning over an earlier one.
   void* (*map_reset)(void*, std::size_t n, Arena*) = nullptr;
+  void* (*map_extend)(void*, std::size_t n, Arena*) = nullptr;
   void (*map_finish)(void*) = nullptr;
   std::size_t map_key_offset = 0;
   std::size_t map_value_offset = 0;
@@ -247,17 +248,15 @@ struct TypeOf<Map<T>> {
         .elem = &TypeOf<T>::get(),
         .elem_size = sizeof(E),
         .list_size = [](const void* p) { return static_cast<const M*>(p)->size(); },
-        .map_slot = [](void* p, std::string_view k) -> void* {
-          T& v = (*static_cast<M*>(p))[k];
-          v = T{};
-          return &v;
-        },
         .map_each =
             [](const void* p, void* cookie, void (*f)(void*, std::string_view, const void*)) {
               for (const auto& [k, v] : *static_cast<const M*>(p)) f(cookie, k, &v);
             },
         .map_reset = [](void* p, std::size_t n, Arena* a) -> void* {
           return detail::StorageAccess::ResetMap(*static_cast<M*>(p), n, a);
+        },
+        .map_extend = [](void* p, std::size_t n, Arena* a) -> void* {
+          return detail::StorageAccess::ExtendMap(*static_cast<M*>(p), n, a);
         },
         .map_finish = [](void* p) { detail::StorageAccess::FinishMap(*static_cast<M*>(p)); },
         .map_key_offset = detail::PlaceIn(EmptyEntry(), EmptyEntry().first),
@@ -444,8 +443,10 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
 
 #define QV_R_MEMBER(P, key, T, req) QV_STORAGE_##req(T) P##_;
 
-#define QV_R_HAS_optional(P, T) \
-  bool Has##P() const { return P##_.has_value(); }
+// Set(std::nullopt) makes an optional property absent again.
+#define QV_R_HAS_optional(P, T)                        \
+  bool Has##P() const { return P##_.has_value(); }     \
+  void Set##P(std::nullopt_t) { P##_.reset(); }
 #define QV_R_HAS_required(P, T)
 // A nullable property is present also when it holds null (an any-value holding null is absent,
 // as an any-value is tested for nothing); Set(std::nullopt) makes it present as null.

@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <ostream>
@@ -86,6 +87,7 @@ void Arena::AddChunk(std::size_t at_least) {
   void* mem = nullptr;
   bool mapped = false;
   if (bytes >= kLargeChunk) bytes = (bytes + kLargeChunk - 1) & ~(kLargeChunk - 1);
+  if (bytes > limit_ || reserved_ > limit_ - bytes) throw ArenaLimit();
   if (bytes == kLargeChunk && (mem = Cache().Take())) {
     mapped = true;
   } else if (bytes >= kLargeChunk) {
@@ -125,5 +127,25 @@ void* Arena::AllocateSlow(std::size_t n, std::size_t align) {
 }
 
 std::ostream& operator<<(std::ostream& os, const Text& t) { return os << t.view(); }
+
+void Text::FreeHeap(const char* p) noexcept { delete[] p; }
+
+namespace detail {
+bool OrderKeepingLast(const Text* first, std::size_t stride, std::size_t n, std::vector<std::uint32_t>& keep) {
+  auto key = [&](std::size_t i) {
+    return reinterpret_cast<const Text*>(reinterpret_cast<const char*>(first) + i * stride)->view();
+  };
+  bool ordered = true;
+  for (std::size_t i = 1; i < n && ordered; ++i) ordered = key(i - 1) < key(i);
+  if (ordered) return true;
+  std::vector<std::uint32_t> order(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  keep.clear();
+  for (std::size_t i = 0; i < n; ++i)
+    if (i + 1 == n || key(order[i]) != key(order[i + 1])) keep.push_back(order[i]);  // a later one wins
+  return false;
+}
+}  // namespace detail
 
 }  // namespace quorvane

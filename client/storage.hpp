@@ -47,6 +47,11 @@ class Nullable;
 namespace detail {
 struct StorageAccess;
 
+// The places of n map keys (texts `stride` bytes apart, from `first`) in byte order of the
+// keys, keeping of equal keys only the last one; answers true (and leaves `keep` alone) when
+// they are in order already with no key twice.
+bool OrderKeepingLast(const Text* first, std::size_t stride, std::size_t n, std::vector<std::uint32_t>& keep);
+
 // Whether a value that the codec placed in an arena owns nothing outside the arena, so that
 // its destructor has nothing to do and is skipped when the arena's lists and boxes end. Texts,
 // lists, maps and records built by the codec keep everything in the arena; only any-values
@@ -126,6 +131,10 @@ class Arena {
   void Adopt(Arena& other) noexcept;
   // Bytes held in chunks.
   std::size_t Reserved() const { return reserved_; }
+  // The most bytes the arena may hold in chunks: an allocation that would need more throws
+  // ArenaLimit (a std::bad_alloc). No limit by default.
+  void SetLimit(std::size_t bytes) { limit_ = bytes; }
+  std::size_t Limit() const { return limit_; }
 
  private:
   struct Chunk;
@@ -136,6 +145,12 @@ class Arena {
   Chunk* chunks_ = nullptr;
   std::size_t next_size_;
   std::size_t reserved_ = 0;
+  std::size_t limit_ = static_cast<std::size_t>(-1);
+};
+
+// Thrown when an arena would grow past its limit.
+struct ArenaLimit : std::bad_alloc {
+  const char* what() const noexcept override { return "arena limit reached"; }
 };
 
 // The arena of a record that was decoded: made on first use, carried along by moves, never
@@ -280,8 +295,11 @@ class Text {
     heap_ = 0;
   }
   void Release() noexcept {
-    if (heap_) delete[] p_;
+    if (heap_) FreeHeap(p_);
   }
+  // Frees the characters of a heap text (out of line: the compiler cannot tell the heap flag
+  // apart from the empty text's literal and would warn of freeing it).
+  static void FreeHeap(const char* p) noexcept;
   const char* p_;
   size_type n_ : 63;
   size_type heap_ : 1;  // p_ was allocated by this text (else: an arena's, or the empty text)
@@ -519,13 +537,9 @@ class Map {
     return *InsertAt(static_cast<size_type>(at - begin()), k, T());
   }
   value_type* InsertAt(size_type i, std::string_view k, T v) {
-    if (i == entries_.size()) return &entries_.emplace_back(value_type{Text(k), std::move(v)});
-    List<value_type> grown;
-    grown.reserve(entries_.size() + 1);
-    for (size_type j = 0; j < i; ++j) grown.emplace_back(std::move(entries_[j]));
-    grown.emplace_back(value_type{Text(k), std::move(v)});
-    for (size_type j = i; j < entries_.size(); ++j) grown.emplace_back(std::move(entries_[j]));
-    entries_ = std::move(grown);
+    entries_.emplace_back(value_type{Text(k), std::move(v)});
+    // Shift the entries after i one place up and put the new one at i.
+    for (size_type j = entries_.size() - 1; j > i; --j) std::swap(entries_[j], entries_[j - 1]);
     return &entries_[i];
   }
   // After entries were filled in document order: byte order of the keys, and of several
@@ -533,17 +547,22 @@ class Map {
   void SortKeepingLast() {
     value_type* b = entries_.data();
     const size_type n = entries_.size();
-    bool sorted = true;
-    for (size_type i = 1; i < n && sorted; ++i) sorted = b[i - 1].first < b[i].first.view();
-    if (sorted) return;
-    std::stable_sort(b, b + n, [](const value_type& x, const value_type& y) { return x.first < y.first.view(); });
-    size_type out = 0;
-    for (size_type i = 0; i < n; ++i) {
-      if (i + 1 < n && b[i].first == b[i + 1].first.view()) continue;  // a later one wins
-      if (out != i) b[out] = std::move(b[i]);
-      ++out;
+    std::vector<std::uint32_t> keep;
+    if (detail::OrderKeepingLast(n ? &b[0].first : nullptr, sizeof(value_type), n, keep)) return;
+    // Bring each kept entry to its place (keep[i] goes to i), by swaps: `at` tells which
+    // entry stands at each place, `where` where each entry stands.
+    std::vector<std::uint32_t> at(n), where(n);
+    for (std::uint32_t i = 0; i < n; ++i) at[i] = where[i] = i;
+    for (std::uint32_t i = 0; i < keep.size(); ++i) {
+      const std::uint32_t j = keep[i], p = where[j];
+      if (p == i) continue;
+      std::swap(b[i], b[p]);
+      where[at[i]] = p;
+      at[p] = at[i];
+      at[i] = j;
+      where[j] = i;
     }
-    while (entries_.size() > out) entries_.pop_back();
+    while (entries_.size() > keep.size()) entries_.pop_back();
   }
   List<value_type> entries_;
 };
@@ -681,6 +700,29 @@ struct StorageAccess {
   template <class T>
   static typename Map<T>::value_type* ResetMap(Map<T>& m, std::size_t n, Arena* a) {
     return ResetList(m.entries_, n, a);
+  }
+  // Adds n new empty entries after the map's own, to be filled in document order and then
+  // put in order by FinishMap (where a key comes twice, the later entry wins). The entries
+  // stay where the map's storage is: in the arena when they are there or the map is empty
+  // (and there is an arena), else on the heap. Returns the first new entry.
+  template <class T>
+  static typename Map<T>::value_type* ExtendMap(Map<T>& m, std::size_t n, Arena* a) {
+    using E = typename Map<T>::value_type;
+    List<E>& l = m.entries_;
+    const std::size_t old = l.size();
+    if (n > 0x7fffffffu - old) throw std::length_error("List too long");
+    if (old == 0) return ResetList(l, n, a);
+    const bool in_arena = !l.heap_ && a;
+    E* d = in_arena ? static_cast<E*>(a->Allocate((old + n) * sizeof(E), alignof(E)))
+                    : std::allocator<E>().allocate(old + n);
+    std::uninitialized_move(l.begin(), l.end(), d);
+    std::uninitialized_value_construct_n(d + old, n);
+    l.Release();
+    l.data_ = d;
+    l.size_ = static_cast<std::uint32_t>(old + n);
+    l.cap_ = static_cast<std::uint32_t>(old + n);
+    l.heap_ = in_arena ? 0 : 1;
+    return d + old;
   }
   template <class T>
   static void FinishMap(Map<T>& m) {

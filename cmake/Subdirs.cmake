@@ -20,6 +20,7 @@ endfunction()
 function(qv_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})  # tests/support/...
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # One label per test (the discovered tests keep only one): "concurrency" wins, since the
   # ThreadSanitizer run selects by it.

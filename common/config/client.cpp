@@ -19,6 +19,9 @@ qv::http::TransportSettings ClientTransportSettings() {
   s.accept_gzip = true;
   s.redirects = qv::http::RedirectPolicy::kSameOrigin;
   s.ca_file.clear();
+  // Generous for every answer the plugin reads (a certificate chain, the JWT key document),
+  // and a bound on what any answer can make it allocate.
+  s.max_response_body = std::size_t{16} << 20;
   return s;
 }
 

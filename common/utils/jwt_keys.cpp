@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include <simdjson.h>
+
 #include <nlohmann/json.hpp>
 
 #include "client/operations/secrets.hpp"
@@ -91,46 +93,50 @@ bool EqualFoldASCII(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The document is read with simdjson's DOM, whose objects keep their members in document
+// order (duplicates included): every member is visited once, in that order, the later of two
+// matching members winning. (A map-backed reader that keeps insertion order would look every
+// member up among the ones before it.)
+using Element = simdjson::dom::element;
+using Type = simdjson::dom::element_type;
+
 // The JSON type name for messages.
-std::string TypeName(const nlohmann::ordered_json& v) {
+std::string TypeName(const Element& v) {
   switch (v.type()) {
-    case nlohmann::ordered_json::value_t::null: return "null";
-    case nlohmann::ordered_json::value_t::boolean: return "bool";
-    case nlohmann::ordered_json::value_t::number_integer:
-    case nlohmann::ordered_json::value_t::number_unsigned:
-    case nlohmann::ordered_json::value_t::number_float: return "number";
-    case nlohmann::ordered_json::value_t::string: return "string";
-    case nlohmann::ordered_json::value_t::array: return "array";
-    case nlohmann::ordered_json::value_t::object: return "object";
-    default: return "value";
+    case Type::NULL_VALUE: return "null";
+    case Type::BOOL: return "bool";
+    case Type::INT64:
+    case Type::UINT64:
+    case Type::DOUBLE: return "number";
+    case Type::STRING: return "string";
+    case Type::ARRAY: return "array";
+    case Type::OBJECT: return "object";
   }
+  return "value";
 }
 
-qv::Err WrongType(const nlohmann::ordered_json& v, std::string_view where, std::string_view want) {
+qv::Err WrongType(const Element& v, std::string_view where, std::string_view want) {
   return qv::MakeError("cannot read " + TypeName(v) + " into " + std::string(where) + " of type " + std::string(want));
 }
 
 // One stored key from a JSON value (null reads as an empty key).
-qv::Err ReadStoredKey(const nlohmann::ordered_json& v, storedJWTKey& out) {
+qv::Err ReadStoredKey(const Element& v, storedJWTKey& out) {
   if (v.is_null()) return nullptr;
   if (!v.is_object()) return WrongType(v, "keys", "object");
-  for (const auto& [k, m] : v.items()) {
+  for (auto [k, m] : simdjson::dom::object(v)) {
     if (EqualFoldASCII(k, "key_id") || EqualFoldASCII(k, "public_key")) {
-      std::string& dst = EqualFoldASCII(k, "key_id") ? out.KeyID : out.PublicKey;
+      const bool id = EqualFoldASCII(k, "key_id");
+      std::string& dst = id ? out.KeyID : out.PublicKey;
       if (m.is_null()) continue;  // null leaves the member as it was
-      if (!m.is_string()) return WrongType(m, EqualFoldASCII(k, "key_id") ? "key_id" : "public_key", "string");
-      dst = m.get<std::string>();
+      if (!m.is_string()) return WrongType(m, id ? "key_id" : "public_key", "string");
+      dst = std::string(std::string_view(m));
     } else if (EqualFoldASCII(k, "expires_at")) {
-      if (m.is_null()) continue;
-      if (m.is_number_integer() && !m.is_number_unsigned()) {
-        out.ExpiresAt = m.get<std::int64_t>();
-      } else if (m.is_number_unsigned() &&
-                 m.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        out.ExpiresAt = static_cast<std::int64_t>(m.get<std::uint64_t>());
-      } else if (m.is_number()) {
-        return qv::MakeError("cannot read number " + m.dump() + " into expires_at of type int64");
-      } else {
-        return WrongType(m, "expires_at", "int64");
+      switch (m.type()) {
+        case Type::NULL_VALUE: break;
+        case Type::INT64: out.ExpiresAt = std::int64_t(m); break;
+        case Type::UINT64:
+        case Type::DOUBLE: return qv::MakeError("cannot read number " + simdjson::minify(m) + " into expires_at of type int64");
+        default: return WrongType(m, "expires_at", "int64");
       }
     }
   }
@@ -172,11 +178,10 @@ qv::Result<std::string> MarshalJWTKeysDocument(const storedJWTKeys& doc) {
 
 qv::Result<storedJWTKeys> ParseJWTKeysDocument(std::string_view text) {
   qv::Result<storedJWTKeys> r;
-  nlohmann::ordered_json doc;
-  try {
-    doc = nlohmann::ordered_json::parse(text.begin(), text.end());
-  } catch (const nlohmann::ordered_json::exception& e) {
-    r.err = qv::MakeError(e.what());
+  simdjson::dom::parser parser;
+  Element doc;
+  if (auto error = parser.parse(text.data(), text.size()).get(doc)) {
+    r.err = qv::MakeError(std::string("invalid JSON: ") + simdjson::error_message(error));
     return r;
   }
   if (doc.is_null()) return r;
@@ -184,7 +189,7 @@ qv::Result<storedJWTKeys> ParseJWTKeysDocument(std::string_view text) {
     r.err = WrongType(doc, "the document", "object");
     return r;
   }
-  for (const auto& [k, v] : doc.items()) {
+  for (auto [k, v] : simdjson::dom::object(doc)) {
     if (!EqualFoldASCII(k, "keys")) continue;
     r.value.Keys.clear();
     if (v.is_null()) continue;
@@ -193,7 +198,7 @@ qv::Result<storedJWTKeys> ParseJWTKeysDocument(std::string_view text) {
       r.value.Keys.clear();
       return r;
     }
-    for (const auto& e : v) {
+    for (Element e : simdjson::dom::array(v)) {
       storedJWTKey key;
       if (auto err = ReadStoredKey(e, key)) {
         r.err = err;

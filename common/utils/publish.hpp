@@ -4,7 +4,12 @@
 // Publishing and pruning each load the whole document, change it and store it back. Within
 // the process these sequences are serialised per secret name (SecretLock), so that two
 // overlapping publishes, or a publish and a pruning cycle, never write a list that lacks the
-// other's change. Processes that share one secret are not coordinated by this.
+// other's change. Several processes (SPIRE servers) may share one secret, and the service
+// offers no compare-and-swap: each process remembers the keys it published, reads the
+// document back after each write and merges its missing keys in again (a few times at most),
+// and every publish and every pruning cycle puts back its own keys that the pruning rules
+// keep. Once every process has run a pruning cycle after the last writes, the document holds
+// every unexpired key that any of them published.
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -129,6 +129,13 @@ std::optional<PEMBlock> DecodePEM(std::string_view data, std::string_view& out_r
     if (end_at != std::string_view::npos && end_at < from) end_at = data.find(kPemEnd, from);
     return end_at;
   };
+  // Likewise the next begin line: a block whose body holds one cannot decode (a "-" is no
+  // Base64), and is passed over without copying and decoding the text up to its end line.
+  size_t begin_at = data.find(kPemStart);
+  auto next_begin = [&](size_t from) {
+    if (begin_at != std::string_view::npos && begin_at < from) begin_at = data.find(kPemStart, from);
+    return begin_at;
+  };
   auto offset = [&](std::string_view s) { return static_cast<size_t>(s.data() - data.data()); };
 
   for (;;) {
@@ -184,6 +191,9 @@ std::optional<PEMBlock> DecodePEM(std::string_view data, std::string_view& out_r
       continue;
     std::string_view ignored;
     if (!GetLine(rest_of_end_line, ignored).empty()) continue;
+
+    const size_t inner_begin = next_begin(offset(rest));
+    if (inner_begin != std::string_view::npos && inner_begin < offset(rest) + end_index) continue;
 
     std::string body;
     body.reserve(end_index);

@@ -123,6 +123,13 @@ TEST(Codec, DateTimes) {
   Kinds k;
   k.SetWhen(DateTime::FromCivil(10000, 1, 1, 0, 0, 0));
   EXPECT_NE(k.MarshalJSON().err, nullptr);
+  // So does an offset of a whole day or more; 23:59 is the largest there is.
+  k.SetWhen(DateTime::FromUnix(0, 0, 24 * 3600));
+  EXPECT_NE(k.MarshalJSON().err, nullptr);
+  k.SetWhen(DateTime::FromUnix(0, 0, -24 * 3600));
+  EXPECT_NE(k.MarshalJSON().err, nullptr);
+  k.SetWhen(DateTime::FromUnix(0, 0, 23 * 3600 + 59 * 60));
+  EXPECT_EQ(Json(k), R"({"when":"1970-01-01T23:59:00+23:59"})");
 }
 
 TEST(Codec, NonFiniteNumberInAnyValueFailsTheWriting) {

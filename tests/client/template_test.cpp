@@ -68,7 +68,9 @@ TEST(Nullable, ThreeStatesOfEachKind) {
     EXPECT_EQ(r.HasClaims(), c.has_claims);
     EXPECT_EQ(r.GetClaimsOk().second, c.has_claims);
     // A present null reads as the empty value.
-    if (c.has_claims) ASSERT_NE(r.GetClaimsOk().first, nullptr);
+    if (c.has_claims) {
+      ASSERT_NE(r.GetClaimsOk().first, nullptr);
+    }
     // The map and the record survive a copy and a move in the same state.
     NullableKinds copy = r;
     EXPECT_EQ(Json(copy), c.written);
@@ -100,6 +102,18 @@ TEST(Nullable, ReadingNullMakesAbsentAndAValueMakesPresent) {
   // And a null read after that makes it absent, not null.
   ASSERT_EQ(FromJSON(R"({"sub_claims":null})", s), nullptr);
   EXPECT_EQ(Json(s), "{}");
+}
+
+// Set(std::nullopt): an optional property becomes absent again, a nullable one null.
+TEST(Nullable, SettingNoValue) {
+  NullableKinds r;
+  r.SetPlain(Map<Text>{{"a", "b"}});
+  r.SetClaims(Map<List<Text>>{});
+  r.SetPlain(std::nullopt);
+  r.SetClaims(std::nullopt);
+  EXPECT_FALSE(r.HasPlain());
+  EXPECT_TRUE(r.HasClaims());
+  EXPECT_EQ(Json(r), R"({"sub_claims":null})");
 }
 
 TEST(Nullable, ToMapHoldsNullForAPresentNull) {

@@ -24,6 +24,7 @@
 
 #include "qv/http.hpp"
 #include "loopback.hpp"
+#include "tests/support/raw_http_server.hpp"
 
 namespace quorvane {
 namespace {
@@ -91,6 +92,64 @@ TEST(Transport, LargeBodyArrivesWhole) {
   EXPECT_EQ(seen[0].body, body);
   EXPECT_EQ(seen[1].method, "DELETE");
   EXPECT_EQ(seen[1].body, body);
+}
+
+// A kept-alive connection that the server closes after reading a request, without an answer:
+// the request may have been acted on, so it is not sent again on a new connection; the
+// failure reaches the caller. Bodies of every size, and the connection after it is fresh.
+TEST(Transport, PostIsNeverSentAgainAfterTheConnectionClosesUnanswered) {
+  for (size_t size : {size_t{2}, size_t{200000}}) {
+    SCOPED_TRACE(size);
+    testing::RawHttpServer server([](int n) {
+      return n == 2 ? testing::RawHttpServer::Action::kCloseWithoutAnswer : testing::RawHttpServer::Action::kAnswer;
+    });
+    auto client = NewCurlClient({});
+    const std::string body = size == 2 ? "{}" : std::string(size, 'x');
+    auto first = client->Do(Post(server.URL() + "/get-pki-certificate", body));
+    ASSERT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+    auto second = client->Do(Post(server.URL() + "/get-pki-certificate", body));
+    ASSERT_NE(second.err, nullptr);
+    EXPECT_EQ(second.response, nullptr);
+    EXPECT_NE(second.err->Error().find("not sent again"), std::string::npos) << second.err->Error();
+    EXPECT_EQ(server.Requests(), 2);
+    // The next request goes out once, on a new connection, and is answered.
+    auto third = client->Do(Post(server.URL() + "/get-pki-certificate", body));
+    ASSERT_EQ(third.err, nullptr) << qv::ErrorText(third.err);
+    EXPECT_EQ(server.Requests(), 3);
+    for (const auto& seen : server.SeenRequests()) EXPECT_EQ(seen.body, body);
+  }
+}
+
+// The largest body accepted: a larger answer is an error, announced or not, and the
+// connection it came on is not used again.
+TEST(Transport, ResponseBodyLimit) {
+  Loopback server;
+  server.SetHandler([](const httplib::Request& req, httplib::Response& res) {
+    const size_t n = std::stoul(req.get_param_value("n"));
+    if (req.has_param("chunked")) {
+      res.set_chunked_content_provider("application/json", [n](size_t, httplib::DataSink& sink) {
+        std::string part(n / 4, 'x');
+        for (int i = 0; i < 4; ++i) sink.write(part.data(), part.size());
+        sink.done();
+        return true;
+      });
+    } else {
+      res.set_content(std::string(n, 'x'), "application/json");
+    }
+  });
+  TransportSettings s;
+  s.max_response_body = 1 << 20;
+  auto client = NewCurlClient(s);
+  for (const char* how : {"", "&chunked=1"}) {
+    SCOPED_TRACE(how);
+    auto big = client->Do(Post(server.Origin() + "/x?n=" + std::to_string(2 << 20) + how));
+    ASSERT_NE(big.err, nullptr);
+    EXPECT_NE(big.err->Error().find("response body larger than 1048576 bytes"), std::string::npos)
+        << big.err->Error();
+    auto fits = client->Do(Post(server.Origin() + "/x?n=" + std::to_string(1 << 20) + how));
+    ASSERT_EQ(fits.err, nullptr) << qv::ErrorText(fits.err);
+    EXPECT_EQ(fits.response->body.size(), size_t{1} << 20);
+  }
 }
 
 TEST(Transport, SlowAnswerIsCutPromptly) {

@@ -31,6 +31,7 @@ TEST(ClientTransportSettings, AreThePluginsSettings) {
   EXPECT_TRUE(s.accept_gzip);
   EXPECT_EQ(s.redirects, qv::http::RedirectPolicy::kSameOrigin);
   EXPECT_EQ(s.ca_file, "") << "system roots";
+  EXPECT_EQ(s.max_response_body, std::size_t{16} << 20);
 }
 
 TEST(BuildClient, OnlyServerIsTheGatewayAndNothingElseIsSet) {
@@ -81,6 +82,9 @@ class ClientOnTheWire : public ::testing::Test {
       accept_encoding_ = req.get_header_value("Accept-Encoding");
       body_ = req.body;
       res.set_content(R"({"token":"tok-1"})", "application/json");
+    });
+    gateway_.Post("/huge/auth", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"token":")" + std::string(std::size_t{17} << 20, 'x') + "\"}", "application/json");
     });
     gateway_.Post("/moved/auth", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/v2/auth", 307); });
     gateway_.Post("/away/auth", [this](const httplib::Request&, httplib::Response& res) {
@@ -134,6 +138,16 @@ TEST_F(ClientOnTheWire, RequestsGoToTheGatewayPathWithoutUserAgentAndAcceptGzip)
   EXPECT_FALSE(had_user_agent_);
   EXPECT_NE(accept_encoding_.find("gzip"), std::string::npos) << accept_encoding_;
   EXPECT_NE(body_.find("\"access-key\":\"the-access-key\""), std::string::npos);
+}
+
+TEST_F(ClientOnTheWire, AnAnswerLargerThanTheLimitIsAnErrorNotAResult) {
+  auto out = CallAuth(Gateway("/huge"));
+  ASSERT_TRUE(out.err);
+  EXPECT_NE(out.err->Error().find("response body larger than 16777216 bytes"), std::string::npos) << out.err->Error();
+  EXPECT_FALSE(out.result);
+  // The client goes on working.
+  auto next = CallAuth(Gateway("/v2"));
+  ASSERT_FALSE(next.err) << next.err->Error();
 }
 
 TEST_F(ClientOnTheWire, ProxySettingsOfTheEnvironmentAreIgnored) {

@@ -153,6 +153,22 @@ TEST_F(MintE2E, ServiceFailuresArePlainErrorsAndNotRetried) {
   EXPECT_EQ(r.status.error_message(), "Quorvnane error: certificate issuer not found");
 }
 
+// The gateway reads the certificate request on the kept-alive connection of the login and
+// closes it without answering: the request may have been acted on, so it is not sent again
+// behind the host's back; the host gets a plain error, and its next mint is sent once.
+TEST_F(MintE2E, RequestAnsweredByAClosedConnectionIsNotSentAgain) {
+  Launch(Build::kReleased);
+  ConfigureOK(Conf::For(world->gw.URL()));
+  world->gw.InjectFault("/get-pki-certificate", Gateway::Fault::Drop(), 1);
+  auto r = Mint(x509::MakeCSR("spire-ca"));
+  EXPECT_EQ(r.status.error_code(), grpc::StatusCode::UNKNOWN);
+  EXPECT_NE(r.status.error_message().find("not sent again"), std::string::npos) << r.status.error_message();
+  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 1);
+  auto again = Mint(x509::MakeCSR("spire-ca"));
+  ASSERT_TRUE(again.status.ok()) << again.status.error_message();
+  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 2);
+}
+
 TEST_F(MintE2E, BadCSRIsInvalidArgument) {
   Launch();
   ConfigureOK(Conf::For(world->gw.URL()));

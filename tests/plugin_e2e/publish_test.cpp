@@ -124,10 +124,12 @@ TEST_F(PluginE2E, PublishRefreshesOnceOn401) {
   auto r = Publish("k2", "pub-2", 0);
   ASSERT_TRUE(r.status.ok()) << r.status.error_message();
   EXPECT_EQ(world->gw.Count("/auth"), logins + 1);
+  // The refused read, its repeat with the new token, and the read back after the write.
   auto gets = world->gw.Requests("/get-secret-value");
-  ASSERT_EQ(gets.size(), 2u);
+  ASSERT_EQ(gets.size(), 3u);
   EXPECT_NE(gets[0].json["token"], gets[1].json["token"]);
   EXPECT_EQ(gets[1].json["token"], world->gw.IssuedTokens().back());
+  EXPECT_EQ(gets[2].json["token"], world->gw.IssuedTokens().back());
   EXPECT_TRUE(Logged("refreshing quorvane token"));
 
   // A second 401 on the repeat comes back as the client's error.

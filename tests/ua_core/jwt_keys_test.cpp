@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "common/utils/base64.hpp"
@@ -53,11 +55,13 @@ TEST_F(KeyStoreTest, FirstPublishCreatesTheSecretWithFormatJson) {
   auto r = Publish(Key("k1", "PUB1", 0));
   ASSERT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
   EXPECT_EQ(r.value, (JWTKeys{Key("k1", "PUB1", 0)}));
-  // Load: describe (404, so no value is asked for); store: describe (404) and create.
-  EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/describe-item", "/create-secret"}));
+  // Load: describe (404, so no value is asked for); store: describe (404) and create; then
+  // the document is read back (describe, value) to see that no other writer lost the key.
+  EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/describe-item", "/create-secret",
+                                                   "/describe-item", "/get-secret-value"}));
   EXPECT_EQ(gw_.Secret(kSecret), R"({"keys":[{"key_id":"k1","public_key":"UFVCMQ==","expires_at":0}]})");
   EXPECT_EQ(gw_.SecretFormat(kSecret), "json");
-  auto create = gw_.Requests().back().body;
+  auto create = gw_.Requests()[2].body;
   EXPECT_EQ(create.size(), 4u) << create.dump();  // name, value, format, token
   EXPECT_EQ(create["name"], kSecret);
   EXPECT_EQ(create["token"], "tok-1");
@@ -72,7 +76,7 @@ TEST_F(KeyStoreTest, NextPublishUpdatesTheSecretAndAppends) {
   ASSERT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
   EXPECT_EQ(r.value, (JWTKeys{Key("k1", "PUB1", 0), Key("k2", "PUB2", later)}));
   EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/get-secret-value", "/describe-item",
-                                                   "/update-secret-val"}));
+                                                   "/update-secret-val", "/describe-item", "/get-secret-value"}));
   auto get = gw_.Requests()[1].body;
   EXPECT_EQ(get["names"], nlohmann::json::array({kSecret}));
   EXPECT_EQ(get.size(), 2u) << get.dump();  // names, token
@@ -129,8 +133,9 @@ TEST_F(KeyStoreTest, ExpiredTokenGivesOneRefreshAndOneRepeatWithTheNewToken) {
   ASSERT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
   EXPECT_EQ(tokens_->Refreshes(), 1);
   EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/describe-item", "/get-secret-value",
-                                                   "/describe-item", "/update-secret-val"}));
-  EXPECT_EQ(Tokens(), (std::vector<std::string>{"tok-1", "tok-2", "tok-2", "tok-2", "tok-2"}));
+                                                   "/describe-item", "/update-secret-val", "/describe-item",
+                                                   "/get-secret-value"}));
+  EXPECT_EQ(Tokens(), (std::vector<std::string>{"tok-1", "tok-2", "tok-2", "tok-2", "tok-2", "tok-2", "tok-2"}));
 }
 
 TEST_F(KeyStoreTest, SecondUnauthorizedIsTheClientErrorNotAStatus) {
@@ -306,6 +311,27 @@ TEST(JWTKeysDocument, WritingIsExact) {
   ASSERT_EQ(back.value.Keys.size(), 2u);
   EXPECT_EQ(back.value.Keys[0].KeyID, "a<b>&\"c\"\n\u2028");
   EXPECT_EQ(back.value.Keys[1].ExpiresAt, 9223372036854775807);
+}
+
+// Members are read once each, in document order: a document with many members reads in time
+// in proportion to its size, and of several "keys" members (in any letter case) the last wins.
+TEST(JWTKeysDocument, ManyMembersReadInLinearTime) {
+  std::string text = R"({"keys":[{"key_id":"k","public_key":"UA==","expires_at":5}])";
+  for (int i = 0; i < 150000; ++i) text += ",\"k" + std::to_string(10000000 + i) + "\":0";
+  text += "}";
+  const auto start = std::chrono::steady_clock::now();
+  auto doc = ParseJWTKeysDocument(text);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(doc.err, nullptr) << doc.err->Error();
+  ASSERT_EQ(doc.value.Keys.size(), 1u);
+  EXPECT_EQ(doc.value.Keys[0].ExpiresAt, 5);
+  EXPECT_LT(took, std::chrono::seconds(2));
+
+  auto last = ParseJWTKeysDocument(
+      R"({"keys":[{"key_id":"a","public_key":"UA=="}],"KEYS":[{"key_id":"b","public_key":"UA==","Key_ID":"c"}]})");
+  ASSERT_EQ(last.err, nullptr);
+  ASSERT_EQ(last.value.Keys.size(), 1u);
+  EXPECT_EQ(last.value.Keys[0].KeyID, "c");
 }
 
 TEST(JWTKeysDocument, StoreOfAnEmptyListWritesAnEmptyArray) {

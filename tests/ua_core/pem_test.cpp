@@ -194,5 +194,20 @@ TEST(PEM, ManyBeginLinesWithoutEndStayFast) {
   EXPECT_LT(took, std::chrono::seconds(5));
 }
 
+// Many begin lines before one block that does end: each begin line's body would run to that
+// end line, so reading every one of them would take time in the square of the text.
+TEST(PEM, ManyBeginLinesBeforeOneCompleteBlockStayFast) {
+  std::string s;
+  for (int i = 0; i < 40000; ++i) s += "-----BEGIN CERTIFICATE-----\n";
+  s += F().a.PEM();
+  auto start = std::chrono::steady_clock::now();
+  auto r = ParseCertificates(s);
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(r.err, nullptr) << r.err->Error();
+  ASSERT_EQ(r.value.size(), 1u);
+  EXPECT_EQ(r.value[0].DER(), F().a.DER());
+  EXPECT_LT(took, std::chrono::seconds(2));
+}
+
 }  // namespace
 }  // namespace qv::ua

@@ -6,6 +6,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -102,7 +105,32 @@ struct HostPool {
 struct Exchange {
   ResponsePtr resp = std::make_shared<Response>();
   bool in_headers = true;
+  std::size_t max_body = 0;  // 0: no limit
+  bool too_large = false;
+  // The body of a request that must not be sent twice, handed to curl piece by piece.
+  std::string_view upload;
+  std::size_t uploaded = 0;
+  bool refused_resend = false;
 };
+
+// Hands curl the next piece of the request body.
+size_t OnUpload(char* buf, size_t size, size_t n, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  const size_t len = std::min(size * n, ex->upload.size() - ex->uploaded);
+  std::memcpy(buf, ex->upload.data() + ex->uploaded, len);
+  ex->uploaded += len;
+  return len;
+}
+
+// curl rewinds the body only to send the request again on a fresh connection, after a
+// kept-alive one closed without an answer. Once any of the body was taken, the server may
+// have received the request: it is not sent again, and the failure reaches the caller.
+int OnUploadSeek(void* user, curl_off_t offset, int origin) {
+  auto* ex = static_cast<Exchange*>(user);
+  if (origin == SEEK_SET && offset == 0 && ex->uploaded == 0) return CURL_SEEKFUNC_OK;
+  ex->refused_resend = true;
+  return CURL_SEEKFUNC_CANTSEEK;
+}
 
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   auto* ex = static_cast<Exchange*>(user);
@@ -131,7 +159,12 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
 }
 
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
-  std::string& body = static_cast<Exchange*>(user)->resp->body;
+  auto* ex = static_cast<Exchange*>(user);
+  std::string& body = ex->resp->body;
+  if (ex->max_body && size * n > ex->max_body - body.size()) {
+    ex->too_large = true;
+    return 0;  // ends the transfer
+  }
   // The body keeps a few spare bytes of capacity past its end, so that a JSON parser that
   // reads ahead can parse it where it is instead of copying it first.
   constexpr size_t kSpare = 64;
@@ -317,7 +350,17 @@ class CurlClient : public HttpClient {
       const std::string& b = req.body ? *req.body : kNoBody;
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(b.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, b.data());
+      if (req.method == "POST" || req.method == "PATCH") {
+        // Not idempotent: handed over through callbacks that refuse a second sending.
+        ex.upload = b;
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, OnUpload);
+        curl_easy_setopt(h, CURLOPT_READDATA, &ex);
+        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, OnUploadSeek);
+        curl_easy_setopt(h, CURLOPT_SEEKDATA, &ex);
+      } else {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, b.data());
+      }
       if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
     }
 
@@ -334,6 +377,9 @@ class CurlClient : public HttpClient {
 
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    ex.max_body = s_.max_response_body;
+    // A body announced larger than the limit ends the exchange before it is read.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s_.max_response_body));
 
     // Run the transfer, waking up when the context is cancelled.
     CURLM* m = conn->multi;
@@ -373,8 +419,15 @@ class CurlClient : public HttpClient {
       Release(key, std::move(conn), false);
       return {nullptr, RequestError(req, req.url, ctx_err->Error(), ctx_err)};
     }
+    // The handle keeps its options: the next transfer sets its own body.
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, nullptr);
     if (result != CURLE_OK) {
       std::string what = errbuf[0] ? errbuf : curl_easy_strerror(result);
+      if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED)
+        what = "response body larger than " + std::to_string(s_.max_response_body) + " bytes";
+      else if (ex.refused_resend)
+        what = "the connection closed after the request was sent, without an answer; the request was not sent again";
       Release(key, std::move(conn), false);
       return {nullptr, RequestError(req, req.url, what)};
     }

@@ -3,6 +3,7 @@
 // Requests carry the caller's Context: cancelling it, or passing its deadline, aborts the
 // exchange in flight.
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,7 +94,12 @@ struct TransportSettings {
   bool accept_gzip = true;  // ask for gzip and decode it
   RedirectPolicy redirects = RedirectPolicy::kAny;
   std::string ca_file;      // trust anchors (PEM) used instead of the system store; empty: the system store
+  // The largest response body accepted, in bytes (after gzip decoding); a larger one ends the
+  // exchange with an error and its connection is dropped. 0: no limit.
+  std::size_t max_response_body = 0;
   // TLS certificates are always verified, host name included; there is no switch to turn it off.
+  // A request that is not idempotent (POST, PATCH) is never sent again behind the caller's back:
+  // when a kept-alive connection closes after it was written, the failure reaches the caller.
 };
 
 // The libcurl implementation: HTTP/1.1, keep-alive connection reuse per host.
