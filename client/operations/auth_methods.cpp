@@ -1,0 +1,5 @@
+#include "client/operations/auth_methods.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_AUTH_METHODS)
+}  // namespace quorvane

@@ -1,0 +1,5 @@
+#include "client/operations/roles.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_ROLES)
+}  // namespace quorvane

@@ -1,0 +1,15 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that reads one auth method.
+// "name" is always sent, as "" when never set.
+#define QV_FIELDS_GetAuthMethod(X)         \
+  X(Json,     "json",      Bool, optional) \
+  X(Name,     "name",      Text, required) \
+  X(Token,    "token",     Text, optional) \
+  X(UidToken, "uid-token", Text, optional)
+QV_RECORD(GetAuthMethod)
+
+}  // namespace quorvane

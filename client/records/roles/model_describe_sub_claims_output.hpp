@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The caller's sub-claims, each claim with its list of values.
+#define QV_FIELDS_DescribeSubClaimsOutput(X) \
+  X(SubClaims, "sub_claims", Map<List<Text>>, optional)
+QV_RECORD(DescribeSubClaimsOutput)
+
+}  // namespace quorvane

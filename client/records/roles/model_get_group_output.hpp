@@ -1,0 +1,20 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/roles/model_access_permission_assignment.hpp"
+
+namespace quorvane {
+
+// One group as read on its own, with its user assignments.
+#define QV_FIELDS_GetGroupOutput(X)                                                                    \
+  X(AccountId,               "account_id",                 Text,                             optional) \
+  X(CreationDate,            "creation_date",              DateTime,                         optional) \
+  X(Description,             "description",                Text,                             optional) \
+  X(GroupAlias,              "group_alias",                Text,                             optional) \
+  X(GroupId,                 "group_id",                   Text,                             optional) \
+  X(GroupName,               "group_name",                 Text,                             optional) \
+  X(IsSubclaimsWithOperator, "is_subclaims_with_operator", Bool,                             optional) \
+  X(ModificationDate,        "modification_date",          DateTime,                         optional) \
+  X(UserAssignments,         "user_assignments",           List<AccessPermissionAssignment>, optional)
+QV_RECORD(GetGroupOutput)
+
+}  // namespace quorvane

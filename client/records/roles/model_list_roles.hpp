@@ -1,0 +1,15 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that lists roles, one page per call.
+#define QV_FIELDS_ListRoles(X)                           \
+  X(Filter,          "filter",           Text, optional) \
+  X(Json,            "json",             Bool, optional) \
+  X(PaginationToken, "pagination-token", Text, optional) \
+  X(Token,           "token",            Text, optional) \
+  X(UidToken,        "uid-token",        Text, optional)
+QV_RECORD(ListRoles)
+
+}  // namespace quorvane

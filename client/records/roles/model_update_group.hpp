@@ -1,0 +1,19 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that changes, and may rename, a group.
+// "group-alias" and "name" are always sent, as "" when never set.
+#define QV_FIELDS_UpdateGroup(X)                       \
+  X(Description,    "description",     Text, optional) \
+  X(GroupAlias,     "group-alias",     Text, required) \
+  X(Json,           "json",            Bool, optional) \
+  X(Name,           "name",            Text, required) \
+  X(NewName,        "new-name",        Text, optional) \
+  X(Token,          "token",           Text, optional) \
+  X(UidToken,       "uid-token",       Text, optional) \
+  X(UserAssignment, "user-assignment", Text, optional)
+QV_RECORD(UpdateGroup)
+
+}  // namespace quorvane
