@@ -13,20 +13,6 @@
 namespace quorvane {
 namespace {
 
-template <class R>
-R Read(std::string_view json) {
-  R r;
-  qv::Err err = FromJSON(json, r);
-  EXPECT_EQ(err, nullptr) << json << ": " << qv::ErrorText(err);
-  return r;
-}
-
-template <class R>
-bool Refused(std::string_view json) {
-  R r;
-  return FromJSON(json, r) != nullptr;
-}
-
 TEST(AllowedAccess, AnEmptyAnswerHasNothingSet) {
   AllowedAccess a = Read<AllowedAccess>("{}");
   EXPECT_FALSE(a.HasCreatedAt());
@@ -214,8 +200,7 @@ TEST(GatewayUpdateItem, TextsWhereFlagsAndCountsMightBeExpected) {
 
 class RemoteAccessAnswer : public ::testing::Test {
  protected:
-  void SetUp() override { reply_ = Read<BastionConfigReplyObj>(ReadFixture("remote_access.json")); }
-  BastionConfigReplyObj reply_;
+  BastionConfigReplyObj reply_ = Read<BastionConfigReplyObj>(ReadFixture("remote_access.json"));
 };
 
 TEST_F(RemoteAccessAnswer, EveryLevelReadsBack) {

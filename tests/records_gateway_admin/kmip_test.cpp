@@ -12,19 +12,9 @@
 namespace quorvane {
 namespace {
 
-template <class R>
-bool Refused(std::string_view json) {
-  R r;
-  return FromJSON(json, r) != nullptr;
-}
-
 class KmipConfigAnswer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    qv::Err err = FromJSON(ReadFixture("kmip_config_part.json"), part_);
-    ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
-  }
-  KMIPConfigPart part_;
+  KMIPConfigPart part_ = Read<KMIPConfigPart>(ReadFixture("kmip_config_part.json"));
 };
 
 TEST_F(KmipConfigAnswer, ServerAndByteArrays) {
@@ -74,8 +64,7 @@ TEST(KmipConfigPart, SetEmptyMembersAreWritten) {
   p.SetServer(KMIPServer{});
   p.SetKeyEnc({});
   EXPECT_EQ(Json(p), R"({"clients":{},"key_enc":[],"server":{}})");
-  KMIPConfigPart none;
-  ASSERT_EQ(FromJSON(std::string_view(R"({"clients":null})"), none), nullptr);
+  KMIPConfigPart none = Read<KMIPConfigPart>(R"({"clients":null})");
   EXPECT_FALSE(none.HasClients());
   EXPECT_EQ(none.GetServer().GetHostname(), "");
 }
@@ -103,25 +92,18 @@ TEST(KmipRecords, ByteArraysAndTextsAreNotInterchangeable) {
   EXPECT_TRUE(Refused<KMIPClient>(R"({"certificate_issue_date":"yesterday"})"));
   EXPECT_FALSE(Refused<KMIPConfigPart>(R"({"server":{"port":5696,"hostname":"h"},"extra":[1]})"));
 
-  KmipDescribeServerOutput d;
-  ASSERT_EQ(FromJSON(std::string_view(R"({"active":true,"ca_cert":[1,2],"certificate_issue_date":)"
-                                      R"("2024-01-01T00:00:00.123456789-07:30","certificate_ttl_in_seconds":)"
-                                      R"(5000000000,"hostname":"h","root":"r","extra":1})"),
-                     d),
-            nullptr);
+  KmipDescribeServerOutput d = Read<KmipDescribeServerOutput>(
+      R"({"active":true,"ca_cert":[1,2],"certificate_issue_date":"2024-01-01T00:00:00.123456789-07:30",)"
+      R"("certificate_ttl_in_seconds":5000000000,"hostname":"h","root":"r","extra":1})");
   EXPECT_EQ(Json(d), R"({"active":true,"ca_cert":[1,2],"certificate_issue_date":"2024-01-01T00:00:00.123456789-07:30",)"
                      R"("certificate_ttl_in_seconds":5000000000,"hostname":"h","root":"r"})");
-  KmipRenewServerCertificateOutput renewed;
-  ASSERT_EQ(FromJSON(std::string_view(R"({"ca_cert":"-----BEGIN CERTIFICATE-----"})"), renewed), nullptr);
-  EXPECT_EQ(renewed.GetCaCert(), "-----BEGIN CERTIFICATE-----");
+  EXPECT_EQ(Read<KmipRenewServerCertificateOutput>(R"({"ca_cert":"-----BEGIN CERTIFICATE-----"})").GetCaCert(),
+            "-----BEGIN CERTIFICATE-----");
 }
 
 TEST(KmipRecords, ClientListStaysSetWhenEmpty) {
-  KMIPClientListResponse absent, empty;
-  ASSERT_EQ(FromJSON(std::string_view("{}"), absent), nullptr);
-  ASSERT_EQ(FromJSON(std::string_view(R"({"clients":[]})"), empty), nullptr);
-  EXPECT_EQ(Json(absent), "{}");
-  EXPECT_EQ(Json(empty), R"({"clients":[]})");
+  EXPECT_EQ(Json(Read<KMIPClientListResponse>("{}")), "{}");
+  EXPECT_EQ(Json(Read<KMIPClientListResponse>(R"({"clients":[]})")), R"({"clients":[]})");
 }
 
 TEST(KmipRequests, RequiredMembersAreWrittenWhenNeverSet) {

@@ -14,11 +14,7 @@ namespace {
 
 class LogForwardingAnswer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    qv::Err err = FromJSON(ReadFixture("log_forwarding_config.json"), part_);
-    ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
-  }
-  LogForwardingConfigPart part_;
+  LogForwardingConfigPart part_ = Read<LogForwardingConfigPart>(ReadFixture("log_forwarding_config.json"));
 };
 
 TEST_F(LogForwardingAnswer, TopLevelValues) {
@@ -60,9 +56,7 @@ TEST_F(LogForwardingAnswer, DestinationsUnderTheirPrefixedKeys) {
 TEST_F(LogForwardingAnswer, WrittenAgainCanonically) {
   EXPECT_EQ(Json(part_), ReadFixture("log_forwarding_config.canonical.json"));
   // And the canonical text reads back to the same record.
-  LogForwardingConfigPart again;
-  ASSERT_EQ(FromJSON(Json(part_), again), nullptr);
-  EXPECT_EQ(Json(again), Json(part_));
+  EXPECT_EQ(Json(Read<LogForwardingConfigPart>(Json(part_))), Json(part_));
 }
 
 TEST(LogForwardingConfigPart, SetFieldsAreWrittenWhateverTheirValue) {
@@ -195,9 +189,8 @@ TEST(LogForwardingUpdate, SetEmptyValuesAreSent) {
 }
 
 TEST(LogForwardingUpdate, OutputTellsFalseFromAbsent) {
-  GatewayUpdateLogForwardingOutput set, absent;
-  ASSERT_EQ(FromJSON(std::string_view(R"({"updated":false})"), set), nullptr);
-  ASSERT_EQ(FromJSON(std::string_view("{}"), absent), nullptr);
+  auto set = Read<GatewayUpdateLogForwardingOutput>(R"({"updated":false})");
+  auto absent = Read<GatewayUpdateLogForwardingOutput>("{}");
   EXPECT_TRUE(set.HasUpdated());
   EXPECT_FALSE(set.GetUpdated());
   EXPECT_FALSE(absent.HasUpdated());
