@@ -222,5 +222,27 @@ TEST_F(GatewayLoopback, FreeFormAnswersAreHandedBackAsSent) {
   EXPECT_FALSE(none.result.has_value());
 }
 
+TEST_F(GatewayLoopback, NullOrEmptyAnswersGiveNoResult) {
+  for (const char* body : {"", "null"}) {
+    SCOPED_TRACE(body);
+    server_.Answer(200, body);
+    auto record = api().GatewayUpdateLogForwardingStdout(Ctx()).Body({}).Execute();
+    EXPECT_EQ(record.err, nullptr) << qv::ErrorText(record.err);
+    EXPECT_FALSE(record.result.has_value());
+    auto object = api().GatewayUpdateRemoteAccess(Ctx()).Body({}).Execute();
+    EXPECT_EQ(object.err, nullptr) << qv::ErrorText(object.err);
+    EXPECT_FALSE(object.result.has_value());
+  }
+  server_.Answer(299, R"({"updated":true})");
+  auto ok = api().GwUpdateRemoteAccessSessionLogsStdout(Ctx()).Body({}).Execute();
+  ASSERT_EQ(ok.err, nullptr);
+  ASSERT_TRUE(ok.result.has_value());
+  EXPECT_TRUE(ok.result->GetUpdated());
+  server_.Answer(300, R"({"updated":true})");
+  auto failed = api().GwUpdateRemoteAccessSessionLogsStdout(Ctx()).Body({}).Execute();
+  ASSERT_NE(failed.err, nullptr);
+  EXPECT_FALSE(failed.result.has_value());
+}
+
 }  // namespace
 }  // namespace quorvane
