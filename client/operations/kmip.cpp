@@ -1,0 +1,5 @@
+#include "client/operations/kmip.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_KMIP)
+}  // namespace quorvane

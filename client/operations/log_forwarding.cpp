@@ -1,0 +1,5 @@
+#include "client/operations/log_forwarding.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_LOG_FORWARDING)
+}  // namespace quorvane

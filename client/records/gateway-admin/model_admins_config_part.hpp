@@ -1,0 +1,13 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/gateway-admin/model_allowed_access_old.hpp"
+
+namespace quorvane {
+
+// The administrators part of the gateway's configuration: its allowed-access entries by name.
+#define QV_FIELDS_AdminsConfigPart(X)                                                  \
+  X(AdminsMigrationStatus, "admins_migration_status", Int64,                 optional) \
+  X(AllowedAccess,         "allowed_access",          Map<AllowedAccessOld>, optional)
+QV_RECORD(AdminsConfigPart)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to an item update through the gateway: the name of the item.
+#define QV_FIELDS_GatewayUpdateItemOutput(X) \
+  X(Name, "name", Text, optional)
+QV_RECORD(GatewayUpdateItemOutput)
+
+}  // namespace quorvane

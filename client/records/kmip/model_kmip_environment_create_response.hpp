@@ -1,0 +1,12 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a KMIP environment setup: its root and CA certificate (an array of byte values).
+#define QV_FIELDS_KMIPEnvironmentCreateResponse(X) \
+  X(CaCert, "ca_cert", List<Int32>, optional)      \
+  X(Root,   "root",    Text,        optional)
+QV_RECORD(KMIPEnvironmentCreateResponse)
+
+}  // namespace quorvane

@@ -1,0 +1,15 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that renews a KMIP client's certificate, by name or ID.
+#define QV_FIELDS_KmipRenewClientCertificate(X) \
+  X(ClientId, "client-id", Text, optional)      \
+  X(Json,     "json",      Bool, optional)      \
+  X(Name,     "name",      Text, optional)      \
+  X(Token,    "token",     Text, optional)      \
+  X(UidToken, "uid-token", Text, optional)
+QV_RECORD(KmipRenewClientCertificate)
+
+}  // namespace quorvane

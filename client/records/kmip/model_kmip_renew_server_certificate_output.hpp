@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a KMIP certificate renewal: the CA certificate, as a text.
+#define QV_FIELDS_KmipRenewServerCertificateOutput(X) \
+  X(CaCert, "ca_cert", Text, optional)
+QV_RECORD(KmipRenewServerCertificateOutput)
+
+}  // namespace quorvane

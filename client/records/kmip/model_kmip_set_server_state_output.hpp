@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a KMIP state change: whether the environment is active.
+#define QV_FIELDS_KmipSetServerStateOutput(X) \
+  X(IsActive, "is_active", Bool, optional)
+QV_RECORD(KmipSetServerStateOutput)
+
+}  // namespace quorvane

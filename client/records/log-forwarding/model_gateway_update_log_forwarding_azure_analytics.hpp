@@ -1,0 +1,18 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that points the forwarding of the gateway's logs at an Azure Log Analytics workspace (enable is a text).
+#define QV_FIELDS_GatewayUpdateLogForwardingAzureAnalytics(X) \
+  X(Enable,       "enable",        Text, optional)            \
+  X(Json,         "json",          Bool, optional)            \
+  X(OutputFormat, "output-format", Text, optional)            \
+  X(PullInterval, "pull-interval", Text, optional)            \
+  X(Token,        "token",         Text, optional)            \
+  X(UidToken,     "uid-token",     Text, optional)            \
+  X(WorkspaceId,  "workspace-id",  Text, optional)            \
+  X(WorkspaceKey, "workspace-key", Text, optional)
+QV_RECORD(GatewayUpdateLogForwardingAzureAnalytics)
+
+}  // namespace quorvane

@@ -1,0 +1,18 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that points the forwarding of the gateway's logs at Logz.io (enable is a text).
+#define QV_FIELDS_GatewayUpdateLogForwardingLogzIo(X) \
+  X(Enable,       "enable",        Text, optional)    \
+  X(Json,         "json",          Bool, optional)    \
+  X(LogzIoToken,  "logz-io-token", Text, optional)    \
+  X(OutputFormat, "output-format", Text, optional)    \
+  X(Protocol,     "protocol",      Text, optional)    \
+  X(PullInterval, "pull-interval", Text, optional)    \
+  X(Token,        "token",         Text, optional)    \
+  X(UidToken,     "uid-token",     Text, optional)
+QV_RECORD(GatewayUpdateLogForwardingLogzIo)
+
+}  // namespace quorvane

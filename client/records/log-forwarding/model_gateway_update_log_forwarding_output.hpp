@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a change of log forwarding: whether the settings were updated.
+#define QV_FIELDS_GatewayUpdateLogForwardingOutput(X) \
+  X(Updated, "updated", Bool, optional)
+QV_RECORD(GatewayUpdateLogForwardingOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,19 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that points the forwarding of the gateway's logs at Sumo Logic (enable is a text).
+#define QV_FIELDS_GatewayUpdateLogForwardingSumologic(X) \
+  X(Enable,        "enable",         Text, optional)     \
+  X(Endpoint,      "endpoint",       Text, optional)     \
+  X(Host,          "host",           Text, optional)     \
+  X(Json,          "json",           Bool, optional)     \
+  X(OutputFormat,  "output-format",  Text, optional)     \
+  X(PullInterval,  "pull-interval",  Text, optional)     \
+  X(SumologicTags, "sumologic-tags", Text, optional)     \
+  X(Token,         "token",          Text, optional)     \
+  X(UidToken,      "uid-token",      Text, optional)
+QV_RECORD(GatewayUpdateLogForwardingSumologic)
+
+}  // namespace quorvane

@@ -1,0 +1,16 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that points the forwarding of remote-access session logs at standard output (enable is a text).
+#define QV_FIELDS_GwUpdateRemoteAccessSessionLogsStdout(X) \
+  X(Enable,       "enable",        Text, optional)         \
+  X(Json,         "json",          Bool, optional)         \
+  X(OutputFormat, "output-format", Text, optional)         \
+  X(PullInterval, "pull-interval", Text, optional)         \
+  X(Token,        "token",         Text, optional)         \
+  X(UidToken,     "uid-token",     Text, optional)
+QV_RECORD(GwUpdateRemoteAccessSessionLogsStdout)
+
+}  // namespace quorvane
