@@ -24,48 +24,34 @@ struct Seen {
   bool has_after = false;  // Has after that
 };
 
-// What one record shows of one property, once `fill` has set it or read it.
-template <class R>
-std::function<Seen()> Probe(std::function<void(R&)> fill, std::function<bool(const R&)> has,
-                            std::function<std::pair<bool, bool>(const R&)> ok) {
+// What one record shows of one property (its Has and Get...Ok), once `fill` has set it or read it.
+template <class R, class HasF, class OkF>
+std::function<Seen()> Probe(std::function<void(R&)> fill, HasF has, OkF ok) {
   return [=] {
     R r;
     fill(r);
     Seen s;
     s.written = Json(r);
-    s.has = has(r);
-    std::tie(s.ok_value, s.ok) = ok(r);
+    s.has = (r.*has)();
+    auto [value, flag] = (r.*ok)();
+    s.ok_value = value != nullptr;
+    s.ok = flag;
     R again;
     EXPECT_EQ(FromJSON(std::string_view(s.written), again), nullptr) << s.written;
     s.read_back = Json(again);
-    s.has_after = has(again);
+    s.has_after = (again.*has)();
     return s;
   };
 }
 
 std::function<Seen()> Claims(std::function<void(TmpUserData&)> fill) {
-  return Probe<TmpUserData>(
-      fill, [](const TmpUserData& r) { return r.HasSubClaims(); },
-      [](const TmpUserData& r) {
-        auto [p, ok] = r.GetSubClaimsOk();
-        return std::pair{p != nullptr, ok};
-      });
+  return Probe(fill, &TmpUserData::HasSubClaims, &TmpUserData::GetSubClaimsOk);
 }
 std::function<Seen()> Errors(std::function<void(GetProducersListReplyObj&)> fill) {
-  return Probe<GetProducersListReplyObj>(
-      fill, [](const GetProducersListReplyObj& r) { return r.HasProducersErrors(); },
-      [](const GetProducersListReplyObj& r) {
-        auto [p, ok] = r.GetProducersErrorsOk();
-        return std::pair{p != nullptr, ok};
-      });
+  return Probe(fill, &GetProducersListReplyObj::HasProducersErrors, &GetProducersListReplyObj::GetProducersErrorsOk);
 }
 std::function<Seen()> Helper(std::function<void(Connect&)> fill) {
-  return Probe<Connect>(
-      fill, [](const Connect& r) { return r.HasHelper(); },
-      [](const Connect& r) {
-        auto [p, ok] = r.GetHelperOk();
-        return std::pair{p != nullptr, ok};
-      });
+  return Probe(fill, &Connect::HasHelper, &Connect::GetHelperOk);
 }
 
 template <class R>
