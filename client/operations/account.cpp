@@ -1,0 +1,5 @@
+#include "client/operations/account.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_ACCOUNT)
+}  // namespace quorvane

@@ -1,0 +1,5 @@
+#include "client/operations/remote_access.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_REMOTE_ACCESS)
+}  // namespace quorvane

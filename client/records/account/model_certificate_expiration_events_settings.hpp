@@ -1,0 +1,13 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/items/model_certificate_expiration_event.hpp"
+
+namespace quorvane {
+
+// The account's certificate expiration events.
+#define QV_FIELDS_CertificateExpirationEventsSettings(X)                             \
+  X(Enable,          "enable",           Bool,                             optional) \
+  X(ExpirationsList, "expirations_list", List<CertificateExpirationEvent>, optional)
+QV_RECORD(CertificateExpirationEventsSettings)
+
+}  // namespace quorvane

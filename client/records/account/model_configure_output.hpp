@@ -1,0 +1,12 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The profile and token of a configured client.
+#define QV_FIELDS_ConfigureOutput(X)    \
+  X(Profile, "profile", Text, optional) \
+  X(Token,   "token",   Text, optional)
+QV_RECORD(ConfigureOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The account's data protection setting.
+#define QV_FIELDS_DataProtectionSection(X)                                       \
+  X(EnableClassicKeyProtection, "enable_classic_key_protection", Bool, optional)
+QV_RECORD(DataProtectionSection)
+
+}  // namespace quorvane

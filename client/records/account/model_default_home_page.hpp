@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The account's default home page.
+#define QV_FIELDS_DefaultHomePage(X) \
+  X(Route, "route", Text, optional)
+QV_RECORD(DefaultHomePage)
+
+}  // namespace quorvane

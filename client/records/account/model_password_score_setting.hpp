@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// Whether the account scores passwords.
+#define QV_FIELDS_PasswordScoreSetting(X) \
+  X(Enabled, "enabled", Bool, optional)
+QV_RECORD(PasswordScoreSetting)
+
+}  // namespace quorvane

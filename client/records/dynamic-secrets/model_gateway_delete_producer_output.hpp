@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The name of the deleted producer.
+#define QV_FIELDS_GatewayDeleteProducerOutput(X)   \
+  X(ProducerName, "producer_name", Text, optional)
+QV_RECORD(GatewayDeleteProducerOutput)
+
+}  // namespace quorvane

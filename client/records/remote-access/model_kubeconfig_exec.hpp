@@ -1,0 +1,14 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The command that kubectl runs to obtain a user's credentials.
+#define QV_FIELDS_KubeconfigExec(X)                           \
+  X(ApiVersion,      "apiVersion",      Text,       optional) \
+  X(Args,            "args",            List<Text>, optional) \
+  X(Command,         "command",         Text,       optional) \
+  X(InteractiveMode, "interactiveMode", Text,       optional)
+QV_RECORD(KubeconfigExec)
+
+}  // namespace quorvane

@@ -1,0 +1,13 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/remote-access/model_kubeconfig_cluster.hpp"
+
+namespace quorvane {
+
+// A named cluster of a kubeconfig.
+#define QV_FIELDS_KubeconfigNamedCluster(X)          \
+  X(Cluster, "cluster", KubeconfigCluster, optional) \
+  X(Name,    "name",    Text,              optional)
+QV_RECORD(KubeconfigNamedCluster)
+
+}  // namespace quorvane

@@ -1,0 +1,13 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/remote-access/model_kubeconfig_context.hpp"
+
+namespace quorvane {
+
+// A named context of a kubeconfig.
+#define QV_FIELDS_KubeconfigNamedContext(X)          \
+  X(Context, "context", KubeconfigContext, optional) \
+  X(Name,    "name",    Text,              optional)
+QV_RECORD(KubeconfigNamedContext)
+
+}  // namespace quorvane

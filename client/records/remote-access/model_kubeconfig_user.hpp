@@ -1,0 +1,13 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/remote-access/model_kubeconfig_user_exec.hpp"
+
+namespace quorvane {
+
+// A named user of a kubeconfig.
+#define QV_FIELDS_KubeconfigUser(X)             \
+  X(Name, "name", Text,               optional) \
+  X(User, "user", KubeconfigUserExec, optional)
+QV_RECORD(KubeconfigUser)
+
+}  // namespace quorvane
