@@ -2,6 +2,10 @@
 // The whole client: the core, every operation area and the records they use.
 #include "client/api_client.hpp"
 #include "client/operations/auth.hpp"
+#include "client/operations/auth_method_creation.hpp"
+#include "client/operations/auth_method_creation_older.hpp"
+#include "client/operations/auth_method_update.hpp"
+#include "client/operations/auth_method_update_older.hpp"
 #include "client/operations/crypto.hpp"
 #include "client/operations/keys.hpp"
 #include "client/operations/pki.hpp"
