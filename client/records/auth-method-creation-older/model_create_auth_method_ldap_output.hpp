@@ -1,0 +1,13 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer of the older LDAP auth-method creation: the new auth method's access ID and private
+// key.
+#define QV_FIELDS_CreateAuthMethodLDAPOutput(X) \
+  X(AccessId, "access_id", Text, optional)      \
+  X(PrvKey,   "prv_key",   Text, optional)
+QV_RECORD(CreateAuthMethodLDAPOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,34 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request of the older endpoint that updates an OIDC auth method.
+#define QV_FIELDS_UpdateAuthMethodOIDC(X)                                 \
+  X(AccessExpires,        "access-expires",         Int64,      optional) \
+  X(AllowedRedirectUri,   "allowed-redirect-uri",   List<Text>, optional) \
+  X(Audience,             "audience",               Text,       optional) \
+  X(AuditLogsClaims,      "audit-logs-claims",      List<Text>, optional) \
+  X(BoundIps,             "bound-ips",              List<Text>, optional) \
+  X(ClientId,             "client-id",              Text,       optional) \
+  X(ClientSecret,         "client-secret",          Text,       optional) \
+  X(DeleteProtection,     "delete_protection",      Text,       optional) \
+  X(Description,          "description",            Text,       optional) \
+  X(ExpirationEventIn,    "expiration-event-in",    List<Text>, optional) \
+  X(ForceSubClaims,       "force-sub-claims",       Bool,       optional) \
+  X(GwBoundIps,           "gw-bound-ips",           List<Text>, optional) \
+  X(Issuer,               "issuer",                 Text,       optional) \
+  X(Json,                 "json",                   Bool,       optional) \
+  X(JwtTtl,               "jwt-ttl",                Int64,      optional) \
+  X(Name,                 "name",                   Text,       required) \
+  X(NewName,              "new-name",               Text,       optional) \
+  X(ProductType,          "product-type",           List<Text>, optional) \
+  X(RequiredScopes,       "required-scopes",        List<Text>, optional) \
+  X(RequiredScopesPrefix, "required-scopes-prefix", Text,       optional) \
+  X(SubclaimsDelimiters,  "subclaims-delimiters",   List<Text>, optional) \
+  X(Token,                "token",                  Text,       optional) \
+  X(UidToken,             "uid-token",              Text,       optional) \
+  X(UniqueIdentifier,     "unique-identifier",      Text,       required)
+QV_RECORD(UpdateAuthMethodOIDC)
+
+}  // namespace quorvane
