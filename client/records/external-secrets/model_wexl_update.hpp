@@ -3,7 +3,7 @@
 
 namespace quorvane {
 
-// The request that changes a secret behind a secrets connector; tags set to no map go as null.
+// New content for a secret behind a universal secrets connector; tags set to no map go as null.
 #define QV_FIELDS_WexlUpdate(X)                       \
   X(BinaryValue, "binary-value", Bool,      optional) \
   X(Description, "description",  Text,      optional) \
