@@ -1,0 +1,5 @@
+#include "client/operations/external_secrets.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_EXTERNAL_SECRETS)
+}  // namespace quorvane

@@ -1,0 +1,5 @@
+#include "client/operations/rotated_secret_creation.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_ROTATED_SECRET_CREATION)
+}  // namespace quorvane

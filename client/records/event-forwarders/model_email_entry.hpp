@@ -1,0 +1,12 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// One recipient of an e-mail event forwarder.
+#define QV_FIELDS_EmailEntry(X)          \
+  X(ToEmail, "to_email", Text, optional) \
+  X(ToName,  "to_name",  Text, optional)
+QV_RECORD(EmailEntry)
+
+}  // namespace quorvane

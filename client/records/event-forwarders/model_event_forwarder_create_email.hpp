@@ -1,0 +1,26 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that creates an e-mail event forwarder; an unset gateway list is written as null.
+#define QV_FIELDS_EventForwarderCreateEmail(X)                                                    \
+  X(AuthMethodsEventSourceLocations, "auth-methods-event-source-locations", List<Text>, optional) \
+  X(Description,                     "description",                         Text,       optional) \
+  X(EmailTo,                         "email-to",                            Text,       optional) \
+  X(EventTypes,                      "event-types",                         List<Text>, optional) \
+  X(Every,                           "every",                               Text,       optional) \
+  X(GatewaysEventSourceLocations,    "gateways-event-source-locations",     List<Text>, required) \
+  X(IncludeError,                    "include-error",                       Text,       optional) \
+  X(ItemsEventSourceLocations,       "items-event-source-locations",        List<Text>, optional) \
+  X(Json,                            "json",                                Bool,       optional) \
+  X(Key,                             "key",                                 Text,       optional) \
+  X(Name,                            "name",                                Text,       required) \
+  X(OverrideUrl,                     "override-url",                        Text,       optional) \
+  X(RunnerType,                      "runner-type",                         Text,       required) \
+  X(TargetsEventSourceLocations,     "targets-event-source-locations",      List<Text>, optional) \
+  X(Token,                           "token",                               Text,       optional) \
+  X(UidToken,                        "uid-token",                           Text,       optional)
+QV_RECORD(EventForwarderCreateEmail)
+
+}  // namespace quorvane

@@ -1,0 +1,31 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that creates a ServiceNow event forwarder; an unset gateway list is written as null.
+#define QV_FIELDS_EventForwarderCreateServiceNow(X)                                               \
+  X(AdminName,                       "admin-name",                          Text,       optional) \
+  X(AdminPwd,                        "admin-pwd",                           Text,       optional) \
+  X(AppPrivateKeyBase64,             "app-private-key-base64",              Text,       optional) \
+  X(AuthMethodsEventSourceLocations, "auth-methods-event-source-locations", List<Text>, optional) \
+  X(AuthType,                        "auth-type",                           Text,       optional) \
+  X(ClientId,                        "client-id",                           Text,       optional) \
+  X(ClientSecret,                    "client-secret",                       Text,       optional) \
+  X(Description,                     "description",                         Text,       optional) \
+  X(EventTypes,                      "event-types",                         List<Text>, optional) \
+  X(Every,                           "every",                               Text,       optional) \
+  X(GatewaysEventSourceLocations,    "gateways-event-source-locations",     List<Text>, required) \
+  X(Host,                            "host",                                Text,       optional) \
+  X(ItemsEventSourceLocations,       "items-event-source-locations",        List<Text>, optional) \
+  X(Json,                            "json",                                Bool,       optional) \
+  X(Key,                             "key",                                 Text,       optional) \
+  X(Name,                            "name",                                Text,       required) \
+  X(RunnerType,                      "runner-type",                         Text,       required) \
+  X(TargetsEventSourceLocations,     "targets-event-source-locations",      List<Text>, optional) \
+  X(Token,                           "token",                               Text,       optional) \
+  X(UidToken,                        "uid-token",                           Text,       optional) \
+  X(UserEmail,                       "user-email",                          Text,       optional)
+QV_RECORD(EventForwarderCreateServiceNow)
+
+}  // namespace quorvane

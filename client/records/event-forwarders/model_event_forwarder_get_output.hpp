@@ -1,0 +1,12 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/event-forwarders/model_noti_forwarder.hpp"
+
+namespace quorvane {
+
+// The answer to reading an event forwarder: its description.
+#define QV_FIELDS_EventForwarderGetOutput(X)                    \
+  X(EventForwarder, "event_forwarder", NotiForwarder, optional)
+QV_RECORD(EventForwarderGetOutput)
+
+}  // namespace quorvane

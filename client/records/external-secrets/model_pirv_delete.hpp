@@ -1,0 +1,15 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that deletes a secret of an external secrets manager.
+#define QV_FIELDS_PirvDelete(X)            \
+  X(PirvName, "pirv-name", Text, required) \
+  X(Json,     "json",      Bool, optional) \
+  X(SecretId, "secret-id", Text, required) \
+  X(Token,    "token",     Text, optional) \
+  X(UidToken, "uid-token", Text, optional)
+QV_RECORD(PirvDelete)
+
+}  // namespace quorvane

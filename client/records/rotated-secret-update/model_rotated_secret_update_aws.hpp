@@ -1,0 +1,40 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The changes to the rotated secret "name" names, for an AWS account.
+#define QV_FIELDS_RotatedSecretUpdateAws(X)                                                  \
+  X(AddTag,                        "add-tag",                          List<Text>, optional) \
+  X(ApiId,                         "api-id",                           Text,       optional) \
+  X(ApiKey,                        "api-key",                          Text,       optional) \
+  X(AuthenticationCredentials,     "authentication-credentials",       Text,       optional) \
+  X(AutoRotate,                    "auto-rotate",                      Text,       optional) \
+  X(AwsRegion,                     "aws-region",                       Text,       optional) \
+  X(DeleteProtection,              "delete_protection",                Text,       optional) \
+  X(Description,                   "description",                      Text,       optional) \
+  X(GraceRotation,                 "grace-rotation",                   Text,       optional) \
+  X(GraceRotationHour,             "grace-rotation-hour",              Int32,      optional) \
+  X(GraceRotationInterval,         "grace-rotation-interval",          Text,       optional) \
+  X(Json,                          "json",                             Bool,       optional) \
+  X(KeepPrevVersion,               "keep-prev-version",                Text,       optional) \
+  X(Key,                           "key",                              Text,       optional) \
+  X(MaxVersions,                   "max-versions",                     Text,       optional) \
+  X(Name,                          "name",                             Text,       required) \
+  X(NewName,                       "new-name",                         Text,       optional) \
+  X(PasswordLength,                "password-length",                  Text,       optional) \
+  X(RmTag,                         "rm-tag",                           List<Text>, optional) \
+  X(RotateAfterDisconnect,         "rotate-after-disconnect",          Text,       optional) \
+  X(RotationEventIn,               "rotation-event-in",                List<Text>, optional) \
+  X(RotationHour,                  "rotation-hour",                    Int32,      optional) \
+  X(RotationInterval,              "rotation-interval",                Text,       optional) \
+  X(SecureAccessAwsAccountId,      "secure-access-aws-account-id",     Text,       optional) \
+  X(SecureAccessAwsNativeCli,      "secure-access-aws-native-cli",     Bool,       optional) \
+  X(SecureAccessBastionIssuer,     "secure-access-bastion-issuer",     Text,       optional) \
+  X(SecureAccessCertificateIssuer, "secure-access-certificate-issuer", Text,       optional) \
+  X(SecureAccessEnable,            "secure-access-enable",             Text,       optional) \
+  X(Token,                         "token",                            Text,       optional) \
+  X(UidToken,                      "uid-token",                        Text,       optional)
+QV_RECORD(RotatedSecretUpdateAws)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to every rotated-secret update: the name of the secret.
+#define QV_FIELDS_RotatedSecretUpdateOutput(X) \
+  X(Name, "name", Text, optional)
+QV_RECORD(RotatedSecretUpdateOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,46 @@
+#pragma once
+// Answers as the service gives them: fixture files read whole, an answer read into several
+// records and written again, answers that must not read.
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/json.hpp"
+
+namespace quorvane {
+
+// A fixture file, its trailing line ends dropped.
+inline std::string ReadFixture(const std::string& dir, const std::string& name) {
+  std::ifstream in(dir + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing fixture " << name;
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::string text = s.str();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// Reads `answer` into a record of each type R and expects each to write `written`.
+template <class... R>
+void ExpectEachWrittenAs(const std::string& answer, const std::string& written) {
+  auto one = [&](auto record) {
+    qv::Err err = FromJSON(answer, record);
+    ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
+    EXPECT_EQ(Json(record), written);
+  };
+  (one(R{}), ...);
+}
+
+// Expects every text to fail reading into an R.
+template <class R>
+void ExpectEachRefused(std::initializer_list<const char*> texts) {
+  for (const char* text : texts) {
+    R record;
+    EXPECT_NE(FromJSON(text, record), nullptr) << text;
+  }
+}
+
+}  // namespace quorvane
