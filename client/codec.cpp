@@ -238,15 +238,17 @@ class Out {
   size_t n_;
 };
 
-// ASCII bytes that stand in a JSON string as they are.
+// ASCII bytes that stand in a JSON string as they are. Made at compile time: a record's
+// descriptor (which writes its keys with this table) may be built during another unit's static
+// initialisation, before any constructor of this unit has run.
 struct SafeTable {
   bool t[256] = {};
-  SafeTable() {
+  constexpr SafeTable() {
     for (int c = 0x20; c < 0x80; ++c) t[c] = true;
     for (int c : {'"', '\\', '<', '>', '&'}) t[c] = false;
   }
 };
-const SafeTable kSafe;
+constexpr SafeTable kSafe;
 
 // Writes s as a JSON string: HTML-safe (<, >, & as \u escapes), U+2028/U+2029 escaped, and
 // every invalid UTF-8 sequence written as U+FFFD.

@@ -269,7 +269,15 @@ class Text {
   std::string substr(size_type pos = 0, size_type n = npos) const { return std::string(view().substr(pos, n)); }
   int compare(std::string_view s) const noexcept { return view().compare(s); }
 
+  friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
   friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == std::string_view(b); }
+  friend bool operator==(const Text& a, const std::string& b) noexcept { return a.view() == std::string_view(b); }
+  friend std::strong_ordering operator<=>(const Text& a, const Text& b) noexcept { return a.view() <=> b.view(); }
+  friend std::strong_ordering operator<=>(const Text& a, const char* b) noexcept { return a.view() <=> std::string_view(b); }
+  friend std::strong_ordering operator<=>(const Text& a, const std::string& b) noexcept {
+    return a.view() <=> std::string_view(b);
+  }
   friend std::strong_ordering operator<=>(const Text& a, std::string_view b) noexcept { return a.view() <=> b; }
   friend std::string operator+(const Text& a, std::string_view b) { return Cat(a.view(), b); }
   friend std::string operator+(std::string_view a, const Text& b) { return Cat(a, b.view()); }

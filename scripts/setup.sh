@@ -11,4 +11,5 @@ $SUDO apt-get install -y --no-install-recommends \
   nlohmann-json3-dev libsimdjson-dev libfmt-dev libpugixml-dev \
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc \
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  clang libclang-rt-14-dev libfuzzer-14-dev \
   openssl

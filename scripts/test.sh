@@ -21,8 +21,12 @@ echo "== the installed client, used by a program outside this build"
 bash scripts/consumer.sh build-asan "-fsanitize=address,undefined"
 
 echo "== build (thread): concurrency tests"
+# The concurrency tests use the plugin's operation areas only: the others are not built.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF >/dev/null
+  -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF "-DQV_CLIENT_AREAS=auth;secrets;pki" >/dev/null
 ninja -C build-tsan -j"$jobs" concurrency_tests
 echo "== tests (thread)"
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L concurrency --timeout 300 --no-tests=ignore
+
+echo "== fuzz targets (Clang, libFuzzer): each on its corpus for a bounded time"
+bash scripts/fuzz.sh 20

@@ -54,6 +54,19 @@ QV_RECORD_DEFINE(Tree)
 
 namespace {
 
+// Written while this unit is initialised, before main and perhaps before the codec's own unit:
+// a record's keys come out as they are, not escaped.
+const std::string kWrittenAtStart = [] {
+  AliasDetails a;
+  a.SetAccountAlias("acc");
+  a.SetAuthMethodName("am");
+  return ToJSON(a).value;
+}();
+
+TEST(Codec, RecordsWrittenDuringStaticInitialisationHaveTheirKeys) {
+  EXPECT_EQ(kWrittenAtStart, R"({"account-alias":"acc","auth-method-name":"am"})");
+}
+
 TEST(Codec, WritesEveryKindCompactSortedAndRoundTrips) {
   Kinds k;
   k.SetText("a<b>&c\"\\\n\t\x01");

@@ -40,7 +40,9 @@ class GatewayLoopback : public ::testing::Test {
 // A request that carried no body: nothing read, and no length but zero announced.
 void ExpectNoBody(const SeenRequest& r) {
   EXPECT_EQ(r.body, "");
-  if (r.Count("Content-Length")) EXPECT_EQ(r.Get("Content-Length"), "0");
+  if (r.Count("Content-Length")) {
+    EXPECT_EQ(r.Get("Content-Length"), "0");
+  }
   EXPECT_EQ(r.Count("Transfer-Encoding"), 0u);
 }
 
@@ -114,8 +116,9 @@ TEST(KmipDeleteOnTheWire, BodyWhenGivenAndNoneOtherwise) {
   EXPECT_EQ(b.find("Transfer-Encoding"), std::string::npos) << b;
   ASSERT_NE(b.find("\r\n\r\n"), std::string::npos);
   EXPECT_EQ(b.substr(b.find("\r\n\r\n") + 4), "");
-  if (b.find("Content-Length") != std::string::npos)
+  if (b.find("Content-Length") != std::string::npos) {
     EXPECT_NE(b.find("\r\nContent-Length: 0\r\n"), std::string::npos) << b;
+  }
 }
 
 TEST_F(GatewayLoopback, KmipDeleteAnswers) {
