@@ -23,3 +23,6 @@
 #include "client/operations/rotated_secret_creation.hpp"
 #include "client/operations/rotated_secret_update.hpp"
 #include "client/operations/secrets.hpp"
+#include "client/operations/dynamic_secrets_k8s.hpp"
+#include "client/operations/dynamic_secrets_sql.hpp"
+#include "client/operations/dynamic_secrets_sql_2.hpp"
