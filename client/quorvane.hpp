@@ -26,3 +26,6 @@
 #include "client/operations/rotated_secret_creation.hpp"
 #include "client/operations/rotated_secret_update.hpp"
 #include "client/operations/secrets.hpp"
+#include "client/operations/dynamic_secrets_nosql.hpp"
+#include "client/operations/dynamic_secrets_directory.hpp"
+#include "client/operations/dynamic_secrets_devops.hpp"

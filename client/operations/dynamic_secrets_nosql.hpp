@@ -1,0 +1,8 @@
+#pragma once
+#include "client/operation.hpp"
+#include "client/records/dynamic-secrets/all.hpp"
+#include "client/records/dynamic-secrets-nosql/all.hpp"
+
+namespace quorvane {
+QV_DECLARE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_NOSQL)
+}  // namespace quorvane

@@ -1,0 +1,23 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that creates a Docker Hub dynamic secret.
+#define QV_FIELDS_DynamicSecretCreateDockerhub(X)                                    \
+  X(DeleteProtection,          "delete_protection",            Text,       optional) \
+  X(Description,               "description",                  Text,       optional) \
+  X(DockerhubPassword,         "dockerhub-password",           Text,       optional) \
+  X(DockerhubTokenScopes,      "dockerhub-token-scopes",       Text,       optional) \
+  X(DockerhubUsername,         "dockerhub-username",           Text,       optional) \
+  X(Json,                      "json",                         Bool,       optional) \
+  X(Name,                      "name",                         Text,       required) \
+  X(ProducerEncryptionKeyName, "producer-encryption-key-name", Text,       optional) \
+  X(Tags,                      "tags",                         List<Text>, optional) \
+  X(TargetName,                "target-name",                  Text,       optional) \
+  X(Token,                     "token",                        Text,       optional) \
+  X(UidToken,                  "uid-token",                    Text,       optional) \
+  X(UserTtl,                   "user-ttl",                     Text,       optional)
+QV_RECORD(DynamicSecretCreateDockerhub)
+
+}  // namespace quorvane

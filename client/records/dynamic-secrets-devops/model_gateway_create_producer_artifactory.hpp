@@ -1,0 +1,25 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that creates an Artifactory producer through the gateway; the token audience and scope are always sent.
+#define QV_FIELDS_GatewayCreateProducerArtifactory(X)                                \
+  X(ArtifactoryAdminName,      "artifactory-admin-name",       Text,       optional) \
+  X(ArtifactoryAdminPwd,       "artifactory-admin-pwd",        Text,       optional) \
+  X(ArtifactoryTokenAudience,  "artifactory-token-audience",   Text,       required) \
+  X(ArtifactoryTokenScope,     "artifactory-token-scope",      Text,       required) \
+  X(BaseUrl,                   "base-url",                     Text,       optional) \
+  X(CustomUsernameTemplate,    "custom-username-template",     Text,       optional) \
+  X(DeleteProtection,          "delete_protection",            Text,       optional) \
+  X(Json,                      "json",                         Bool,       optional) \
+  X(Name,                      "name",                         Text,       required) \
+  X(ProducerEncryptionKeyName, "producer-encryption-key-name", Text,       optional) \
+  X(Tags,                      "tags",                         List<Text>, optional) \
+  X(TargetName,                "target-name",                  Text,       optional) \
+  X(Token,                     "token",                        Text,       optional) \
+  X(UidToken,                  "uid-token",                    Text,       optional) \
+  X(UserTtl,                   "user-ttl",                     Text,       optional)
+QV_RECORD(GatewayCreateProducerArtifactory)
+
+}  // namespace quorvane

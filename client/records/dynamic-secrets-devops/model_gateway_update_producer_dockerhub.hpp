@@ -1,0 +1,23 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that changes a Docker Hub producer through the gateway.
+#define QV_FIELDS_GatewayUpdateProducerDockerhub(X)                                  \
+  X(DeleteProtection,          "delete_protection",            Text,       optional) \
+  X(DockerhubPassword,         "dockerhub-password",           Text,       optional) \
+  X(DockerhubTokenScopes,      "dockerhub-token-scopes",       Text,       optional) \
+  X(DockerhubUsername,         "dockerhub-username",           Text,       optional) \
+  X(Json,                      "json",                         Bool,       optional) \
+  X(Name,                      "name",                         Text,       required) \
+  X(NewName,                   "new-name",                     Text,       optional) \
+  X(ProducerEncryptionKeyName, "producer-encryption-key-name", Text,       optional) \
+  X(Tags,                      "tags",                         List<Text>, optional) \
+  X(TargetName,                "target-name",                  Text,       optional) \
+  X(Token,                     "token",                        Text,       optional) \
+  X(UidToken,                  "uid-token",                    Text,       optional) \
+  X(UserTtl,                   "user-ttl",                     Text,       optional)
+QV_RECORD(GatewayUpdateProducerDockerhub)
+
+}  // namespace quorvane
