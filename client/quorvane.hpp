@@ -23,3 +23,6 @@
 #include "client/operations/rotated_secret_creation.hpp"
 #include "client/operations/rotated_secret_update.hpp"
 #include "client/operations/secrets.hpp"
+#include "client/operations/cloud_targets.hpp"
+#include "client/operations/db_host_targets.hpp"
+#include "client/operations/devops_targets.hpp"
