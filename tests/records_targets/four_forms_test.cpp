@@ -17,31 +17,15 @@
 #include "client/records/cloud-targets/all.hpp"
 #include "client/records/db-host-targets/all.hpp"
 #include "client/records/devops-targets/all.hpp"
+#include "tests/support/bodies.hpp"
 #include "tests/support/json.hpp"
 #include "tests/support/strict_reading.hpp"
 
 namespace quorvane {
 namespace {
 
-using Body = std::map<std::string, std::string>;  // key -> JSON value
-
-std::string ObjectOf(const Body& b) {
-  std::string out = "{";
-  for (const auto& [k, v] : b) out += (out.size() > 1 ? ",\"" : "\"") + k + "\":" + v;
-  return out + "}";
-}
-
-// A value of the property's kind that names its key, so that values cannot be mixed up.
-std::string ValueFor(const codec::FieldDesc& f) {
-  const std::string key(f.key);
-  switch (f.kind) {
-    case codec::Kind::kText: return "\"" + key + "\"";
-    case codec::Kind::kBool: return "true";
-    case codec::Kind::kInt64: return "9007199254740993";
-    case codec::Kind::kList: return "[\"" + key + "\",\"\"]";
-    default: ADD_FAILURE() << key << ": a kind no target request has"; return "null";
-  }
-}
+using bodies::Body;
+using bodies::ObjectOf;
 
 struct Form {
   const char* name;
@@ -51,11 +35,7 @@ struct Form {
   // Reads `json` into a record that first read `seed`: the error and the record's JSON after.
   std::function<std::pair<qv::Err, std::string>(const std::string& seed, const std::string& json)> read;
 
-  Body All() const {
-    Body b;
-    for (const auto& f : desc().fields) b[std::string(f.key)] = ValueFor(f);
-    return b;
-  }
+  Body All() const { return bodies::KeysOf(desc()); }
   std::vector<std::string> Required() const {
     std::vector<std::string> out;
     for (const auto& f : desc().fields)

@@ -3,39 +3,19 @@
 // spells them (the older LDAP creation with its small "l" beside its record's capital one, K8S
 // and K8s, the native Kubernetes paths without "native", "hashi-vault" and "rabbitmq"), the
 // free-form answers of two older updates, and the details updates' shared answer.
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "client/api_client.hpp"
 #include "client/operations/cloud_targets.hpp"
 #include "client/operations/db_host_targets.hpp"
 #include "client/operations/devops_targets.hpp"
-#include "tests/client_core/loopback.hpp"
+#include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
 namespace {
 
-class TargetOperations : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto cfg = std::make_shared<Configuration>();
-    cfg->Servers = {ServerConfiguration{server_.Origin() + "/v2", "", {}}};
-    cfg->HTTPClient = qv::http::NewCurlClient({});
-    client_ = NewAPIClient(cfg);
-  }
-  V2ApiService& svc() { return *client_->V2Api; }
-  testing::SeenRequest Last() {
-    auto seen = server_.Seen();
-    EXPECT_FALSE(seen.empty());
-    return seen.empty() ? testing::SeenRequest{} : seen.back();
-  }
-  static qv::Context Ctx() { return qv::Context::Background(); }
-
-  testing::Loopback server_;
-  std::shared_ptr<APIClient> client_;
-};
+class TargetOperations : public testing::LoopbackClientTest {};
 
 template <class R>
 R Named(const char* name) {
