@@ -20,7 +20,7 @@ namespace {
 
 const std::string kTestdata = QV_DS_K8S_SQL_TESTDATA;
 
-using KubernetesAndSqlOperations = LoopbackClient;
+using KubernetesAndSqlOperations = testing::LoopbackClientTest;
 
 template <class R>
 R Named(const char* name) {

@@ -1,6 +1,6 @@
 #pragma once
-// A test fixture with a client whose one server is a real HTTP server on loopback (at
-// "/v2"), with an HTTP client of its own so that its kept-alive connections end with the test.
+// A test with a client of its own, whose one server is a real server on loopback ("/v2" below
+// its origin); the client's kept-alive connections end with the test.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include "client/api_client.hpp"
 #include "tests/client_core/loopback.hpp"
 
-namespace quorvane {
+namespace quorvane::testing {
 
-class LoopbackClient : public ::testing::Test {
+class LoopbackClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto cfg = std::make_shared<Configuration>();
@@ -18,17 +18,18 @@ class LoopbackClient : public ::testing::Test {
     cfg->HTTPClient = qv::http::NewCurlClient({});
     client_ = NewAPIClient(cfg);
   }
+  void TearDown() override { client_.reset(); }
   V2ApiService& svc() { return *client_->V2Api; }
-  // The last request the server received.
-  testing::SeenRequest Last() {
+  // The last request the server saw.
+  SeenRequest Last() {
     auto seen = server_.Seen();
     EXPECT_FALSE(seen.empty());
-    return seen.empty() ? testing::SeenRequest{} : seen.back();
+    return seen.empty() ? SeenRequest{} : seen.back();
   }
   static qv::Context Ctx() { return qv::Context::Background(); }
 
-  testing::Loopback server_;
+  Loopback server_;
   std::shared_ptr<APIClient> client_;
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::testing

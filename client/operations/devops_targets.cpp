@@ -1,0 +1,5 @@
+#include "client/operations/devops_targets.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_DEVOPS_TARGETS)
+}  // namespace quorvane

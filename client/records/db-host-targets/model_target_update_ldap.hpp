@@ -1,0 +1,25 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that updates an LDAP target.
+#define QV_FIELDS_TargetUpdateLdap(X)                     \
+  X(BindDn,          "bind-dn",           Text, required) \
+  X(BindDnPassword,  "bind-dn-password",  Text, required) \
+  X(Description,     "description",       Text, optional) \
+  X(Json,            "json",              Bool, optional) \
+  X(KeepPrevVersion, "keep-prev-version", Text, optional) \
+  X(Key,             "key",               Text, optional) \
+  X(LdapCaCert,      "ldap-ca-cert",      Text, optional) \
+  X(LdapUrl,         "ldap-url",          Text, required) \
+  X(MaxVersions,     "max-versions",      Text, optional) \
+  X(Name,            "name",              Text, required) \
+  X(NewName,         "new-name",          Text, optional) \
+  X(ServerType,      "server-type",       Text, optional) \
+  X(Token,           "token",             Text, optional) \
+  X(TokenExpiration, "token-expiration",  Text, optional) \
+  X(UidToken,        "uid-token",         Text, optional)
+QV_RECORD(TargetUpdateLdap)
+
+}  // namespace quorvane

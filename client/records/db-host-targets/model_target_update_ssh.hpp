@@ -1,0 +1,25 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that updates an SSH target.
+#define QV_FIELDS_TargetUpdateSsh(X)                            \
+  X(Description,        "description",          Text, optional) \
+  X(Host,               "host",                 Text, optional) \
+  X(Json,               "json",                 Bool, optional) \
+  X(KeepPrevVersion,    "keep-prev-version",    Text, optional) \
+  X(Key,                "key",                  Text, optional) \
+  X(MaxVersions,        "max-versions",         Text, optional) \
+  X(Name,               "name",                 Text, required) \
+  X(NewName,            "new-name",             Text, optional) \
+  X(Port,               "port",                 Text, optional) \
+  X(PrivateKey,         "private-key",          Text, optional) \
+  X(PrivateKeyPassword, "private-key-password", Text, optional) \
+  X(SshPassword,        "ssh-password",         Text, optional) \
+  X(SshUsername,        "ssh-username",         Text, optional) \
+  X(Token,              "token",                Text, optional) \
+  X(UidToken,           "uid-token",            Text, optional)
+QV_RECORD(TargetUpdateSsh)
+
+}  // namespace quorvane

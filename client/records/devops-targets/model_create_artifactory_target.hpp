@@ -1,0 +1,21 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The older-form request that creates an Artifactory target.
+#define QV_FIELDS_CreateArtifactoryTarget(X)                        \
+  X(ArtifactoryAdminName, "artifactory-admin-name", Text, required) \
+  X(ArtifactoryAdminPwd,  "artifactory-admin-pwd",  Text, required) \
+  X(BaseUrl,              "base-url",               Text, required) \
+  X(Comment,              "comment",                Text, optional) \
+  X(Description,          "description",            Text, optional) \
+  X(Json,                 "json",                   Bool, optional) \
+  X(Key,                  "key",                    Text, optional) \
+  X(MaxVersions,          "max-versions",           Text, optional) \
+  X(Name,                 "name",                   Text, required) \
+  X(Token,                "token",                  Text, optional) \
+  X(UidToken,             "uid-token",              Text, optional)
+QV_RECORD(CreateArtifactoryTarget)
+
+}  // namespace quorvane

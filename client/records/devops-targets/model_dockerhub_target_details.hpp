@@ -1,0 +1,12 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The settings of a Docker Hub target as the service reports them.
+#define QV_FIELDS_DockerhubTargetDetails(X) \
+  X(Password, "password",  Text, optional)  \
+  X(UserName, "user_name", Text, optional)
+QV_RECORD(DockerhubTargetDetails)
+
+}  // namespace quorvane

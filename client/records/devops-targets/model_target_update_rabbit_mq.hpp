@@ -1,0 +1,22 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that updates a RabbitMQ target.
+#define QV_FIELDS_TargetUpdateRabbitMq(X)                               \
+  X(Description,            "description",              Text, optional) \
+  X(Json,                   "json",                     Bool, optional) \
+  X(KeepPrevVersion,        "keep-prev-version",        Text, optional) \
+  X(Key,                    "key",                      Text, optional) \
+  X(MaxVersions,            "max-versions",             Text, optional) \
+  X(Name,                   "name",                     Text, required) \
+  X(NewName,                "new-name",                 Text, optional) \
+  X(RabbitmqServerPassword, "rabbitmq-server-password", Text, optional) \
+  X(RabbitmqServerUri,      "rabbitmq-server-uri",      Text, optional) \
+  X(RabbitmqServerUser,     "rabbitmq-server-user",     Text, optional) \
+  X(Token,                  "token",                    Text, optional) \
+  X(UidToken,               "uid-token",                Text, optional)
+QV_RECORD(TargetUpdateRabbitMq)
+
+}  // namespace quorvane

@@ -1,0 +1,24 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The older-form request that updates an Artifactory target.
+#define QV_FIELDS_UpdateArtifactoryTarget(X)                        \
+  X(ArtifactoryAdminName, "artifactory-admin-name", Text, required) \
+  X(ArtifactoryAdminPwd,  "artifactory-admin-pwd",  Text, required) \
+  X(BaseUrl,              "base-url",               Text, required) \
+  X(Comment,              "comment",                Text, optional) \
+  X(Description,          "description",            Text, optional) \
+  X(Json,                 "json",                   Bool, optional) \
+  X(KeepPrevVersion,      "keep-prev-version",      Text, optional) \
+  X(Key,                  "key",                    Text, optional) \
+  X(MaxVersions,          "max-versions",           Text, optional) \
+  X(Name,                 "name",                   Text, required) \
+  X(NewName,              "new-name",               Text, optional) \
+  X(Token,                "token",                  Text, optional) \
+  X(UidToken,             "uid-token",              Text, optional) \
+  X(UpdateVersion,        "update-version",         Bool, optional)
+QV_RECORD(UpdateArtifactoryTarget)
+
+}  // namespace quorvane

@@ -1,0 +1,23 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The older-form request that updates a HashiCorp Vault target.
+#define QV_FIELDS_UpdateHashiVaultTarget(X)                     \
+  X(Description,     "description",       Text,       optional) \
+  X(HashiUrl,        "hashi-url",         Text,       optional) \
+  X(Json,            "json",              Bool,       optional) \
+  X(KeepPrevVersion, "keep-prev-version", Text,       optional) \
+  X(Key,             "key",               Text,       optional) \
+  X(MaxVersions,     "max-versions",      Text,       optional) \
+  X(Name,            "name",              Text,       required) \
+  X(Namespace,       "namespace",         List<Text>, optional) \
+  X(NewName,         "new-name",          Text,       optional) \
+  X(Token,           "token",             Text,       optional) \
+  X(UidToken,        "uid-token",         Text,       optional) \
+  X(UpdateVersion,   "update-version",    Bool,       optional) \
+  X(VaultToken,      "vault-token",       Text,       optional)
+QV_RECORD(UpdateHashiVaultTarget)
+
+}  // namespace quorvane

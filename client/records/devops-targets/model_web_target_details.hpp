@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The settings of a web target as the service reports them.
+#define QV_FIELDS_WebTargetDetails(X) \
+  X(Url, "url", Text, optional)
+QV_RECORD(WebTargetDetails)
+
+}  // namespace quorvane
