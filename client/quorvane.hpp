@@ -32,3 +32,5 @@
 #include "client/operations/rotated_secret_creation.hpp"
 #include "client/operations/rotated_secret_update.hpp"
 #include "client/operations/secrets.hpp"
+#include "client/operations/migrations.hpp"
+#include "client/operations/gateway_config.hpp"

@@ -1,0 +1,5 @@
+#include "client/operations/gateway_config.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_GATEWAY_CONFIG)
+}  // namespace quorvane

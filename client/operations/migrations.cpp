@@ -1,0 +1,5 @@
+#include "client/operations/migrations.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_MIGRATIONS)
+}  // namespace quorvane

@@ -1,0 +1,14 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/gateway-config/model_config_change.hpp"
+
+namespace quorvane {
+
+// The answer to a change of a Kubernetes auth configuration: how the configuration changed.
+#define QV_FIELDS_GatewayUpdateK8SAuthConfigOutput(X)    \
+  X(ClusterId,   "cluster_id",   Text,         optional) \
+  X(PartsChange, "parts_change", ConfigChange, optional) \
+  X(TotalHash,   "total_hash",   Text,         optional)
+QV_RECORD(GatewayUpdateK8SAuthConfigOutput)
+
+}  // namespace quorvane

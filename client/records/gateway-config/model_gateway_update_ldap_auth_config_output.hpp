@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a change of the gateway's LDAP auth configuration.
+#define QV_FIELDS_GatewayUpdateLdapAuthConfigOutput(X) \
+  X(Updated, "updated", Bool, optional)
+QV_RECORD(GatewayUpdateLdapAuthConfigOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a change of the gateway's cache or default settings.
+#define QV_FIELDS_GatewayUpdateOutput(X) \
+  X(Updated, "updated", Bool, optional)
+QV_RECORD(GatewayUpdateOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,14 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/migrations/model_aws_payload.hpp"
+#include "client/records/migrations/model_migration_general.hpp"
+
+namespace quorvane {
+
+// A stored migration from AWS secrets: its common part and its source's settings.
+#define QV_FIELDS_AWSSecretsMigration(X)            \
+  X(General, "general", MigrationGeneral, optional) \
+  X(Payload, "payload", AWSPayload,       optional)
+QV_RECORD(AWSSecretsMigration)
+
+}  // namespace quorvane

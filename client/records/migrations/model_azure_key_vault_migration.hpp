@@ -1,0 +1,14 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/migrations/model_azure_payload.hpp"
+#include "client/records/migrations/model_migration_general.hpp"
+
+namespace quorvane {
+
+// A stored migration from Azure Key Vault: its common part and its source's settings.
+#define QV_FIELDS_AzureKeyVaultMigration(X)         \
+  X(General, "general", MigrationGeneral, optional) \
+  X(Payload, "payload", AzurePayload,     optional)
+QV_RECORD(AzureKeyVaultMigration)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a migration's creation: the migration's name.
+#define QV_FIELDS_GatewayMigrationCreateOutput(X)    \
+  X(MigrationName, "migration_name", Text, optional)
+QV_RECORD(GatewayMigrationCreateOutput)
+
+}  // namespace quorvane

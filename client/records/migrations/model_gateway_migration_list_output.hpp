@@ -1,0 +1,12 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/migrations/model_migrations_config_part.hpp"
+
+namespace quorvane {
+
+// The answer to the migration list: the stored migrations under "body".
+#define QV_FIELDS_GatewayMigrationListOutput(X)   \
+  X(Body, "body", MigrationsConfigPart, optional)
+QV_RECORD(GatewayMigrationListOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,14 @@
+#pragma once
+#include "client/record.hpp"
+#include "client/records/migrations/model_hashi_payload.hpp"
+#include "client/records/migrations/model_migration_general.hpp"
+
+namespace quorvane {
+
+// A stored migration from HashiCorp Vault: its common part and its source's settings.
+#define QV_FIELDS_HashiMigration(X)                 \
+  X(General, "general", MigrationGeneral, optional) \
+  X(Payload, "payload", HashiPayload,     optional)
+QV_RECORD(HashiMigration)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The settings of the mock migration source.
+#define QV_FIELDS_MockPayload(X)            \
+  X(Vaults, "vaults", List<Text>, optional)
+QV_RECORD(MockPayload)
+
+}  // namespace quorvane
