@@ -1,13 +1,18 @@
-// Typed decoding and encoding of a large answer (a listing of a few thousand items with all
-// their nested records), side by side with simdjson's DOM parse and nlohmann's parse and dump
-// of the same bytes.
+// Typed decoding and encoding of answers of several sizes, side by side with simdjson's DOM
+// parse (a parser reused and warmed on the same bytes first, as the codec keeps its own) and
+// nlohmann's parse and dump of the same bytes.
+//
+// The answers: a single large item (the full item fixture, about 30 KB) and listings of n such
+// items (1 MB, 15 MB, 60 MB). Bytes per second are of the JSON text in each case.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "client/records/items/model_item.hpp"
 #include "client/records/secrets/model_list_items_in_path_output.hpp"
 
 namespace {
@@ -16,34 +21,44 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::ostringstream s;
   s << in.rdbuf();
-  return s.str();
+  std::string out = s.str();
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
 }
 
-// A listing of n items, each the full item fixture with its own name.
-const std::string& Listing() {
-  static const std::string json = [] {
-    std::string item = ReadFile(QV_ITEM_FIXTURE);
-    while (!item.empty() && (item.back() == '\n' || item.back() == ' ')) item.pop_back();
-    std::string out = R"({"folders":["/a","/b"],"has_next":false,"items":[)";
-    const int n = 3000;
-    for (int i = 0; i < n; ++i) {
-      if (i) out += ',';
-      out += item;
-    }
-    out += R"(],"next_page":""})";
-    return out;
-  }();
-  return json;
+const std::string& Item() {
+  static const std::string item = ReadFile(QV_ITEM_FIXTURE);
+  return item;
 }
+
+// A listing of about `megabytes` MB: the full item fixture again and again.
+const std::string& Listing(int megabytes) {
+  static std::map<int, std::string> cache;
+  auto it = cache.find(megabytes);
+  if (it != cache.end()) return it->second;
+  const std::string& item = Item();
+  const size_t n = std::max<size_t>(1, static_cast<size_t>(megabytes) * 1000000 / (item.size() + 1));
+  std::string out = R"({"folders":["/a","/b"],"has_next":false,"items":[)";
+  out.reserve(n * (item.size() + 1) + 64);
+  for (size_t i = 0; i < n; ++i) {
+    if (i) out += ',';
+    out += item;
+  }
+  out += R"(],"next_page":""})";
+  return cache.emplace(megabytes, std::move(out)).first->second;
+}
+
+// The text of the case: 0 is the single item, else a listing of that many MB.
+const std::string& Text(int64_t which) { return which == 0 ? Item() : Listing(static_cast<int>(which)); }
 
 void SetBytes(benchmark::State& state, size_t n) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
 
-void BM_TypedDecode(benchmark::State& state) {
-  const std::string& json = Listing();
+template <class R>
+void Decode(benchmark::State& state, const std::string& json) {
   for (auto _ : state) {
-    quorvane::ListItemsInPathOutput out;
+    R out;
     auto err = quorvane::FromJSON(json, out);
     if (err) state.SkipWithError(err->Error().c_str());
     benchmark::DoNotOptimize(out);
@@ -51,10 +66,15 @@ void BM_TypedDecode(benchmark::State& state) {
   SetBytes(state, json.size());
 }
 
+void BM_TypedDecode(benchmark::State& state) {
+  if (state.range(0) == 0) Decode<quorvane::Item>(state, Text(0));
+  else Decode<quorvane::ListItemsInPathOutput>(state, Text(state.range(0)));
+}
+
 // The same, with the records' destruction kept out of the timing: how much of the typed
 // decoding is building versus freeing.
 void BM_TypedDecodeWithoutFree(benchmark::State& state) {
-  const std::string& json = Listing();
+  const std::string& json = Text(state.range(0));
   for (auto _ : state) {
     auto* out = new quorvane::ListItemsInPathOutput;
     auto err = quorvane::FromJSON(json, *out);
@@ -66,9 +86,12 @@ void BM_TypedDecodeWithoutFree(benchmark::State& state) {
   SetBytes(state, json.size());
 }
 
+// The baseline: one parser, reused, and warmed on these bytes before the timing starts (as
+// the codec's thread-local parser is after its first answer).
 void BM_SimdjsonDomParse(benchmark::State& state) {
-  const std::string& json = Listing();
+  const std::string& json = Text(state.range(0));
   simdjson::dom::parser parser;
+  if (parser.parse(json).error()) state.SkipWithError("parse");
   for (auto _ : state) {
     auto doc = parser.parse(json);
     if (doc.error()) state.SkipWithError("parse");
@@ -78,7 +101,7 @@ void BM_SimdjsonDomParse(benchmark::State& state) {
 }
 
 void BM_NlohmannParse(benchmark::State& state) {
-  const std::string& json = Listing();
+  const std::string& json = Text(state.range(0));
   for (auto _ : state) {
     auto doc = nlohmann::json::parse(json);
     benchmark::DoNotOptimize(doc);
@@ -86,20 +109,26 @@ void BM_NlohmannParse(benchmark::State& state) {
   SetBytes(state, json.size());
 }
 
-void BM_TypedEncode(benchmark::State& state) {
-  quorvane::ListItemsInPathOutput out;
-  if (quorvane::FromJSON(Listing(), out)) state.SkipWithError("decode");
+template <class R>
+void Encode(benchmark::State& state, const std::string& json) {
+  R rec;
+  if (quorvane::FromJSON(json, rec)) state.SkipWithError("decode");
   size_t bytes = 0;
   for (auto _ : state) {
-    auto r = quorvane::ToJSON(out);
+    auto r = quorvane::ToJSON(rec);
     bytes = r.value.size();
     benchmark::DoNotOptimize(r);
   }
   SetBytes(state, bytes);
 }
 
+void BM_TypedEncode(benchmark::State& state) {
+  if (state.range(0) == 0) Encode<quorvane::Item>(state, Text(0));
+  else Encode<quorvane::ListItemsInPathOutput>(state, Text(state.range(0)));
+}
+
 void BM_NlohmannDump(benchmark::State& state) {
-  auto doc = nlohmann::json::parse(Listing());
+  auto doc = nlohmann::json::parse(Text(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) {
     std::string s = doc.dump();
@@ -109,12 +138,17 @@ void BM_NlohmannDump(benchmark::State& state) {
   SetBytes(state, bytes);
 }
 
-BENCHMARK(BM_TypedDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypedDecodeWithoutFree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypedEncode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond);
+// Sizes: 0 = the single item (about 30 KB), then listings of 1, 15 and 60 MB.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t s : {0, 1, 15, 60}) b->Arg(s);
+}
+
+BENCHMARK(BM_TypedDecode)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonDomParse)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedDecodeWithoutFree)->Arg(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannParse)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedEncode)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannDump)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
