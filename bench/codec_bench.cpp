@@ -27,7 +27,11 @@ std::string ReadFile(const std::string& path) {
 }
 
 const std::string& Item() {
-  static const std::string item = ReadFile(QV_ITEM_FIXTURE);
+  static const std::string item = [] {
+    std::string s = ReadFile(QV_ITEM_FIXTURE);
+    s.reserve(s.size() + 64);
+    return s;
+  }();
   return item;
 }
 
@@ -45,6 +49,7 @@ const std::string& Listing(int megabytes) {
     out += item;
   }
   out += R"(],"next_page":""})";
+  out.reserve(out.size() + 64);  // as the transport keeps answers: read where they are
   return cache.emplace(megabytes, std::move(out)).first->second;
 }
 
@@ -66,14 +71,25 @@ void Decode(benchmark::State& state, const std::string& json) {
   SetBytes(state, json.size());
 }
 
+// With the codec's default cache: large answers are read in pieces, in bounded memory, and
+// what they used is given back.
 void BM_TypedDecode(benchmark::State& state) {
   if (state.range(0) == 0) Decode<quorvane::Item>(state, Text(0));
   else Decode<quorvane::ListItemsInPathOutput>(state, Text(state.range(0)));
 }
 
+// With a cache large enough to keep everything warm between answers, as a caller who decodes
+// one large answer after another can allow: the whole answer is parsed at once.
+void BM_TypedDecodeWarmCache(benchmark::State& state) {
+  quorvane::SetCodecCache(std::size_t{4} << 30);
+  BM_TypedDecode(state);
+  quorvane::SetCodecCache(quorvane::kDefaultCodecCache);
+}
+
 // The same, with the records' destruction kept out of the timing: how much of the typed
-// decoding is building versus freeing.
+// decoding is building versus freeing (warm cache).
 void BM_TypedDecodeWithoutFree(benchmark::State& state) {
+  quorvane::SetCodecCache(std::size_t{4} << 30);
   const std::string& json = Text(state.range(0));
   for (auto _ : state) {
     auto* out = new quorvane::ListItemsInPathOutput;
@@ -84,6 +100,7 @@ void BM_TypedDecodeWithoutFree(benchmark::State& state) {
     state.ResumeTiming();
   }
   SetBytes(state, json.size());
+  quorvane::SetCodecCache(quorvane::kDefaultCodecCache);
 }
 
 // The baseline: one parser, reused, and warmed on these bytes before the timing starts (as
@@ -144,6 +161,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_TypedDecode)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedDecodeWarmCache)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonDomParse)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedDecodeWithoutFree)->Arg(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannParse)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond);

@@ -4,11 +4,16 @@
 // syntax error anywhere is reported before anything is read) and then walks the document
 // into the typed values.
 #include <simdjson.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "client/record.hpp"
 #include "qv/utf8.hpp"
@@ -209,22 +214,44 @@ namespace {
 
 const char kHex[] = "0123456789abcdef";
 
-// The writer's output: appends into a std::string kept larger than its content, so that each
-// byte costs a store rather than a call.
+// The writer's output. It writes into a buffer of its own (on the stack first, then in chunks
+// of huge pages, kept between writings as the codec's cache allows) and, at its end, appends
+// everything to the string at once, sized exactly and backed by huge pages when it is large:
+// each byte costs a store and one copy, whatever the size. (Growing the string itself by
+// doubling copied the text again at each step, and past the allocator's mapping threshold
+// mapped, faulted in and zeroed fresh small pages each time.)
 class Out {
  public:
-  explicit Out(std::string& s) : s_(s), n_(s.size()) { s_.resize(std::max<size_t>(n_ * 2, n_ + 256)); }
-  ~Out() { s_.resize(n_); }
+  explicit Out(std::string& s) : s_(s), p_(stack_), end_(stack_ + sizeof stack_) {}
+  ~Out() {
+    Keep();
+    size_t total = stack_used_;
+    for (const auto& c : chunks_) total += c.used;
+    s_.reserve(s_.size() + total);
+    if (total >= 2 * detail::kHugeChunk) detail::AdviseHugePages(s_.data() + s_.size(), total);
+    s_.append(stack_, stack_used_);
+    for (const auto& c : chunks_) {
+      s_.append(c.data, c.used);
+      detail::GiveHugeChunks(c.data, detail::kHugeChunk);
+    }
+  }
   Out(const Out&) = delete;
   Out& operator=(const Out&) = delete;
   void push_back(char c) {
-    if (n_ == s_.size()) Grow(1);
-    s_[n_++] = c;
+    if (p_ == end_) Spill();
+    *p_++ = c;
   }
   void append(const char* p, size_t len) {
-    if (n_ + len > s_.size()) Grow(len);
-    std::memcpy(&s_[n_], p, len);
-    n_ += len;
+    while (static_cast<size_t>(end_ - p_) < len) {
+      const size_t room = static_cast<size_t>(end_ - p_);
+      std::memcpy(p_, p, room);
+      p_ += room;
+      p += room;
+      len -= room;
+      Spill();
+    }
+    std::memcpy(p_, p, len);
+    p_ += len;
   }
   Out& operator+=(std::string_view v) {
     append(v.data(), v.size());
@@ -233,9 +260,29 @@ class Out {
   Out& operator+=(const char* v) { return *this += std::string_view(v); }
 
  private:
-  void Grow(size_t need) { s_.resize(std::max(s_.size() * 2, n_ + need)); }
+  struct Chunk {
+    char* data;
+    size_t used;
+  };
+  // The buffer in use is full: keep what it holds and go on in a new chunk.
+  void Spill() {
+    Keep();
+    chunks_.push_back({static_cast<char*>(detail::TakeHugeChunks(detail::kHugeChunk)), 0});
+    p_ = chunks_.back().data;
+    end_ = p_ + detail::kHugeChunk;
+  }
+  // Records how much of the buffer in use is written.
+  void Keep() {
+    if (chunks_.empty()) stack_used_ = static_cast<size_t>(p_ - stack_);
+    else chunks_.back().used = static_cast<size_t>(p_ - chunks_.back().data);
+  }
+
   std::string& s_;
-  size_t n_;
+  char stack_[4096];
+  size_t stack_used_ = 0;
+  char* p_;
+  char* end_;
+  std::vector<Chunk> chunks_;
 };
 
 // ASCII bytes that stand in a JSON string as they are. Made at compile time: a record's
@@ -1071,6 +1118,214 @@ qv::Err Parse(std::string_view json, std::size_t spare, Tape& tape, element& roo
   return nullptr;
 }
 
+// ---- reading a large answer in pieces ----
+//
+// The parsed form of a whole document takes about three times its text (the structural index,
+// the tape, the strings), on top of the text and of the typed result. A large answer is read
+// in pieces instead: simdjson's first stage alone finds the document's structural characters,
+// a walk over them finds the pieces (a record's members, the elements of its lists of records,
+// or the elements of a list), and each piece is parsed on its own and read as usual. The part
+// of the structural index the walk has passed is given back as it goes. Whatever the walk does
+// not expect (a syntax fault, a key with an escape, broken UTF-8, a number too long) sends the
+// answer to the whole reading instead, which reports it as usual; what the pieces had read is
+// then read again the same way.
+
+// Answers from this size up are read in pieces (unless the codec's cache may keep the parsed
+// form of a whole one warm).
+constexpr std::size_t kPiecesFrom = std::size_t{4} << 20;
+
+// The parser whose first stage finds the structural characters of a whole large document.
+simdjson::dom::parser& ThreadSplitter() {
+  thread_local simdjson::dom::parser splitter;
+  return splitter;
+}
+
+class Pieces {
+ public:
+  Pieces(Reader& r, std::string_view json) : r_(r), json_(json), dom_(ThreadParser()) {}
+
+  // Reads the document into v (a record, or a list of records); false when it must be read
+  // whole instead.
+  bool Read(const TypeDesc& t, void* v) {
+    auto& splitter = ThreadSplitter();
+    if (splitter.allocate(json_.size()) != simdjson::SUCCESS) return false;
+    auto* impl = splitter.implementation.get();
+    // The index is written once and walked once: whole huge pages take one fault per 2 MiB.
+    detail::AdviseHugePages(impl->structural_indexes.get(), (json_.size() + 1) * sizeof(uint32_t));
+    if (impl->stage1(reinterpret_cast<const uint8_t*>(json_.data()), json_.size(), simdjson::stage1_mode::regular) !=
+        simdjson::SUCCESS)
+      return false;
+    idx_ = impl->structural_indexes.get();
+    n_ = impl->n_structural_indexes;
+    if (n_ == 0) return false;
+    size_t end = 0;
+    bool ok = false;
+    if (t.kind == Kind::kRecord && At(0) == '{') ok = ReadRecord(0, t.record(), v, end);
+    else if (t.kind == Kind::kList && At(0) == '[') ok = ReadListOfRecords(0, t, v, end);
+    return ok && end == n_;
+  }
+
+ private:
+  char At(size_t k) const { return json_[idx_[k]]; }
+
+  // The structural past the value that starts at structural k.
+  bool Skip(size_t k, size_t& next) const {
+    const char c = At(k);
+    if (c != '{' && c != '[') {
+      next = k + 1;
+      return next <= n_;
+    }
+    int depth = 0;
+    for (size_t j = k; j < n_; ++j) {
+      const char d = json_[idx_[j]];
+      if (d == '{' || d == '[') {
+        ++depth;
+      } else if (d == '}' || d == ']') {
+        if (--depth == 0) {
+          next = j + 1;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  // The text of the value from structural k up to structural `next`.
+  std::string_view Text(size_t k, size_t next) const {
+    const size_t from = idx_[k];
+    const size_t to = At(next - 1) == '}' || At(next - 1) == ']' ? idx_[next - 1] + 1
+                      : next < n_                                 ? idx_[next]
+                                                                  : json_.size();
+    return json_.substr(from, to - from);
+  }
+  // The key whose opening quote is structural k, when it holds no escape.
+  bool Key(size_t k, std::string_view& key) const {
+    if (At(k) != '"') return false;
+    const size_t from = idx_[k] + 1;
+    const size_t close = json_.find('"', from);
+    if (close == std::string_view::npos || (k + 1 < n_ && close >= idx_[k + 1])) return false;
+    key = json_.substr(from, close - from);
+    return key.find('\\') == std::string_view::npos;
+  }
+
+  // Parses one piece on its own and reads it with f(root element).
+  template <class F>
+  bool Piece(std::string_view raw, F&& f) {
+    // The piece lies inside the document, whose padding follows its end: the parser may read
+    // past the piece's end, as it needs to.
+    if (dom_.parse(raw.data(), raw.size(), false).error()) return false;
+    Tape tape{dom_.doc.tape.get(), dom_.doc.string_buf.get()};
+    f(element(&tape, 1));
+    return true;
+  }
+
+  // The record whose '{' is structural k; `end` is set past its '}'.
+  bool ReadRecord(size_t k, const RecordDesc& rd, void* rec, size_t& end) {
+    size_t at = k + 1;
+    if (at < n_ && At(at) == '}') {
+      end = at + 1;
+      return true;
+    }
+    for (;;) {
+      std::string_view key;
+      if (at + 2 >= n_ || !Key(at, key) || At(at + 1) != ':') return false;
+      const size_t value = at + 2;
+      int idx = rd.Find(key);
+      if (idx < 0) idx = rd.FindFold(key);
+      const FieldDesc* f = idx >= 0 ? &rd.fields[static_cast<size_t>(idx)] : nullptr;
+      size_t next;
+      if (f && At(value) == '[' && f->kind == Kind::kList && f->type->elem->elem->kind == Kind::kRecord) {
+        r_.record = rd.name;
+        r_.key = f->key;
+        if (!ReadListOfRecords(value, *f->type->elem, r_.Present(*f->type, static_cast<char*>(rec) + f->offset), next))
+          return false;
+      } else {
+        if (!Skip(value, next) || next >= n_) return false;
+      }
+      if (next >= n_) return false;
+      if (f && !(At(value) == '[' && f->kind == Kind::kList && f->type->elem->elem->kind == Kind::kRecord)) {
+        const FieldDesc& fd = *f;
+        void* slot = static_cast<char*>(rec) + fd.offset;
+        if (!Piece(Text(value, next), [&](element e) {
+              if (e.type() == element_type::NULL_VALUE) {
+                if (!fd.required) fd.type->opt_reset(slot);
+                return;
+              }
+              r_.record = rd.name;
+              r_.key = fd.key;
+              r_.Read(e, *fd.type, slot);
+            }))
+          return false;
+      }
+      GiveBack(next);
+      if (At(next) == '}') {
+        end = next + 1;
+        r_.record = {};
+        r_.key = {};
+        return true;
+      }
+      if (At(next) != ',') return false;
+      at = next + 1;
+    }
+  }
+
+  // The list whose '[' is structural k; `end` is set past its ']'.
+  bool ReadListOfRecords(size_t k, const TypeDesc& t, void* list, size_t& end) {
+    std::vector<std::pair<size_t, size_t>> items;  // each element's first and past structural
+    size_t at = k + 1;
+    if (at < n_ && At(at) == ']') {
+      at += 1;
+    } else {
+      for (;;) {
+        size_t next;
+        if (at >= n_ || !Skip(at, next) || next >= n_) return false;
+        items.emplace_back(at, next);
+        if (At(next) == ']') {
+          at = next + 1;
+          break;
+        }
+        if (At(next) != ',') return false;
+        at = next + 1;
+      }
+    }
+    end = at;
+    size_t fits = 0;
+    for (const auto& [from, past] : items) fits += (At(from) == '{' || At(from) == 'n') ? 1 : 0;
+    char* slot = static_cast<char*>(t.list_reset(list, fits, r_.arena));
+    const RecordDesc& rd = t.elem->record();
+    for (const auto& [from, past] : items) {
+      const bool fit = At(from) == '{' || At(from) == 'n';
+      if (!Piece(Text(from, past), [&](element e) {
+            if (!fit) r_.Mismatch(e, *t.elem);
+            else if (e.type() == element_type::OBJECT) r_.ReadRecord(e, rd, slot);
+          }))
+        return false;
+      if (fit) slot += t.elem_size;
+      GiveBack(past);
+    }
+    return true;
+  }
+
+  // Gives back the whole huge pages of the structural index before structural k (the walk
+  // never looks back).
+  void GiveBack(size_t k) {
+    constexpr std::uintptr_t kPage = detail::kHugeChunk - 1;
+    const auto base = reinterpret_cast<std::uintptr_t>(idx_);
+    const std::uintptr_t from = (base + given_back_ + kPage) & ~kPage;
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(idx_ + k) & ~kPage;
+    if (to > from) {
+      ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+      given_back_ = to - base;
+    }
+  }
+
+  Reader& r_;
+  std::string_view json_;
+  simdjson::dom::parser& dom_;
+  const uint32_t* idx_ = nullptr;
+  size_t n_ = 0;
+  std::size_t given_back_ = 0;
+};
+
 // What a decoded record is made of goes into the record's own arena; other targets (lists,
 // maps, scalars at the top) keep their values on the heap, since they have no arena to carry.
 Arena* ArenaFor(const TypeDesc& t, void* v, std::size_t hint) {
@@ -1157,7 +1412,87 @@ qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec, std::size_t
 
 }  // namespace
 
+// The parser's buffers stay sized for the largest document it has read. After a document too
+// large for the codec's cache they are given back (its touched memory is about three times the
+// document), so that a large answer does not leave them behind.
+class ParserRelease {
+ public:
+  explicit ParserRelease(std::size_t size) : size_(size) {}
+  ~ParserRelease() {
+    if (size_ <= CodecCache() / 4) return;
+    ThreadParser() = simdjson::dom::parser();
+    ThreadSplitter() = simdjson::dom::parser();
+    // The allocator keeps freed blocks below its mapping threshold in its heap: hand them back.
+    ::malloc_trim(0);
+  }
+  ParserRelease(const ParserRelease&) = delete;
+  ParserRelease& operator=(const ParserRelease&) = delete;
+
+ private:
+  std::size_t size_;
+};
+
+// Whether a record (or a list of records) is read leniently, as pieces are.
+bool ReadsInPieces(const TypeDesc& t) {
+  return (t.kind == Kind::kRecord && !t.record().has_required) || (t.kind == Kind::kList && t.elem->kind == Kind::kRecord);
+}
+
+// Reads a large answer in pieces (see Pieces); false when it is to be read whole. With `err`
+// the result of the reading.
+bool ReadInPieces(const TypeDesc& type, void* value, std::string_view json, std::size_t spare, qv::Err& err) {
+  if (json.size() < kPiecesFrom || json.size() <= CodecCache() / 4 || spare < simdjson::SIMDJSON_PADDING) return false;
+  const TypeDesc* t = &type;
+  void* v = value;
+  bool emplaced = false;
+  if (t->kind == Kind::kOptional) {
+    if (!ReadsInPieces(*t->elem)) return false;
+    if (!t->opt_has(v)) {
+      t->opt_emplace(v, nullptr);
+      emplaced = true;
+    }
+    v = const_cast<void*>(t->opt_get(v));
+    t = t->elem;
+  } else if (!ReadsInPieces(*t)) {
+    return false;
+  }
+  // Only into an empty target (a new answer's), so that going over to the whole reading after
+  // a fault can start again from empty, as the whole reading would have.
+  if (t->kind == Kind::kRecord) {
+    const RecordDesc& rd = t->record();
+    for (const auto& f : rd.fields)
+      if (f.type->opt_has(static_cast<char*>(v) + f.offset) || (f.type->opt_null && f.type->opt_null(static_cast<char*>(v) + f.offset)))
+        return false;
+  } else if (t->list_size(v) != 0) {
+    return false;
+  }
+  Reader r;
+  r.arena = ArenaFor(*t, v, ArenaHint(json.size()));
+  bool done = false;
+  {
+    BudgetScope budget(r.arena, json.size());
+    try {
+      done = Pieces(r, json).Read(*t, v);
+    } catch (const ArenaLimit&) {
+      err = OutOfMemory(true);
+      return true;
+    } catch (const std::bad_alloc&) {
+      err = OutOfMemory(false);
+      return true;
+    }
+  }
+  if (!done) {
+    if (emplaced) type.opt_reset(value);
+    else if (t->kind == Kind::kRecord) t->record_reset(v);
+    else t->list_reset(v, 0, nullptr);
+    return false;
+  }
+  err = r.first;
+  return true;
+}
+
 qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::size_t spare) {
+  ParserRelease release(json.size());
+  if (qv::Err err; ReadInPieces(type, value, json, spare, err)) return err;
   Tape tape;
   element root;
   std::string holder;

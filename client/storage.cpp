@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <atomic>
 #include <mutex>
 #include <ostream>
 
@@ -16,10 +17,11 @@ namespace {
 constexpr std::size_t kLargeChunk = std::size_t{2} << 20;
 constexpr std::size_t kFirstChunkMin = 1024;
 
-// Freed chunks of exactly kLargeChunk bytes are kept, up to kCachedChunks of them, for the
-// next large answer: the kernel zeroes every fresh page, and for a large answer that costs
-// a tenth of decoding it. Small answers never use such chunks, so nothing is kept for them.
-constexpr std::size_t kCachedChunks = 32;
+// Freed chunks of exactly kLargeChunk bytes are kept for the next large answer, as many as the
+// codec's cache allows (CodecCache: half of it), at most kMaxCachedChunks: the kernel zeroes
+// every fresh page, and for a large answer that costs a tenth of decoding. Small answers never
+// use such chunks, so nothing is kept for them.
+constexpr std::size_t kMaxCachedChunks = 512;
 
 class ChunkCache {
  public:
@@ -28,15 +30,22 @@ class ChunkCache {
     return n_ ? chunks_[--n_] : nullptr;
   }
   bool Keep(void* c) {
+    const std::size_t limit = std::min(kMaxCachedChunks, CodecCache() / 2 / kLargeChunk);
     std::lock_guard<std::mutex> lock(mu_);
-    if (n_ == kCachedChunks) return false;
+    if (n_ >= limit) return false;
     chunks_[n_++] = c;
     return true;
+  }
+  // Gives back the chunks beyond what the cache now allows.
+  void Trim() {
+    const std::size_t limit = std::min(kMaxCachedChunks, CodecCache() / 2 / kLargeChunk);
+    std::lock_guard<std::mutex> lock(mu_);
+    while (n_ > limit) ::munmap(chunks_[--n_], kLargeChunk);
   }
 
  private:
   std::mutex mu_;
-  void* chunks_[kCachedChunks] = {};
+  void* chunks_[kMaxCachedChunks] = {};
   std::size_t n_ = 0;
 };
 
@@ -44,7 +53,17 @@ ChunkCache& Cache() {
   static ChunkCache* cache = new ChunkCache();  // never destroyed: arenas may end during exit
   return *cache;
 }
+
+std::atomic<std::size_t> g_codec_cache{kDefaultCodecCache};
+
 }  // namespace
+
+std::size_t CodecCache() { return g_codec_cache.load(std::memory_order_relaxed); }
+
+void SetCodecCache(std::size_t bytes) {
+  g_codec_cache.store(bytes, std::memory_order_relaxed);
+  Cache().Trim();
+}
 
 struct Arena::Chunk {
   Chunk* next;
@@ -58,7 +77,7 @@ Arena::~Arena() {
   for (Chunk* c = chunks_; c;) {
     Chunk* next = c->next;
     if (!c->mapped) std::free(c);
-    else if (c->bytes != kLargeChunk || !Cache().Keep(c)) ::munmap(c, c->bytes);
+    else detail::GiveHugeChunks(c, c->bytes);
     c = next;
   }
 }
@@ -88,22 +107,8 @@ void Arena::AddChunk(std::size_t at_least) {
   bool mapped = false;
   if (bytes >= kLargeChunk) bytes = (bytes + kLargeChunk - 1) & ~(kLargeChunk - 1);
   if (bytes > limit_ || reserved_ > limit_ - bytes) throw ArenaLimit();
-  if (bytes == kLargeChunk && (mem = Cache().Take())) {
-    mapped = true;
-  } else if (bytes >= kLargeChunk) {
-    // Map one huge page more than needed and trim both ends to a 2 MiB boundary.
-    void* raw = ::mmap(nullptr, bytes + kLargeChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kLargeChunk - 1) & ~(kLargeChunk - 1);
-    if (aligned > start) ::munmap(raw, aligned - start);
-    const std::uintptr_t tail = aligned + bytes;
-    const std::uintptr_t raw_end = start + bytes + kLargeChunk;
-    if (raw_end > tail) ::munmap(reinterpret_cast<void*>(tail), raw_end - tail);
-    mem = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-    ::madvise(mem, bytes, MADV_HUGEPAGE);
-#endif
+  if (bytes >= kLargeChunk) {
+    mem = detail::TakeHugeChunks(bytes);
     mapped = true;
   } else {
     mem = std::malloc(bytes);
@@ -129,6 +134,40 @@ void* Arena::AllocateSlow(std::size_t n, std::size_t align) {
 std::ostream& operator<<(std::ostream& os, const Text& t) { return os << t.view(); }
 
 void Text::FreeHeap(const char* p) noexcept { delete[] p; }
+
+namespace detail {
+
+void* TakeHugeChunks(std::size_t bytes) {
+  if (bytes == kLargeChunk)
+    if (void* mem = Cache().Take()) return mem;
+  // Map one huge page more than needed and trim both ends to a 2 MiB boundary.
+  void* raw = ::mmap(nullptr, bytes + kLargeChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kLargeChunk - 1) & ~(kLargeChunk - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::uintptr_t tail = aligned + bytes;
+  const std::uintptr_t raw_end = start + bytes + kLargeChunk;
+  if (raw_end > tail) ::munmap(reinterpret_cast<void*>(tail), raw_end - tail);
+  void* mem = reinterpret_cast<void*>(aligned);
+  AdviseHugePages(mem, bytes);
+  return mem;
+}
+
+void GiveHugeChunks(void* mem, std::size_t bytes) {
+  if (bytes != kLargeChunk || !Cache().Keep(mem)) ::munmap(mem, bytes);
+}
+
+void AdviseHugePages(void* p, std::size_t n) {
+#ifdef MADV_HUGEPAGE
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t from = (start + kLargeChunk - 1) & ~(kLargeChunk - 1);
+  const std::uintptr_t to = (start + n) & ~(kLargeChunk - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace detail
 
 namespace detail {
 bool OrderKeepingLast(const Text* first, std::size_t stride, std::size_t n, std::vector<std::uint32_t>& keep) {

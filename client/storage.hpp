@@ -52,6 +52,15 @@ struct StorageAccess;
 // they are in order already with no key twice.
 bool OrderKeepingLast(const Text* first, std::size_t stride, std::size_t n, std::vector<std::uint32_t>& keep);
 
+// Memory for large buffers in whole 2 MiB huge pages (a multiple of kHugeChunk bytes, aligned
+// to it): one page fault per 2 MiB instead of one per 4 KiB. Chunks of exactly kHugeChunk
+// given back are kept for reuse as far as the codec's cache allows.
+inline constexpr std::size_t kHugeChunk = std::size_t{2} << 20;
+void* TakeHugeChunks(std::size_t bytes);
+void GiveHugeChunks(void* mem, std::size_t bytes);
+// Asks the kernel to back the whole 2 MiB pages within [p, p + n) with huge pages.
+void AdviseHugePages(void* p, std::size_t n);
+
 // Whether a value that the codec placed in an arena owns nothing outside the arena, so that
 // its destructor has nothing to do and is skipped when the arena's lists and boxes end. Texts,
 // lists, maps and records built by the codec keep everything in the arena; only any-values
@@ -89,6 +98,14 @@ struct ArenaTrivial<Nullable<S>> {
   static bool get() { return ArenaTrivial<S>::get(); }
 };
 }  // namespace detail
+
+// The most memory the codec keeps between answers for the next ones (freed arena chunks, the
+// JSON parser's buffers, the writer's buffers). The default keeps a few MiB; callers that
+// decode one large answer after another can allow more for the speed of warm memory, or 0 to
+// keep nothing.
+inline constexpr std::size_t kDefaultCodecCache = std::size_t{4} << 20;
+std::size_t CodecCache();
+void SetCodecCache(std::size_t bytes);
 
 // A bump allocator in chunks; everything is freed when it ends.
 class Arena {

@@ -1,0 +1,167 @@
+// Large answers: read in pieces by default (bounded memory), or whole when the codec's cache
+// may keep the parsed form warm. Both readings give the same records and the same errors, and
+// a large answer leaves little memory behind once its record is freed.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <fstream>
+#include <string>
+
+#include "client/records/items/all.hpp"
+#include "client/records/secrets/all.hpp"
+#include "tests/support/json.hpp"
+
+namespace quorvane {
+namespace {
+
+// Restores the codec's cache at the end of a test.
+struct CacheScope {
+  explicit CacheScope(std::size_t bytes) { SetCodecCache(bytes); }
+  ~CacheScope() { SetCodecCache(kDefaultCodecCache); }
+};
+
+// A listing of about 6 MB whose items vary: nulls, unknown keys at every level, keys in other
+// letter cases, empty and repeated maps, nested lists, values with escapes.
+std::string Listing(const std::string& extra_item = "") {
+  std::string out = R"({"Folders":["/a","/b"],"unknown":{"deep":[1,{"x":null}]},"items":[)";
+  for (int i = 0; out.size() < (6u << 20); ++i) {
+    if (i) out += ',';
+    const std::string n = std::to_string(i);
+    out += R"({"item_name":"/item/)" + n + R"(\u00e9\"q\"","item_id":)" + n +
+           R"(,"ITEM_TAGS":["t)" + n + R"(","u"],"item_type":null,"nothing":{"a":[1,2]},)" +
+           R"("item_targets_assoc":[{"attributes":{"k":"v)" + n + R"("},"attributes":{"z":"1"},"target_name":"t"}],)" +
+           R"("item_versions":[{"version":)" + n + R"(,"creation_date":"2024-05-06T07:08:09.5+02:00"}],)" +
+           R"("linked_details":{"hosts":{}},"is_enabled":)" + (i % 2 ? "true" : "false") + "}";
+  }
+  out += extra_item;
+  out += R"(],"next_page":"p\n2"})";
+  out.reserve(out.size() + 64);  // as the transport keeps answers: read where they are
+  return out;
+}
+
+std::string ReadAs(const std::string& text, std::size_t cache, qv::Err* err = nullptr) {
+  CacheScope scope(cache);
+  ListItemsInPathOutput out;
+  qv::Err e = FromJSON(text, out);
+  if (err) *err = e;
+  return Json(out);
+}
+
+constexpr std::size_t kWarm = std::size_t{1} << 30;
+
+// Where two texts first differ, and what each holds there (the texts are megabytes long).
+std::string Differ(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return std::to_string(i) + ": \"" + a.substr(i, 60) + "\" against \"" + b.substr(i, 60) + "\"";
+}
+
+TEST(LargeAnswers, PiecesAndTheWholeReadTheSame) {
+  const std::string text = Listing();
+  qv::Err in_pieces, whole;
+  const std::string a = ReadAs(text, kDefaultCodecCache, &in_pieces);
+  const std::string b = ReadAs(text, kWarm, &whole);
+  ASSERT_EQ(in_pieces, nullptr) << in_pieces->Error();
+  ASSERT_EQ(whole, nullptr) << whole->Error();
+  EXPECT_TRUE(a == b) << "the readings differ from byte " << Differ(a, b);
+  EXPECT_NE(a.find(R"("item_name":"/item/0é\"q\"")"), std::string::npos);
+  EXPECT_NE(a.find(R"("attributes":{"k":"v0","z":"1"})"), std::string::npos);
+  EXPECT_NE(a.find(R"("next_page":"p\n2")"), std::string::npos);
+  EXPECT_EQ(a.find("Folders"), std::string::npos);
+}
+
+// What the piecewise reading does not expect goes to the whole reading: the same result, the
+// same error.
+TEST(LargeAnswers, FaultsAreReportedAsByTheWholeReading) {
+  const std::string cases[] = {
+      R"(,{"item_name":"bad", "item_id":1.5})",           // a mismatch in the last element
+      R"(,{"item_name":"x","item_id":123456789012345678901234567890})",  // a number too long
+      R"(,{"item_name":"x" "item_id":1})",                // a syntax fault
+      R"(,7)",                                            // an element of the wrong kind
+      ",{\"item_name\":\"\xff\"}",                        // broken UTF-8
+      R"(,{"it\u0065m_name":"escaped key"})",             // a key with an escape
+  };
+  for (const std::string& extra : cases) {
+    SCOPED_TRACE(extra);
+    const std::string text = Listing(extra);
+    qv::Err in_pieces, whole;
+    const std::string a = ReadAs(text, kDefaultCodecCache, &in_pieces);
+    const std::string b = ReadAs(text, kWarm, &whole);
+    EXPECT_TRUE(a == b) << "the readings differ from byte " << Differ(a, b);
+    ASSERT_EQ(in_pieces == nullptr, whole == nullptr);
+    if (whole) EXPECT_EQ(in_pieces->Error(), whole->Error());
+  }
+}
+
+long ResidentBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
+  return 0;
+}
+
+long PeakBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
+  return 0;
+}
+
+// The sanitizers keep freed memory aside and add their own: memory is measured without them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QV_SANITIZED 1
+#endif
+#endif
+
+// By default a large answer is read in pieces: at its peak a listing of full items takes less
+// than three times its text (the text included) beyond what the process held before.
+TEST(LargeAnswers, PeakMemoryOfALargeAnswer) {
+#ifdef QV_SANITIZED
+  GTEST_SKIP() << "memory is measured without sanitizers";
+#endif
+  // A listing of full items, as the service writes them.
+  std::string item;
+  {
+    std::ifstream in(QV_ITEM_FIXTURE);
+    std::getline(in, item, '\0');
+    while (!item.empty() && (item.back() == '\n' || item.back() == ' ')) item.pop_back();
+  }
+  std::string text = R"({"items":[)";
+  while (text.size() < (15u << 20)) text += item + ",";
+  text.back() = ']';
+  text += "}";
+  text.reserve(text.size() + 64);
+  ReadAs(text, kDefaultCodecCache);  // what every reading sets up once
+  ::malloc_trim(0);                  // (and what making the text left in the heap)
+  const long with_text = ResidentBytes();
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak counts from here
+  {
+    ListItemsInPathOutput out;
+    ASSERT_EQ(FromJSON(text, out), nullptr);
+  }
+  const double size = static_cast<double>(text.size());
+  const double times = (static_cast<double>(PeakBytes() - with_text) + size) / size;
+  EXPECT_LT(times, 3.0);
+}
+
+// By default a large answer leaves only a few MiB behind once its record is freed.
+TEST(LargeAnswers, LittleStaysAfterALargeAnswer) {
+#ifdef QV_SANITIZED
+  GTEST_SKIP() << "memory is measured without sanitizers";
+#endif
+  const std::string text = Listing();
+  ReadAs(text, kDefaultCodecCache);  // the first reading sets up what every one needs
+  const long before = ResidentBytes();
+  ReadAs(text, kDefaultCodecCache);
+  const long after = ResidentBytes();
+  EXPECT_LT(after - before, 8l << 20) << "kept " << (after - before) << " bytes";
+}
+
+}  // namespace
+}  // namespace quorvane
