@@ -34,3 +34,6 @@
 #include "client/operations/rotated_secret_creation.hpp"
 #include "client/operations/rotated_secret_update.hpp"
 #include "client/operations/secrets.hpp"
+#include "client/operations/ca_and_idp_targets.hpp"
+#include "client/operations/targets.hpp"
+#include "client/operations/rotated_secrets.hpp"

@@ -23,6 +23,15 @@ inline std::string ReadFixture(const std::string& dir, const std::string& name) 
   return text;
 }
 
+// An answer read into a fresh R, the reading expected to succeed.
+template <class R>
+R ReadAnswer(const std::string& answer) {
+  R r;
+  qv::Err err = FromJSON(answer, r);
+  EXPECT_EQ(err, nullptr) << qv::ErrorText(err);
+  return r;
+}
+
 // Reads `answer` into a record of each type R and expects each to write `written`.
 template <class... R>
 void ExpectEachWrittenAs(const std::string& answer, const std::string& written) {

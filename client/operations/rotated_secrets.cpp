@@ -1,0 +1,5 @@
+#include "client/operations/rotated_secrets.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_ROTATED_SECRETS)
+}  // namespace quorvane

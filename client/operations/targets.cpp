@@ -1,0 +1,5 @@
+#include "client/operations/targets.hpp"
+
+namespace quorvane {
+QV_DEFINE_OPERATIONS(QV_OPS_TARGETS)
+}  // namespace quorvane

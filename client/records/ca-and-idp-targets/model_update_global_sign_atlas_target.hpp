@@ -1,0 +1,26 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The older-form request that updates a GlobalSign Atlas target.
+#define QV_FIELDS_UpdateGlobalSignAtlasTarget(X)                 \
+  X(ApiKey,             "api-key",               Text, required) \
+  X(ApiSecret,          "api-secret",            Text, required) \
+  X(Comment,            "comment",               Text, optional) \
+  X(Description,        "description",           Text, optional) \
+  X(Json,               "json",                  Bool, optional) \
+  X(KeepPrevVersion,    "keep-prev-version",     Text, optional) \
+  X(Key,                "key",                   Text, optional) \
+  X(MaxVersions,        "max-versions",          Text, optional) \
+  X(MtlsCertDataBase64, "mtls-cert-data-base64", Text, optional) \
+  X(MtlsKeyDataBase64,  "mtls-key-data-base64",  Text, optional) \
+  X(Name,               "name",                  Text, required) \
+  X(NewName,            "new-name",              Text, optional) \
+  X(Timeout,            "timeout",               Text, optional) \
+  X(Token,              "token",                 Text, optional) \
+  X(UidToken,           "uid-token",             Text, optional) \
+  X(UpdateVersion,      "update-version",        Bool, optional)
+QV_RECORD(UpdateGlobalSignAtlasTarget)
+
+}  // namespace quorvane

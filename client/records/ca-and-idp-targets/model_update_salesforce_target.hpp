@@ -1,0 +1,31 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The older-form request that updates a Salesforce target.
+#define QV_FIELDS_UpdateSalesforceTarget(X)                    \
+  X(AppPrivateKeyData, "app-private-key-data", Text, optional) \
+  X(AuthFlow,          "auth-flow",            Text, required) \
+  X(CaCertData,        "ca-cert-data",         Text, optional) \
+  X(CaCertName,        "ca-cert-name",         Text, optional) \
+  X(ClientId,          "client-id",            Text, required) \
+  X(ClientSecret,      "client-secret",        Text, optional) \
+  X(Comment,           "comment",              Text, optional) \
+  X(Description,       "description",          Text, optional) \
+  X(Email,             "email",                Text, required) \
+  X(Json,              "json",                 Bool, optional) \
+  X(KeepPrevVersion,   "keep-prev-version",    Text, optional) \
+  X(Key,               "key",                  Text, optional) \
+  X(MaxVersions,       "max-versions",         Text, optional) \
+  X(Name,              "name",                 Text, required) \
+  X(NewName,           "new-name",             Text, optional) \
+  X(Password,          "password",             Text, optional) \
+  X(SecurityToken,     "security-token",       Text, optional) \
+  X(TenantUrl,         "tenant-url",           Text, required) \
+  X(Token,             "token",                Text, optional) \
+  X(UidToken,          "uid-token",            Text, optional) \
+  X(UpdateVersion,     "update-version",       Bool, optional)
+QV_RECORD(UpdateSalesforceTarget)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to a rotation on demand: the secret's name.
+#define QV_FIELDS_RotatedSecretOutput(X) \
+  X(Name, "name", Text, optional)
+QV_RECORD(RotatedSecretOutput)
+
+}  // namespace quorvane

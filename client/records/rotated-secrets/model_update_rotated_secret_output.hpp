@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The answer to the general update of a rotated secret: its name.
+#define QV_FIELDS_UpdateRotatedSecretOutput(X) \
+  X(Name, "name", Text, optional)
+QV_RECORD(UpdateRotatedSecretOutput)
+
+}  // namespace quorvane

@@ -1,0 +1,16 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that reads one target with its connection details, of a version if given.
+#define QV_FIELDS_GetTargetDetails(X)                 \
+  X(Json,          "json",           Bool,  optional) \
+  X(Name,          "name",           Text,  required) \
+  X(ShowVersions,  "show-versions",  Bool,  optional) \
+  X(TargetVersion, "target-version", Int32, optional) \
+  X(Token,         "token",          Text,  optional) \
+  X(UidToken,      "uid-token",      Text,  optional)
+QV_RECORD(GetTargetDetails)
+
+}  // namespace quorvane

@@ -1,0 +1,16 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The request that lists targets, one page per call.
+#define QV_FIELDS_ListTargets(X)                               \
+  X(Filter,          "filter",           Text,       optional) \
+  X(Json,            "json",             Bool,       optional) \
+  X(PaginationToken, "pagination-token", Text,       optional) \
+  X(Token,           "token",            Text,       optional) \
+  X(Type,            "type",             List<Text>, optional) \
+  X(UidToken,        "uid-token",        Text,       optional)
+QV_RECORD(ListTargets)
+
+}  // namespace quorvane

@@ -1,0 +1,11 @@
+#pragma once
+#include "client/record.hpp"
+
+namespace quorvane {
+
+// The details update that belongs to no target kind: only the "json" flag.
+#define QV_FIELDS_UpdateTargetDetails(X) \
+  X(Json, "json", Bool, optional)
+QV_RECORD(UpdateTargetDetails)
+
+}  // namespace quorvane
