@@ -1268,9 +1268,13 @@ class Pieces {
     }
   }
 
-  // The list whose '[' is structural k; `end` is set past its ']'.
+  // The list whose '[' is structural k; `end` is set past its ']'. Only the elements that can
+  // be records get places (and are remembered); the first other one is the mismatch reported,
+  // in its place in the data.
   bool ReadListOfRecords(size_t k, const TypeDesc& t, void* list, size_t& end) {
-    std::vector<std::pair<size_t, size_t>> items;  // each element's first and past structural
+    std::vector<std::pair<uint32_t, uint32_t>> fits;  // each element's first and past structural
+    size_t unfit_at = static_cast<size_t>(-1);        // how many fitting elements came before it
+    std::pair<uint32_t, uint32_t> unfit{};
     size_t at = k + 1;
     if (at < n_ && At(at) == ']') {
       at += 1;
@@ -1278,7 +1282,12 @@ class Pieces {
       for (;;) {
         size_t next;
         if (at >= n_ || !Skip(at, next) || next >= n_) return false;
-        items.emplace_back(at, next);
+        if (At(at) == '{' || At(at) == 'n') {
+          fits.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(next));
+        } else if (unfit_at == static_cast<size_t>(-1)) {
+          unfit_at = fits.size();
+          unfit = {static_cast<uint32_t>(at), static_cast<uint32_t>(next)};
+        }
         if (At(next) == ']') {
           at = next + 1;
           break;
@@ -1288,20 +1297,19 @@ class Pieces {
       }
     }
     end = at;
-    size_t fits = 0;
-    for (const auto& [from, past] : items) fits += (At(from) == '{' || At(from) == 'n') ? 1 : 0;
-    char* slot = static_cast<char*>(t.list_reset(list, fits, r_.arena));
+    char* slot = static_cast<char*>(t.list_reset(list, fits.size(), r_.arena));
     const RecordDesc& rd = t.elem->record();
-    for (const auto& [from, past] : items) {
-      const bool fit = At(from) == '{' || At(from) == 'n';
-      if (!Piece(Text(from, past), [&](element e) {
-            if (!fit) r_.Mismatch(e, *t.elem);
-            else if (e.type() == element_type::OBJECT) r_.ReadRecord(e, rd, slot);
+    auto report_unfit = [&] { return Piece(Text(unfit.first, unfit.second), [&](element e) { r_.Mismatch(e, *t.elem); }); };
+    for (size_t i = 0; i < fits.size(); ++i) {
+      if (i == unfit_at && !report_unfit()) return false;
+      if (!Piece(Text(fits[i].first, fits[i].second), [&](element e) {
+            if (e.type() == element_type::OBJECT) r_.ReadRecord(e, rd, slot);
           }))
         return false;
-      if (fit) slot += t.elem_size;
-      GiveBack(past);
+      slot += t.elem_size;
+      GiveBack(fits[i].second);
     }
+    if (unfit_at == fits.size() && !report_unfit()) return false;
     return true;
   }
 
