@@ -1,8 +1,6 @@
 // The libcurl transport against real servers on loopback: connection reuse, the time-outs and
 // the caller's context ending an exchange in flight, refused connections, the cap on
 // connections per host, the redirect policies, proxy modes, gzip and verified TLS.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -24,6 +22,7 @@
 
 #include "qv/http.hpp"
 #include "loopback.hpp"
+#include "tests/support/closed_port.hpp"
 #include "tests/support/raw_http_server.hpp"
 
 namespace quorvane {
@@ -203,23 +202,10 @@ TEST(Transport, DoneContextSendsNothing) {
   EXPECT_EQ(server.SeenCount(), 0u);
 }
 
-// A loopback port nobody listens on.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 TEST(Transport, RefusedConnectionIsAnErrorWithoutResponse) {
   auto client = NewCurlClient({});
   auto start = std::chrono::steady_clock::now();
-  auto out = client->Do(Post("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/auth"));
+  auto out = client->Do(Post(testing::ClosedPortBase() + "/auth"));
   ASSERT_NE(out.err, nullptr);
   EXPECT_EQ(out.response, nullptr);
   EXPECT_LT(Since(start), Ms(2000));

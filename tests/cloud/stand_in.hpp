@@ -19,6 +19,8 @@
 
 #include <httplib.h>
 
+#include "tests/support/closed_port.hpp"
+
 namespace cloudtest {
 
 // An HTTP server on 127.0.0.1 at a free port. Register routes on server(), then Start().
@@ -108,17 +110,7 @@ class SilentPort {
 };
 
 // A loopback port on which nothing listens (connections are refused).
-inline std::string ClosedPortBase() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-}
+using quorvane::testing::ClosedPortBase;
 
 // Sets and unsets environment variables; restores every one it touched when destroyed.
 class ScopedEnv {

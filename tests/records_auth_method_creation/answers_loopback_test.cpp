@@ -4,20 +4,18 @@
 // the error's body but never the debug dump or an error text.
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "client/api_client.hpp"
 #include "client/operations/auth_method_creation.hpp"
 #include "client/operations/auth_method_creation_older.hpp"
 #include "client/operations/auth_method_update.hpp"
 #include "client/operations/auth_method_update_older.hpp"
-#include "tests/client_core/loopback.hpp"
 #include "tests/support/json.hpp"
+#include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
 namespace {
@@ -30,26 +28,17 @@ std::string FullCreationAnswer() {
          kPrvKey + R"(","extra":{"n":1}})";
 }
 
-class AuthMethodAnswers : public ::testing::Test {
+// The operations' paths right below the server's origin.
+class AuthMethodAnswers : public testing::LoopbackClientTest {
  protected:
-  void SetUp() override {
-    cfg_ = std::make_shared<Configuration>();
-    cfg_->Servers.push_back(ServerConfiguration{server_.Origin(), "", {}});
-    client_ = NewAPIClient(cfg_);
-  }
-  V2ApiService& Api() { return *client_->V2Api; }
-  static qv::Context Ctx() { return qv::Context::Background(); }
-
-  testing::Loopback server_;
-  std::shared_ptr<Configuration> cfg_;
-  std::shared_ptr<APIClient> client_;
+  AuthMethodAnswers() : LoopbackClientTest("") {}
 };
 
 TEST_F(AuthMethodAnswers, KerberosUpdateAnswersAsTheCreationsDo) {
   server_.Answer(200, FullCreationAnswer());
   AuthMethodUpdateKerberos kerberos;
   kerberos.SetName("/ops/m");
-  auto k = Api().AuthMethodUpdateKerberos(Ctx()).Body(kerberos).Execute();
+  auto k = svc().AuthMethodUpdateKerberos(Ctx()).Body(kerberos).Execute();
   ASSERT_FALSE(k.err) << qv::ErrorText(k.err);
   ASSERT_TRUE(k.result.has_value());
   EXPECT_EQ(k.result->GetAccessId(), "p-abc123");
@@ -57,7 +46,7 @@ TEST_F(AuthMethodAnswers, KerberosUpdateAnswersAsTheCreationsDo) {
   EXPECT_EQ(k.result->GetPrvKey(), kPrvKey);
 
   // The other updates keep the name and the private key alone.
-  auto l = Api().AuthMethodUpdateLdap(Ctx()).Body(AuthMethodUpdateLdap()).Execute();
+  auto l = svc().AuthMethodUpdateLdap(Ctx()).Body(AuthMethodUpdateLdap()).Execute();
   ASSERT_FALSE(l.err) << qv::ErrorText(l.err);
   ASSERT_TRUE(l.result.has_value());
   EXPECT_EQ(l.result->GetName(), "/ops/m");
@@ -65,13 +54,13 @@ TEST_F(AuthMethodAnswers, KerberosUpdateAnswersAsTheCreationsDo) {
   EXPECT_EQ(Json(*l.result), std::string(R"({"name":"/ops/m","prv_key":")") + kPrvKey + "\"}");
 
   // The older Kubernetes creation and update answer records of their own.
-  auto c = Api().CreateAuthMethodK8S(Ctx()).Body(CreateAuthMethodK8S()).Execute();
+  auto c = svc().CreateAuthMethodK8S(Ctx()).Body(CreateAuthMethodK8S()).Execute();
   ASSERT_FALSE(c.err) << qv::ErrorText(c.err);
   EXPECT_EQ(Json(*c.result), std::string(R"({"access_id":"p-abc123","prv_key":")") + kPrvKey + "\"}");
-  auto u = Api().UpdateAuthMethodK8S(Ctx()).Body(UpdateAuthMethodK8S()).Execute();
+  auto u = svc().UpdateAuthMethodK8S(Ctx()).Body(UpdateAuthMethodK8S()).Execute();
   ASSERT_FALSE(u.err) << qv::ErrorText(u.err);
   EXPECT_EQ(Json(*u.result), std::string(R"({"prv_key":")") + kPrvKey + "\"}");
-  auto cert = Api().UpdateAuthMethodCert(Ctx()).Body(UpdateAuthMethodCert()).Execute();
+  auto cert = svc().UpdateAuthMethodCert(Ctx()).Body(UpdateAuthMethodCert()).Execute();
   ASSERT_FALSE(cert.err) << qv::ErrorText(cert.err);
   EXPECT_EQ(Json(*cert.result), R"({"access_id":"p-abc123"})");
 }
@@ -104,7 +93,7 @@ TEST_F(AuthMethodAnswers, OlderUpdatesAnswerTheFreeFormObject) {
     UpdateAuthMethodOIDC oidc;
     oidc.SetName("n");
     oidc.SetUniqueIdentifier("email");
-    auto r = Api().UpdateAuthMethodOIDC(Ctx()).Body(oidc).Execute();
+    auto r = svc().UpdateAuthMethodOIDC(Ctx()).Body(oidc).Execute();
     ASSERT_NE(r.response, nullptr);
     EXPECT_EQ(r.response->status_code, c.status);
     if (c.result) {
@@ -196,7 +185,7 @@ TEST_F(AuthMethodAnswers, CreationSecretsStayOutOfTheLogAndTheErrorText) {
     QV_RET_Record(AuthMethodCreateOutput) r;
     {
       StandardErrorFile err;
-      r = Api().AuthMethodCreateApiKey(Ctx()).Body(req).Execute();
+      r = svc().AuthMethodCreateApiKey(Ctx()).Body(req).Execute();
       log = err.Take();
     }
     EXPECT_NE(log.find("POST /auth-method-create-api-key"), std::string::npos) << log;

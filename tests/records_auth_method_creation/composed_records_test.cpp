@@ -4,13 +4,13 @@
 // updates alone; "delete_protection" is a text in every request; required keys are always
 // written, a required list never set as null.
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bodies.hpp"
 #include "tests/support/json.hpp"
 
 #include "client/operations/auth_method_creation.hpp"
@@ -21,13 +21,8 @@
 namespace quorvane {
 namespace {
 
-using Body = std::map<std::string, std::string>;  // key -> JSON value, in byte order of the keys
-
-std::string ObjectOf(const Body& b) {
-  std::string out = "{";
-  for (const auto& [k, v] : b) out += (out.size() > 1 ? ",\"" : "\"") + k + "\":" + v;
-  return out + "}";
-}
+using bodies::Body;
+using bodies::ObjectOf;
 
 // A value of the property's kind, told apart from those of the other properties.
 std::string ValueFor(const codec::FieldDesc& f) {
@@ -44,10 +39,7 @@ std::string ValueFor(const codec::FieldDesc& f) {
 
 // Every key of the record with a value, or only the required ones.
 Body KeysOf(const codec::RecordDesc& d, bool required_only = false) {
-  Body b;
-  for (const auto& f : d.fields)
-    if (f.required || !required_only) b[std::string(f.key)] = ValueFor(f);
-  return b;
+  return bodies::KeysOf(d, required_only, ValueFor);
 }
 
 template <class R>

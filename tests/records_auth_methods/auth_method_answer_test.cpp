@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/records_roles/answer_fixture.hpp"
+#include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 
 #include "client/records/auth-methods/all.hpp"
@@ -19,8 +19,8 @@ constexpr Int64 kMax64 = INT64_MAX;
 class AuthMethodAnswer : public ::testing::Test {
  protected:
   void SetUp() override {
-    answer_ = fixture::Read(QV_AUTH_METHODS_TESTDATA, "auth_method_answer.json");
-    canonical_ = fixture::Read(QV_AUTH_METHODS_TESTDATA, "auth_method_canonical.json");
+    answer_ = ReadFixture(QV_AUTH_METHODS_TESTDATA, "auth_method_answer.json");
+    canonical_ = ReadFixture(QV_AUTH_METHODS_TESTDATA, "auth_method_canonical.json");
     qv::Err err = FromJSON(answer_, method_);
     ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
   }
@@ -98,15 +98,15 @@ TEST_F(AuthMethodAnswer, RoleAssociationsDownToTheAssigners) {
 }
 
 TEST_F(AuthMethodAnswer, WritesTheCanonicalText) {
-  fixture::ExpectCanonical(method_, canonical_);
+  ExpectCanonical(method_, canonical_);
   for (const char* gone : {"gw_cluster_url", "access_key_hash", "saml_data", "pkce", "notified", "\"role\"",
                            "Is_Limit_Access", "allowed_redirect_uris", "\"sub_claims_case_sensitive\"", "null"})
     EXPECT_EQ(Json(method_).find(gone), std::string::npos) << gone;
 }
 
 TEST(AuthMethodListing, EveryKindDecodesAndWritesCanonically) {
-  const std::string answer = fixture::Read(QV_AUTH_METHODS_TESTDATA, "auth_methods_list_answer.json");
-  const std::string canonical = fixture::Read(QV_AUTH_METHODS_TESTDATA, "auth_methods_list_canonical.json");
+  const std::string answer = ReadFixture(QV_AUTH_METHODS_TESTDATA, "auth_methods_list_answer.json");
+  const std::string canonical = ReadFixture(QV_AUTH_METHODS_TESTDATA, "auth_methods_list_canonical.json");
   ListAuthMethodsOutput page;
   ASSERT_EQ(FromJSON(answer, page), nullptr);
   EXPECT_EQ(page.GetNextPage(), "eyJvZmZzZXQiOjUwfQ==");
@@ -140,7 +140,7 @@ TEST(AuthMethodListing, EveryKindDecodesAndWritesCanonically) {
   EXPECT_FALSE(page.GetAuthMethods()[2].HasAuthMethodId());
   EXPECT_EQ(page.GetAuthMethods()[2].GetAuthMethodId(), 0);
 
-  fixture::ExpectCanonical(page, canonical);
+  ExpectCanonical(page, canonical);
 
   ListAuthMethodsOutput empty, none;
   ASSERT_EQ(FromJSON(R"({"auth_methods":[]})", empty), nullptr);

@@ -3,7 +3,6 @@
 // spells them, the operations that send no body or may leave it out, the answers that are no
 // record (a list of temporary users, a map of texts, any JSON value) and those with no result.
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,41 +11,17 @@
 #include "client/operations/account.hpp"
 #include "client/operations/dynamic_secrets.hpp"
 #include "client/operations/remote_access.hpp"
-#include "tests/client_core/loopback.hpp"
+#include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
 namespace {
 
-class AreaOperations : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto cfg = std::make_shared<Configuration>();
-    cfg->Servers = {ServerConfiguration{server_.Origin() + "/v2", "", {}}};
-    // A client of its own, whose kept-alive connections end with the test.
-    cfg->HTTPClient = qv::http::NewCurlClient({});
-    client_ = NewAPIClient(cfg);
-  }
-  V2ApiService& svc() { return *client_->V2Api; }
-  testing::SeenRequest Last() {
-    auto seen = server_.Seen();
-    EXPECT_FALSE(seen.empty());
-    return seen.empty() ? testing::SeenRequest{} : seen.back();
-  }
-  static qv::Context Ctx() { return qv::Context::Background(); }
-
-  testing::Loopback server_;
-  std::shared_ptr<APIClient> client_;
-};
-
-DynamicSecretTmpCredsGet Named(const char* name) {
-  DynamicSecretTmpCredsGet r;
-  r.SetName(name);
-  return r;
-}
+using AreaOperations = testing::LoopbackClientTest;
+using testing::Named;
 
 TEST_F(AreaOperations, TemporaryCredentialsComeAsAListInOrder) {
   server_.Answer(200, R"([{"id":"t-2","host":"h2"},{"id":"t-1","unknown":true}])");
-  auto out = svc().DynamicSecretTmpCredsGet(Ctx()).Body(Named("/ds/mysql")).Execute();
+  auto out = svc().DynamicSecretTmpCredsGet(Ctx()).Body(Named<DynamicSecretTmpCredsGet>("/ds/mysql")).Execute();
   ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
   EXPECT_EQ(Last().path, "/v2/dynamic-secret-tmp-creds-Get");  // with its capital G
   EXPECT_EQ(Last().body, "{\"name\":\"/ds/mysql\"}\n");
@@ -66,7 +41,7 @@ TEST_F(AreaOperations, TemporaryCredentialsComeAsAListInOrder) {
   EXPECT_TRUE(empty.result->empty());
 
   server_.Answer(200, R"({"id":"t-1"})");
-  auto object = svc().DynamicSecretTmpCredsGet(Ctx()).Body(Named("n")).Execute();
+  auto object = svc().DynamicSecretTmpCredsGet(Ctx()).Body(Named<DynamicSecretTmpCredsGet>("n")).Execute();
   ASSERT_NE(qv::ErrorAs<GenericOpenAPIError>(object.err), nullptr);
 }
 

@@ -2,34 +2,23 @@
 // level (the nested remote-access settings, the target associations, the Oracle wallet, the
 // external-ID option), read back through the getters, and written again in the canonical form
 // (compact, keys in byte order, unknown keys and nulls gone).
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "client/records/dynamic-secrets-cloud/all.hpp"
 #include "client/records/dynamic-secrets/all.hpp"
+#include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {
 namespace {
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(QV_DYNAMIC_SECRETS_TESTDATA) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing fixture " << name;
-  std::ostringstream s;
-  s << in.rdbuf();
-  std::string text = s.str();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 class CreateAnswer : public ::testing::Test {
  protected:
   void SetUp() override {
-    answer_ = ReadFixture("create_answer.json");
-    canonical_ = ReadFixture("create_canonical.json");
+    answer_ = ReadFixture(QV_DYNAMIC_SECRETS_TESTDATA, "create_answer.json");
+    canonical_ = ReadFixture(QV_DYNAMIC_SECRETS_TESTDATA, "create_canonical.json");
     qv::Err err = FromJSON(answer_, out_);
     ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
     ASSERT_TRUE(out_.HasDynamicSecretDetails());

@@ -21,13 +21,7 @@ namespace {
 const std::string kTestdata = QV_DS_K8S_SQL_TESTDATA;
 
 using KubernetesAndSqlOperations = testing::LoopbackClientTest;
-
-template <class R>
-R Named(const char* name) {
-  R r;
-  r.SetName(name);
-  return r;
-}
+using testing::Named;
 
 // Sends a request with only its name set through the operation's typed builder.
 template <class R, class Builder>

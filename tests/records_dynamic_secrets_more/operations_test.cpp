@@ -3,7 +3,6 @@
 // the two families' answers (each reads its own key only), and the passwords and keys of the
 // requests kept out of the debug dump.
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,42 +13,16 @@
 #include "client/operations/dynamic_secrets_devops.hpp"
 #include "client/operations/dynamic_secrets_directory.hpp"
 #include "client/operations/dynamic_secrets_nosql.hpp"
-#include "tests/client_core/loopback.hpp"
 #include "tests/support/answers.hpp"
+#include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
 namespace {
 
 const std::string kData = QV_DYNAMIC_SECRETS_MORE_TESTDATA;
 
-class Producers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    cfg_ = std::make_shared<Configuration>();
-    cfg_->Servers = {ServerConfiguration{server_.Origin() + "/v2", "", {}}};
-    cfg_->HTTPClient = qv::http::NewCurlClient({});
-    client_ = NewAPIClient(cfg_);
-  }
-  void TearDown() override { client_.reset(); }
-  V2ApiService& svc() { return *client_->V2Api; }
-  testing::SeenRequest Last() {
-    auto seen = server_.Seen();
-    EXPECT_FALSE(seen.empty());
-    return seen.empty() ? testing::SeenRequest{} : seen.back();
-  }
-  static qv::Context Ctx() { return qv::Context::Background(); }
-
-  testing::Loopback server_;
-  std::shared_ptr<Configuration> cfg_;
-  std::shared_ptr<APIClient> client_;
-};
-
-template <class R>
-R Named(const char* name) {
-  R r;
-  r.SetName(name);
-  return r;
-}
+using Producers = testing::LoopbackClientTest;
+using testing::Named;
 
 TEST_F(Producers, PathsAsTheServiceSpellsThem) {
   struct Case {

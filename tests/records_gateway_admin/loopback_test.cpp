@@ -1,12 +1,11 @@
 // The gateway and KMIP operations against real servers on loopback: the KMIP operations without a
 // body, the one DELETE with and without its body (on the wire), the two log-forwarding families,
 // and the answers that are free-form objects.
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "tests/client_core/loopback.hpp"
+#include "tests/support/loopback_client.hpp"
 
 #include "client/operations/gateway_admin.hpp"
 #include "client/operations/kmip.hpp"
@@ -15,27 +14,10 @@
 namespace quorvane {
 namespace {
 
-using testing::Loopback;
 using testing::RawServer;
 using testing::SeenRequest;
 
-std::shared_ptr<APIClient> ClientFor(const std::string& base) {
-  auto cfg = std::make_shared<Configuration>();
-  cfg->Servers.push_back({base, "", {}});
-  cfg->HTTPClient = qv::http::NewCurlClient({});
-  return NewAPIClient(cfg);
-}
-
-class GatewayLoopback : public ::testing::Test {
- protected:
-  void SetUp() override { client_ = ClientFor(server_.Origin() + "/v2"); }
-  void TearDown() override { client_.reset(); }
-  V2ApiService& api() { return *client_->V2Api; }
-  static qv::Context Ctx() { return qv::Context::Background(); }
-
-  Loopback server_;
-  std::shared_ptr<APIClient> client_;
-};
+using GatewayLoopback = testing::LoopbackClientTest;
 
 // A request that carried no body: nothing read, and no length but zero announced.
 void ExpectNoBody(const SeenRequest& r) {
@@ -75,7 +57,7 @@ TEST_F(GatewayLoopback, KmipDeleteServerSendsItsBodyWithDelete) {
   KmipDeleteServer req;
   req.SetToken("t-1");
   req.SetJson(true);
-  auto out = api().KmipDeleteServer(Ctx()).Body(req).Execute();
+  auto out = svc().KmipDeleteServer(Ctx()).Body(req).Execute();
   ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
   ASSERT_EQ(server_.SeenCount(), 1u);
   const SeenRequest r = server_.Seen()[0];
@@ -91,7 +73,7 @@ TEST_F(GatewayLoopback, KmipDeleteServerSendsItsBodyWithDelete) {
 // The same, seen byte for byte on the wire.
 TEST(KmipDeleteOnTheWire, BodyWhenGivenAndNoneOtherwise) {
   RawServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
-  auto client = ClientFor(raw.Origin());
+  auto client = NewAPIClient(testing::OwnConfiguration(raw.Origin()));
   KmipDeleteServer req;
   req.SetUidToken("u-9");
   auto with = client->V2Api->KmipDeleteServer(qv::Context::Background()).Body(req).Execute();
@@ -123,12 +105,12 @@ TEST(KmipDeleteOnTheWire, BodyWhenGivenAndNoneOtherwise) {
 
 TEST_F(GatewayLoopback, KmipDeleteAnswers) {
   server_.Answer(200, "");
-  auto empty = api().KmipDeleteServer(Ctx()).Execute();
+  auto empty = svc().KmipDeleteServer(Ctx()).Execute();
   EXPECT_EQ(empty.err, nullptr) << qv::ErrorText(empty.err);
   EXPECT_FALSE(empty.result.has_value());
 
   server_.Answer(200, "[1,2]");
-  auto array = api().KmipDeleteClient(Ctx()).Body(KmipDeleteClient{}).Execute();
+  auto array = svc().KmipDeleteClient(Ctx()).Body(KmipDeleteClient{}).Execute();
   ASSERT_NE(array.err, nullptr);
   auto gen = qv::ErrorAs<GenericOpenAPIError>(array.err);
   ASSERT_NE(gen, nullptr);
@@ -138,7 +120,7 @@ TEST_F(GatewayLoopback, KmipDeleteAnswers) {
 
 TEST_F(GatewayLoopback, AnswersOfTheWrongKindAreDecodingFailures) {
   server_.Answer(200, R"({"ca_cert":[48,130,1]})");
-  auto renew = api().KmipRenewServerCertificate(Ctx()).Execute();
+  auto renew = svc().KmipRenewServerCertificate(Ctx()).Execute();
   ASSERT_NE(renew.err, nullptr);
   ASSERT_NE(qv::ErrorAs<GenericOpenAPIError>(renew.err), nullptr);
   EXPECT_EQ(qv::ErrorAs<GenericOpenAPIError>(renew.err)->Body(), R"({"ca_cert":[48,130,1]})");
@@ -146,7 +128,7 @@ TEST_F(GatewayLoopback, AnswersOfTheWrongKindAreDecodingFailures) {
   server_.Answer(200, R"({"name":"a","created_at":"2024-05-01"})");
   GatewayGetAllowedAccess get;
   get.SetName("a");
-  auto entry = api().GatewayGetAllowedAccess(Ctx()).Body(get).Execute();
+  auto entry = svc().GatewayGetAllowedAccess(Ctx()).Body(get).Execute();
   ASSERT_NE(entry.err, nullptr);
   ASSERT_NE(qv::ErrorAs<GenericOpenAPIError>(entry.err), nullptr);
 }
@@ -167,8 +149,8 @@ TEST_F(GatewayLoopback, BothFamiliesSendTheSameBodyToTheirOwnPaths) {
   server_.Answer(200, R"({"updated":true})");
   auto a = SplunkSettings<GatewayUpdateLogForwardingSplunk>();
   auto b = SplunkSettings<GwUpdateRemoteAccessSessionLogsSplunk>();
-  auto x = api().GatewayUpdateLogForwardingSplunk(Ctx()).Body(a).Execute();
-  auto y = api().GwUpdateRemoteAccessSessionLogsSplunk(Ctx()).Body(b).Execute();
+  auto x = svc().GatewayUpdateLogForwardingSplunk(Ctx()).Body(a).Execute();
+  auto y = svc().GwUpdateRemoteAccessSessionLogsSplunk(Ctx()).Body(b).Execute();
   ASSERT_EQ(x.err, nullptr) << qv::ErrorText(x.err);
   ASSERT_EQ(y.err, nullptr) << qv::ErrorText(y.err);
   ASSERT_TRUE(x.result && y.result);
@@ -186,8 +168,8 @@ TEST_F(GatewayLoopback, BothFamiliesSendTheSameBodyToTheirOwnPaths) {
 TEST_F(GatewayLoopback, AServerForOneOperationServesThatOperationOnly) {
   client_->GetConfig()->OperationServers["V2ApiService.GatewayUpdateLogForwardingStdout"] =
       ServerConfigurations{{server_.Origin() + "/stdout-only", "", {}}};
-  ASSERT_EQ(api().GatewayUpdateLogForwardingStdout(Ctx()).Body({}).Execute().err, nullptr);
-  ASSERT_EQ(api().GwUpdateRemoteAccessSessionLogsStdout(Ctx()).Body({}).Execute().err, nullptr);
+  ASSERT_EQ(svc().GatewayUpdateLogForwardingStdout(Ctx()).Body({}).Execute().err, nullptr);
+  ASSERT_EQ(svc().GwUpdateRemoteAccessSessionLogsStdout(Ctx()).Body({}).Execute().err, nullptr);
   auto seen = server_.Seen();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].path, "/stdout-only/gateway-update-log-forwarding-stdout");
@@ -198,7 +180,7 @@ TEST_F(GatewayLoopback, FreeFormAnswersAreHandedBackAsSent) {
   server_.Answer(200, R"({"cluster":"gw-1","deleted":2,"items":[1,"x",null],"meta":{"by":"p-1"}})");
   DeleteGwCluster del;
   del.SetClusterName("gw-1");
-  auto out = api().DeleteGwCluster(Ctx()).Body(del).Execute();
+  auto out = svc().DeleteGwCluster(Ctx()).Body(del).Execute();
   ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
   ASSERT_TRUE(out.result.has_value());
   EXPECT_EQ(out.result->size(), 4u);
@@ -207,20 +189,20 @@ TEST_F(GatewayLoopback, FreeFormAnswersAreHandedBackAsSent) {
   EXPECT_EQ(out.result->at("meta"), Any::parse(R"({"by":"p-1"})"));
 
   server_.Answer(200, "{}");
-  auto empty = api().GatewayUpdateRemoteAccessRdpRecordings(Ctx()).Body({}).Execute();
+  auto empty = svc().GatewayUpdateRemoteAccessRdpRecordings(Ctx()).Body({}).Execute();
   ASSERT_EQ(empty.err, nullptr);
   ASSERT_TRUE(empty.result.has_value());
   EXPECT_TRUE(empty.result->empty());
   EXPECT_EQ(server_.Seen().back().path, "/v2/gateway-update-remote-access-rdp-recording");
 
   server_.Answer(200, R"(["fragment"])");
-  auto array = api().GatewayListCustomerFragments(Ctx()).Body({}).Execute();
+  auto array = svc().GatewayListCustomerFragments(Ctx()).Body({}).Execute();
   ASSERT_NE(array.err, nullptr);
   ASSERT_NE(qv::ErrorAs<GenericOpenAPIError>(array.err), nullptr);
   EXPECT_EQ(qv::ErrorAs<GenericOpenAPIError>(array.err)->Body(), R"(["fragment"])");
 
   server_.Answer(200, "");
-  auto none = api().GatewayGetRemoteAccess(Ctx()).Body({}).Execute();
+  auto none = svc().GatewayGetRemoteAccess(Ctx()).Body({}).Execute();
   EXPECT_EQ(none.err, nullptr);
   EXPECT_FALSE(none.result.has_value());
 }
@@ -229,20 +211,20 @@ TEST_F(GatewayLoopback, NullOrEmptyAnswersGiveNoResult) {
   for (const char* body : {"", "null"}) {
     SCOPED_TRACE(body);
     server_.Answer(200, body);
-    auto record = api().GatewayUpdateLogForwardingStdout(Ctx()).Body({}).Execute();
+    auto record = svc().GatewayUpdateLogForwardingStdout(Ctx()).Body({}).Execute();
     EXPECT_EQ(record.err, nullptr) << qv::ErrorText(record.err);
     EXPECT_FALSE(record.result.has_value());
-    auto object = api().GatewayUpdateRemoteAccess(Ctx()).Body({}).Execute();
+    auto object = svc().GatewayUpdateRemoteAccess(Ctx()).Body({}).Execute();
     EXPECT_EQ(object.err, nullptr) << qv::ErrorText(object.err);
     EXPECT_FALSE(object.result.has_value());
   }
   server_.Answer(299, R"({"updated":true})");
-  auto ok = api().GwUpdateRemoteAccessSessionLogsStdout(Ctx()).Body({}).Execute();
+  auto ok = svc().GwUpdateRemoteAccessSessionLogsStdout(Ctx()).Body({}).Execute();
   ASSERT_EQ(ok.err, nullptr);
   ASSERT_TRUE(ok.result.has_value());
   EXPECT_TRUE(ok.result->GetUpdated());
   server_.Answer(300, R"({"updated":true})");
-  auto failed = api().GwUpdateRemoteAccessSessionLogsStdout(Ctx()).Body({}).Execute();
+  auto failed = svc().GwUpdateRemoteAccessSessionLogsStdout(Ctx()).Body({}).Execute();
   ASSERT_NE(failed.err, nullptr);
   EXPECT_FALSE(failed.result.has_value());
 }

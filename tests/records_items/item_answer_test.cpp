@@ -1,27 +1,16 @@
 // An item description as the service answers it: read leniently through every level of
 // nesting, read back through the getters, and written again in the canonical form (compact,
 // keys in byte order, unknown keys gone, keys spelled as the records spell them).
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "client/records/items/all.hpp"
+#include "tests/support/answers.hpp"
 
 namespace quorvane {
 namespace {
-
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(QV_ITEMS_TESTDATA) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing fixture " << name;
-  std::ostringstream s;
-  s << in.rdbuf();
-  std::string text = s.str();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
 
 DateTime At(int y, int mo, int d, int h, int mi, int s, int nanos = 0, int offset = 0) {
   return DateTime::FromCivil(y, mo, d, h, mi, s, nanos, offset);
@@ -30,8 +19,8 @@ DateTime At(int y, int mo, int d, int h, int mi, int s, int nanos = 0, int offse
 class ItemAnswer : public ::testing::Test {
  protected:
   void SetUp() override {
-    answer_ = ReadFixture("item_answer.json");
-    canonical_ = ReadFixture("item_canonical.json");
+    answer_ = ReadFixture(QV_ITEMS_TESTDATA, "item_answer.json");
+    canonical_ = ReadFixture(QV_ITEMS_TESTDATA, "item_canonical.json");
     qv::Err err = FromJSON(answer_, item_);
     ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
   }

@@ -1,27 +1,28 @@
 // The certificate request as the upstream authority makes it, against a real HTTP server on
 // loopback: what goes on the wire, and how the answer's chain is read back.
-#include <chrono>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "client/api_client.hpp"
 #include "client/operations/pki.hpp"
+#include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
 namespace {
 
-class PkiLoopback : public ::testing::Test {
+// The authority's server answers its one operation; any other request is not found.
+class PkiLoopback : public testing::LoopbackClientTest {
  protected:
+  PkiLoopback() : LoopbackClientTest("") {}
   void SetUp() override {
-    // One exchange per connection, so that stopping the server does not wait out an idle
-    // keep-alive connection of the client's pool.
-    server_.set_keep_alive_max_count(1);
-    server_.Post("/get-pki-certificate", [this](const httplib::Request& req, httplib::Response& res) {
+    LoopbackClientTest::SetUp();
+    server_.SetHandler([this](const httplib::Request& req, httplib::Response& res) {
+      if (req.method != "POST" || req.path != "/get-pki-certificate") {
+        res.status = 404;
+        return;
+      }
       std::lock_guard<std::mutex> l(mu_);
       got_body_ = req.body;
       got_content_type_ = req.get_header_value("Content-Type");
@@ -29,17 +30,6 @@ class PkiLoopback : public ::testing::Test {
       res.status = status_;
       res.set_content(answer_, answer_type_);
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    auto cfg = std::make_shared<Configuration>();
-    cfg->Servers.push_back(ServerConfiguration{"http://127.0.0.1:" + std::to_string(port_), "", {}});
-    client_ = NewAPIClient(cfg);
-  }
-  void TearDown() override {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
   }
   void Answer(int status, std::string body, std::string type = "application/json") {
     std::lock_guard<std::mutex> l(mu_);
@@ -58,10 +48,6 @@ class PkiLoopback : public ::testing::Test {
     return client_->V2Api->GetPKICertificate(qv::Context::Background()).Body(std::move(r)).Execute();
   }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::shared_ptr<APIClient> client_;
   std::mutex mu_;
   int status_ = 200;
   std::string answer_;

@@ -1,47 +1,37 @@
 // The OIDC client secrets of the service's answers, against a real HTTP server on loopback:
 // handed to the caller as the service sent them, and never in the debug log or in an error
 // text, whether the call succeeds, is refused, or its answer cannot be read.
-#include <chrono>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "client/api_client.hpp"
 #include "client/operations/roles.hpp"
+#include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
 namespace {
 
 constexpr const char* kSecret = "oidc-Zq81-never-logged";
 
-class OidcSecrets : public ::testing::Test {
+// The server answers the two operations; any other request is not found.
+class OidcSecrets : public testing::LoopbackClientTest {
  protected:
+  OidcSecrets() : LoopbackClientTest("") {}
   void SetUp() override {
-    server_.set_keep_alive_max_count(1);
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    LoopbackClientTest::SetUp();
+    server_.SetHandler([this](const httplib::Request& req, httplib::Response& res) {
+      if (req.method != "POST" || (req.path != "/create-oidc-app" && req.path != "/rotate-oidc-client-secret")) {
+        res.status = 404;
+        return;
+      }
       std::lock_guard<std::mutex> l(mu_);
       sent_ = req.body;
       res.status = status_;
       res.set_content(answer_, "application/json");
-    };
-    server_.Post("/create-oidc-app", handler);
-    server_.Post("/rotate-oidc-client-secret", handler);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    auto cfg = std::make_shared<Configuration>();
-    cfg->Servers.push_back(ServerConfiguration{"http://127.0.0.1:" + std::to_string(port_), "", {}});
-    cfg->Debug = true;  // the dump of every exchange goes to standard error
-    client_ = NewAPIClient(cfg);
-  }
-  void TearDown() override {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
+    });
+    cfg_->Debug = true;  // the dump of every exchange goes to standard error
   }
   void Answer(int status, std::string body) {
     std::lock_guard<std::mutex> l(mu_);
@@ -55,10 +45,6 @@ class OidcSecrets : public ::testing::Test {
     return a;
   }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::shared_ptr<APIClient> client_;
   std::mutex mu_;
   int status_ = 200;
   std::string answer_, sent_;

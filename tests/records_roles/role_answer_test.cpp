@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/records_roles/answer_fixture.hpp"
+#include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 
 #include "client/records/roles/all.hpp"
@@ -20,8 +20,8 @@ DateTime At(int y, int mo, int d, int h, int mi, int s, int nanos = 0, int offse
 class RoleAnswer : public ::testing::Test {
  protected:
   void SetUp() override {
-    answer_ = fixture::Read(QV_ROLES_TESTDATA, "role_answer.json");
-    canonical_ = fixture::Read(QV_ROLES_TESTDATA, "role_canonical.json");
+    answer_ = ReadFixture(QV_ROLES_TESTDATA, "role_answer.json");
+    canonical_ = ReadFixture(QV_ROLES_TESTDATA, "role_canonical.json");
     qv::Err err = FromJSON(answer_, role_);
     ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
   }
@@ -99,7 +99,7 @@ TEST_F(RoleAnswer, AuthMethodAssociationsWithSubClaims) {
 }
 
 TEST_F(RoleAnswer, WritesTheCanonicalText) {
-  fixture::ExpectCanonical(role_, canonical_);
+  ExpectCanonical(role_, canonical_);
   for (const char* gone : {"is_default", "rules_version", "email", "Client_Permissions", "is_sub_claims_case_sensitive",
                            "null"})
     EXPECT_EQ(Json(role_).find(gone), std::string::npos) << gone;

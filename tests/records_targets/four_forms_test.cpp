@@ -5,218 +5,61 @@
 // Each form reads its own keys, refuses those of the other forms and names its first missing
 // required key in byte order. The details updates share their seven core keys, "protection_key"
 // with an underscore.
-#include <functional>
+#include <limits>
 #include <map>
-#include <set>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "client/records/cloud-targets/all.hpp"
 #include "client/records/db-host-targets/all.hpp"
 #include "client/records/devops-targets/all.hpp"
-#include "tests/support/bodies.hpp"
 #include "tests/support/json.hpp"
 #include "tests/support/strict_reading.hpp"
+#include "tests/support/target_forms.hpp"
 
 namespace quorvane {
 namespace {
 
-using bodies::Body;
-using bodies::ObjectOf;
-
-struct Form {
-  const char* name;
-  // Called in the tests only: a record's descriptor is built on first use, never while the
-  // tables of cases are made.
-  const codec::RecordDesc& (*desc)();
-  // Reads `json` into a record that first read `seed`: the error and the record's JSON after.
-  std::function<std::pair<qv::Err, std::string>(const std::string& seed, const std::string& json)> read;
-
-  Body All() const { return bodies::KeysOf(desc()); }
-  std::vector<std::string> Required() const {
-    std::vector<std::string> out;
-    for (const auto& f : desc().fields)
-      if (f.required) out.emplace_back(f.key);
-    return out;
-  }
-  const codec::FieldDesc* Field(std::string_view key) const {
-    for (const auto& f : desc().fields)
-      if (f.key == key) return &f;
-    return nullptr;
-  }
-};
-
-template <class R>
-Form FormOf(const char* name) {
-  return {name, &R::Descriptor, [](const std::string& seed, const std::string& json) {
-            R r;
-            qv::Err s = r.UnmarshalJSON(seed);
-            EXPECT_FALSE(s) << "seed " << seed << ": " << qv::ErrorText(s);
-            qv::Err err = r.UnmarshalJSON(json);
-            return std::make_pair(err, Json(r));
-          }};
-}
-
-using Keys = std::set<std::string>;
-
-struct TargetKind {
-  const char* label;
-  Form older_create, current_create, current_update, older_update;
-  Keys older_create_adds;  // beyond the current creation
-  Keys older_update_adds;  // beyond the current update
-  std::vector<const Form*> Forms() const { return {&older_create, &current_create, &current_update, &older_update}; }
-};
-
-Keys KeysOf(const Form& f) {
-  Keys k;
-  for (const auto& fd : f.desc().fields) k.emplace(fd.key);
-  return k;
-}
-Keys Plus(Keys a, const Keys& b) {
-  a.insert(b.begin(), b.end());
-  return a;
-}
-
-template <class C, class TC, class TU, class U>
-TargetKind Kind(const char* label, Keys older_create_adds, Keys older_update_adds) {
-  return {label,
-          FormOf<C>("older create"),
-          FormOf<TC>("current create"),
-          FormOf<TU>("current update"),
-          FormOf<U>("older update"),
-          std::move(older_create_adds),
-          std::move(older_update_adds)};
-}
+using namespace target_forms;
 
 const Keys kComment = {"comment"};
 const Keys kOlderUpdate = {"comment", "update-version"};
 const Keys kUpdateVersion = {"update-version"};
 
 const TargetKind kKinds[] = {
-    Kind<CreateAWSTarget, TargetCreateAws, TargetUpdateAws, UpdateAWSTarget>("Aws", kComment, kOlderUpdate),
-    Kind<CreateAzureTarget, TargetCreateAzure, TargetUpdateAzure, UpdateAzureTarget>("Azure", kComment, kOlderUpdate),
-    Kind<CreateEKSTarget, TargetCreateEks, TargetUpdateEks, UpdateEKSTarget>("Eks", kComment, kOlderUpdate),
-    Kind<CreateGcpTarget, TargetCreateGcp, TargetUpdateGcp, UpdateGcpTarget>("Gcp", kComment, kOlderUpdate),
-    Kind<CreateGKETarget, TargetCreateGke, TargetUpdateGke, UpdateGKETarget>("Gke", kComment, kOlderUpdate),
-    Kind<CreateNativeK8STarget, TargetCreateK8s, TargetUpdateK8s, UpdateNativeK8STarget>("K8s", kComment,
+    FourForms<CreateAWSTarget, TargetCreateAws, TargetUpdateAws, UpdateAWSTarget>("Aws", kComment, kOlderUpdate),
+    FourForms<CreateAzureTarget, TargetCreateAzure, TargetUpdateAzure, UpdateAzureTarget>("Azure", kComment,
                                                                                           kOlderUpdate),
+    FourForms<CreateEKSTarget, TargetCreateEks, TargetUpdateEks, UpdateEKSTarget>("Eks", kComment, kOlderUpdate),
+    FourForms<CreateGcpTarget, TargetCreateGcp, TargetUpdateGcp, UpdateGcpTarget>("Gcp", kComment, kOlderUpdate),
+    FourForms<CreateGKETarget, TargetCreateGke, TargetUpdateGke, UpdateGKETarget>("Gke", kComment, kOlderUpdate),
+    FourForms<CreateNativeK8STarget, TargetCreateK8s, TargetUpdateK8s, UpdateNativeK8STarget>("K8s", kComment,
+                                                                                               kOlderUpdate),
     // "comment" in all four database forms, in no Windows form, and not in the older SSH update.
-    Kind<CreateDBTarget, TargetCreateDB, TargetUpdateDB, UpdateDBTarget>("DB", {}, kUpdateVersion),
-    Kind<CreateSSHTarget, TargetCreateSsh, TargetUpdateSsh, UpdateSSHTarget>("Ssh", kComment, kUpdateVersion),
-    Kind<CreateWindowsTarget, TargetCreateWindows, TargetUpdateWindows, UpdateWindowsTarget>("Windows", {},
-                                                                                              kUpdateVersion),
-    Kind<CreateLdapTarget, TargetCreateLdap, TargetUpdateLdap, UpdateLdapTarget>("Ldap", kComment, kOlderUpdate),
-    Kind<CreateArtifactoryTarget, TargetCreateArtifactory, TargetUpdateArtifactory, UpdateArtifactoryTarget>(
+    FourForms<CreateDBTarget, TargetCreateDB, TargetUpdateDB, UpdateDBTarget>("DB", {}, kUpdateVersion),
+    FourForms<CreateSSHTarget, TargetCreateSsh, TargetUpdateSsh, UpdateSSHTarget>("Ssh", kComment, kUpdateVersion),
+    FourForms<CreateWindowsTarget, TargetCreateWindows, TargetUpdateWindows, UpdateWindowsTarget>("Windows", {},
+                                                                                                   kUpdateVersion),
+    FourForms<CreateLdapTarget, TargetCreateLdap, TargetUpdateLdap, UpdateLdapTarget>("Ldap", kComment,
+                                                                                      kOlderUpdate),
+    FourForms<CreateArtifactoryTarget, TargetCreateArtifactory, TargetUpdateArtifactory, UpdateArtifactoryTarget>(
         "Artifactory", kComment, kOlderUpdate),
-    Kind<CreateDockerhubTarget, TargetCreateDockerhub, TargetUpdateDockerhub, UpdateDockerhubTarget>(
+    FourForms<CreateDockerhubTarget, TargetCreateDockerhub, TargetUpdateDockerhub, UpdateDockerhubTarget>(
         "Dockerhub", kComment, kOlderUpdate),
-    Kind<CreateGithubTarget, TargetCreateGithub, TargetUpdateGithub, UpdateGithubTarget>("Github", kComment,
-                                                                                         kOlderUpdate),
-    Kind<CreateGitlabTarget, TargetCreateGitlab, TargetUpdateGitlab, UpdateGitlabTarget>("Gitlab", kComment,
-                                                                                         kOlderUpdate),
+    FourForms<CreateGithubTarget, TargetCreateGithub, TargetUpdateGithub, UpdateGithubTarget>("Github", kComment,
+                                                                                              kOlderUpdate),
+    FourForms<CreateGitlabTarget, TargetCreateGitlab, TargetUpdateGitlab, UpdateGitlabTarget>("Gitlab", kComment,
+                                                                                              kOlderUpdate),
     // The Vault kind has no "comment" in any form.
-    Kind<CreateHashiVaultTarget, TargetCreateHashiVault, TargetUpdateHashiVault, UpdateHashiVaultTarget>(
+    FourForms<CreateHashiVaultTarget, TargetCreateHashiVault, TargetUpdateHashiVault, UpdateHashiVaultTarget>(
         "HashiVault", {}, kUpdateVersion),
-    Kind<CreateRabbitMQTarget, TargetCreateRabbitMq, TargetUpdateRabbitMq, UpdateRabbitMQTarget>("RabbitMq", kComment,
-                                                                                                 kOlderUpdate),
-    Kind<CreateWebTarget, TargetCreateWeb, TargetUpdateWeb, UpdateWebTarget>("Web", kComment, kOlderUpdate),
+    FourForms<CreateRabbitMQTarget, TargetCreateRabbitMq, TargetUpdateRabbitMq, UpdateRabbitMQTarget>(
+        "RabbitMq", kComment, kOlderUpdate),
+    FourForms<CreateWebTarget, TargetCreateWeb, TargetUpdateWeb, UpdateWebTarget>("Web", kComment, kOlderUpdate),
 };
 
-void PrintTo(const TargetKind& k, std::ostream* os) { *os << k.label; }
-
-class FourForms : public ::testing::TestWithParam<TargetKind> {};
-
-TEST_P(FourForms, KeySetsDifferAsTheFormsDo) {
-  const TargetKind& k = GetParam();
-  const Keys create = KeysOf(k.current_create);
-  EXPECT_EQ(KeysOf(k.current_update), Plus(create, {"keep-prev-version", "new-name"}));
-  EXPECT_EQ(KeysOf(k.older_create), Plus(create, k.older_create_adds));
-  EXPECT_EQ(KeysOf(k.older_update), Plus(KeysOf(k.current_update), k.older_update_adds));
-
-  // A key has one kind and one required mark in every form that has it; the keys the forms
-  // add are optional, "update-version" a boolean and the others texts.
-  std::map<std::string, const codec::FieldDesc*> first;
-  for (const Form* f : k.Forms())
-    for (const auto& fd : f->desc().fields) {
-      auto [it, fresh] = first.emplace(std::string(fd.key), &fd);
-      if (fresh) continue;
-      EXPECT_EQ(fd.type, it->second->type) << f->name << " \"" << fd.key << "\"";
-      EXPECT_EQ(fd.required, it->second->required) << f->name << " \"" << fd.key << "\"";
-    }
-  for (const char* key : {"keep-prev-version", "new-name", "comment", "update-version"}) {
-    const codec::FieldDesc* fd = k.older_update.Field(key);
-    if (!fd) fd = k.older_create.Field(key);
-    if (!fd) continue;
-    EXPECT_FALSE(fd->required) << key;
-    EXPECT_EQ(fd->kind, std::string_view(key) == "update-version" ? codec::Kind::kBool : codec::Kind::kText) << key;
-  }
-  // "max-versions" and "keep-prev-version" travel as texts, "json" as a boolean, and "name" is
-  // required in every form.
-  for (const Form* f : k.Forms()) {
-    ASSERT_NE(f->Field("name"), nullptr) << f->name;
-    EXPECT_TRUE(f->Field("name")->required) << f->name;
-    EXPECT_EQ(f->Field("max-versions")->kind, codec::Kind::kText) << f->name;
-    EXPECT_EQ(f->Field("json")->kind, codec::Kind::kBool) << f->name;
-  }
-}
-
-TEST_P(FourForms, EachFormReadsItsOwnKeysAndRefusesTheOthers) {
-  const TargetKind& k = GetParam();
-  Keys every;
-  for (const Form* f : k.Forms()) every = Plus(every, KeysOf(*f));
-  for (const Form* f : k.Forms()) {
-    SCOPED_TRACE(f->name);
-    const Body all = f->All();
-    Body required_only;
-    for (const auto& r : f->Required()) required_only[r] = "\"seed\"";
-    auto [err, after] = f->read(ObjectOf(required_only), ObjectOf(all));
-    ASSERT_FALSE(err) << qv::ErrorText(err);
-    EXPECT_EQ(after, ObjectOf(all));
-    for (const auto& key : every) {
-      if (all.count(key)) continue;
-      Body more = all;
-      more[key] = key == "update-version" ? "true" : "\"x\"";
-      auto [refused, kept] = f->read(ObjectOf(all), ObjectOf(more));
-      EXPECT_TRUE(refused) << "took \"" << key << "\"";
-      EXPECT_EQ(kept, ObjectOf(all)) << "a refused reading changed the record";
-    }
-  }
-}
-
-TEST_P(FourForms, NamesTheFirstMissingRequiredKeyInByteOrder) {
-  const TargetKind& k = GetParam();
-  const std::vector<std::string> required = k.current_create.Required();
-  for (const Form* f : k.Forms()) {
-    SCOPED_TRACE(f->name);
-    ASSERT_EQ(f->Required(), required) << "the forms of a kind require different keys";
-    const Body all = f->All();
-    // Lacking the keys from the i-th on names the i-th, whatever else the text holds.
-    for (size_t i = 0; i < required.size(); ++i) {
-      Body lacking = all;
-      for (size_t j = i; j < required.size(); ++j) lacking.erase(required[j]);
-      lacking["no-such-key"] = "1";
-      auto [err, after] = f->read(ObjectOf(all), ObjectOf(lacking));
-      ASSERT_TRUE(err);
-      EXPECT_EQ(err->Error(), "no value given for required property " + required[i]);
-      EXPECT_EQ(after, ObjectOf(all));
-    }
-    // Required keys given as null pass the test and leave empty texts.
-    Body nulls;
-    Body empties;
-    for (const auto& r : required) {
-      nulls[r] = "null";
-      empties[r] = "\"\"";
-    }
-    auto [err, after] = f->read(ObjectOf(all), ObjectOf(nulls));
-    ASSERT_FALSE(err) << qv::ErrorText(err);
-    EXPECT_EQ(after, ObjectOf(empties));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Targets, FourForms, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Targets, TargetForms, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<TargetKind>& i) { return std::string(i.param.label); });
 
 // ---- the details updates ----
@@ -252,7 +95,7 @@ TEST_P(DetailsUpdates, CoreKeysThenTheKindsOwnTexts) {
       {"uid-token", codec::Kind::kText}};
   Keys want(d.own);
   for (const auto& [k, _] : core) want.insert(k);
-  EXPECT_EQ(KeysOf(d.form), want);
+  EXPECT_EQ(d.form.KeySet(), want);
   for (const auto& f : d.form.desc().fields) {
     auto it = core.find(std::string(f.key));
     EXPECT_EQ(f.kind, it != core.end() ? it->second : codec::Kind::kText) << f.key;

@@ -16,13 +16,7 @@ namespace quorvane {
 namespace {
 
 class TargetOperations : public testing::LoopbackClientTest {};
-
-template <class R>
-R Named(const char* name) {
-  R r;
-  r.SetName(name);
-  return r;
-}
+using testing::Named;
 
 TEST_F(TargetOperations, OlderLdapCreationTakesItsRecordByTheRecordsName) {
   CreateLdapTarget typed = Named<CreateLdapTarget>("typed");

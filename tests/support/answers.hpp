@@ -1,6 +1,6 @@
 #pragma once
 // Answers as the service gives them: fixture files read whole, an answer read into several
-// records and written again, answers that must not read.
+// records and written again, a record's canonical text read back, answers that must not read.
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -41,6 +41,15 @@ void ExpectEachWrittenAs(const std::string& answer, const std::string& written) 
     EXPECT_EQ(Json(record), written);
   };
   (one(R{}), ...);
+}
+
+// The record is written as the canonical text, and that text reads back to the same record.
+template <class R>
+void ExpectCanonical(const R& record, const std::string& canonical) {
+  EXPECT_EQ(Json(record), canonical);
+  R reread;
+  ASSERT_EQ(FromJSON(canonical, reread), nullptr);
+  EXPECT_EQ(Json(reread), canonical);
 }
 
 // Expects every text to fail reading into an R.

@@ -31,11 +31,14 @@ inline std::string ValueFor(const codec::FieldDesc& f) {
   }
 }
 
+// How a test picks a property's value: ValueFor, or a choice of its own.
+using ValueChoice = std::string (*)(const codec::FieldDesc&);
+
 // Every key of the record with its value, or only the required ones.
-inline Body KeysOf(const codec::RecordDesc& d, bool required_only = false) {
+inline Body KeysOf(const codec::RecordDesc& d, bool required_only = false, ValueChoice value = ValueFor) {
   Body b;
   for (const auto& f : d.fields)
-    if (f.required || !required_only) b[std::string(f.key)] = ValueFor(f);
+    if (f.required || !required_only) b[std::string(f.key)] = value(f);
   return b;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // A test with a client of its own, whose one server is a real server on loopback ("/v2" below
-// its origin); the client's kept-alive connections end with the test.
+// its origin unless the test says otherwise); the client's kept-alive connections end with the
+// test.
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -10,15 +13,27 @@
 
 namespace quorvane::testing {
 
+// A configuration whose one server is at `base`, with an HTTP client of its own.
+inline std::shared_ptr<Configuration> OwnConfiguration(const std::string& base) {
+  auto cfg = std::make_shared<Configuration>();
+  cfg->Servers = {ServerConfiguration{base, "", {}}};
+  cfg->HTTPClient = qv::http::NewCurlClient({});
+  return cfg;
+}
+
 class LoopbackClientTest : public ::testing::Test {
  protected:
+  // `below`: the path of the server below the loopback origin.
+  explicit LoopbackClientTest(std::string below = "/v2") : below_(std::move(below)) {}
+
   void SetUp() override {
-    auto cfg = std::make_shared<Configuration>();
-    cfg->Servers = {ServerConfiguration{server_.Origin() + "/v2", "", {}}};
-    cfg->HTTPClient = qv::http::NewCurlClient({});
-    client_ = NewAPIClient(cfg);
+    cfg_ = OwnConfiguration(server_.Origin() + below_);
+    client_ = NewAPIClient(cfg_);
   }
-  void TearDown() override { client_.reset(); }
+  void TearDown() override {
+    client_.reset();
+    cfg_.reset();
+  }
   V2ApiService& svc() { return *client_->V2Api; }
   // The last request the server saw.
   SeenRequest Last() {
@@ -29,7 +44,19 @@ class LoopbackClientTest : public ::testing::Test {
   static qv::Context Ctx() { return qv::Context::Background(); }
 
   Loopback server_;
+  std::shared_ptr<Configuration> cfg_;  // the client's, which a test may change (Debug, say)
   std::shared_ptr<APIClient> client_;
+
+ private:
+  std::string below_;
 };
+
+// A request record with only its name set.
+template <class R>
+R Named(const char* name) {
+  R r;
+  r.SetName(name);
+  return r;
+}
 
 }  // namespace quorvane::testing
