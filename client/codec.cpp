@@ -1140,6 +1140,16 @@ simdjson::dom::parser& ThreadSplitter() {
   return splitter;
 }
 
+// How a structural character changes the depth: +1 for an opening bracket, -1 for a closing one.
+struct DepthStep {
+  signed char step[256] = {};
+  constexpr DepthStep() {
+    step[static_cast<unsigned char>('{')] = step[static_cast<unsigned char>('[')] = 1;
+    step[static_cast<unsigned char>('}')] = step[static_cast<unsigned char>(']')] = -1;
+  }
+};
+constexpr DepthStep kDepthStep;
+
 class Pieces {
  public:
   Pieces(Reader& r, std::string_view json) : r_(r), json_(json), dom_(ThreadParser()) {}
@@ -1177,14 +1187,10 @@ class Pieces {
     }
     int depth = 0;
     for (size_t j = k; j < n_; ++j) {
-      const char d = json_[idx_[j]];
-      if (d == '{' || d == '[') {
-        ++depth;
-      } else if (d == '}' || d == ']') {
-        if (--depth == 0) {
-          next = j + 1;
-          return true;
-        }
+      depth += kDepthStep.step[static_cast<unsigned char>(json_[idx_[j]])];
+      if (depth == 0) {
+        next = j + 1;
+        return true;
       }
     }
     return false;
