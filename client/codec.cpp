@@ -1124,7 +1124,8 @@ qv::Err Parse(std::string_view json, std::size_t spare, Tape& tape, element& roo
 // the tape, the strings), on top of the text and of the typed result. A large answer is read
 // in pieces instead: simdjson's first stage alone finds the document's structural characters,
 // a walk over them finds the pieces (a record's members, the elements of its lists of records,
-// or the elements of a list), and each piece is parsed on its own and read as usual. The part
+// or the elements of a list), and each piece is parsed on its own (the second stage runs on
+// its part of the index, so the text is scanned once) and read as usual. The part
 // of the structural index the walk has passed is given back as it goes. Whatever the walk does
 // not expect (a syntax fault, a key with an escape, broken UTF-8, a number too long) sends the
 // answer to the whole reading instead, which reports it as usual; what the pieces had read is
@@ -1152,14 +1153,13 @@ constexpr DepthStep kDepthStep;
 
 class Pieces {
  public:
-  Pieces(Reader& r, std::string_view json) : r_(r), json_(json), dom_(ThreadParser()) {}
+  Pieces(Reader& r, std::string_view json) : r_(r), json_(json), dom_(ThreadParser()), splitter_(ThreadSplitter()) {}
 
   // Reads the document into v (a record, or a list of records); false when it must be read
   // whole instead.
   bool Read(const TypeDesc& t, void* v) {
-    auto& splitter = ThreadSplitter();
-    if (splitter.allocate(json_.size()) != simdjson::SUCCESS) return false;
-    auto* impl = splitter.implementation.get();
+    if (splitter_.allocate(json_.size()) != simdjson::SUCCESS) return false;
+    auto* impl = splitter_.implementation.get();
     // The index is written once and walked once: whole huge pages take one fault per 2 MiB.
     detail::AdviseHugePages(impl->structural_indexes.get(), (json_.size() + 1) * sizeof(uint32_t));
     if (impl->stage1(reinterpret_cast<const uint8_t*>(json_.data()), json_.size(), simdjson::stage1_mode::regular) !=
@@ -1213,13 +1213,25 @@ class Pieces {
     return key.find('\\') == std::string_view::npos;
   }
 
-  // Parses one piece on its own and reads it with f(root element).
+  // Parses the piece from structural k up to structural `next` on its own and reads it with
+  // f(root element).
   template <class F>
-  bool Piece(std::string_view raw, F&& f) {
-    // The piece lies inside the document, whose padding follows its end: the parser may read
-    // past the piece's end, as it needs to.
-    if (dom_.parse(raw.data(), raw.size(), false).error()) return false;
-    Tape tape{dom_.doc.tape.get(), dom_.doc.string_buf.get()};
+  bool Piece(size_t k, size_t next, F&& f) {
+    simdjson::dom::document& doc = dom_.doc;
+    const std::string_view raw = Text(k, next);
+    if (At(k) == '{' || At(k) == '[') {
+      // An object or a list: the second stage runs on the part of the index the first stage
+      // already found, into a tape sized for the piece.
+      if (doc.capacity() < raw.size() && doc.allocate(raw.size()) != simdjson::SUCCESS) return false;
+      auto* impl = splitter_.implementation.get();
+      impl->next_structural_index = static_cast<uint32_t>(k);
+      if (impl->stage2_next(doc) != simdjson::SUCCESS || impl->next_structural_index != next) return false;
+    } else {
+      // A single value. It lies inside the document, whose padding follows its end: the parser
+      // may read past the piece's end, as it needs to.
+      if (dom_.parse(raw.data(), raw.size(), false).error()) return false;
+    }
+    Tape tape{doc.tape.get(), doc.string_buf.get()};
     f(element(&tape, 1));
     return true;
   }
@@ -1251,7 +1263,7 @@ class Pieces {
       if (f && !(At(value) == '[' && f->kind == Kind::kList && f->type->elem->elem->kind == Kind::kRecord)) {
         const FieldDesc& fd = *f;
         void* slot = static_cast<char*>(rec) + fd.offset;
-        if (!Piece(Text(value, next), [&](element e) {
+        if (!Piece(value, next, [&](element e) {
               if (e.type() == element_type::NULL_VALUE) {
                 if (!fd.required) fd.type->opt_reset(slot);
                 return;
@@ -1305,10 +1317,10 @@ class Pieces {
     end = at;
     char* slot = static_cast<char*>(t.list_reset(list, fits.size(), r_.arena));
     const RecordDesc& rd = t.elem->record();
-    auto report_unfit = [&] { return Piece(Text(unfit.first, unfit.second), [&](element e) { r_.Mismatch(e, *t.elem); }); };
+    auto report_unfit = [&] { return Piece(unfit.first, unfit.second, [&](element e) { r_.Mismatch(e, *t.elem); }); };
     for (size_t i = 0; i < fits.size(); ++i) {
       if (i == unfit_at && !report_unfit()) return false;
-      if (!Piece(Text(fits[i].first, fits[i].second), [&](element e) {
+      if (!Piece(fits[i].first, fits[i].second, [&](element e) {
             if (e.type() == element_type::OBJECT) r_.ReadRecord(e, rd, slot);
           }))
         return false;
@@ -1335,6 +1347,7 @@ class Pieces {
   Reader& r_;
   std::string_view json_;
   simdjson::dom::parser& dom_;
+  simdjson::dom::parser& splitter_;
   const uint32_t* idx_ = nullptr;
   size_t n_ = 0;
   std::size_t given_back_ = 0;
