@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/record.hpp"
+#include "qv/ascii.hpp"
 #include "qv/utf8.hpp"
 
 namespace quorvane::codec {
@@ -139,21 +140,9 @@ static inline bool IsKey(const FieldDesc& f, std::string_view k, std::uint64_t p
   return x == y;
 }
 
-static bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 int RecordDesc::FindFold(std::string_view key) const {
   for (size_t i = 0; i < fields.size(); ++i)
-    if (EqualFold(fields[i].key, key)) return static_cast<int>(i);
+    if (qv::EqualFoldASCII(fields[i].key, key)) return static_cast<int>(i);
   return -1;
 }
 
@@ -1331,13 +1320,15 @@ class Pieces {
     return true;
   }
 
-  // Gives back the whole huge pages of the structural index before structural k (the walk
-  // never looks back).
+  // Gives back the structural index before structural k (the walk never looks back), a huge
+  // page at a time: up to the last huge-page boundary passed, from the first whole page not
+  // given back yet (the index's start need not lie on a huge page).
   void GiveBack(size_t k) {
-    constexpr std::uintptr_t kPage = detail::kHugeChunk - 1;
+    constexpr std::uintptr_t kHuge = detail::kHugeChunk - 1;
+    constexpr std::uintptr_t kPage = 4095;
     const auto base = reinterpret_cast<std::uintptr_t>(idx_);
     const std::uintptr_t from = (base + given_back_ + kPage) & ~kPage;
-    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(idx_ + k) & ~kPage;
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(idx_ + k) & ~kHuge;
     if (to > from) {
       ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
       given_back_ = to - base;

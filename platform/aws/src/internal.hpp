@@ -22,7 +22,6 @@ std::string ExpandHome(std::string path);
 // The whole file; a missing file is an error unless missing_ok, which gives nullopt.
 Result<std::optional<std::string>> ReadFile(const std::string& path, bool missing_ok);
 std::string Trim(std::string_view s);
-bool EqualFold(std::string_view a, std::string_view b);
 
 // One exchange with a metadata or credential endpoint: never through a proxy, no
 // redirects, bounded by dial and total.

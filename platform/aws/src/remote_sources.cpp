@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "internal.hpp"
+#include "qv/ascii.hpp"
 #include "qv/aws/sigv4.hpp"
 #include "qv/aws/sts.hpp"
 #include "qv/aws/testing.hpp"
@@ -110,8 +111,8 @@ Err CheckFullUri(const std::string& uri) {
   size_t sep = uri.find("://");
   if (sep == std::string::npos) return MakeError(bad + "not an absolute URL");
   std::string scheme = uri.substr(0, sep);
-  if (EqualFold(scheme, "https")) return nullptr;
-  if (!EqualFold(scheme, "http")) return MakeError(bad + "scheme must be http or https");
+  if (EqualFoldASCII(scheme, "https")) return nullptr;
+  if (!EqualFoldASCII(scheme, "http")) return MakeError(bad + "scheme must be http or https");
   std::string authority = uri.substr(sep + 3, uri.find_first_of("/?#", sep + 3) - (sep + 3));
   if (size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
   std::string host;
@@ -240,14 +241,14 @@ SourceResult ContainerCredentials(const Context& ctx) {
 }
 
 SourceResult InstanceMetadataCredentials(const Context& ctx) {
-  if (EqualFold(Env("AWS_EC2_METADATA_DISABLED"), "true")) {
+  if (EqualFoldASCII(Env("AWS_EC2_METADATA_DISABLED"), "true")) {
     SourceResult r;
     r.note = "instance metadata: AWS_EC2_METADATA_DISABLED is true";
     return r;
   }
   std::string endpoint = Env("AWS_EC2_METADATA_SERVICE_ENDPOINT");
   if (endpoint.empty())
-    endpoint = EqualFold(Env("AWS_EC2_METADATA_SERVICE_ENDPOINT_MODE"), "ipv6") ? "http://[fd00:ec2::254]"
+    endpoint = EqualFoldASCII(Env("AWS_EC2_METADATA_SERVICE_ENDPOINT_MODE"), "ipv6") ? "http://[fd00:ec2::254]"
                                                                                : "http://169.254.169.254";
   while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
 

@@ -1,5 +1,7 @@
 #include "qv/aws/sigv4.hpp"
 
+#include "qv/ascii.hpp"
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/sha.h>
@@ -18,10 +20,6 @@ std::string ToLower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ToLower(a) == ToLower(b);
 }
 
 std::string Hex(const unsigned char* p, size_t n) {
@@ -170,7 +168,7 @@ std::string SignableRequest::URL() const {
 std::vector<std::string> SignableRequest::HeaderValues(std::string_view name) const {
   std::vector<std::string> out;
   for (const auto& [k, v] : headers)
-    if (EqualFold(k, name)) out.push_back(v);
+    if (EqualFoldASCII(k, name)) out.push_back(v);
   return out;
 }
 
@@ -180,22 +178,7 @@ std::string Sha256Hex(std::string_view data) {
   return Hex(md, sizeof md);
 }
 
-std::string UriEncode(std::string_view s, bool keep_slash) {
-  static const char* kDigits = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || (keep_slash && c == '/')) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0xf]);
-    }
-  }
-  return out;
-}
+std::string UriEncode(std::string_view s, bool keep_slash) { return PercentEncode(s, keep_slash); }
 
 Result<SigningResult> SignV4(SignableRequest& req, const Credentials& creds, std::string_view service,
                              std::string_view region, std::chrono::system_clock::time_point when,

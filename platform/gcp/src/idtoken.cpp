@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "qv/ascii.hpp"
 #include "qv/gcp/jwt.hpp"
 #include "qv/http.hpp"
 
@@ -36,23 +37,6 @@ std::string Snippet(const std::string& body) {
   std::string s = Trim(body);
   if (s.size() > 512) s = s.substr(0, 512) + "...";
   return s;
-}
-
-// Form and query encoding: unreserved characters stay, the rest %XX.
-std::string Escape(std::string_view s) {
-  static const char* kDigits = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0xf]);
-    }
-  }
-  return out;
 }
 
 // One exchange with a credential endpoint: never through a proxy, no redirects, bounded.
@@ -113,7 +97,7 @@ class ServiceAccountSource : public IDTokenSource {
     req.url = token_uri_;
     req.header.Add("Content-Type", "application/x-www-form-urlencoded");
     req.header.Add("Accept", "application/json");
-    req.body = "grant_type=" + Escape("urn:ietf:params:oauth:grant-type:jwt-bearer") + "&assertion=" + assertion;
+    req.body = "grant_type=" + PercentEncode("urn:ietf:params:oauth:grant-type:jwt-bearer") + "&assertion=" + assertion;
     http::Outcome out = Send(ctx, std::move(req), 10s, 30s);
     if (out.err) return {{}, WrapError("idtoken: token endpoint: " + out.err->Error(), out.err)};
     if (out.response->status_code != 200)
@@ -138,7 +122,7 @@ class MetadataSource : public IDTokenSource {
     http::Request req;
     req.method = "GET";
     req.url = "http://" + host_ + "/computeMetadata/v1/instance/service-accounts/default/identity?audience=" +
-              Escape(audience_) + "&format=full";
+              PercentEncode(audience_) + "&format=full";
     req.header.Add("Metadata-Flavor", "Google");
     http::Outcome out = Send(ctx, std::move(req), 2s, 10s);
     if (out.err) return {{}, WrapError("idtoken: metadata server: " + out.err->Error(), out.err)};

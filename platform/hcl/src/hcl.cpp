@@ -606,17 +606,6 @@ Result<Value> Decode(std::string_view text) {
 Result<Value> DecodeHCL(std::string_view text) { return Run<HCLParser>(text); }
 Result<Value> DecodeJSON(std::string_view text) { return Run<JSONParser>(text); }
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 Result<std::int64_t> ParseInteger(std::string_view s) {
   bool neg = false;
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) {

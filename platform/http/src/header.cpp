@@ -1,16 +1,9 @@
 #include <algorithm>
 
+#include "qv/ascii.hpp"
 #include "qv/http.hpp"
 
 namespace qv::http {
-
-namespace {
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-}  // namespace
 
 std::string CanonicalHeaderKey(std::string_view name) {
   std::string out(name);
@@ -29,26 +22,26 @@ void Header::Set(const std::string& name, std::string value) {
 }
 
 void Header::Del(const std::string& name) {
-  fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [&](const auto& f) { return EqualFold(f.first, name); }),
+  fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [&](const auto& f) { return EqualFoldASCII(f.first, name); }),
                 fields_.end());
 }
 
 std::string Header::Get(const std::string& name) const {
   for (const auto& f : fields_)
-    if (EqualFold(f.first, name)) return f.second;
+    if (EqualFoldASCII(f.first, name)) return f.second;
   return "";
 }
 
 std::vector<std::string> Header::Values(const std::string& name) const {
   std::vector<std::string> out;
   for (const auto& f : fields_)
-    if (EqualFold(f.first, name)) out.push_back(f.second);
+    if (EqualFoldASCII(f.first, name)) out.push_back(f.second);
   return out;
 }
 
 bool Header::Has(const std::string& name) const {
   for (const auto& f : fields_)
-    if (EqualFold(f.first, name)) return true;
+    if (EqualFoldASCII(f.first, name)) return true;
   return false;
 }
 

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "qv/ascii.hpp"
+
 namespace qv {
 namespace {
 
@@ -15,16 +17,6 @@ int HexValue(char c) {
   return -1;
 }
 
-bool EqualFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Reads 32 hex digits from s, skipping hyphens at the canonical offsets when `hyphens`.
 Err ReadDigits(std::string_view s, size_t base, bool hyphens, UUID& out) {

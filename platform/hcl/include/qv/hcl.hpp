@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qv/ascii.hpp"
 #include "qv/errors.hpp"
 
 namespace qv::hcl {
@@ -76,7 +77,7 @@ Result<Value> Decode(std::string_view text);
 Result<Value> DecodeHCL(std::string_view text);
 Result<Value> DecodeJSON(std::string_view text);
 
-bool EqualFold(std::string_view a, std::string_view b);
+inline bool EqualFold(std::string_view a, std::string_view b) { return EqualFoldASCII(a, b); }
 
 // An integer literal: optional '-' or '+', then decimal digits, 0x/0X and hex digits, or a
 // leading 0 and octal digits. Fails when it is malformed or does not fit in 64 bits.
