@@ -145,6 +145,14 @@ TEST(PresentNull, LinkedHostsAndAssociationAttributesHaveThreeStates) {
   t.SetAttributes(std::nullopt);
   EXPECT_FALSE(t.HasAttributes());
   EXPECT_EQ(Json(t), "{}");
+  // Absent, the target's attributes still answer a map (an empty one), with false.
+  const auto [none, held] = t.GetAttributesOk();
+  ASSERT_NE(none, nullptr);
+  EXPECT_TRUE(none->empty());
+  EXPECT_FALSE(held);
+  // The association's present-without-map attributes answer true.
+  EXPECT_TRUE(assoc.GetAttributesOk().second);
+  EXPECT_FALSE(TargetItemAssociation().GetAttributesOk().second);
 }
 
 // The byte arrays of the Salesforce details: JSON arrays of numbers, each within 32 bits.
