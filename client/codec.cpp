@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -1123,6 +1124,7 @@ qv::Err Parse(std::string_view json, std::size_t spare, Tape& tape, element& roo
 // Answers from this size up are read in pieces (unless the codec's cache may keep the parsed
 // form of a whole one warm).
 constexpr std::size_t kPiecesFrom = std::size_t{4} << 20;
+std::atomic<std::size_t> g_pieces_from{kPiecesFrom};
 
 // The parser whose first stage finds the structural characters of a whole large document.
 simdjson::dom::parser& ThreadSplitter() {
@@ -1249,7 +1251,11 @@ class Pieces {
         if (!Skip(value, next) || next >= n_) return false;
       }
       if (next >= n_) return false;
-      if (f && !(At(value) == '[' && f->kind == Kind::kList && f->type->elem->elem->kind == Kind::kRecord)) {
+      if (!f) {
+        // A member the record does not know: parsed all the same, so that a fault in it is
+        // found as the whole reading finds it.
+        if (!Piece(value, next, [](element) {})) return false;
+      } else if (!(At(value) == '[' && f->kind == Kind::kList && f->type->elem->elem->kind == Kind::kRecord)) {
         const FieldDesc& fd = *f;
         void* slot = static_cast<char*>(rec) + fd.offset;
         if (!Piece(value, next, [&](element e) {
@@ -1294,6 +1300,8 @@ class Pieces {
         } else if (unfit_at == static_cast<size_t>(-1)) {
           unfit_at = fits.size();
           unfit = {static_cast<uint32_t>(at), static_cast<uint32_t>(next)};
+        } else if (!Piece(at, next, [](element) {})) {
+          return false;  // a later element that fits no record is still parsed, for its faults
         }
         if (At(next) == ']') {
           at = next + 1;
@@ -1458,7 +1466,9 @@ bool ReadsInPieces(const TypeDesc& t) {
 // Reads a large answer in pieces (see Pieces); false when it is to be read whole. With `err`
 // the result of the reading.
 bool ReadInPieces(const TypeDesc& type, void* value, std::string_view json, std::size_t spare, qv::Err& err) {
-  if (json.size() < kPiecesFrom || json.size() <= CodecCache() / 4 || spare < simdjson::SIMDJSON_PADDING) return false;
+  if (json.size() < g_pieces_from.load(std::memory_order_relaxed) || json.size() <= CodecCache() / 4 ||
+      spare < simdjson::SIMDJSON_PADDING)
+    return false;
   const TypeDesc* t = &type;
   void* v = value;
   bool emplaced = false;
@@ -1555,3 +1565,7 @@ qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::
 }
 
 }  // namespace quorvane::codec
+
+namespace quorvane::detail {
+void SetPiecesFrom(std::size_t bytes) { codec::g_pieces_from.store(bytes, std::memory_order_relaxed); }
+}  // namespace quorvane::detail

@@ -107,6 +107,13 @@ inline constexpr std::size_t kDefaultCodecCache = std::size_t{4} << 20;
 std::size_t CodecCache();
 void SetCodecCache(std::size_t bytes);
 
+namespace detail {
+// Answers from this size up (4 MiB unless set) are read in pieces, when the codec's cache is
+// too small to keep one parsed whole. For tests and fuzzing, which read small texts the way
+// large answers are read.
+void SetPiecesFrom(std::size_t bytes);
+}  // namespace detail
+
 // A bump allocator in chunks; everything is freed when it ends.
 class Arena {
  public:

@@ -94,6 +94,36 @@ TEST(LargeAnswers, FaultsAreReportedAsByTheWholeReading) {
   }
 }
 
+// A fault in what the record does not read (an unknown member, a later element of a list that
+// fits no record) is found in pieces as by the whole reading.
+TEST(LargeAnswers, FaultsInWhatIsNotReadAreFoundAsByTheWholeReading) {
+  const std::string listing = Listing();
+  const std::string unknown = R"("unknown":{"deep":[1,{"x":null}]})";
+  ASSERT_NE(listing.find(unknown), std::string::npos);
+  auto with_unknown = [&](const std::string& member) {
+    std::string text = listing;
+    text.replace(text.find(unknown), unknown.size(), member);
+    text.reserve(text.size() + 64);
+    return text;
+  };
+  const std::string texts[] = {
+      with_unknown(R"("unknown":{"deep":[1 {"x":null}]})"),  // a missing comma
+      with_unknown(R"("unknown":{"deep":[1,{"x":nul}]})"),   // a broken literal
+      with_unknown(R"("unknown":1.2.3)"),                    // a broken number
+      Listing(",7,1.2.3"),                                   // after a first element that fits no record
+      Listing(",true,[1 2]"),
+  };
+  for (const std::string& text : texts) {
+    qv::Err in_pieces, whole;
+    const std::string a = ReadAs(text, kDefaultCodecCache, &in_pieces);
+    const std::string b = ReadAs(text, kWarm, &whole);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(in_pieces, nullptr) << "read in pieces without the error: " << whole->Error();
+    EXPECT_EQ(in_pieces->Error(), whole->Error());
+    EXPECT_TRUE(a == b) << "the readings differ from byte " << Differ(a, b);
+  }
+}
+
 long ResidentBytes() {
   std::ifstream in("/proc/self/status");
   std::string line;
