@@ -90,7 +90,9 @@ TEST(LargeAnswers, FaultsAreReportedAsByTheWholeReading) {
     const std::string b = ReadAs(text, kWarm, &whole);
     EXPECT_TRUE(a == b) << "the readings differ from byte " << Differ(a, b);
     ASSERT_EQ(in_pieces == nullptr, whole == nullptr);
-    if (whole) EXPECT_EQ(in_pieces->Error(), whole->Error());
+    if (whole) {
+      EXPECT_EQ(in_pieces->Error(), whole->Error());
+    }
   }
 }
 
