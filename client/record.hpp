@@ -41,7 +41,7 @@ std::size_t PlaceIn(const O& object, const M& member) {
   return static_cast<std::size_t>(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&object));
 }
 
-// The keys given to QV_RECORD_REQUIRED_ORDER, as an array (empty when none).
+// The required-key order given to QV_RECORD, as an array (empty when none).
 template <class... K>
 constexpr std::array<std::string_view, sizeof...(K)> KeyList(K... keys) {
   return {std::string_view(keys)...};
@@ -527,10 +527,9 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
   }                                                                                                 \
   inl const ::quorvane::codec::TypeDesc& Name::QvType() { return ::quorvane::codec::RecordType<Name>(); }
 
-#define QV_RECORD(Name) QV_RECORD_CLASS(Name)
-// A record whose strict reading tests its required keys in the order given (the keys), not
-// in the order of the properties.
-#define QV_RECORD_REQUIRED_ORDER(Name, ...) QV_RECORD_CLASS(Name, __VA_ARGS__)
+// QV_RECORD(Name) or, for a record whose strict reading tests its required keys in an order of
+// its own rather than in the order of the properties, QV_RECORD(Name, "k1", "k2", ...).
+#define QV_RECORD(...) QV_RECORD_CLASS(__VA_ARGS__)
 
 namespace quorvane::detail {
 template <bool Required, class S>

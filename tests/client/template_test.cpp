@@ -22,7 +22,7 @@ QV_RECORD(NullableKinds)
   X(Beta,  "beta",  List<Text>, required) \
   X(Gamma, "gamma", Int64,      required) \
   X(Note,  "note",  Text,       optional)
-QV_RECORD_REQUIRED_ORDER(OrderedRequired, "gamma", "alpha")
+QV_RECORD(OrderedRequired, "gamma", "alpha")
 
 #define QV_FIELDS_Chain(X)                  \
   X(Name, "name", Text,        optional)     \

@@ -33,8 +33,8 @@ struct Form {
   // Called in the tests only: a record's descriptor is built on first use, never while the
   // tables of cases are made.
   const codec::RecordDesc& (*desc)();
-  // Reads `json` into a record that first read `seed`: the error and the record's JSON after.
-  std::function<std::pair<qv::Err, std::string>(const std::string& seed, const std::string& json)> read;
+  // Reads `json` into a record that has already read `before`: the error and the record's JSON after.
+  std::function<std::pair<qv::Err, std::string>(const std::string& before, const std::string& json)> read;
 
   Body All() const { return bodies::KeysOf(desc()); }
   std::vector<const codec::FieldDesc*> Required() const {
@@ -57,10 +57,10 @@ struct Form {
 
 template <class R>
 Form FormOf(const char* name) {
-  return {name, &R::Descriptor, [](const std::string& seed, const std::string& json) {
+  return {name, &R::Descriptor, [](const std::string& before, const std::string& json) {
             R r;
-            qv::Err s = r.UnmarshalJSON(seed);
-            EXPECT_FALSE(s) << "seed " << seed << ": " << qv::ErrorText(s);
+            qv::Err s = r.UnmarshalJSON(before);
+            EXPECT_FALSE(s) << "reading " << before << " first: " << qv::ErrorText(s);
             qv::Err err = r.UnmarshalJSON(json);
             return std::make_pair(err, Json(r));
           }};

@@ -17,6 +17,6 @@ namespace quorvane {
   X(UidToken,    "uid-token",    Text,      optional) \
   X(WexlName,    "wexl-name",    Text,      required) \
   X(Value,       "value",        Text,      required)
-QV_RECORD_REQUIRED_ORDER(WexlCreate, "secret-name", "wexl-name", "value")
+QV_RECORD(WexlCreate, "secret-name", "wexl-name", "value")
 
 }  // namespace quorvane

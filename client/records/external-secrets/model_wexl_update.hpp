@@ -16,6 +16,6 @@ namespace quorvane {
   X(UidToken,    "uid-token",    Text,      optional) \
   X(WexlName,    "wexl-name",    Text,      required) \
   X(Value,       "value",        Text,      required)
-QV_RECORD_REQUIRED_ORDER(WexlUpdate, "secret-id", "wexl-name", "value")
+QV_RECORD(WexlUpdate, "secret-id", "wexl-name", "value")
 
 }  // namespace quorvane
