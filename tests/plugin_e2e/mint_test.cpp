@@ -164,6 +164,10 @@ TEST_F(MintE2E, RequestAnsweredByAClosedConnectionIsNotSentAgain) {
   // (On the login's connection the transport says it did not send the request again; on a new
   // one, which another request of the plugin may have left it, the reply is simply empty.)
   EXPECT_EQ(r.status.error_code(), grpc::StatusCode::UNKNOWN);
+  const std::string& message = r.status.error_message();
+  EXPECT_TRUE(message.find("not sent again") != std::string::npos ||
+              message.find("Empty reply from server") != std::string::npos)
+      << message;
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 1);
   auto again = Mint(x509::MakeCSR("spire-ca"));
   ASSERT_TRUE(again.status.ok()) << again.status.error_message();
