@@ -1178,7 +1178,7 @@ class Pieces {
     }
     int depth = 0;
     for (size_t j = k; j < n_; ++j) {
-      depth += kDepthStep.step[static_cast<unsigned char>(json_[idx_[j]])];
+      depth += kDepthStep.step[static_cast<unsigned char>(At(j))];
       if (depth == 0) {
         next = j + 1;
         return true;
@@ -1241,8 +1241,11 @@ class Pieces {
       int idx = rd.Find(key);
       if (idx < 0) idx = rd.FindFold(key);
       const FieldDesc* f = idx >= 0 ? &rd.fields[static_cast<size_t>(idx)] : nullptr;
+      // A list of records is read element by element; any other value is one piece.
+      const bool records =
+          f && At(value) == '[' && f->kind == Kind::kList && f->type->elem->elem->kind == Kind::kRecord;
       size_t next;
-      if (f && At(value) == '[' && f->kind == Kind::kList && f->type->elem->elem->kind == Kind::kRecord) {
+      if (records) {
         r_.record = rd.name;
         r_.key = f->key;
         if (!ReadListOfRecords(value, *f->type->elem, r_.Present(*f->type, static_cast<char*>(rec) + f->offset), next))
@@ -1255,7 +1258,7 @@ class Pieces {
         // A member the record does not know: parsed all the same, so that a fault in it is
         // found as the whole reading finds it.
         if (!Piece(value, next, [](element) {})) return false;
-      } else if (!(At(value) == '[' && f->kind == Kind::kList && f->type->elem->elem->kind == Kind::kRecord)) {
+      } else if (!records) {
         const FieldDesc& fd = *f;
         void* slot = static_cast<char*>(rec) + fd.offset;
         if (!Piece(value, next, [&](element e) {
