@@ -1,20 +1,20 @@
 // Request preparation and sending: content-type choice, body encoding, forms, the URL with
 // its query, headers, and the optional debug dump.
-#include <curl/curl.h>
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 
 #include "client/api_client.hpp"
 #include "client/xml_codec.hpp"
+#include "qv/ascii.hpp"
+#include "qv/url.hpp"
 
 namespace quorvane {
 
@@ -24,12 +24,8 @@ namespace {
 // characters other than ";" ending in "+", then `suffix` ("json" or "xml"): the test
 // (?i:(?:application|text)/(?:[^;]+\+)?json), by search, without a regex engine.
 bool MatchesMediaSuffix(std::string_view ct, std::string_view suffix) {
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
   auto at = [&](size_t pos, std::string_view word) {
-    if (pos + word.size() > ct.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-      if (lower(ct[pos + i]) != word[i]) return false;
-    return true;
+    return pos + word.size() <= ct.size() && qv::EqualFoldASCII(ct.substr(pos, word.size()), word);
   };
   for (size_t p = 0; p < ct.size(); ++p) {
     size_t q;
@@ -42,71 +38,6 @@ bool MatchesMediaSuffix(std::string_view ct, std::string_view suffix) {
       if (k > q && ct[k] == '+' && at(k + 1, suffix)) return true;
   }
   return false;
-}
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-// Percent-encoding of URL form encoding: unreserved characters stay, space becomes "+".
-std::string QueryEscape(std::string_view s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out.push_back(static_cast<char>(c));
-    else if (c == ' ') out.push_back('+');
-    else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
-std::string QueryUnescape(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') out.push_back(' ');
-    else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-             std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
-      i += 2;
-    } else out.push_back(s[i]);
-  }
-  return out;
-}
-
-// Keys in ascending order, each value as one key=value pair, pairs joined by "&".
-std::string EncodeForm(const std::map<std::string, std::vector<std::string>>& v) {
-  std::string out;
-  for (const auto& [k, vals] : v)
-    for (const auto& val : vals) {
-      if (!out.empty()) out.push_back('&');
-      out += QueryEscape(k) + "=" + QueryEscape(val);
-    }
-  return out;
-}
-
-// "[" and "]" travel unescaped in keys; values keep "%5B" and "%5D".
-std::string DescapeKeys(const std::string& encoded) {
-  std::string out;
-  size_t pos = 0;
-  while (pos <= encoded.size()) {
-    size_t amp = encoded.find('&', pos);
-    std::string pair = encoded.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-    size_t eq = pair.find('=');
-    std::string key = pair.substr(0, eq), rest = eq == std::string::npos ? "" : pair.substr(eq);
-    for (auto [from, to] : {std::pair{"%5B", "["}, std::pair{"%5D", "]"}})
-      for (size_t p = 0; (p = key.find(from, p)) != std::string::npos;) key.replace(p, 3, to);
-    if (!out.empty() || pos > 0) out.push_back('&');
-    out += key + rest;
-    if (amp == std::string::npos) break;
-    pos = amp + 1;
-  }
-  return out;
 }
 
 std::string RandomBoundary() {
@@ -194,24 +125,15 @@ void DebugLog(const std::string& text) {
 }
 
 std::string DumpRequest(const qv::http::Request& r) {
-  CURLU* u = curl_url();
+  using Part = qv::http::Url::Part;
+  qv::http::Url u;
   std::string target = "/", host;
-  if (curl_url_set(u, CURLUPART_URL, r.url.c_str(), 0) == CURLUE_OK) {
-    char *path = nullptr, *query = nullptr, *h = nullptr, *port = nullptr;
-    curl_url_get(u, CURLUPART_PATH, &path, 0);
-    curl_url_get(u, CURLUPART_QUERY, &query, 0);
-    curl_url_get(u, CURLUPART_HOST, &h, 0);
-    curl_url_get(u, CURLUPART_PORT, &port, 0);
-    if (path) target = path;
-    if (query) target += std::string("?") + query;
-    if (h) host = h;
-    if (port) host += std::string(":") + port;
-    curl_free(path);
-    curl_free(query);
-    curl_free(h);
-    curl_free(port);
+  if (!u.Parse(r.url)) {
+    if (auto path = u.Get(Part::kPath)) target = *path;
+    if (auto query = u.Get(Part::kQuery)) target += "?" + *query;
+    if (auto h = u.Get(Part::kHost)) host = *h;
+    if (auto port = u.Get(Part::kPort)) host += ":" + *port;
   }
-  curl_url_cleanup(u);
   std::string out = r.method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
   for (const auto& [k, v] : r.header.Fields()) out += k + ": " + v + "\r\n";
   if (r.body) out += "Content-Length: " + std::to_string(r.body->size()) + "\r\n";
@@ -232,14 +154,14 @@ bool IsXmlContentType(std::string_view ct) { return MatchesMediaSuffix(ct, "xml"
 std::string selectHeaderContentType(const std::vector<std::string>& contentTypes) {
   if (contentTypes.empty()) return "";
   for (const auto& c : contentTypes)
-    if (EqualFold(c, "application/json")) return "application/json";
+    if (qv::EqualFoldASCII(c, "application/json")) return "application/json";
   return contentTypes.front();
 }
 
 std::string selectHeaderAccept(const std::vector<std::string>& accepts) {
   if (accepts.empty()) return "";
   for (const auto& c : accepts)
-    if (EqualFold(c, "application/json")) return "application/json";
+    if (qv::EqualFoldASCII(c, "application/json")) return "application/json";
   std::string out;
   for (size_t i = 0; i < accepts.size(); ++i) out += (i ? "," : "") + accepts[i];
   return out;
@@ -323,15 +245,14 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
   if (headerParams.count("Content-Type") && headerParams["Content-Type"].rfind("application/x-www-form-urlencoded", 0) == 0 &&
       !formParams.empty()) {
     if (body) return R{{}, qv::MakeError("Cannot specify postBody and x-www-form-urlencoded form at the same time.")};
-    body = EncodeForm(formParams);
+    body = qv::http::EncodeForm(formParams);
     headerParams["Content-Length"] = std::to_string(body->size());
   }
 
   // URL, with the host and scheme overrides.
-  CURLU* u = curl_url();
-  std::unique_ptr<CURLU, void (*)(CURLU*)> guard(u, curl_url_cleanup);
-  CURLUcode uc = curl_url_set(u, CURLUPART_URL, path.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS);
-  if (uc != CURLUE_OK) return R{{}, qv::MakeError("parse \"" + path + "\": " + curl_url_strerror(uc))};
+  using Part = qv::http::Url::Part;
+  qv::http::Url u;
+  if (auto err = u.Parse(path, /*as_written=*/true)) return R{{}, qv::MakeError("parse \"" + path + "\": " + err->Error())};
   if (!cfg_->Host.empty()) {
     // "host", "host:port", "[v6]" or "[v6]:port".
     std::string host = cfg_->Host, port;
@@ -341,48 +262,28 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
       port = host.substr(colon + 1);
       host = host.substr(0, colon);
     }
-    curl_url_set(u, CURLUPART_HOST, host.c_str(), 0);
-    curl_url_set(u, CURLUPART_PORT, port.empty() ? nullptr : port.c_str(), 0);
+    u.Set(Part::kHost, host);
+    u.Set(Part::kPort, port.empty() ? std::nullopt : std::optional<std::string>(port));
   }
-  if (!cfg_->Scheme.empty()) curl_url_set(u, CURLUPART_SCHEME, cfg_->Scheme.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (!cfg_->Scheme.empty()) u.Set(Part::kScheme, cfg_->Scheme);
 
   // Query: the URL's own parameters, then queryParams after the existing values of each key.
-  char* q = nullptr;
-  std::map<std::string, std::vector<std::string>> query;
-  if (curl_url_get(u, CURLUPART_QUERY, &q, 0) == CURLUE_OK && q) {
-    std::string_view qs(q);
-    size_t pos = 0;
-    while (pos <= qs.size()) {
-      size_t amp = qs.find('&', pos);
-      std::string_view pair = qs.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
-      if (!pair.empty()) {
-        size_t eq = pair.find('=');
-        query[QueryUnescape(pair.substr(0, eq))].push_back(
-            eq == std::string_view::npos ? "" : QueryUnescape(pair.substr(eq + 1)));
-      }
-      if (amp == std::string_view::npos) break;
-      pos = amp + 1;
-    }
-  }
-  curl_free(q);
+  qv::http::QueryValues query;
+  if (auto q = u.Get(Part::kQuery)) query = qv::http::ParseQuery(*q);
   for (const auto& [k, vals] : queryParams)
     for (const auto& v : vals) query[k].push_back(v);
-  std::string encoded = DescapeKeys(EncodeForm(query));
+  // "[" and "]" travel unescaped in keys; values keep "%5B" and "%5D".
+  std::string encoded = qv::http::EncodeForm(query, /*brackets_in_keys=*/true);
 
-  // The query (and fragment) are appended by hand: curl rewrites the escapes of a part set on
-  // its own in lower case, and values must keep "%5B" and "%5D" as encoded.
-  char* fragment = nullptr;
-  std::string frag;
-  if (curl_url_get(u, CURLUPART_FRAGMENT, &fragment, 0) == CURLUE_OK && fragment) frag = fragment;
-  curl_free(fragment);
-  curl_url_set(u, CURLUPART_QUERY, nullptr, 0);
-  curl_url_set(u, CURLUPART_FRAGMENT, nullptr, 0);
-  char* full = nullptr;
-  uc = curl_url_get(u, CURLUPART_URL, &full, 0);
-  if (uc != CURLUE_OK) return R{{}, qv::MakeError("parse \"" + path + "\": " + curl_url_strerror(uc))};
+  // The query (and fragment) are appended by hand: the URL parser rewrites the escapes of a
+  // part set on its own in lower case, and values must keep "%5B" and "%5D" as encoded.
+  std::string frag = u.Get(Part::kFragment).value_or("");
+  u.Set(Part::kQuery, std::nullopt);
+  u.Set(Part::kFragment, std::nullopt);
+  auto full = u.Text();
+  if (full.err) return R{{}, qv::MakeError("parse \"" + path + "\": " + full.err->Error())};
   qv::http::Request req;
-  req.url = full;
-  curl_free(full);
+  req.url = std::move(full.value);
   if (!encoded.empty()) req.url += "?" + encoded;
   if (!frag.empty()) req.url += "#" + frag;
   req.method = method;

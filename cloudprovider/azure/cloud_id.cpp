@@ -1,12 +1,12 @@
 #include "cloudprovider/azure/cloud_id.hpp"
 
-#include <cctype>
 #include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "cloudprovider/internal/base64.hpp"
+#include "qv/ascii.hpp"
 #include "qv/context.hpp"
 #include "qv/http.hpp"
 
@@ -28,25 +28,6 @@ struct Seams {
 Seams& seams() {
   static Seams s;
   return s;
-}
-
-// Form encoding of a query value: unreserved characters stay, space becomes "+", the rest %XX.
-std::string QueryEscape(const std::string& s) {
-  static const char* kDigits = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(ch);
-    } else if (c == ' ') {
-      out.push_back('+');
-    } else {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0xf]);
-    }
-  }
-  return out;
 }
 
 bool Retryable(int status) { return status == 404 || status == 429 || status >= 500; }
@@ -79,9 +60,9 @@ qv::Result<std::string> GetCloudId(const std::string& object_id) {
   }
 
   // Keys in sorted order: api-version, object_id, resource.
-  std::string query = std::string("api-version=") + QueryEscape(kApiVersion);
-  if (!object_id.empty()) query += "&object_id=" + QueryEscape(object_id);
-  query += std::string("&resource=") + QueryEscape(kResourceManager);
+  std::string query = std::string("api-version=") + qv::QueryEscape(kApiVersion);
+  if (!object_id.empty()) query += "&object_id=" + qv::QueryEscape(object_id);
+  query += std::string("&resource=") + qv::QueryEscape(kResourceManager);
   const std::string url = base + kTokenPath + "?" + query;
 
   qv::http::TransportSettings settings;

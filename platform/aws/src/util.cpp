@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "internal.hpp"
+#include "qv/ascii.hpp"
 
 namespace qv::aws::internal {
 
@@ -108,7 +109,7 @@ IniFile ParseIni(std::string_view text) {
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     std::string key = Trim(std::string_view(line).substr(0, eq));
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : key) c = LowerASCII(c);
     out[section][key] = Trim(std::string_view(line).substr(eq + 1));
   }
   return out;

@@ -14,7 +14,9 @@
 #include <map>
 #include <mutex>
 
+#include "qv/ascii.hpp"
 #include "qv/http.hpp"
+#include "qv/url.hpp"
 
 namespace qv::http {
 
@@ -39,8 +41,8 @@ class TransportError : public ErrorValue {
 Err RequestError(const Request& req, const std::string& url, const std::string& what, Err cause = nullptr) {
   std::string method = req.method;
   if (!method.empty()) {
-    method[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(method[0])));
-    for (size_t i = 1; i < method.size(); ++i) method[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(method[i])));
+    method[0] = UpperASCII(method[0]);
+    for (size_t i = 1; i < method.size(); ++i) method[i] = LowerASCII(method[i]);
   }
   return std::make_shared<TransportError>(method + " \"" + url + "\": " + what, std::move(cause));
 }
@@ -53,37 +55,27 @@ struct Origin {
 
 // Splits an absolute URL; false when it is not one.
 bool ParseOrigin(const std::string& url, Origin& o) {
-  CURLU* u = curl_url();
-  bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-  char *scheme = nullptr, *host = nullptr, *port = nullptr;
-  if (ok) ok = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
-  if (ok) ok = curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK;
-  if (ok) ok = curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
-  if (ok) {
-    o.scheme = scheme;
-    o.host = host;
-    o.port = port;
-    std::transform(o.scheme.begin(), o.scheme.end(), o.scheme.begin(), ::tolower);
-    std::transform(o.host.begin(), o.host.end(), o.host.begin(), ::tolower);
-  }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_url_cleanup(u);
-  return ok;
+  Url u;
+  if (u.Parse(url)) return false;
+  auto scheme = u.Get(Url::Part::kScheme), host = u.Get(Url::Part::kHost);
+  auto port = u.Get(Url::Part::kPort, /*default_port=*/true);
+  if (!scheme || !host || !port) return false;
+  o.scheme = std::move(*scheme);
+  o.host = std::move(*host);
+  o.port = std::move(*port);
+  std::transform(o.scheme.begin(), o.scheme.end(), o.scheme.begin(), LowerASCII);
+  std::transform(o.host.begin(), o.host.end(), o.host.begin(), LowerASCII);
+  return true;
 }
 
 // The absolute form of a Location value, resolved against the URL it answered.
 bool ResolveLocation(const std::string& base, const std::string& location, std::string& out) {
-  CURLU* u = curl_url();
-  bool ok = curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-            curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK;
-  char* full = nullptr;
-  if (ok) ok = curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK;
-  if (ok) out = full;
-  curl_free(full);
-  curl_url_cleanup(u);
-  return ok;
+  Url u;
+  if (u.Parse(base) || u.Parse(location)) return false;
+  auto full = u.Text();
+  if (full.err) return false;
+  out = std::move(full.value);
+  return true;
 }
 
 struct Conn {

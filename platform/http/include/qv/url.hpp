@@ -1,0 +1,50 @@
+#pragma once
+// URLs taken apart and put together again, and query strings in form encoding. The parsing is
+// libcurl's (the transport's own), kept behind this header.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qv/errors.hpp"
+
+namespace qv::http {
+
+class Url {
+ public:
+  enum class Part { kScheme, kHost, kPort, kPath, kQuery, kFragment };
+
+  Url();
+  ~Url();
+  Url(const Url&) = delete;
+  Url& operator=(const Url&) = delete;
+
+  // Reads an absolute URL, or a reference resolved against the URL held already. With
+  // `as_written`, any scheme is taken and the path stays as it is written ("." and ".."
+  // kept); otherwise only the transport's schemes, and the path is resolved. The error's text
+  // is the parser's ("Bad scheme", "Malformed input to a URL function", ...).
+  Err Parse(const std::string& text, bool as_written = false);
+  // The part, or nullopt when the URL has none. `default_port`: a port not written is the
+  // scheme's.
+  std::optional<std::string> Get(Part part, bool default_port = false) const;
+  // Replaces the part (a scheme the transport does not speak is taken too); nullopt removes it.
+  void Set(Part part, const std::optional<std::string>& value);
+  // The whole URL, or the parser's error.
+  Result<std::string> Text() const;
+
+ private:
+  void* handle_;
+};
+
+// A query's keys and their values, keys in ascending order.
+using QueryValues = std::map<std::string, std::vector<std::string>>;
+
+// The pairs of a query ("a=1&b=&c"), keys and values form-decoded; a pair without "=" has an
+// empty value, empty pairs are skipped.
+QueryValues ParseQuery(std::string_view query);
+// Each value as one key=value pair, keys in ascending order, form-encoded, joined by "&". With
+// `brackets_in_keys`, "[" and "]" stay as they are in keys (values keep "%5B" and "%5D").
+std::string EncodeForm(const QueryValues& values, bool brackets_in_keys = false);
+
+}  // namespace qv::http

@@ -1,0 +1,89 @@
+#include "qv/url.hpp"
+
+#include <curl/curl.h>
+
+#include "qv/ascii.hpp"
+
+namespace qv::http {
+
+namespace {
+
+CURLUPart PartOf(Url::Part p) {
+  switch (p) {
+    case Url::Part::kScheme: return CURLUPART_SCHEME;
+    case Url::Part::kHost: return CURLUPART_HOST;
+    case Url::Part::kPort: return CURLUPART_PORT;
+    case Url::Part::kPath: return CURLUPART_PATH;
+    case Url::Part::kQuery: return CURLUPART_QUERY;
+    case Url::Part::kFragment: return CURLUPART_FRAGMENT;
+  }
+  return CURLUPART_URL;
+}
+
+CURLU* Handle(void* h) { return static_cast<CURLU*>(h); }
+
+}  // namespace
+
+Url::Url() : handle_(curl_url()) {}
+Url::~Url() { curl_url_cleanup(Handle(handle_)); }
+
+Err Url::Parse(const std::string& text, bool as_written) {
+  const CURLUcode uc = curl_url_set(Handle(handle_), CURLUPART_URL, text.c_str(),
+                                    as_written ? CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS : 0);
+  return uc == CURLUE_OK ? nullptr : MakeError(curl_url_strerror(uc));
+}
+
+std::optional<std::string> Url::Get(Part part, bool default_port) const {
+  char* v = nullptr;
+  const CURLUcode uc =
+      curl_url_get(Handle(handle_), PartOf(part), &v, part == Part::kPort && default_port ? CURLU_DEFAULT_PORT : 0);
+  std::optional<std::string> out;
+  if (uc == CURLUE_OK && v) out = v;
+  curl_free(v);
+  return out;
+}
+
+void Url::Set(Part part, const std::optional<std::string>& value) {
+  curl_url_set(Handle(handle_), PartOf(part), value ? value->c_str() : nullptr,
+               part == Part::kScheme ? CURLU_NON_SUPPORT_SCHEME : 0);
+}
+
+Result<std::string> Url::Text() const {
+  char* full = nullptr;
+  const CURLUcode uc = curl_url_get(Handle(handle_), CURLUPART_URL, &full, 0);
+  Result<std::string> out;
+  if (uc == CURLUE_OK && full) out.value = full;
+  else out.err = MakeError(curl_url_strerror(uc));
+  curl_free(full);
+  return out;
+}
+
+QueryValues ParseQuery(std::string_view qs) {
+  QueryValues query;
+  size_t pos = 0;
+  while (pos <= qs.size()) {
+    size_t amp = qs.find('&', pos);
+    std::string_view pair = qs.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
+    if (!pair.empty()) {
+      size_t eq = pair.find('=');
+      query[QueryUnescape(pair.substr(0, eq))].push_back(eq == std::string_view::npos ? "" : QueryUnescape(pair.substr(eq + 1)));
+    }
+    if (amp == std::string_view::npos) break;
+    pos = amp + 1;
+  }
+  return query;
+}
+
+std::string EncodeForm(const QueryValues& values, bool brackets_in_keys) {
+  std::string out;
+  for (const auto& [k, vals] : values) {
+    const std::string key = QueryEscape(k, brackets_in_keys);
+    for (const auto& val : vals) {
+      if (!out.empty()) out.push_back('&');
+      out += key + "=" + QueryEscape(val);
+    }
+  }
+  return out;
+}
+
+}  // namespace qv::http
