@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cloudprovider/internal/base64.hpp"
 #include "qv/aws/credentials.hpp"
 #include "qv/aws/sts.hpp"
+#include "qv/base64.hpp"
 
 namespace quorvane::cloudprovider::aws {
 
@@ -29,11 +29,11 @@ qv::Result<std::string> GetCloudId() {
   for (const auto& [name, value] : req.headers) headers[name].push_back(value);
 
   nlohmann::ordered_json payload;
-  payload["sts_request_body"] = StdBase64(req.body);
-  payload["sts_request_headers"] = StdBase64(nlohmann::json(headers).dump(-1, ' ', false, kReplace));
+  payload["sts_request_body"] = qv::EncodeBase64(req.body);
+  payload["sts_request_headers"] = qv::EncodeBase64(nlohmann::json(headers).dump(-1, ' ', false, kReplace));
   payload["sts_request_method"] = req.method;
-  payload["sts_request_url"] = StdBase64(req.URL());
-  return {StdBase64(payload.dump(-1, ' ', false, kReplace)), nullptr};
+  payload["sts_request_url"] = qv::EncodeBase64(req.URL());
+  return {qv::EncodeBase64(payload.dump(-1, ' ', false, kReplace)), nullptr};
 }
 
 }  // namespace quorvane::cloudprovider::aws

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cloudprovider/internal/base64.hpp"
 #include "qv/ascii.hpp"
+#include "qv/base64.hpp"
 #include "qv/context.hpp"
 #include "qv/http.hpp"
 
@@ -109,7 +109,7 @@ qv::Result<std::string> GetCloudId(const std::string& object_id) {
           return {{}, qv::MakeError(std::string("failed to unmarshal azure-ad identity metadata response. Error: ") +
                                     problem + " " + resp.body)};
       }
-      return {StdBase64(token), nullptr};
+      return {qv::EncodeBase64(token), nullptr};
     }
 
     last_message = "failed to read azure-ad identity metadata response. Error: invalid status code - " +

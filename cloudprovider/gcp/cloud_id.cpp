@@ -1,7 +1,7 @@
 #include "cloudprovider/gcp/cloud_id.hpp"
 
 #include "client/records/auth/model_auth.hpp"
-#include "cloudprovider/internal/base64.hpp"
+#include "qv/base64.hpp"
 #include "qv/gcp/idtoken.hpp"
 
 namespace quorvane::cloudprovider::gcp {
@@ -15,7 +15,7 @@ qv::Result<std::string> GetCloudID(const std::string& audience) {
   auto token = source.value->GetToken(ctx);
   if (token.err) return {{}, qv::WrapError("signed JWT is not available: " + token.err->Error(), token.err)};
   if (!token.value.Valid()) return {{}, qv::MakeError("signed JWT is invalid")};
-  return {StdBase64(token.value.value), nullptr};
+  return {qv::EncodeBase64(token.value.value), nullptr};
 }
 
 }  // namespace quorvane::cloudprovider::gcp

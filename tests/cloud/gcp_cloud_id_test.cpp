@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloudprovider/gcp/cloud_id.hpp"
+#include "qv/base64.hpp"
 #include "qv/gcp/jwt.hpp"
 #include "stand_in.hpp"
 
@@ -44,17 +45,10 @@ int64_t Now() {
 
 // An ID token as Google would issue it; the signature does not matter to the plugin.
 std::string IdToken(const std::string& audience, int64_t exp) {
-  return qv::gcp::Base64UrlEncode(R"({"alg":"RS256","typ":"JWT"})") + "." +
-         qv::gcp::Base64UrlEncode(
+  return qv::EncodeBase64URL(R"({"alg":"RS256","typ":"JWT"})") + "." +
+         qv::EncodeBase64URL(
              nlohmann::json{{"aud", audience}, {"exp", exp}, {"iss", "https://accounts.google.com"}}.dump()) +
          ".c2lnbmF0dXJl";
-}
-
-std::string StdBase64(const std::string& s) {
-  std::string out(4 * ((s.size() + 2) / 3), '\0');
-  out.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                             reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size())));
-  return out;
 }
 
 class GcpCloudIdTest : public ::testing::Test {
@@ -100,10 +94,10 @@ class ServiceAccountTest : public GcpCloudIdTest {
     const std::string jwt = req.get_param_value("assertion");
     size_t d1 = jwt.find('.'), d2 = jwt.find('.', d1 + 1);
     if (d1 == std::string::npos || d2 == std::string::npos) return fail("not a JWT");
-    auto sig = qv::gcp::Base64UrlDecode(jwt.substr(d2 + 1));
+    auto sig = qv::DecodeBase64URL(jwt.substr(d2 + 1));
     if (!sig || !VerifyRs256(key_.get(), jwt.substr(0, d2), *sig)) return fail("bad signature");
-    auto header = nlohmann::json::parse(qv::gcp::Base64UrlDecode(jwt.substr(0, d1)).value_or("{}"));
-    auto claims = nlohmann::json::parse(qv::gcp::Base64UrlDecode(jwt.substr(d1 + 1, d2 - d1 - 1)).value_or("{}"));
+    auto header = nlohmann::json::parse(qv::DecodeBase64URL(jwt.substr(0, d1)).value_or("{}"));
+    auto claims = nlohmann::json::parse(qv::DecodeBase64URL(jwt.substr(d1 + 1, d2 - d1 - 1)).value_or("{}"));
     if (header.value("alg", "") != "RS256" || header.value("kid", "") != "key-1") return fail("header");
     if (claims.value("iss", "") != "plugin@proj.iam.gserviceaccount.com" ||
         claims.value("aud", "") != token_.Base() + "/token")
@@ -141,7 +135,7 @@ TEST_F(ServiceAccountTest, PayloadIsTheIdTokenForTheAudience) {
   ASSERT_EQ(Audiences(), std::vector<std::string>{"https://gateway.example"});
   auto token = cloudtest::DecodeStdBase64(r.value);
   ASSERT_TRUE(token);
-  auto claims = nlohmann::json::parse(*qv::gcp::Base64UrlDecode(token->substr(token->find('.') + 1,
+  auto claims = nlohmann::json::parse(*qv::DecodeBase64URL(token->substr(token->find('.') + 1,
                                                                                token->rfind('.') - token->find('.') - 1)));
   EXPECT_EQ(claims["aud"], "https://gateway.example");
 }
@@ -252,7 +246,7 @@ TEST_F(MetadataServerTest, PayloadIsTheIdentityToken) {
   // Base64 of the token text as the server sent it.
   auto token = cloudtest::DecodeStdBase64(r.value);
   ASSERT_TRUE(token);
-  EXPECT_EQ(r.value, StdBase64(*token));
+  EXPECT_EQ(r.value, qv::EncodeBase64(*token));
   auto exp = qv::gcp::JwtExpiry(*token);
   ASSERT_FALSE(exp.err);
   EXPECT_GT(exp.value, std::chrono::system_clock::now());

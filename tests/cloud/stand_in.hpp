@@ -19,6 +19,7 @@
 
 #include <httplib.h>
 
+#include "qv/base64.hpp"
 #include "tests/support/closed_port.hpp"
 
 namespace cloudtest {
@@ -165,30 +166,9 @@ class TempDir {
 
 // Standard Base64 decoding (the payloads are standard Base64).
 inline std::optional<std::string> DecodeStdBase64(const std::string& in) {
-  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  if (in.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  size_t pad = 0;
-  for (size_t i = 0; i < in.size(); ++i) {
-    char c = in[i];
-    if (c == '=') {
-      if (i + 2 < in.size()) return std::nullopt;
-      ++pad;
-      continue;
-    }
-    if (pad) return std::nullopt;
-    size_t v = kAlphabet.find(c);
-    if (v == std::string::npos) return std::nullopt;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((acc >> bits) & 0xff));
-    }
-  }
-  return out;
+  auto r = qv::DecodeBase64(in);
+  if (r.err) return std::nullopt;
+  return std::move(r.value);
 }
 
 // Every variable that steers a cloud credential source, and the proxy variables.

@@ -1,9 +1,8 @@
-// Durations, UUIDs, quoted text, ASCII letter case and percent-encoding.
+// Durations, UUIDs and quoted text.
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "qv/ascii.hpp"
 #include "qv/duration.hpp"
 #include "qv/quote.hpp"
 #include "qv/uuid.hpp"
@@ -238,28 +237,6 @@ TEST(Quote, EscapesWhatIsNotPrintable) {
       {"\xED\xA0\x80", "\"\\xed\\xa0\\x80\""},  // a surrogate is not UTF-8
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(Quote(in), out);
-}
-
-TEST(Ascii, EqualFoldFoldsOnlyAsciiLetters) {
-  EXPECT_TRUE(EqualFoldASCII("Content-Type", "content-TYPE"));
-  EXPECT_TRUE(EqualFoldASCII("", ""));
-  EXPECT_FALSE(EqualFoldASCII("abc", "abcd"));
-  EXPECT_FALSE(EqualFoldASCII("a[", "A{"));  // '[' and '{' are 32 apart, as letters are
-  EXPECT_FALSE(EqualFoldASCII("\xc3\xa9", "\xc3\x89"));  // é and É: not ASCII, not folded
-  EXPECT_TRUE(EqualFoldASCII("\xc3\xa9", "\xc3\xa9"));
-}
-
-TEST(Ascii, PercentEncodeKeepsUnreservedBytesOnly) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"AZaz09-._~", "AZaz09-._~"},
-      {"a b+c=d&e", "a%20b%2Bc%3Dd%26e"},
-      {"/path/x", "%2Fpath%2Fx"},
-      {"\xc3\xa9", "%C3%A9"},
-      {std::string("\0\x7f", 2), "%00%7F"},
-      {"", ""},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(PercentEncode(in), out) << in;
-  EXPECT_EQ(PercentEncode("/path/a b", true), "/path/a%20b");
 }
 
 }  // namespace

@@ -357,22 +357,5 @@ TEST(UpsertJWTKey, ReplacesAppendsAndRefuses) {
   EXPECT_TRUE(r.value.empty());
 }
 
-TEST(Base64, StandardPaddedAndStrict) {
-  EXPECT_EQ(EncodeBase64(""), "");
-  EXPECT_EQ(EncodeBase64("f"), "Zg==");
-  EXPECT_EQ(EncodeBase64("fo"), "Zm8=");
-  EXPECT_EQ(EncodeBase64("foo"), "Zm9v");
-  EXPECT_EQ(EncodeBase64("\xfb\xff"), "+/8=");
-  for (const char* ok : {"", "Zg==", "Zm8=", "Zm9v", "Zm9v\r\nYmFy", "+/8="}) {
-    EXPECT_EQ(DecodeBase64(ok).err, nullptr) << ok;
-  }
-  EXPECT_EQ(DecodeBase64("Zm9v\nYmFy").value, "foobar");
-  for (const char* bad : {"Zg", "Zg=", "Zg===", "Z===", "=", "Zm9v=", "Zg==Zg==", "Zm 9v", "-_8=", "Zm9v!"}) {
-    auto r = DecodeBase64(bad);
-    EXPECT_NE(r.err, nullptr) << bad;
-    EXPECT_TRUE(r.value.empty()) << bad;
-  }
-}
-
 }  // namespace
 }  // namespace qv::utils

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "qv/ascii.hpp"
+#include "qv/base64.hpp"
 #include "qv/gcp/jwt.hpp"
 #include "qv/http.hpp"
 
@@ -86,11 +87,11 @@ class ServiceAccountSource : public IDTokenSource {
                                      {"exp", now + std::chrono::seconds(kAssertionLifetime).count()},
                                      {"target_audience", audience_}};
     constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
-    const std::string signing_input = Base64UrlEncode(header.dump(-1, ' ', false, kReplace)) + "." +
-                                      Base64UrlEncode(claims.dump(-1, ' ', false, kReplace));
+    const std::string signing_input = EncodeBase64URL(header.dump(-1, ' ', false, kReplace)) + "." +
+                                      EncodeBase64URL(claims.dump(-1, ' ', false, kReplace));
     auto sig = SignRS256(private_key_, signing_input);
     if (sig.err) return {{}, sig.err};
-    const std::string assertion = signing_input + "." + Base64UrlEncode(sig.value);
+    const std::string assertion = signing_input + "." + EncodeBase64URL(sig.value);
 
     http::Request req;
     req.method = "POST";

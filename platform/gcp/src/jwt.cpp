@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "qv/base64.hpp"
+
 namespace qv::gcp {
 namespace {
-
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::string OpenSslError() {
   unsigned long e = ERR_get_error();
@@ -24,46 +24,6 @@ std::string OpenSslError() {
 }
 
 }  // namespace
-
-std::string Base64UrlEncode(std::string_view data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < data.size(); i += 3) {
-    uint32_t v = (uint8_t(data[i]) << 16) | (uint8_t(data[i + 1]) << 8) | uint8_t(data[i + 2]);
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back(kAlphabet[v & 63]);
-  }
-  if (size_t rest = data.size() - i; rest > 0) {
-    uint32_t v = uint8_t(data[i]) << 16;
-    if (rest == 2) v |= uint8_t(data[i + 1]) << 8;
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    if (rest == 2) out.push_back(kAlphabet[(v >> 6) & 63]);
-  }
-  return out;
-}
-
-std::optional<std::string> Base64UrlDecode(std::string_view text) {
-  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
-  if (text.size() % 4 == 1) return std::nullopt;
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    size_t v = kAlphabet.find(c);
-    if (v == std::string_view::npos) return std::nullopt;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((acc >> bits) & 0xff));
-    }
-  }
-  return out;
-}
 
 Result<std::string> SignRS256(const std::string& private_key_pem, std::string_view data) {
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(private_key_pem.data(), int(private_key_pem.size())),
@@ -90,7 +50,7 @@ Result<std::chrono::system_clock::time_point> JwtExpiry(std::string_view jwt) {
   size_t first = jwt.find('.');
   size_t second = first == std::string_view::npos ? first : jwt.find('.', first + 1);
   if (second == std::string_view::npos) return {{}, MakeError("jwt: not a compact JWT")};
-  auto claims_text = Base64UrlDecode(jwt.substr(first + 1, second - first - 1));
+  auto claims_text = DecodeBase64URL(jwt.substr(first + 1, second - first - 1));
   if (!claims_text) return {{}, MakeError("jwt: the claims are not base64url")};
   nlohmann::json claims = nlohmann::json::parse(*claims_text, nullptr, false);
   if (claims.is_discarded() || !claims.is_object()) return {{}, MakeError("jwt: the claims are not a JSON object")};

@@ -1,43 +1,23 @@
 #include "tls.hpp"
 
 #include <openssl/bn.h>
-#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
-#include <openssl/x509v3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
+#include "qv/openssl.hpp"
+
 namespace qv::standin {
-namespace {
-
-std::string SslError(const std::string& what) {
-  char buf[256];
-  ERR_error_string_n(ERR_get_error(), buf, sizeof(buf));
-  return what + ": " + buf;
-}
-
-bool AddExt(X509* cert, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  if (!ext) return false;
-  const bool ok = X509_add_ext(cert, ext, -1) == 1;
-  X509_EXTENSION_free(ext);
-  return ok;
-}
-
-}  // namespace
 
 GatewayCert MakeSelfSignedCert() {
   GatewayCert out;
   out.key.reset(EVP_EC_gen("P-256"));
   if (!out.key) {
-    out.error = SslError("key");
+    out.error = openssl::ErrorText("key");
     return out;
   }
   out.cert.reset(X509_new());
@@ -57,15 +37,16 @@ GatewayCert MakeSelfSignedCert() {
                              -1, 0);
   X509_set_issuer_name(c, name);
   X509_set_pubkey(c, out.key.get());
-  if (!AddExt(c, NID_basic_constraints, "critical,CA:TRUE") ||
-      !AddExt(c, NID_key_usage, "critical,digitalSignature,keyCertSign") ||
-      !AddExt(c, NID_ext_key_usage, "serverAuth") || !AddExt(c, NID_subject_key_identifier, "hash") ||
-      !AddExt(c, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")) {
-    out.error = SslError("extensions");
+  if (!openssl::AddExtension(c, NID_basic_constraints, "critical,CA:TRUE") ||
+      !openssl::AddExtension(c, NID_key_usage, "critical,digitalSignature,keyCertSign") ||
+      !openssl::AddExtension(c, NID_ext_key_usage, "serverAuth") ||
+      !openssl::AddExtension(c, NID_subject_key_identifier, "hash") ||
+      !openssl::AddExtension(c, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")) {
+    out.error = openssl::ErrorText("extensions");
     return out;
   }
   if (X509_sign(c, out.key.get(), EVP_sha256()) <= 0) {
-    out.error = SslError("sign");
+    out.error = openssl::ErrorText("sign");
     return out;
   }
 
@@ -85,7 +66,7 @@ GatewayCert MakeSelfSignedCert() {
   fclose(f);
   if (!written) {
     std::remove(path.c_str());
-    out.error = SslError("write certificate");
+    out.error = openssl::ErrorText("write certificate");
     return out;
   }
   out.pem_path = path;

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "qv/base64.hpp"
+
 namespace qv::standin::x509 {
 
 KeyPtr NewKey() {
@@ -144,28 +146,12 @@ std::string CommonName(const std::string& der) {
   return buf;
 }
 
-std::string EncodeBase64(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
+std::string EncodeBase64(const std::string& bytes) { return qv::EncodeBase64(bytes); }
 
 bool DecodeBase64(const std::string& text, std::string& out) {
-  out.clear();
-  if (text.size() % 4 != 0) return false;
-  if (text.empty()) return true;
-  std::string buf(text.size() / 4 * 3, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(buf.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (n < 0) return false;
-  size_t len = static_cast<size_t>(n);
-  if (text[text.size() - 1] == '=') --len;
-  if (text[text.size() - 2] == '=') --len;
-  buf.resize(len);
-  out = std::move(buf);
-  return true;
+  auto r = qv::DecodeBase64(text);
+  out = std::move(r.value);
+  return !r.err;
 }
 
 }  // namespace qv::standin::x509

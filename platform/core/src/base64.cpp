@@ -1,55 +1,62 @@
-#include "common/utils/base64.hpp"
+#include "qv/base64.hpp"
 
 #include <array>
 #include <cstdint>
 
-namespace qv::utils {
+namespace qv {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kStd[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kURL[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-constexpr std::array<int8_t, 256> MakeDecodeTable() {
+// Each byte's place in the alphabet, or -1.
+constexpr std::array<int8_t, 256> DecodeTable(const char* alphabet) {
   std::array<int8_t, 256> t{};
   for (auto& v : t) v = -1;
-  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
   return t;
 }
-constexpr auto kDecode = MakeDecodeTable();
+constexpr auto kStdDecode = DecodeTable(kStd);
+constexpr auto kURLDecode = DecodeTable(kURL);
 
-qv::Err Illegal(size_t offset) { return qv::MakeError("illegal base64 data at input byte " + std::to_string(offset)); }
-
-}  // namespace
-
-std::string EncodeBase64(std::string_view data) {
+std::string Encode(std::string_view data, const char* alphabet, bool pad) {
   std::string out;
   out.reserve((data.size() + 2) / 3 * 4);
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   size_t i = 0;
   for (; i + 3 <= data.size(); i += 3) {
     uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8) | p[i + 2];
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back(kAlphabet[v & 63]);
+    out.push_back(alphabet[(v >> 18) & 63]);
+    out.push_back(alphabet[(v >> 12) & 63]);
+    out.push_back(alphabet[(v >> 6) & 63]);
+    out.push_back(alphabet[v & 63]);
   }
   size_t rest = data.size() - i;
   if (rest == 1) {
     uint32_t v = uint32_t{p[i]} << 16;
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out += "==";
+    out.push_back(alphabet[(v >> 18) & 63]);
+    out.push_back(alphabet[(v >> 12) & 63]);
+    if (pad) out += "==";
   } else if (rest == 2) {
     uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8);
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back('=');
+    out.push_back(alphabet[(v >> 18) & 63]);
+    out.push_back(alphabet[(v >> 12) & 63]);
+    out.push_back(alphabet[(v >> 6) & 63]);
+    if (pad) out.push_back('=');
   }
   return out;
 }
 
-qv::Result<std::string> DecodeBase64(std::string_view text) {
-  qv::Result<std::string> r;
+Err Illegal(size_t offset) { return MakeError("illegal base64 data at input byte " + std::to_string(offset)); }
+
+}  // namespace
+
+std::string EncodeBase64(std::string_view data) { return Encode(data, kStd, true); }
+std::string EncodeBase64Raw(std::string_view data) { return Encode(data, kStd, false); }
+std::string EncodeBase64URL(std::string_view data) { return Encode(data, kURL, false); }
+
+Result<std::string> DecodeBase64(std::string_view text) {
+  Result<std::string> r;
   std::string& out = r.value;
   out.reserve(text.size() / 4 * 3);
   uint32_t quantum = 0;
@@ -76,7 +83,7 @@ qv::Result<std::string> DecodeBase64(std::string_view text) {
       if (have + pad == 4) ended = true;
       continue;
     }
-    int8_t v = kDecode[c];
+    int8_t v = kStdDecode[c];
     if (v < 0 || pad > 0) {
       r.err = Illegal(pad > 0 ? last_data : i);
       out.clear();
@@ -110,4 +117,23 @@ qv::Result<std::string> DecodeBase64(std::string_view text) {
   return r;
 }
 
-}  // namespace qv::utils
+std::optional<std::string> DecodeBase64URL(std::string_view text) {
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  if (text.size() % 4 == 1) return std::nullopt;
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    const int8_t v = kURLDecode[static_cast<unsigned char>(c)];
+    if (v < 0) return std::nullopt;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xff));
+    }
+  }
+  return out;
+}
+
+}  // namespace qv

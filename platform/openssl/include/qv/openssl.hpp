@@ -1,0 +1,58 @@
+#pragma once
+// OpenSSL handles that free themselves, OpenSSL's error text, the bytes of a memory BIO, and
+// one X.509 v3 extension added to a certificate.
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/buffer.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+#include <string>
+
+namespace qv::openssl {
+
+template <class T, void (*Free)(T*)>
+struct Deleter {
+  void operator()(T* p) const { Free(p); }
+};
+template <class T, void (*Free)(T*)>
+using Ptr = std::unique_ptr<T, Deleter<T, Free>>;
+
+using PkeyPtr = Ptr<EVP_PKEY, EVP_PKEY_free>;
+using X509Ptr = Ptr<X509, X509_free>;
+using BioPtr = Ptr<BIO, BIO_free_all>;
+using BnPtr = Ptr<BIGNUM, BN_free>;
+
+// "what: <OpenSSL's first queued error>", or only "what" when none is queued; the queue is
+// emptied.
+inline std::string ErrorText(const std::string& what) {
+  const unsigned long e = ERR_get_error();
+  char buf[256] = {0};
+  if (e) ERR_error_string_n(e, buf, sizeof buf);
+  ERR_clear_error();
+  return what + (e ? std::string(": ") + buf : std::string());
+}
+
+// What a memory BIO holds.
+inline std::string BioText(BIO* bio) {
+  BUF_MEM* mem = nullptr;
+  BIO_get_mem_ptr(bio, &mem);
+  return mem ? std::string(mem->data, mem->length) : std::string();
+}
+
+// Adds the extension `nid` with the configuration text `value` to a self-issued certificate.
+inline bool AddExtension(X509* cert, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  if (!ext) return false;
+  const bool ok = X509_add_ext(cert, ext, -1) == 1;
+  X509_EXTENSION_free(ext);
+  return ok;
+}
+
+}  // namespace qv::openssl

@@ -1,0 +1,57 @@
+// URLs and query strings of the transport library.
+#include "qv/url.hpp"
+
+#include <gtest/gtest.h>
+
+namespace qv::http {
+namespace {
+
+using Part = Url::Part;
+
+TEST(Url, PartsAsWrittenOrResolved) {
+  Url written;
+  ASSERT_EQ(written.Parse("http://Host:8080/a/../b?x=1#frag", /*as_written=*/true), nullptr);
+  EXPECT_EQ(written.Get(Part::kPath), "/a/../b");
+  EXPECT_EQ(written.Get(Part::kQuery), "x=1");
+  EXPECT_EQ(written.Get(Part::kFragment), "frag");
+  EXPECT_EQ(written.Get(Part::kPort), "8080");
+
+  Url resolved;
+  ASSERT_EQ(resolved.Parse("https://host/a/../b"), nullptr);
+  EXPECT_EQ(resolved.Get(Part::kPath), "/b");
+  EXPECT_EQ(resolved.Get(Part::kPort), std::nullopt);
+  EXPECT_EQ(resolved.Get(Part::kPort, /*default_port=*/true), "443");
+  EXPECT_EQ(resolved.Get(Part::kQuery), std::nullopt);
+  // A reference is resolved against the URL held.
+  ASSERT_EQ(resolved.Parse("../c?y=2"), nullptr);
+  EXPECT_EQ(resolved.Text().value, "https://host/c?y=2");
+}
+
+TEST(Url, SchemesAndErrors) {
+  Url u;
+  EXPECT_NE(u.Parse("gopher+x://host/"), nullptr);  // not a scheme the transport speaks
+  ASSERT_EQ(u.Parse("gopher+x://host/", /*as_written=*/true), nullptr);
+  u.Set(Part::kScheme, "http");
+  u.Set(Part::kHost, "example.test");
+  u.Set(Part::kPort, "81");
+  EXPECT_EQ(u.Text().value, "http://example.test:81/");
+  u.Set(Part::kPort, std::nullopt);
+  EXPECT_EQ(u.Text().value, "http://example.test/");
+  Url bad;
+  auto err = bad.Parse("http://[::1/", true);
+  ASSERT_NE(err, nullptr);
+  EXPECT_FALSE(err->Error().empty());
+  EXPECT_NE(bad.Text().err, nullptr);  // nothing was read
+}
+
+TEST(Url, QueryStrings) {
+  const QueryValues q = ParseQuery("a=1&b=&c&&a=%5B2%5D+x");
+  EXPECT_EQ(q, (QueryValues{{"a", {"1", "[2] x"}}, {"b", {""}}, {"c", {""}}}));
+  EXPECT_EQ(EncodeForm(q), "a=1&a=%5B2%5D+x&b=&c=");
+  EXPECT_EQ(EncodeForm({{"k[]", {"[v]", " "}}}), "k%5B%5D=%5Bv%5D&k%5B%5D=+");
+  EXPECT_EQ(EncodeForm({{"k[]", {"[v]", " "}}}, /*brackets_in_keys=*/true), "k[]=%5Bv%5D&k[]=+");
+  EXPECT_EQ(EncodeForm({}), "");
+}
+
+}  // namespace
+}  // namespace qv::http
