@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "client/operations/pki.hpp"
-#include "common/utils/base64.hpp"
+#include "qv/base64.hpp"
 #include "qv/status.hpp"
 
 namespace qv::ua {
@@ -48,7 +48,7 @@ quorvane::GetPKICertificate BuildGetPKICertificate(const std::string& issuer_nam
                                                    const std::string& token) {
   quorvane::GetPKICertificate rec;
   rec.SetCertIssuerName(issuer_name);
-  rec.SetCsrDataBase64(utils::EncodeBase64(EncodePEM("CERTIFICATE REQUEST", csr.DER())));
+  rec.SetCsrDataBase64(qv::EncodeBase64(EncodePEM("CERTIFICATE REQUEST", csr.DER())));
   rec.SetToken(token);
   return rec;
 }
@@ -74,7 +74,7 @@ qv::Result<MintResult> ChainFromAnswer(const quorvane::GetPKICertificateOutput& 
   auto one = ParseCertificate(data);
   if (!one.err) {
     chain.push_back(std::move(one.value));
-  } else if (one.err->Error().find("expected 1 PEM blocks") != std::string::npos) {
+  } else if (qv::ErrorAs<CertificateCountError>(one.err)) {
     auto all = ParseCertificates(data);
     if (all.err) {
       r.err = Internal("failed to parse certificate from response", all.err);
@@ -88,7 +88,7 @@ qv::Result<MintResult> ChainFromAnswer(const quorvane::GetPKICertificateOutput& 
 
   Certificate root;
   if (answer.HasParentCert()) {
-    auto der = utils::DecodeBase64(answer.GetParentCert());
+    auto der = qv::DecodeBase64(answer.GetParentCert());
     if (der.err) {
       r.err = Internal("failed to decode base64 certificate chain from response", der.err);
       return r;

@@ -10,7 +10,7 @@
 #include <climits>
 #include <system_error>
 
-#include "common/utils/base64.hpp"
+#include "qv/base64.hpp"
 #include "qv/quote.hpp"
 
 namespace qv::ua {
@@ -61,60 +61,58 @@ std::string OpenSSLReason(const char* fallback) {
 
 // ---- certificates and requests ----
 
-qv::Result<Certificate> Certificate::ParseDER(std::string_view der) {
-  qv::Result<Certificate> r;
-  if (der.empty()) {
-    r.err = qv::MakeError("x509: malformed certificate: no data");
-    return r;
-  }
-  if (der.size() > static_cast<size_t>(LONG_MAX)) {
-    r.err = qv::MakeError("x509: malformed certificate: too long");
-    return r;
-  }
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
-  const unsigned char* start = p;
-  X509* x = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  if (x == nullptr) {
-    r.err = qv::MakeError("x509: malformed certificate: " + OpenSSLReason("invalid DER"));
-    return r;
-  }
-  std::shared_ptr<X509> owned(x, X509_free);
-  size_t used = static_cast<size_t>(p - start);
-  if (used != der.size()) {
-    r.err = qv::MakeError("x509: trailing data");
-    return r;
-  }
-  r.value.der_ = std::string(der);
-  r.value.x509_ = std::move(owned);
-  return r;
-}
+namespace {
 
-qv::Result<CertificateRequest> CertificateRequest::ParseDER(std::string_view der) {
-  qv::Result<CertificateRequest> r;
+// How each kind of object is read and freed, and its name in messages.
+template <class T>
+struct DERKind;
+template <>
+struct DERKind<X509> {
+  static constexpr const char* kName = "certificate";
+  static X509* Read(const unsigned char** p, long n) { return d2i_X509(nullptr, p, n); }
+  static void Free(X509* x) { X509_free(x); }
+};
+template <>
+struct DERKind<X509_REQ> {
+  static constexpr const char* kName = "certificate request";
+  static X509_REQ* Read(const unsigned char** p, long n) { return d2i_X509_REQ(nullptr, p, n); }
+  static void Free(X509_REQ* x) { X509_REQ_free(x); }
+};
+
+}  // namespace
+
+template <class Self, class T>
+qv::Result<Self> ParsedDER<Self, T>::ParseDER(std::string_view der) {
+  using Kind = DERKind<T>;
+  qv::Result<Self> r;
   if (der.empty()) {
-    r.err = qv::MakeError("x509: malformed certificate request: no data");
+    r.err = qv::MakeError(std::string("x509: malformed ") + Kind::kName + ": no data");
     return r;
   }
   if (der.size() > static_cast<size_t>(LONG_MAX)) {
-    r.err = qv::MakeError("x509: malformed certificate request: too long");
+    r.err = qv::MakeError(std::string("x509: malformed ") + Kind::kName + ": too long");
     return r;
   }
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
   const unsigned char* start = p;
-  X509_REQ* req = d2i_X509_REQ(nullptr, &p, static_cast<long>(der.size()));
-  if (req == nullptr) {
-    r.err = qv::MakeError("x509: malformed certificate request: " + OpenSSLReason("invalid DER"));
+  T* x = Kind::Read(&p, static_cast<long>(der.size()));
+  if (x == nullptr) {
+    r.err = qv::MakeError(std::string("x509: malformed ") + Kind::kName + ": " + OpenSSLReason("invalid DER"));
     return r;
   }
-  std::shared_ptr<X509_REQ> owned(req, X509_REQ_free);
+  std::shared_ptr<T> owned(x, Kind::Free);
   if (static_cast<size_t>(p - start) != der.size()) {
     r.err = qv::MakeError("x509: trailing data");
     return r;
   }
-  r.value.der_ = std::string(der);
-  r.value.req_ = std::move(owned);
+  ParsedDER& held = r.value;
+  held.der_ = std::string(der);
+  held.held_ = std::move(owned);
   return r;
 }
+
+template class ParsedDER<Certificate, X509>;
+template class ParsedDER<CertificateRequest, X509_REQ>;
 
 // ---- PEM ----
 
@@ -199,7 +197,7 @@ std::optional<PEMBlock> DecodePEM(std::string_view data, std::string_view& out_r
     body.reserve(end_index);
     for (char c : rest.substr(0, end_index))
       if (c != ' ' && c != '\t') body.push_back(c);
-    auto bytes = qv::utils::DecodeBase64(body);
+    auto bytes = qv::DecodeBase64(body);
     if (bytes.err) continue;
     block.bytes = std::move(bytes.value);
 
@@ -211,7 +209,7 @@ std::optional<PEMBlock> DecodePEM(std::string_view data, std::string_view& out_r
 }
 
 std::string EncodePEM(std::string_view type, std::string_view bytes) {
-  std::string b64 = qv::utils::EncodeBase64(bytes);
+  std::string b64 = qv::EncodeBase64(bytes);
   std::string out = "-----BEGIN " + std::string(type) + "-----\n";
   for (size_t i = 0; i < b64.size(); i += 64) {
     out.append(b64, i, 64);
@@ -254,7 +252,7 @@ qv::Result<Certificate> ParseCertificate(std::string_view pem) {
     return r;
   }
   if (all.value.size() != 1) {
-    r.err = qv::MakeError("expected 1 PEM blocks; got " + std::to_string(all.value.size()));
+    r.err = std::make_shared<CertificateCountError>(all.value.size());
     return r;
   }
   r.value = std::move(all.value.front());

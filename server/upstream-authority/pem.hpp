@@ -1,6 +1,7 @@
 #pragma once
 // X.509 certificates and certificate signing requests (OpenSSL), PEM blocks, and reading
 // PEM certificates from texts and files.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,35 +16,35 @@ typedef struct X509_req_st X509_REQ;
 
 namespace qv::ua {
 
-// One X.509 certificate: its DER bytes and the parsed form. A default-constructed one holds
-// neither (it has no DER bytes).
-class Certificate {
+// An object of OpenSSL read from DER (a certificate, a certificate request): its DER bytes and
+// the parsed form, shared by copies. A default-constructed one holds neither (it has no DER
+// bytes). Self is the class that derives from it; T the OpenSSL type it holds.
+template <class Self, class T>
+class ParsedDER {
  public:
-  Certificate() = default;
-  // Exactly one DER certificate, nothing after it.
-  static qv::Result<Certificate> ParseDER(std::string_view der);
+  // Exactly one DER object, nothing after it.
+  static qv::Result<Self> ParseDER(std::string_view der);
   const std::string& DER() const { return der_; }
-  X509* x509() const { return x509_.get(); }
+
+ protected:
+  T* held() const { return held_.get(); }
 
  private:
   std::string der_;
-  std::shared_ptr<X509> x509_;
+  std::shared_ptr<T> held_;
+};
+
+// One X.509 certificate.
+class Certificate : public ParsedDER<Certificate, X509> {
+ public:
+  X509* x509() const { return held(); }
 };
 using Certificates = std::vector<Certificate>;
 
-// A PKCS #10 certificate signing request: its DER bytes and the parsed form. The signature
-// is not checked.
-class CertificateRequest {
+// A PKCS #10 certificate signing request. The signature is not checked.
+class CertificateRequest : public ParsedDER<CertificateRequest, X509_REQ> {
  public:
-  CertificateRequest() = default;
-  // Exactly one DER request, nothing after it.
-  static qv::Result<CertificateRequest> ParseDER(std::string_view der);
-  const std::string& DER() const { return der_; }
-  X509_REQ* x509_req() const { return req_.get(); }
-
- private:
-  std::string der_;
-  std::shared_ptr<X509_REQ> req_;
+  X509_REQ* x509_req() const { return held(); }
 };
 
 // One PEM block.
@@ -66,8 +67,19 @@ std::string EncodePEM(std::string_view type, std::string_view bytes);
 // ("expected block type %q; got %q") and hold exactly one DER certificate
 // ("unable to parse %q PEM block %d: <reason>", counted from 1). No block: "no PEM blocks".
 qv::Result<Certificates> ParseCertificates(std::string_view pem);
-// Exactly one certificate; the blocks are checked as above, one by one, before their count:
+// The error of a text that holds well-formed certificates, but not exactly one:
 // "expected 1 PEM blocks; got %d".
+class CertificateCountError : public qv::ErrorValue {
+ public:
+  explicit CertificateCountError(std::size_t count) : count_(count) {}
+  std::string Error() const override { return "expected 1 PEM blocks; got " + std::to_string(count_); }
+  std::size_t count() const { return count_; }
+
+ private:
+  std::size_t count_;
+};
+// Exactly one certificate; the blocks are checked as above, one by one, before their count
+// (a CertificateCountError).
 qv::Result<Certificate> ParseCertificate(std::string_view pem);
 // Every certificate of a PEM file, read whole; a read failure gives its error.
 qv::Result<Certificates> LoadCertificates(const std::string& path);

@@ -97,6 +97,12 @@ TEST(PEM, CertificateReadersTable) {
     } else {
       ASSERT_NE(one.err, nullptr) << c.name;
       EXPECT_EQ(one.err->Error().rfind(c.one_error, 0), 0u) << c.name << ": " << one.err->Error();
+      // A caller tells a count other than one from a block that does not parse by the error's kind.
+      auto count = qv::ErrorAs<CertificateCountError>(one.err);
+      EXPECT_EQ(count != nullptr, c.one_error.rfind("expected 1 PEM blocks", 0) == 0) << c.name;
+      if (count) {
+        EXPECT_EQ(count->count(), static_cast<size_t>(c.all_count)) << c.name;
+      }
     }
   }
 }
