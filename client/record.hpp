@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -364,6 +365,13 @@ qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::
 // Copies (assigns) or moves every property of the record `from` into `to`, of one record type.
 void CopyFields(const RecordDesc& desc, void* to, const void* from);
 void MoveFields(const RecordDesc& desc, void* to, void* from) noexcept;
+// Moves the record `from` into `to` (of one record type; each with its hold): `to` takes the
+// arena and every value of `from`, and frees the arena it held only afterwards, once the old
+// values that lived in it were replaced. O(properties); nothing is copied.
+inline void MoveRecord(const RecordDesc& desc, void* to, ArenaHold& to_hold, void* from, ArenaHold& from_hold) noexcept {
+  std::unique_ptr<Arena> old(detail::StorageAccess::TakeArena(to_hold, from_hold));
+  MoveFields(desc, to, from);
+}
 // The record as a map from JSON key to value (ToMap).
 Map<Any> RecordToMap(const RecordDesc& desc, const void* record);
 
@@ -494,8 +502,7 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
   inl Name::Name() = default;                                                                       \
   inl Name::Name(const Name& o) : Name() { ::quorvane::codec::CopyFields(Descriptor(), this, &o); } \
   inl Name::Name(Name&& o) noexcept : Name() {                                                      \
-    ::quorvane::RecordBase<Name>::operator=(std::move(o)); /* takes the arena along */              \
-    ::quorvane::codec::MoveFields(Descriptor(), this, &o);                                          \
+    ::quorvane::codec::MoveRecord(Descriptor(), this, *this, &o, o); /* takes the arena along */    \
   }                                                                                                 \
   /* A copy first, so that assigning a part of this record to it is safe. */                        \
   inl Name& Name::operator=(const Name& o) {                                                        \
@@ -506,10 +513,7 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
     return *this;                                                                                   \
   }                                                                                                 \
   inl Name& Name::operator=(Name&& o) noexcept {                                                    \
-    if (this != &o) {                                                                               \
-      ::quorvane::RecordBase<Name>::operator=(std::move(o));                                        \
-      ::quorvane::codec::MoveFields(Descriptor(), this, &o);                                        \
-    }                                                                                               \
+    if (this != &o) ::quorvane::codec::MoveRecord(Descriptor(), this, *this, &o, o);               \
     return *this;                                                                                   \
   }                                                                                                 \
   inl Name::~Name() = default;                                                                      \
