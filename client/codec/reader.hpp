@@ -1,0 +1,128 @@
+#pragma once
+// What the codec's reader and its piecewise reader of large answers share (not part of the
+// codec's interface).
+#include <cstddef>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "client/codec.hpp"
+#include "client/codec/simdjson_internals.hpp"
+
+namespace quorvane::codec {
+
+inline const char* JsonKindName(element_type t) {
+  switch (t) {
+    case element_type::ARRAY: return "array";
+    case element_type::OBJECT: return "object";
+    case element_type::INT64:
+    case element_type::UINT64:
+    case element_type::DOUBLE: return "number";
+    case element_type::STRING: return "string";
+    case element_type::BOOL: return "bool";
+    case element_type::NULL_VALUE: return "null";
+  }
+  return "value";
+}
+
+struct Reader {
+  bool strict = false;
+  Arena* arena = nullptr;  // where new texts, lists and boxed records go; null: the heap
+  qv::Err first;    // the first error in data order
+  int mismatches = 0;  // every mismatch, reported or not
+  // Where the value being read sits, for messages: "Record.key".
+  std::string_view record;
+  std::string_view key;
+
+  void Mismatch(element e, const TypeDesc& t, const char* detail = nullptr) {
+    ++mismatches;
+    if (first) return;
+    std::string msg = "json: cannot unmarshal ";
+    msg += JsonKindName(e.type());
+    if (detail) {
+      msg += ' ';
+      msg += detail;
+    }
+    if (!record.empty()) {
+      msg += " into field ";
+      msg.append(record);
+      msg += '.';
+      msg.append(key);
+    } else {
+      msg += " into value";
+    }
+    msg += " of type ";
+    msg.append(t.kind == Kind::kRecord ? t.record().name : t.name);
+    first = qv::MakeError(std::move(msg));
+  }
+  void Fail(std::string msg) {
+    ++mismatches;
+    if (!first) first = qv::MakeError(std::move(msg));
+  }
+
+  // The value inside the optional storage `slot` (of type opt), made present when absent.
+  void* Present(const TypeDesc& opt, void* slot) {
+    return opt.opt_has(slot) ? const_cast<void*>(opt.opt_get(slot)) : opt.opt_emplace(slot, arena);
+  }
+  void SetText(Text& t, std::string_view s) {
+    if (arena) detail::StorageAccess::SetText(t, s, *arena);
+    else t.assign(s);
+  }
+  // Reads e into the value v of type t (v already holds an empty value of t).
+  void Read(element e, const TypeDesc& t, void* v);
+  void ReadList(element arr, const TypeDesc& t, void* v);
+  void ReadRecord(element e, const RecordDesc& rd, void* rec);
+  void ReadAny(element e, Any& out);
+};
+
+
+// The thread's parser of whole documents, and the one whose first stage splits large answers.
+simdjson::dom::parser& ThreadParser();
+simdjson::dom::parser& ThreadSplitter();
+
+// What a decoded record is made of goes into the record's own arena; other targets (lists,
+// maps, scalars at the top) keep their values on the heap, since they have no arena to carry.
+inline Arena* ArenaFor(const TypeDesc& t, void* v, std::size_t hint) {
+  if (t.kind != Kind::kRecord) return nullptr;
+  return &detail::StorageAccess::ArenaOf(*t.record_hold(v), hint);
+}
+
+// The typed form of an answer takes about one and a half times as many bytes as its text.
+inline std::size_t ArenaHint(std::size_t text_size) { return text_size + text_size / 2; }
+
+// The most memory one reading may add to a record's arena: the typed form of an answer takes
+// about one and a half times its text, and even lists of small objects in large records stay
+// far below this. More means an answer made to exhaust memory: it is refused.
+inline std::size_t ReadingBudget(std::size_t text_size) {
+  constexpr std::size_t kFloor = std::size_t{64} << 20;
+  constexpr std::size_t kTimesText = 64;
+  return kFloor + (text_size > (static_cast<std::size_t>(-1) - kFloor) / kTimesText ? static_cast<std::size_t>(-1) - kFloor
+                                                                                    : text_size * kTimesText);
+}
+
+// Holds the arena to the budget of one reading, and lifts the limit afterwards.
+class BudgetScope {
+ public:
+  BudgetScope(Arena* a, std::size_t text_size) : a_(a) {
+    if (a_) a_->SetLimit(a_->Reserved() + ReadingBudget(text_size));
+  }
+  ~BudgetScope() {
+    if (a_) a_->SetLimit(static_cast<std::size_t>(-1));
+  }
+  BudgetScope(const BudgetScope&) = delete;
+  BudgetScope& operator=(const BudgetScope&) = delete;
+
+ private:
+  Arena* a_;
+};
+
+inline qv::Err OutOfMemory(bool budget) {
+  return qv::MakeError(budget ? "json: the answer would take too much memory to read (more than 64 times its size)"
+                              : "json: out of memory while reading the answer");
+}
+
+// Reads a large answer in pieces (client/codec/pieces.cpp); false when it is to be read whole.
+// With `err` the result of the reading.
+bool ReadInPieces(const TypeDesc& type, void* value, std::string_view json, std::size_t spare, qv::Err& err);
+
+}  // namespace quorvane::codec
