@@ -6,6 +6,8 @@
 // Prints, in MB and as multiples of the payload: the resident memory at the peak of the decode
 // (the payload text itself included, the process's own footprint before the text left out),
 // and what the process still holds once the decoded record is freed (the text left out).
+// Then, for each form of assignment, what a record that is assigned a freshly decoded item
+// 10,000 times holds at the end: the bytes in arenas and the growth of resident memory.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,11 @@
 #include <sstream>
 #include <string>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "client/records/items/model_item.hpp"
 #include "client/records/secrets/model_list_items_in_path_output.hpp"
 
 namespace {
@@ -71,6 +78,68 @@ int main(int argc, char** argv) {
                 "after the record is freed the process holds %.1f MB more than before the decode\n",
                 round, round == 1 ? "first in this process" : "warm", ms, payload / 1e3 / ms, MB(peak - start),
                 static_cast<double>(peak - start) / payload, MB(after - before));
+  }
+
+  // Reassignment: a record that lives on, assigned one decoded answer after another.
+  constexpr int kRounds = 10000;
+  auto decoded = [&item] {
+    quorvane::Item v;
+    if (auto err = quorvane::FromJSON(item, v)) std::fprintf(stderr, "decode failed: %s\n", err->Error().c_str());
+    return v;
+  };
+  double one_record = 0;
+  auto reassign = [&](const char* form, auto&& step) {
+    const long rss = Status("VmRSS");
+    const std::size_t arenas = quorvane::detail::LiveArenaBytes();
+    for (int i = 0; i < kRounds; ++i) step();
+    std::printf("reassignment, %d times, %s: arenas hold %.2f MB (one answer's record: %.3f MB), resident +%.1f MB\n",
+                kRounds, form, MB(static_cast<long>(quorvane::detail::LiveArenaBytes() - arenas)), one_record,
+                MB(Status("VmRSS") - rss));
+  };
+  {
+    const std::size_t arenas = quorvane::detail::LiveArenaBytes();
+    const quorvane::Item probe = decoded();
+    one_record = MB(static_cast<long>(quorvane::detail::LiveArenaBytes() - arenas));
+  }
+  {
+    quorvane::Item keep = decoded();
+    reassign("keep = std::move(tmp)", [&] {
+      quorvane::Item tmp = decoded();
+      keep = std::move(tmp);
+    });
+  }
+  {
+    std::optional<quorvane::Item> keep = decoded();
+    reassign("optional = std::move(tmp)", [&] {
+      quorvane::Item tmp = decoded();
+      keep = std::move(tmp);
+    });
+  }
+  {
+    std::vector<quorvane::Item> keep(1);
+    reassign("vec[0] = std::move(tmp)", [&] {
+      quorvane::Item tmp = decoded();
+      keep[0] = std::move(tmp);
+    });
+    reassign("vec[0] = tmp (a copy)", [&] {
+      const quorvane::Item tmp = decoded();
+      keep[0] = tmp;
+    });
+  }
+  {
+    quorvane::Item keep = decoded();
+    reassign("std::swap(keep, tmp)", [&] {
+      quorvane::Item tmp = decoded();
+      std::swap(keep, tmp);
+    });
+  }
+  {
+    quorvane::Item keep = decoded();
+    reassign("keep.SetItemGeneralInfo(decoded record, moved)", [&] {
+      quorvane::ItemGeneralInfo info;
+      (void)quorvane::FromJSON(std::string(R"({"display_metadata":"a decoded record of its own"})"), info);
+      keep.SetItemGeneralInfo(std::move(info));
+    });
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -144,6 +145,13 @@ qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::
 // Copies (assigns) or moves every property of the record `from` into `to`, of one record type.
 void CopyFields(const RecordDesc& desc, void* to, const void* from);
 void MoveFields(const RecordDesc& desc, void* to, void* from) noexcept;
+// Moves the record `from` into `to` (of one record type; each with its hold): `to` takes the
+// arena and every value of `from`, and frees the arena it held only afterwards, once the old
+// values that lived in it were replaced. O(properties); nothing is copied.
+inline void MoveRecord(const RecordDesc& desc, void* to, ArenaHold& to_hold, void* from, ArenaHold& from_hold) noexcept {
+  std::unique_ptr<Arena> old(detail::StorageAccess::TakeArena(to_hold, from_hold));
+  MoveFields(desc, to, from);
+}
 // The record as a map from JSON key to value (ToMap).
 Map<Any> RecordToMap(const RecordDesc& desc, const void* record);
 

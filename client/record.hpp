@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -371,8 +372,7 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
   inl Name::Name() = default;                                                                       \
   inl Name::Name(const Name& o) : Name() { ::quorvane::codec::CopyFields(Descriptor(), this, &o); } \
   inl Name::Name(Name&& o) noexcept : Name() {                                                      \
-    ::quorvane::RecordBase<Name>::operator=(std::move(o)); /* takes the arena along */              \
-    ::quorvane::codec::MoveFields(Descriptor(), this, &o);                                          \
+    ::quorvane::codec::MoveRecord(Descriptor(), this, *this, &o, o); /* takes the arena along */    \
   }                                                                                                 \
   /* A copy first, so that assigning a part of this record to it is safe. */                        \
   inl Name& Name::operator=(const Name& o) {                                                        \
@@ -383,10 +383,7 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
     return *this;                                                                                   \
   }                                                                                                 \
   inl Name& Name::operator=(Name&& o) noexcept {                                                    \
-    if (this != &o) {                                                                               \
-      ::quorvane::RecordBase<Name>::operator=(std::move(o));                                        \
-      ::quorvane::codec::MoveFields(Descriptor(), this, &o);                                        \
-    }                                                                                               \
+    if (this != &o) ::quorvane::codec::MoveRecord(Descriptor(), this, *this, &o, o);               \
     return *this;                                                                                   \
   }                                                                                                 \
   inl Name::~Name() = default;                                                                      \

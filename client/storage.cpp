@@ -56,6 +56,9 @@ ChunkCache& Cache() {
 
 std::atomic<std::size_t> g_codec_cache{kDefaultCodecCache};
 
+// Bytes held in the chunks of every arena of the process.
+std::atomic<std::size_t> g_arena_bytes{0};
+
 }  // namespace
 
 std::size_t CodecCache() { return g_codec_cache.load(std::memory_order_relaxed); }
@@ -74,6 +77,7 @@ struct Arena::Chunk {
 Arena::Arena(std::size_t hint) : next_size_(std::clamp(hint, kFirstChunkMin, kLargeChunk)) {}
 
 Arena::~Arena() {
+  g_arena_bytes.fetch_sub(reserved_, std::memory_order_relaxed);
   for (Chunk* c = chunks_; c;) {
     Chunk* next = c->next;
     if (!c->mapped) std::free(c);
@@ -122,6 +126,7 @@ void Arena::AddChunk(std::size_t at_least) {
   cur_ = reinterpret_cast<std::uintptr_t>(c + 1);
   end_ = reinterpret_cast<std::uintptr_t>(mem) + bytes;
   reserved_ += bytes;
+  g_arena_bytes.fetch_add(bytes, std::memory_order_relaxed);
   // Later chunks grow, up to the huge-page size.
   next_size_ = std::min(kLargeChunk, next_size_ * 2);
 }
@@ -136,6 +141,8 @@ std::ostream& operator<<(std::ostream& os, const Text& t) { return os << t.view(
 void Text::FreeHeap(const char* p) noexcept { delete[] p; }
 
 namespace detail {
+
+std::size_t LiveArenaBytes() { return g_arena_bytes.load(std::memory_order_relaxed); }
 
 void* TakeHugeChunks(std::size_t bytes) {
   if (bytes == kLargeChunk)

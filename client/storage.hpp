@@ -60,6 +60,9 @@ void* TakeHugeChunks(std::size_t bytes);
 void GiveHugeChunks(void* mem, std::size_t bytes);
 // Asks the kernel to back the whole 2 MiB pages within [p, p + n) with huge pages.
 void AdviseHugePages(void* p, std::size_t n);
+// Bytes that the chunks of every arena of the process hold at this moment (what decoded
+// records keep of their answers), for tests and measurements.
+std::size_t LiveArenaBytes();
 
 // Whether a value that the codec placed in an arena owns nothing outside the arena, so that
 // its destructor has nothing to do and is skipped when the arena's lists and boxes end. Texts,
@@ -178,27 +181,18 @@ struct ArenaLimit : std::bad_alloc {
 };
 
 // The arena of a record that was decoded: made on first use, carried along by moves, never
-// by copies (a copy holds its content on the heap). Assigning from another hold keeps both
-// arenas, since the assigned record's old values may still be in its own until they are
-// replaced.
+// by copies (a copy holds its content on the heap). A record that is assigned (moved or
+// copied into) takes the other's arena and frees its own once its old values are replaced
+// (codec::MoveRecord): it holds the arena of what it holds now, however many answers were
+// assigned to it before. The hold itself is not assignable: the arena must outlive the values
+// that are replaced.
 class ArenaHold {
  public:
   ArenaHold() noexcept = default;
   ArenaHold(const ArenaHold&) noexcept {}
   ArenaHold(ArenaHold&& o) noexcept : a_(o.a_) { o.a_ = nullptr; }
-  ArenaHold& operator=(const ArenaHold&) noexcept { return *this; }
-  ArenaHold& operator=(ArenaHold&& o) noexcept {
-    if (this != &o && o.a_) {
-      if (!a_) {
-        a_ = o.a_;
-      } else {
-        a_->Adopt(*o.a_);
-        delete o.a_;
-      }
-      o.a_ = nullptr;
-    }
-    return *this;
-  }
+  ArenaHold& operator=(const ArenaHold&) = delete;
+  ArenaHold& operator=(ArenaHold&&) = delete;
   ~ArenaHold() { delete a_; }
 
  private:
@@ -624,9 +618,16 @@ class OptionalBox {
     }
     return *this;
   }
+  // A record in an arena is not assigned in place (its destructor may be skipped with the
+  // arena's, so what it took over would be lost): the box gets a record of its own instead.
   OptionalBox& operator=(T v) {
-    if (p_) *get() = std::move(v);
-    else p_ = Tag(new T(std::move(v)), false);
+    if (p_ && !(p_ & 1)) {
+      *get() = std::move(v);
+    } else {
+      T* fresh = new T(std::move(v));
+      reset();
+      p_ = Tag(fresh, false);
+    }
     return *this;
   }
   ~OptionalBox() { reset(); }
@@ -694,6 +695,16 @@ class Nullable {
 namespace detail {
 // What the codec does to storage that users cannot: place values in an arena.
 struct StorageAccess {
+  // Gives `to` the arena of `from`, which is left without one; answers the arena `to` held,
+  // for the caller to free once nothing lives in it any more.
+  static Arena* TakeArena(ArenaHold& to, ArenaHold& from) noexcept {
+    Arena* old = to.a_;
+    to.a_ = from.a_;
+    from.a_ = nullptr;
+    return old;
+  }
+  // Bytes the hold's arena holds in chunks (0 without one).
+  static std::size_t ArenaBytes(const ArenaHold& h) noexcept { return h.a_ ? h.a_->Reserved() : 0; }
   // The arena of a hold, made when it has none.
   static Arena& ArenaOf(ArenaHold& h, std::size_t hint) {
     if (!h.a_) h.a_ = new Arena(hint);

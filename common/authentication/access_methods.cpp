@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "client/operations/auth.hpp"
+#include "common/config/client.hpp"
 #include "common/authentication/authentication.hpp"
 #include "cloudprovider/aws/cloud_id.hpp"
 #include "cloudprovider/azure/cloud_id.hpp"
@@ -91,7 +92,7 @@ void ResetCloudIdentitySources() { SetCloudIdentitySources(PlatformCloudIdentity
 qv::Result<std::string> authenticate(const qv::Context& ctx, quorvane::V2ApiService& client,
                                      const config::Config& cfg, quorvane::Auth record) {
   record.SetAccessId(cfg.QuorvaneAccessID);
-  auto out = client.Auth(ctx).Body(std::move(record)).Execute();
+  auto out = client.Auth(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit)).Body(std::move(record)).Execute();
   if (out.err) return {"", AuthenticationFailed(cfg, out.err)};
   // An answer without a token is no login: storing it would leave every later request
   // without a token.

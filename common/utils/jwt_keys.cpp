@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/operations/secrets.hpp"
+#include "common/config/client.hpp"
 #include "common/utils/base64.hpp"
 #include "qv/quote.hpp"
 #include "qv/status.hpp"
@@ -40,10 +41,13 @@ Exchange Describe(const qv::Context& ctx, const ServiceAccess& service, const st
   quorvane::DescribeItem rec;
   rec.SetName(name);
   rec.SetToken(token);
-  auto out = client->V2Api->DescribeItem(ctx).Body(std::move(rec)).Execute();
+  auto out = client->V2Api->DescribeItem(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit))
+                 .Body(std::move(rec))
+                 .Execute();
   return {out.response, out.err};
 }
 
+// `ctx` carries the limit of the document's answer.
 Exchange GetValue(const qv::Context& ctx, const ServiceAccess& service, const std::string& name,
                   const std::string& token, std::optional<quorvane::Map<quorvane::Any>>& answer) {
   auto client = ClientOf(service);
@@ -65,7 +69,9 @@ Exchange Update(const qv::Context& ctx, const ServiceAccess& service, const std:
   rec.SetValue(value);
   rec.SetFormat("json");
   rec.SetToken(token);
-  auto out = client->V2Api->UpdateSecretVal(ctx).Body(std::move(rec)).Execute();
+  auto out = client->V2Api->UpdateSecretVal(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit))
+                 .Body(std::move(rec))
+                 .Execute();
   return {out.response, out.err};
 }
 
@@ -78,7 +84,9 @@ Exchange Create(const qv::Context& ctx, const ServiceAccess& service, const std:
   rec.SetValue(value);
   rec.SetFormat("json");
   rec.SetToken(token);
-  auto out = client->V2Api->CreateSecret(ctx).Body(std::move(rec)).Execute();
+  auto out = client->V2Api->CreateSecret(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit))
+                 .Body(std::move(rec))
+                 .Execute();
   return {out.response, out.err};
 }
 
@@ -313,9 +321,11 @@ qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cf
   if (!exists.value) return r;
 
   std::optional<quorvane::Map<quorvane::Any>> answer;
-  Exchange first = GetValue(ctx, service, name, TokenOf(service), answer);
+  const qv::Context doc_ctx =
+      qv::http::WithMaxResponseBody(ctx, config::KeyDocumentAnswerLimit(cfg.JWTKeysRetentionMaxCount));
+  Exchange first = GetValue(doc_ctx, service, name, TokenOf(service), answer);
   Exchange out = retryOnUnauthorized(first.response, first.err, service, kActionGet, [&](const std::string& token) {
-    return GetValue(ctx, service, name, token, answer);
+    return GetValue(doc_ctx, service, name, token, answer);
   });
   if (out.err) {
     r.err = out.err;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "client/operations/pki.hpp"
+#include "common/config/client.hpp"
 #include "qv/base64.hpp"
 #include "qv/status.hpp"
 
@@ -134,7 +135,9 @@ qv::Result<MintResult> MintX509CA(const qv::Context& ctx, const utils::ServiceAc
     return r;
   }
   auto record = BuildGetPKICertificate(issuer_name, csr, service.token ? service.token() : std::string());
-  auto out = client->V2Api->GetPKICertificate(ctx).Body(std::move(record)).Execute();
+  auto out = client->V2Api->GetPKICertificate(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit))
+                 .Body(std::move(record))
+                 .Execute();
   if (out.err) {
     r.err = PlainRequestError(out.err);
     return r;

@@ -28,11 +28,13 @@
 namespace quorvane {
 namespace {
 
+using qv::http::MaxResponseBody;
 using qv::http::NewCurlClient;
 using qv::http::ProxyMode;
 using qv::http::RedirectPolicy;
 using qv::http::Request;
 using qv::http::TransportSettings;
+using qv::http::WithMaxResponseBody;
 using testing::Loopback;
 using Ms = std::chrono::milliseconds;
 
@@ -148,6 +150,24 @@ TEST(Transport, ResponseBodyLimit) {
     auto fits = client->Do(Post(server.Origin() + "/x?n=" + std::to_string(1 << 20) + how));
     ASSERT_EQ(fits.err, nullptr) << qv::ErrorText(fits.err);
     EXPECT_EQ(fits.response->body.size(), size_t{1} << 20);
+
+    // A call's context lowers the limit for that call, never raises it.
+    const qv::Context small = WithMaxResponseBody(qv::Context::Background(), 64 << 10);
+    auto over = client->Do(Post(server.Origin() + "/x?n=" + std::to_string((64 << 10) + 4) + how, "{}", small));
+    ASSERT_NE(over.err, nullptr);
+    EXPECT_NE(over.err->Error().find("response body larger than 65536 bytes"), std::string::npos) << over.err->Error();
+    auto within = client->Do(Post(server.Origin() + "/x?n=" + std::to_string(64 << 10) + how, "{}", small));
+    ASSERT_EQ(within.err, nullptr) << qv::ErrorText(within.err);
+    const qv::Context large = WithMaxResponseBody(qv::Context::Background(), 4 << 20);
+    auto still = client->Do(Post(server.Origin() + "/x?n=" + std::to_string(2 << 20) + how, "{}", large));
+    ASSERT_NE(still.err, nullptr);
+    EXPECT_NE(still.err->Error().find("response body larger than 1048576 bytes"), std::string::npos) << still.err->Error();
+    // Without a limit of its own, the client takes the context's.
+    auto unlimited = NewCurlClient(TransportSettings{});
+    auto capped = unlimited->Do(Post(server.Origin() + "/x?n=" + std::to_string((64 << 10) + 4) + how, "{}", small));
+    ASSERT_NE(capped.err, nullptr);
+    EXPECT_EQ(MaxResponseBody(small), std::size_t{64} << 10);
+    EXPECT_EQ(MaxResponseBody(qv::Context::Background()), 0u);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +33,18 @@ TEST(ClientTransportSettings, AreThePluginsSettings) {
   EXPECT_EQ(s.redirects, qv::http::RedirectPolicy::kSameOrigin);
   EXPECT_EQ(s.ca_file, "") << "system roots";
   EXPECT_EQ(s.max_response_body, std::size_t{16} << 20);
+}
+
+// The key document's answer may hold 4 KiB for each key that pruning keeps and for 256 more,
+// but never more than the largest limit.
+TEST(AnswerLimits, KeyDocumentFitsItsLargestKeyCount) {
+  EXPECT_EQ(KeyDocumentAnswerLimit(0), (std::size_t{64} << 10) + 266 * (std::size_t{4} << 10));
+  EXPECT_EQ(KeyDocumentAnswerLimit(10), KeyDocumentAnswerLimit(0));
+  EXPECT_EQ(KeyDocumentAnswerLimit(100), (std::size_t{64} << 10) + 356 * (std::size_t{4} << 10));
+  EXPECT_EQ(KeyDocumentAnswerLimit(5000), kLargestAnswerLimit);
+  EXPECT_EQ(KeyDocumentAnswerLimit(std::numeric_limits<std::int64_t>::max()), kLargestAnswerLimit);
+  EXPECT_LE(kAnswerLimit, kLargestAnswerLimit);
+  EXPECT_LE(kLargestAnswerLimit, ClientTransportSettings().max_response_body);
 }
 
 TEST(BuildClient, OnlyServerIsTheGatewayAndNothingElseIsSet) {

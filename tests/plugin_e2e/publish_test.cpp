@@ -1,5 +1,10 @@
 // PublishJWTKeyAndSubscribe end to end: the key document in the stand-in gateway's static
 // secret, and the host's answers.
+#include <signal.h>
+
+#include <fstream>
+#include <functional>
+
 #include "tests/plugin_e2e/fixture.hpp"
 
 namespace e2e {
@@ -165,6 +170,88 @@ TEST_F(PluginE2E, ConfigurePrunesExpiredKeysAtOnce) {
         return e.message == "[pruneExpiredJWTKeys] pruning expired keys" && e.fields.value("removed", 0) == 1;
       },
       milliseconds(2000)));
+}
+
+// The peak resident memory of a process, in bytes, from its own accounting.
+long PeakResidentBytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
+  return -1;
+}
+
+// Every call of a publish accepts an answer as large as what it reads can be: a key document at
+// the most keys it holds (as many as pruning keeps, and as many more as publishing adds before
+// the next pruning) loads; a gateway answer far larger than that is an error to the host,
+// and the plugin stays up, below 256 MB at its peak.
+TEST_F(PluginE2E, OversizedAnswersAreErrorsAndThePluginStaysSmall) {
+  Launch(Build::kReleased);
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  ASSERT_TRUE(Publish("k0", "pub-0", 0).status.ok());
+
+  // The largest document: 266 keys (10 kept, 256 published since), each with a public key of
+  // the size of a 4096-bit RSA key's (552 bytes), and an expiry far ahead.
+  {
+    const std::string pub(550, '\x30');
+    nlohmann::json keys = nlohmann::json::array();
+    for (int i = 0; i < 266; ++i)
+      keys.push_back({{"key_id", "key-" + std::to_string(i) + std::string(28, 'x')},
+                      {"public_key", std::string(736, 'A')},
+                      {"expires_at", UnixNow() + 86400}});
+    world->secrets->Set(kSecretName, nlohmann::json{{"keys", keys}}.dump());
+    auto r = Publish("k-new", pub, UnixNow() + 86400);
+    ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  }
+
+  // 16 MiB of empty objects as the key document's answer (just within what the transport
+  // itself accepts), then a 2 MiB item description.
+  std::string empties = R"({"value":[)";
+  empties.reserve((16u << 20) + 64);
+  while (empties.size() + 5 <= (16u << 20)) empties += "{},";
+  empties.back() = ']';
+  empties += "}";
+  std::string item = R"({"item_name":")" + std::string(2u << 20, 'n') + "\"}";
+  struct Case {
+    const char* name;
+    std::function<void()> arm, disarm;
+  };
+  const Case cases[] = {
+      {"key document", [&] { world->secrets->SetRawValueAnswer(empties); },
+       [&] { world->secrets->SetRawValueAnswer(std::nullopt); }},
+      {"item description",
+       [&] {
+         world->gw.Route("/describe-item", [&](const Gateway::Call&) {
+           Gateway::Reply r;
+           r.body = item;
+           return r;
+         });
+       },
+       [&] {
+         world->gw.Route("/describe-item", [this](const Gateway::Call& c) { return world->secrets->Describe(c.body); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arm();
+    auto r = Publish("k1", "pub-1", 0);
+    c.disarm();
+    EXPECT_EQ(r.responses, 0);
+    EXPECT_EQ(r.status.error_code(), grpc::StatusCode::INTERNAL) << r.status.error_message();
+    EXPECT_EQ(r.status.error_message().rfind("[PublishJWTKeyAndSubscribe] could not load JWT keys from Quorvane secret", 0),
+              0u)
+        << r.status.error_message();
+    EXPECT_NE(r.status.error_message().find("response body larger than"), std::string::npos) << r.status.error_message();
+    // Still up, and still serving.
+    ASSERT_EQ(::kill(host->pid(), 0), 0);
+    auto again = Publish("k1", "pub-1", 0);
+    EXPECT_TRUE(again.status.ok()) << again.status.error_message();
+  }
+  const long peak = PeakResidentBytes(host->pid());
+  ASSERT_GT(peak, 0);
+  RecordProperty("peak_resident_bytes", std::to_string(peak));
+  EXPECT_LT(peak, 256l << 20) << "the plugin's peak resident memory: " << peak << " bytes";
 }
 
 }  // namespace

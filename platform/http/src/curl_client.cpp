@@ -22,6 +22,11 @@ namespace qv::http {
 
 namespace {
 
+// The key under which WithMaxResponseBody keeps its limit.
+struct MaxResponseBodyKey {
+  bool operator==(const MaxResponseBodyKey&) const = default;
+};
+
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -369,9 +374,13 @@ class CurlClient : public HttpClient {
 
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
-    ex.max_body = s_.max_response_body;
+    // The smaller of the client's limit and the one the caller's context sets (0: none).
+    const std::size_t call_limit = MaxResponseBody(req.ctx);
+    ex.max_body = s_.max_response_body == 0 || (call_limit != 0 && call_limit < s_.max_response_body)
+                      ? call_limit
+                      : s_.max_response_body;
     // A body announced larger than the limit ends the exchange before it is read.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s_.max_response_body));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ex.max_body));
 
     // Run the transfer, waking up when the context is cancelled.
     CURLM* m = conn->multi;
@@ -417,7 +426,7 @@ class CurlClient : public HttpClient {
     if (result != CURLE_OK) {
       std::string what = errbuf[0] ? errbuf : curl_easy_strerror(result);
       if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED)
-        what = "response body larger than " + std::to_string(s_.max_response_body) + " bytes";
+        what = "response body larger than " + std::to_string(ex.max_body) + " bytes";
       else if (ex.refused_resend)
         what = "the connection closed after the request was sent, without an answer; the request was not sent again";
       Release(key, std::move(conn), false);
@@ -445,6 +454,16 @@ class CurlClient : public HttpClient {
 };
 
 }  // namespace
+
+Context WithMaxResponseBody(const Context& parent, std::size_t bytes) {
+  return WithValue(parent, MaxResponseBodyKey{}, bytes);
+}
+
+std::size_t MaxResponseBody(const Context& ctx) {
+  const std::any* v = ctx.Value(MaxResponseBodyKey{});
+  const std::size_t* bytes = v ? std::any_cast<std::size_t>(v) : nullptr;
+  return bytes ? *bytes : 0;
+}
 
 HttpClientPtr NewCurlClient(const TransportSettings& settings) { return std::make_shared<CurlClient>(settings); }
 

@@ -102,6 +102,13 @@ struct TransportSettings {
   // when a kept-alive connection closes after it was written, the failure reaches the caller.
 };
 
+// A child of ctx under which an exchange accepts a response body of at most `bytes` (after
+// gzip decoding), or the client's own max_response_body when that is smaller: a caller that
+// knows how large an answer can be bounds what one answer makes it hold. 0 sets no limit.
+Context WithMaxResponseBody(const Context& parent, std::size_t bytes);
+// The limit that WithMaxResponseBody set on ctx (the nearest one), or 0 when none was set.
+std::size_t MaxResponseBody(const Context& ctx);
+
 // The libcurl implementation: HTTP/1.1, keep-alive connection reuse per host.
 HttpClientPtr NewCurlClient(const TransportSettings& settings);
 
