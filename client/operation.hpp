@@ -1,5 +1,6 @@
 #pragma once
-// The operation template. An area declares its operations in one table, one line each:
+// The operation template. An area declares its operations in one table, one line each
+// (client/operations/<area>.def):
 //
 //   #define QV_OPS_AUTH(X)
 //     X(Auth,         "/auth",          Auth,         Record(AuthOutput), Post)
@@ -11,14 +12,24 @@
 // request column `_`), DeleteOptional (DELETE, body optional), PostList (a list of request
 // records sent as one JSON array).
 //
-// The area header expands the table with QV_DECLARE_OPERATIONS (the request builders) and
-// the area source with QV_DEFINE_OPERATIONS (the two V2ApiService methods of each
-// operation); every call then runs through ExecuteOperation (client/api_client.cpp).
+// Every column is a C++ name: the variant one of detail::variant, the response kind one of
+// detail::kind, the request record a record of namespace quorvane (through detail::request).
+// V2ApiService's header (client/api_client.hpp) turns each line into one type with QV_OP_FWD,
+// detail::Line<Api<Operation>Request>, an Op (client/operation_decl.hpp), and declares the two
+// methods with QV_OP_METHODS; everything below is built from that Op by ordinary templates.
+//
+// The area header (client/operations/<area>.hpp) expands the table with QV_DECLARE_OPERATIONS:
+// one builder class per operation, derived from detail::Builder. The area source
+// (client/operations/<area>.cpp) expands it with QV_DEFINE_OPERATIONS: V2ApiService's two
+// methods of each operation and the area's part of the catalogue. A call runs
+//   Api<Operation>Request::Execute -> V2ApiService::<Operation>Execute -> detail::Execute
+//   -> detail::ExecuteOperation (client/execute.cpp).
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,8 +39,6 @@
 namespace quorvane {
 
 namespace detail {
-
-enum class Variant { kPost, kPostOptional, kNoBody, kDeleteOptional, kPostList };
 
 struct OperationSpec {
   const char* key;   // "V2ApiService.<Operation>"
@@ -53,23 +62,33 @@ struct ResultRef {
 qv::http::ResponsePtr ExecuteOperation(APIClient* client, const qv::Context& ctx, const OperationSpec& op,
                                        BodyRef body, ResultRef result, qv::Err& err);
 
+template <class T>
+BodyRef BodyOf(const std::optional<T>& b) {
+  return b ? BodyRef{&codec::TypeOf<T>::get(), &*b} : BodyRef{};
+}
+
 // The request builder every operation's builder derives from: the context, the service, the
 // typed field and the body. Each setter returns a new builder.
-template <class Self, class Req>
-class RequestBuilder {
+template <class Self, class Shape = ShapeOf<Self>, Variant = Shape::variant>
+class Builder : public Shape {
  public:
-  RequestBuilder(qv::Context ctx, V2ApiService* service) : ctx_(std::move(ctx)), ApiService(service) {}
-  Self Body(Req body) const {
+  static constexpr bool kHasBody = true;
+  // What Body and the typed setter take: the request record, or a list of them for PostList.
+  using Typed = std::conditional_t<Shape::variant == Variant::kPostList, std::optional<List<typename Shape::Request>>,
+                                   typename Shape::Request>;
+
+  Builder(qv::Context ctx, V2ApiService* service) : ctx_(std::move(ctx)), ApiService(service) {}
+  Self Body(Typed body) const {
     Self s = static_cast<const Self&>(*this);
     s.body_ = std::move(body);
     return s;
   }
   const qv::Context& ctx() const { return ctx_; }
-  const std::optional<Req>& body() const { return body_; }
-  const std::optional<Req>& typed() const { return typed_; }
+  const std::optional<Typed>& body() const { return body_; }
+  const std::optional<Typed>& typed() const { return typed_; }
 
  protected:
-  Self WithTyped(Req v) const {
+  Self WithTyped(Typed v) const {
     Self s = static_cast<const Self&>(*this);
     s.typed_ = std::move(v);
     return s;
@@ -80,15 +99,17 @@ class RequestBuilder {
   V2ApiService* ApiService;
 
  protected:
-  std::optional<Req> typed_;
-  std::optional<Req> body_;
+  std::optional<Typed> typed_;
+  std::optional<Typed> body_;
 };
 
 // Builders of the no-body operations hold only the context and the service.
-template <class Self>
-class NoBodyBuilder {
+template <class Self, class Shape>
+class Builder<Self, Shape, Variant::kNoBody> : public Shape {
  public:
-  NoBodyBuilder(qv::Context ctx, V2ApiService* service) : ctx_(std::move(ctx)), ApiService(service) {}
+  static constexpr bool kHasBody = false;
+
+  Builder(qv::Context ctx, V2ApiService* service) : ctx_(std::move(ctx)), ApiService(service) {}
   const qv::Context& ctx() const { return ctx_; }
 
  protected:
@@ -98,16 +119,22 @@ class NoBodyBuilder {
   V2ApiService* ApiService;
 };
 
-template <class T>
-BodyRef BodyOf(const std::optional<T>& b) {
-  return b ? BodyRef{&codec::TypeOf<T>::get(), &*b} : BodyRef{};
+// One call of an operation: its builder's body and its result through the one execute routine.
+template <class B>
+typename B::Return Execute(APIClient* client, const OperationSpec& op, const B& r) {
+  typename B::Return out;
+  BodyRef body;
+  if constexpr (B::kHasBody) body = BodyOf(r.body());
+  ResultRef result;
+  if constexpr (!std::is_void_v<typename B::Result>)
+    result = ResultRef{&codec::TypeOf<typename B::Result>::get(), &out.result};
+  out.response = ExecuteOperation(client, r.ctx(), op, body, result, out.err);
+  return out;
 }
 
 // ---- the catalogue of operations ----
 // Every operation of the client described at run time, with a call through its builder: what
 // the generic operation test walks, so that it needs no code of its own per operation.
-
-enum class ResultKind : std::uint8_t { kRecord, kMapAny, kMapText, kAnyValue, kListOf, kListText, kNone };
 
 // How a catalogue call fills the builder.
 enum class CallWith : std::uint8_t {
@@ -147,120 +174,65 @@ template <class T>
 OperationOutcome Outcome(ApiResponse<T>&& r) { return {std::move(r.err), std::move(r.response), HasResult(r.result)}; }
 inline OperationOutcome Outcome(ApiStatus&& r) { return {std::move(r.err), std::move(r.response), false}; }
 
+// The catalogue's call through builder b; set_typed(b, record) calls its typed setter.
+template <class B, class SetTyped>
+OperationOutcome CallThrough(const B& b, CallWith with, SetTyped set_typed) {
+  if constexpr (B::kHasBody) {
+    using Req = typename B::Request;
+    auto empty = [] {
+      if constexpr (B::variant == Variant::kPostList) return typename B::Typed(List<Req>{Req{}});
+      else return Req{};
+    };
+    if (with == CallWith::kBody) return Outcome(b.Body(empty()).Execute());
+    if (with == CallWith::kTypedOnly) return Outcome(set_typed(b, empty()).Execute());
+  }
+  return Outcome(b.Execute());
+}
+
+template <class B>
+OperationEntry EntryOf(const char* name, const char* path,
+                       OperationOutcome (*call)(V2ApiService*, const qv::Context&, CallWith)) {
+  OperationEntry e{name, path, B::variant, B::result_kind, nullptr, nullptr, call};
+  if constexpr (B::kHasBody) e.request = &codec::TypeOf<typename B::Request>::get();
+  if constexpr (!std::is_void_v<typename B::Result>) e.response = &codec::TypeOf<typename B::Result>::get();
+  return e;
+}
+
 }  // namespace detail
 }  // namespace quorvane
 
-// ---- macro machinery ----
+// ---- the expansions of a table line ----
 
-#define QV_HASRESULT_None 0
-#define QV_HASRESULT_Record(R) 1
-#define QV_HASRESULT_MapAny 1
-#define QV_HASRESULT_MapText 1
-#define QV_HASRESULT_AnyValue 1
-#define QV_HASRESULT_ListOf(R) 1
-#define QV_HASRESULT_ListText 1
-
-#define QV_VARIANT_Post ::quorvane::detail::Variant::kPost
-#define QV_VARIANT_PostOptional ::quorvane::detail::Variant::kPostOptional
-#define QV_VARIANT_NoBody ::quorvane::detail::Variant::kNoBody
-#define QV_VARIANT_DeleteOptional ::quorvane::detail::Variant::kDeleteOptional
-#define QV_VARIANT_PostList ::quorvane::detail::Variant::kPostList
-
-// The type the builder's Body takes, per variant.
-#define QV_BODY_T_Post(Req) ::quorvane::Req
-#define QV_BODY_T_PostOptional(Req) ::quorvane::Req
-#define QV_BODY_T_DeleteOptional(Req) ::quorvane::Req
-#define QV_BODY_T_PostList(Req) std::optional<::quorvane::List<::quorvane::Req>>
-
-// Builder class, per variant.
-#define QV_BUILDER_WITH_BODY(Op, Req, Resp, BodyT)                                                              \
-  class Api##Op##Request : public ::quorvane::detail::RequestBuilder<Api##Op##Request, BodyT> {                 \
-   public:                                                                                                      \
-    using RequestBuilder::RequestBuilder;                                                                       \
-    Api##Op##Request Req(BodyT v) const { return WithTyped(std::move(v)); }                                     \
-    QV_RETURN_T(Resp) Execute() const { return ApiService->Op##Execute(*this); }                                \
+// The builder class. Its typed setter, named after the request record, can be called where the
+// operation has a body (a no-body line's `_` declares one that cannot).
+#define QV_OP_BUILDER(Name, path, Req, Resp, Var)                                               \
+  class Api##Name##Request : public ::quorvane::detail::Builder<Api##Name##Request> {           \
+   public:                                                                                      \
+    using Builder::Builder;                                                                     \
+    template <class B = Builder>                                                                \
+      requires B::kHasBody                                                                      \
+    Api##Name##Request Req(typename B::Typed v) const { return B::WithTyped(std::move(v)); }    \
+    Return Execute() const { return ApiService->Name##Execute(*this); }                         \
   };
-#define QV_BUILDER_Post(Op, Req, Resp) QV_BUILDER_WITH_BODY(Op, Req, Resp, QV_BODY_T_Post(Req))
-#define QV_BUILDER_PostOptional(Op, Req, Resp) QV_BUILDER_WITH_BODY(Op, Req, Resp, QV_BODY_T_PostOptional(Req))
-#define QV_BUILDER_DeleteOptional(Op, Req, Resp) QV_BUILDER_WITH_BODY(Op, Req, Resp, QV_BODY_T_DeleteOptional(Req))
-#define QV_BUILDER_PostList(Op, Req, Resp) QV_BUILDER_WITH_BODY(Op, Req, Resp, QV_BODY_T_PostList(Req))
-#define QV_BUILDER_NoBody(Op, Req, Resp)                                                       \
-  class Api##Op##Request : public ::quorvane::detail::NoBodyBuilder<Api##Op##Request> {        \
-   public:                                                                                     \
-    using NoBodyBuilder::NoBodyBuilder;                                                        \
-    QV_RETURN_T(Resp) Execute() const { return ApiService->Op##Execute(*this); }               \
-  };
-#define QV_OP_BUILDER(Op, path, Req, Resp, Var) QV_BUILDER_##Var(Op, Req, Resp)
 
-// Body reference, per variant.
-#define QV_BODYREF_Post(r) ::quorvane::detail::BodyOf(r.body())
-#define QV_BODYREF_PostOptional(r) ::quorvane::detail::BodyOf(r.body())
-#define QV_BODYREF_DeleteOptional(r) ::quorvane::detail::BodyOf(r.body())
-#define QV_BODYREF_PostList(r) ::quorvane::detail::BodyOf(r.body())
-#define QV_BODYREF_NoBody(r) ::quorvane::detail::BodyRef{}
-
-#define QV_EXEC_BODY_0(Op, path, Resp, Var)                                                             \
-  ::quorvane::ApiStatus out;                                                                            \
-  static const ::quorvane::detail::OperationSpec op{"V2ApiService." #Op, path, QV_VARIANT_##Var};     \
-  out.response = ::quorvane::detail::ExecuteOperation(client, r.ctx(), op, QV_BODYREF_##Var(r),       \
-                                                      ::quorvane::detail::ResultRef{}, out.err);        \
-  return out;
-#define QV_EXEC_BODY_1(Op, path, Resp, Var)                                                               \
-  QV_RETURN_T(Resp) out;                                                                                  \
-  static const ::quorvane::detail::OperationSpec op{"V2ApiService." #Op, path, QV_VARIANT_##Var};       \
-  out.response = ::quorvane::detail::ExecuteOperation(                                                    \
-      client, r.ctx(), op, QV_BODYREF_##Var(r),                                                         \
-      ::quorvane::detail::ResultRef{&::quorvane::codec::TypeOf<QV_RESULT_T(Resp)>::get(), &out.result}, out.err); \
-  return out;
-#define QV_EXEC_SELECT(has) QV_EXEC_SELECT_(has)
-#define QV_EXEC_SELECT_(has) QV_EXEC_BODY_##has
-
-#define QV_OP_DEFINE(Op, path, Req, Resp, Var)                                                     \
-  Api##Op##Request V2ApiService::Op(qv::Context ctx) { return Api##Op##Request(std::move(ctx), this); } \
-  QV_RETURN_T(Resp) V2ApiService::Op##Execute(const Api##Op##Request& r) {                        \
-    QV_EXEC_SELECT(QV_HASRESULT_##Resp)(Op, path, Resp, Var)                                       \
+// V2ApiService's two methods.
+#define QV_OP_DEFINE(Name, path, Req, Resp, Var)                                                      \
+  Api##Name##Request V2ApiService::Name(qv::Context ctx) {                                            \
+    return Api##Name##Request(std::move(ctx), this);                                                  \
+  }                                                                                                   \
+  Api##Name##Request::Return V2ApiService::Name##Execute(const Api##Name##Request& r) {               \
+    static constexpr detail::OperationSpec op{"V2ApiService." #Name, path, Api##Name##Request::variant}; \
+    return detail::Execute(client, op, r);                                                            \
   }
 
-// The catalogue entry of an operation.
-#define QV_RESULTKIND_Record(R) ::quorvane::detail::ResultKind::kRecord
-#define QV_RESULTKIND_MapAny ::quorvane::detail::ResultKind::kMapAny
-#define QV_RESULTKIND_MapText ::quorvane::detail::ResultKind::kMapText
-#define QV_RESULTKIND_AnyValue ::quorvane::detail::ResultKind::kAnyValue
-#define QV_RESULTKIND_ListOf(R) ::quorvane::detail::ResultKind::kListOf
-#define QV_RESULTKIND_ListText ::quorvane::detail::ResultKind::kListText
-#define QV_RESULTKIND_None ::quorvane::detail::ResultKind::kNone
-#define QV_RESULTDESC_0(Resp) nullptr
-#define QV_RESULTDESC_1(Resp) &::quorvane::codec::TypeOf<QV_RESULT_T(Resp)>::get()
-#define QV_REQDESC_Post(Req) &::quorvane::codec::TypeOf<::quorvane::Req>::get()
-#define QV_REQDESC_PostOptional(Req) QV_REQDESC_Post(Req)
-#define QV_REQDESC_DeleteOptional(Req) QV_REQDESC_Post(Req)
-#define QV_REQDESC_PostList(Req) QV_REQDESC_Post(Req)
-#define QV_REQDESC_NoBody(Req) nullptr
-#define QV_EMPTYBODY_Post(Req) ::quorvane::Req{}
-#define QV_EMPTYBODY_PostOptional(Req) ::quorvane::Req{}
-#define QV_EMPTYBODY_DeleteOptional(Req) ::quorvane::Req{}
-#define QV_EMPTYBODY_PostList(Req) ::quorvane::List<::quorvane::Req>{::quorvane::Req{}}
-#define QV_ENTRYCALL_WITH_BODY(Op, Req, Var)                                                        \
-  if (with == ::quorvane::detail::CallWith::kBody)                                                  \
-    return ::quorvane::detail::Outcome(s->Op(c).Body(QV_EMPTYBODY_##Var(Req)).Execute());          \
-  if (with == ::quorvane::detail::CallWith::kTypedOnly)                                             \
-    return ::quorvane::detail::Outcome(s->Op(c).Req(QV_EMPTYBODY_##Var(Req)).Execute());           \
-  return ::quorvane::detail::Outcome(s->Op(c).Execute());
-#define QV_ENTRYCALL_Post(Op, Req) QV_ENTRYCALL_WITH_BODY(Op, Req, Post)
-#define QV_ENTRYCALL_PostOptional(Op, Req) QV_ENTRYCALL_WITH_BODY(Op, Req, PostOptional)
-#define QV_ENTRYCALL_DeleteOptional(Op, Req) QV_ENTRYCALL_WITH_BODY(Op, Req, DeleteOptional)
-#define QV_ENTRYCALL_PostList(Op, Req) QV_ENTRYCALL_WITH_BODY(Op, Req, PostList)
-#define QV_ENTRYCALL_NoBody(Op, Req) \
-  (void)with;                        \
-  return ::quorvane::detail::Outcome(s->Op(c).Execute());
-#define QV_OP_ENTRY(Op, path, Req, Resp, Var)                                                             \
-  ::quorvane::detail::OperationEntry{                                                                     \
-      #Op, path, QV_VARIANT_##Var, QV_RESULTKIND_##Resp, QV_REQDESC_##Var(Req),                          \
-      QV_EXEC_SELECT_DESC(QV_HASRESULT_##Resp)(Resp),                                                     \
-      [](::quorvane::V2ApiService* s, const qv::Context& c,                                               \
-         ::quorvane::detail::CallWith with) -> ::quorvane::detail::OperationOutcome { QV_ENTRYCALL_##Var(Op, Req) }},
-#define QV_EXEC_SELECT_DESC(has) QV_EXEC_SELECT_DESC_(has)
-#define QV_EXEC_SELECT_DESC_(has) QV_RESULTDESC_##has
+// The catalogue entry.
+#define QV_OP_ENTRY(Name, path, Req, Resp, Var)                                                     \
+  ::quorvane::detail::EntryOf<Api##Name##Request>(                                                  \
+      #Name, path,                                                                                  \
+      [](::quorvane::V2ApiService* s, const qv::Context& c, ::quorvane::detail::CallWith with) {    \
+        return ::quorvane::detail::CallThrough(                                                     \
+            s->Name(c), with, [](const auto& b, auto v) { return b.Req(std::move(v)); });           \
+      }),
 
 // In an area header, inside namespace quorvane.
 #define QV_DECLARE_OPERATIONS(TABLE) TABLE(QV_OP_BUILDER)

@@ -1,9 +1,14 @@
 #pragma once
-// What the declarations of V2ApiService need of the operation template: the result types of
-// Execute and the macros that declare each operation's builder and methods.
+// What the declarations of V2ApiService need of the operation template: the results of
+// Execute, the columns of a table line as C++ names (its variant and its response kind), the
+// shape of an operation (detail::Op) and the two macros that declare each operation's builder
+// and methods. The builders themselves and the call are in client/operation.hpp.
+#include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "client/record.hpp"
+#include "client/records/forward.hpp"
 #include "qv/errors.hpp"
 #include "qv/http.hpp"
 
@@ -23,37 +28,107 @@ struct ApiStatus {
   qv::Err err;
 };
 
+namespace detail {
+
+enum class Variant { kPost, kPostOptional, kNoBody, kDeleteOptional, kPostList };
+enum class ResultKind : std::uint8_t { kRecord, kMapAny, kMapText, kAnyValue, kListOf, kListText, kNone };
+
+// The variant column of a table line.
+namespace variant {
+inline constexpr Variant Post = Variant::kPost;                      // required body
+inline constexpr Variant PostOptional = Variant::kPostOptional;      // body optional
+inline constexpr Variant NoBody = Variant::kNoBody;                  // no body at all
+inline constexpr Variant DeleteOptional = Variant::kDeleteOptional;  // DELETE, body optional
+inline constexpr Variant PostList = Variant::kPostList;              // a list of records as one array
+}  // namespace variant
+
+// The response-kind column of a table line. `Record(R)` and `ListOf(R)` are function types
+// (a tag taking the record), which ResultOf takes apart.
+namespace kind {
+struct Record {};
+struct MapAny {};
+struct MapText {};
+struct AnyValue {};
+struct ListOf {};
+struct ListText {};
+struct None {};
+}  // namespace kind
+
+// The result of each response kind (void: none) and its ResultKind.
+template <class T, ResultKind K>
+struct ResultIs {
+  using type = T;
+  static constexpr ResultKind value = K;
+};
+template <class Kind>
+struct ResultOf;  // not defined: not a response kind
+template <class R>
+struct ResultOf<kind::Record(R)> : ResultIs<std::optional<R>, ResultKind::kRecord> {};
+template <>
+struct ResultOf<kind::MapAny> : ResultIs<std::optional<Map<Any>>, ResultKind::kMapAny> {};
+template <>
+struct ResultOf<kind::MapText> : ResultIs<std::optional<Map<Text>>, ResultKind::kMapText> {};
+template <>
+struct ResultOf<kind::AnyValue> : ResultIs<Any, ResultKind::kAnyValue> {};
+template <class R>
+struct ResultOf<kind::ListOf(R)> : ResultIs<std::optional<List<R>>, ResultKind::kListOf> {};
+template <>
+struct ResultOf<kind::ListText> : ResultIs<std::optional<List<Text>>, ResultKind::kListText> {};
+template <>
+struct ResultOf<kind::None> : ResultIs<void, ResultKind::kNone> {};
+
+template <class T>
+struct ReturnOf {
+  using type = ApiResponse<T>;
+};
+template <>
+struct ReturnOf<void> {
+  using type = ApiStatus;
+};
+
+// The request-record column of a table line: a record of namespace quorvane, or `_` for none.
+struct NoRequest {};
+namespace request {
+using namespace ::quorvane;
+using _ = NoRequest;
+}  // namespace request
+
+// The shape of an operation, its table line as types: its variant, its response kind and its
+// request record, for instance Op<Variant::kPost, kind::Record(GetPKICertificateOutput),
+// GetPKICertificate>.
+template <Variant V, class Kind, class Req>
+struct Op {
+  static constexpr Variant variant = V;
+  static constexpr ResultKind result_kind = ResultOf<Kind>::value;
+  using Result = typename ResultOf<Kind>::type;    // void: the operation has no result
+  using Return = typename ReturnOf<Result>::type;  // what Execute gives back
+  using Request = Req;                             // NoRequest: none
+};
+
+// The table line of the operation whose builder is B: an Op (QV_OP_FWD).
+template <class B>
+struct Line;
+// The shape everything of an operation is built from: its line's, or, where the line is wrong
+// (reported once, where Line is specialised), a shape that keeps the rest of the operation
+// from failing again.
+template <class B>
+using ShapeOf =
+    std::conditional_t<requires { typename Line<B>::Return; }, Line<B>, Op<Variant::kNoBody, kind::None, NoRequest>>;
+
+}  // namespace detail
 }  // namespace quorvane
 
-// Result type of each response kind.
-#define QV_RT_Record(R) std::optional<::quorvane::R>
-#define QV_RT_MapAny std::optional<::quorvane::Map<::quorvane::Any>>
-#define QV_RT_MapText std::optional<::quorvane::Map<::quorvane::Text>>
-#define QV_RT_AnyValue ::quorvane::Any
-#define QV_RT_ListOf(R) std::optional<::quorvane::List<::quorvane::R>>
-#define QV_RT_ListText std::optional<::quorvane::List<::quorvane::Text>>
-#define QV_RESULT_T(kind) QV_RT_##kind
+// The return type of an operation answering record R.
+#define QV_RET_Record(R) ::quorvane::ApiResponse<std::optional<::quorvane::R>>
 
-#define QV_RET_Record(R) ::quorvane::ApiResponse<QV_RT_Record(R)>
-#define QV_RET_MapAny ::quorvane::ApiResponse<QV_RT_MapAny>
-#define QV_RET_MapText ::quorvane::ApiResponse<QV_RT_MapText>
-#define QV_RET_AnyValue ::quorvane::ApiResponse<QV_RT_AnyValue>
-#define QV_RET_ListOf(R) ::quorvane::ApiResponse<QV_RT_ListOf(R)>
-#define QV_RET_ListText ::quorvane::ApiResponse<QV_RT_ListText>
-#define QV_RET_None ::quorvane::ApiStatus
-#define QV_RETURN_T(kind) QV_RET_##kind
-
-// Forward declarations of the builders (used by V2ApiService).
-#define QV_FWDRESP_Record(R) class R;
-#define QV_FWDRESP_ListOf(R) class R;
-#define QV_FWDRESP_MapAny
-#define QV_FWDRESP_MapText
-#define QV_FWDRESP_AnyValue
-#define QV_FWDRESP_ListText
-#define QV_FWDRESP_None
-#define QV_OP_FWD(Op, path, Req, Resp, Var) class Api##Op##Request; QV_FWDRESP_##Resp
-// The two methods of V2ApiService.
-#define QV_OP_METHODS(Op, path, Req, Resp, Var) \
-  Api##Op##Request Op(qv::Context ctx);         \
-  QV_RETURN_T(Resp) Op##Execute(const Api##Op##Request& r);
-
+// The expansions of a table line (client/operations/<area>.def) in V2ApiService's header: the
+// builder's declaration with the line as types, then, inside V2ApiService, the operation's two
+// methods.
+#define QV_OP_FWD(Name, path, Req, Resp, Var)                                                              \
+  class Api##Name##Request;                                                                                \
+  template <>                                                                                              \
+  struct detail::Line<Api##Name##Request>                                                                  \
+      : detail::Op<detail::variant::Var, detail::kind::Resp, detail::request::Req> {};
+#define QV_OP_METHODS(Name, path, Req, Resp, Var) \
+  Api##Name##Request Name(qv::Context ctx);       \
+  ::quorvane::detail::ShapeOf<Api##Name##Request>::Return Name##Execute(const Api##Name##Request& r);
