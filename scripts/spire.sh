@@ -21,7 +21,8 @@ have=""
 # Version order, dotted numbers: "1.25.3" <= "1.26.0".
 newer_or_equal() { [ "$(printf '%s\n%s\n' "$2" "$1" | sort -V | head -n1)" = "$2" ]; }
 if [ -z "$have" ] || ! newer_or_equal "$have" "$need"; then
-  echo "SPIRE needs Go $need or newer to build; ${have:+found Go $have}${have:-no Go found (PATH, /usr/local/go/bin)}" >&2
+  if [ -n "$have" ]; then found="found Go $have ($go)"; else found="no Go found (PATH, /usr/local/go/bin)"; fi
+  echo "SPIRE needs Go $need or newer to build; $found" >&2
   exit 1
 fi
 [ "${1:-}" = "--check" ] && exit 0
