@@ -7,7 +7,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,7 +116,8 @@ std::vector<std::string> ChildEnv(const Env& env) {
 }
 
 // Starts argv with its standard output and error in the given files (opened for appending),
-// in a process group of its own.
+// in a process group of its own. It is killed when this process ends, however it ends (the
+// parent-death signal; a SPIRE server passes it on to its plugins the same way).
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err, const Env& env) {
   std::vector<std::string> envs = ChildEnv(env);
   std::vector<char*> cargv, cenv;
@@ -124,22 +125,28 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const 
   cargv.push_back(nullptr);
   for (const auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
   cenv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawnattr_t at;
-  posix_spawnattr_init(&at);
-  posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&at, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&at, &none);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, cargv[0], &fa, &at, cargv.data(), cenv.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&at);
+  const int fd_out = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd_err = out == err ? fd_out : open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    setpgid(0, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    dup2(fd_in, 0);
+    dup2(fd_out, 1);
+    dup2(fd_err, 2);
+    execvpe(cargv[0], cargv.data(), cenv.data());
+    _exit(127);
+  }
+  close(fd_in);
+  close(fd_out);
+  if (fd_err != fd_out) close(fd_err);
   return pid;
 }
 
@@ -331,7 +338,6 @@ Postgres::Postgres() {
       return;
     }
   }
-  port_ = FreePort();
   Result init = Run(As({bin_ + "/initdb", "-D", dir_.Path("data"), "-U", "spire", "--auth=trust", "-E", "UTF8",
                         "--no-sync"}),
                     milliseconds(120000), {{"LC_ALL", "C"}});
@@ -339,31 +345,36 @@ Postgres::Postgres() {
     error_ = "initdb failed: " + init.Both();
     return;
   }
-  Result start = Run(As({bin_ + "/pg_ctl", "-D", dir_.Path("data"), "-l", dir_.Path("log"), "-w", "-t", "60", "-o",
-                         "-h 127.0.0.1 -p " + std::to_string(port_) + " -k " + dir_.path() +
-                             " -c fsync=off -c max_connections=200",
-                         "start"}),
-                     milliseconds(90000), {{"LC_ALL", "C"}});
-  if (start.code != 0) {
-    error_ = "pg_ctl start failed: " + start.Both() + ReadFile(dir_.Path("log"));
-    return;
-  }
-  Result db = Run(As({bin_ + "/createdb", "-h", "127.0.0.1", "-p", std::to_string(port_), "-U", "spire", "spire"}));
-  if (db.code != 0) {
-    error_ = "createdb failed: " + db.Both();
+  port_ = FreePort();
+  // The server itself, in the foreground, so that it ends with this process whatever happens.
+  server_ = std::make_unique<Process>(
+      As({bin_ + "/postgres", "-D", dir_.Path("data"), "-h", "127.0.0.1", "-p", std::to_string(port_), "-k",
+          dir_.path(), "-c", "fsync=off", "-c", "max_connections=200"}),
+      dir_.Path("log"), Env{{"LC_ALL", "C"}});
+  Result db;
+  const bool created = WaitFor(
+      [&] {
+        db = Run(As({bin_ + "/createdb", "-h", "127.0.0.1", "-p", std::to_string(port_), "-U", "spire", "spire"}));
+        return db.code == 0 || !server_->Running();
+      },
+      milliseconds(60000), milliseconds(100));
+  if (!created || db.code != 0) {
+    error_ = "PostgreSQL did not start: " + db.Both() + ReadFile(dir_.Path("log"));
     return;
   }
   ok_ = true;
 }
 
 Postgres::~Postgres() {
-  if (port_ == 0) return;
-  Run(As({bin_ + "/pg_ctl", "-D", dir_.Path("data"), "-m", "immediate", "-w", "stop"}), milliseconds(60000));
+  // SIGTERM: a smart shutdown, at once since the servers have gone.
+  if (server_) server_->Stop();
 }
 
 std::vector<std::string> Postgres::As(std::vector<std::string> argv) const {
   if (geteuid() != 0) return argv;
-  argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
+  // setpriv execs the command itself (no process in between) and sets the parent-death signal
+  // again after changing the user, which clears it.
+  argv.insert(argv.begin(), {"setpriv", "--reuid=postgres", "--regid=postgres", "--init-groups", "--pdeathsig=KILL", "--"});
   return argv;
 }
 

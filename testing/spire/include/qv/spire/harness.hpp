@@ -68,7 +68,7 @@ struct Result {
 Result Run(const std::vector<std::string>& argv, milliseconds timeout = milliseconds(60000), const Env& env = {});
 
 // A process started in a group of its own, its standard output and error appended to log.
-// Stopped (SIGTERM, then SIGKILL after grace) when it ends.
+// Stopped (SIGTERM, then SIGKILL after grace) when it ends, and killed if this process ends first.
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::string& log, const Env& env = {});
@@ -113,7 +113,7 @@ class Relay {
   std::vector<std::thread> pumps_;
 };
 
-// A PostgreSQL cluster of its own on 127.0.0.1 (initdb and pg_ctl of Debian's package), with
+// A PostgreSQL cluster of its own on 127.0.0.1 (initdb and postgres of Debian's package), with
 // one database "spire". Run as the "postgres" user when this process is root.
 class Postgres {
  public:
@@ -126,6 +126,7 @@ class Postgres {
  private:
   std::vector<std::string> As(std::vector<std::string> argv) const;
   TempDir dir_{"qv-pg"};
+  std::unique_ptr<Process> server_;
   std::string bin_;
   int port_ = 0;
   bool ok_ = false;
