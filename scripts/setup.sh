@@ -12,4 +12,4 @@ $SUDO apt-get install -y --no-install-recommends \
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc \
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev libfuzzer-14-dev \
-  openssl
+  openssl postgresql

@@ -10,13 +10,28 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
+# SPIRE (Go) for the tests under the real server, built at low priority while the C++ builds;
+# reused when already built (scripts/spire.sh).
+mkdir -p build-spire
+nice -n 10 bash scripts/spire.sh >build-spire/build.log 2>&1 &
+spire_build=$!
+
 echo "== build (address,undefined)"
 # -g1: line tables only, enough for the sanitizers' reports, and a good deal cheaper to build.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF >/dev/null
 ninja -C build-asan -j"$jobs"
 echo "== tests (address,undefined)"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300
+ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300 -LE spire
+echo "== the plugin under SPIRE servers and agents (address,undefined)"
+started=$SECONDS
+if ! wait "$spire_build"; then
+  echo "SPIRE could not be built: its tests fail" >&2
+  tail -n 20 build-spire/build.log >&2
+fi
+echo "SPIRE ready after $((SECONDS - started)) s more"
+QV_REQUIRE_SPIRE=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300 -L spire
+echo "SPIRE tests: $((SECONDS - started)) s"
 echo "== the installed client, used by a program outside this build"
 bash scripts/consumer.sh build-asan "-fsanitize=address,undefined"
 

@@ -1,0 +1,249 @@
+#pragma once
+// Runs the plugin under real SPIRE servers and agents on loopback, for the tests and the
+// benchmarks: processes started with their output in a log file and stopped whatever happens,
+// the servers' and agents' configuration files, their command line, a TCP relay that can be
+// stopped and slowed, a PostgreSQL cluster of its own, and the stand-in gateway read through its
+// REST API as any client of the service would.
+//
+// The SPIRE binaries come from scripts/spire.sh (build-spire/bin, or QV_SPIRE_BIN_DIR).
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "qv/standin/gateway.hpp"
+#include "qv/standin/pki_secrets.hpp"
+
+namespace qv::spire {
+
+using std::chrono::milliseconds;
+using Env = std::map<std::string, std::optional<std::string>>;  // nullopt: removed
+
+// The folder of spire-server and spire-agent: QV_SPIRE_BIN_DIR, else the default given; "" when
+// either binary is missing there.
+std::string FindSpireBinaries(const std::string& default_dir);
+
+// A temporary folder (short, since it holds Unix sockets), removed with its content.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix = "qv-spire");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  std::string Write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+// Lowercase hexadecimal SHA-256 of a file's content.
+std::string FileSHA256(const std::string& path);
+// A TCP port of 127.0.0.1 that nothing listens on at the moment.
+int FreePort();
+// The resident memory of a process, in bytes (0 when it is gone).
+long ResidentBytes(pid_t pid);
+// Polls cond every few milliseconds until it holds or the deadline passes.
+bool WaitFor(const std::function<bool()>& cond, milliseconds deadline, milliseconds every = milliseconds(50));
+
+struct Result {
+  int code = -1;  // exit status; -1 when it did not end in time or could not start
+  std::string out;
+  std::string err;
+  std::string Both() const { return out + err; }
+};
+// Runs argv to its end (killed after timeout), with env applied to this process's environment.
+Result Run(const std::vector<std::string>& argv, milliseconds timeout = milliseconds(60000), const Env& env = {});
+
+// A process started in a group of its own, its standard output and error appended to log.
+// Stopped (SIGTERM, then SIGKILL after grace) when it ends, and killed if this process ends first.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const std::string& log, const Env& env = {});
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  pid_t pid() const { return pid_; }
+  bool Running();
+  // Stops the process and waits for it; its exit status (-1 when killed by a signal).
+  int Stop(milliseconds grace = milliseconds(10000));
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+// A TCP relay from a port of 127.0.0.1 to another, each chunk of an answer (from the target)
+// held back `delay`. Stop() closes the port and every connection through it; Start() opens the same
+// port again.
+class Relay {
+ public:
+  explicit Relay(int target_port, milliseconds delay = milliseconds(0));
+  ~Relay();
+  int Port() const { return port_; }
+  void Start();
+  void Stop();
+
+ private:
+  void Accept();
+  void Pump(int from, int to);
+  bool IsUpstream(int fd);
+
+  int target_;
+  milliseconds delay_;
+  int port_ = 0;
+  std::atomic<bool> running_{false};
+  int listener_ = -1;
+  std::thread acceptor_;
+  std::mutex mu_;
+  std::vector<int> sockets_;
+  std::vector<std::thread> pumps_;
+};
+
+// A PostgreSQL cluster of its own on 127.0.0.1 (initdb and postgres of Debian's package), with
+// one database "spire". Run as the "postgres" user when this process is root.
+class Postgres {
+ public:
+  Postgres();
+  ~Postgres();
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  std::string ConnectionString() const;
+
+ private:
+  std::vector<std::string> As(std::vector<std::string> argv) const;
+  TempDir dir_{"qv-pg"};
+  std::unique_ptr<Process> server_;
+  std::string bin_;
+  int port_ = 0;
+  bool ok_ = false;
+  std::string error_;
+};
+
+// The stand-in gateway at /v2 with one access key, a PKI issuer and the static secrets, and
+// what a client of the service reads from it.
+struct Gateway {
+  static constexpr char kAccessID[] = "p-spire-0001";
+  static constexpr char kAccessKey[] = "ak-spire-Qm4t9Vx2";
+  static constexpr char kIssuer[] = "spire-ca";
+  static constexpr char kSecretName[] = "spire-ca-jwt-keys";
+
+  explicit Gateway(bool intermediate = false);
+  std::string URL() const { return gw.URL(); }
+  int Port() const { return gw.Port(); }
+  // The static secret's value, read by logging in and asking for it; nullopt when it cannot be
+  // read (absent, or the gateway refuses).
+  std::optional<std::string> ReadSecret(const std::string& name = kSecretName) const;
+  // The key IDs of the JWT key document in the secret, in its order.
+  std::vector<std::string> SecretKeyIDs(const std::string& name = kSecretName) const;
+
+  qv::standin::Gateway gw;
+  std::shared_ptr<qv::standin::PKIService> pki;
+  std::shared_ptr<qv::standin::SecretStore> secrets;
+};
+
+// The UpstreamAuthority's configuration as the tests give it.
+nlohmann::ordered_json PluginData(const std::string& gateway_url);
+
+struct ServerOptions {
+  std::string trust_domain = "example.org";
+  std::string ca_key_type = "ec-p256";
+  std::string jwt_key_type = "ec-p256";
+  std::string ca_ttl = "24h";
+  std::string key_manager = "memory";  // or "disk"
+  std::string datastore;               // connection string of PostgreSQL; "": SQLite in the server's folder
+  nlohmann::ordered_json plugin_data;  // required
+  Env env;                             // added to the server's environment (the plugin inherits it)
+};
+
+// A SPIRE server in a folder of its own (configuration, data, socket, log), with the plugin as
+// its UpstreamAuthority "quorvane". The plugin's sanitizer reports go to files in the folder.
+class Server {
+ public:
+  Server(std::string bin_dir, std::string plugin, std::string dir, ServerOptions options);
+  ~Server();
+
+  // Writes the configuration and starts the server (again, after Stop).
+  void Start();
+  // Waits until the health check passes; false when the deadline passes or the server ended.
+  bool WaitHealthy(milliseconds deadline = milliseconds(90000));
+  bool Healthy() const;
+  // Waits for the server's process to end by itself; its exit status, or nullopt on time-out.
+  std::optional<int> WaitExit(milliseconds deadline);
+  void Stop();
+
+  // spire-server <args...> -socketPath <this server's socket>.
+  Result Cli(std::vector<std::string> args, milliseconds timeout = milliseconds(60000)) const;
+  std::string Log() const { return ReadFile(log_); }
+  const std::string& LogPath() const { return log_; }
+  const std::string& Dir() const { return dir_; }
+  const std::string& Socket() const { return socket_; }
+  int Port() const { return port_; }
+  // The server's process, and the plugin process it started (-1 when none).
+  pid_t Pid() const;
+  pid_t PluginPid() const;
+  const ServerOptions& Options() const { return options_; }
+  ServerOptions& MutableOptions() { return options_; }
+  // Sanitizer reports written by the plugin processes this server started: "" when none.
+  std::string SanitizerReports() const;
+
+ private:
+  std::string Config() const;
+
+  std::string bin_dir_, plugin_, dir_;
+  ServerOptions options_;
+  std::string socket_, log_;
+  int port_;
+  std::unique_ptr<Process> process_;
+};
+
+// A SPIRE agent attested to a server by a join token, its Workload API on a socket of its own.
+class Agent {
+ public:
+  Agent(std::string bin_dir, std::string dir, const Server& server, const std::string& bundle_pem, const std::string& join_token);
+  ~Agent();
+  void Start();
+  bool WaitHealthy(milliseconds deadline = milliseconds(60000));
+  void Stop();
+  // spire-agent <args...> -socketPath <the Workload API's socket>.
+  Result Cli(std::vector<std::string> args, milliseconds timeout = milliseconds(60000)) const;
+  std::string Log() const { return ReadFile(log_); }
+  const std::string& Socket() const { return socket_; }
+
+ private:
+  std::string bin_dir_, dir_, socket_, admin_socket_, log_, config_;
+  std::unique_ptr<Process> process_;
+};
+
+// ---- reading what the CLI answers and writes ----
+
+// The PEM blocks of a text (each "-----BEGIN ...-----" to its END line, inclusive).
+std::vector<std::string> PEMBlocks(const std::string& text);
+// "spire-server bundle show -format spiffe" as JSON (the trust bundle's JWKS).
+std::optional<nlohmann::json> BundleJWKS(const Server& server);
+// The "kid"s of the bundle's JWT authorities, sorted.
+std::vector<std::string> BundleJWTKeyIDs(const Server& server);
+// The authority IDs "localauthority <kind> show" reports: {"active": id, "prepared": id, "old": id}
+// (a state missing when it has none).
+std::map<std::string, std::string> LocalAuthorities(const Server& server, const std::string& kind);
+// The "kid" of a JWT's header.
+std::string JWTKeyID(const std::string& jwt);
+// openssl verify of leaf against the anchors, with the intermediates given; "" when it verifies,
+// else openssl's answer.
+std::string OpenSSLVerify(const std::string& dir, const std::string& anchors_pem, const std::string& chain_pem,
+                          bool partial_chain = false);
+
+}  // namespace qv::spire

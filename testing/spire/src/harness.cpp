@@ -1,0 +1,698 @@
+#include "qv/spire/harness.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <httplib.h>
+#include <openssl/evp.h>
+
+extern char** environ;
+
+namespace qv::spire {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string FindSpireBinaries(const std::string& default_dir) {
+  const char* env = std::getenv("QV_SPIRE_BIN_DIR");
+  const std::string dir = env && *env ? env : default_dir;
+  for (const char* name : {"spire-server", "spire-agent"})
+    if (access((dir + "/" + name).c_str(), X_OK) != 0) return "";
+  return dir;
+}
+
+TempDir::TempDir(const std::string& prefix) {
+  std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) std::abort();
+  path_ = tmpl;
+}
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+std::string TempDir::Write(const std::string& name, const std::string& content) const {
+  std::ofstream(Path(name), std::ios::binary) << content;
+  return Path(name);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string FileSHA256(const std::string& path) {
+  const std::string data = ReadFile(path);
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < n; ++i) {
+    out += kHex[md[i] >> 4];
+    out += kHex[md[i] & 15];
+  }
+  return out;
+}
+
+namespace {
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+int Listen(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a = Loopback(port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The environment of a child: this process's, with env applied.
+std::vector<std::string> ChildEnv(const Env& env) {
+  std::map<std::string, std::string> all;
+  for (char** e = environ; *e; ++e) {
+    const std::string kv = *e;
+    const auto eq = kv.find('=');
+    if (eq != std::string::npos) all[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  for (const auto& [k, v] : env) {
+    if (v)
+      all[k] = *v;
+    else
+      all.erase(k);
+  }
+  std::vector<std::string> out;
+  for (const auto& [k, v] : all) out.push_back(k + "=" + v);
+  return out;
+}
+
+// Starts argv with its standard output and error in the given files (opened for appending),
+// in a process group of its own. It is killed when this process ends, however it ends (the
+// parent-death signal; a SPIRE server passes it on to its plugins the same way).
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err, const Env& env) {
+  std::vector<std::string> envs = ChildEnv(env);
+  std::vector<char*> cargv, cenv;
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  for (const auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
+  cenv.push_back(nullptr);
+  const int fd_out = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd_err = out == err ? fd_out : open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    setpgid(0, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    dup2(fd_in, 0);
+    dup2(fd_out, 1);
+    dup2(fd_err, 2);
+    execvpe(cargv[0], cargv.data(), cenv.data());
+    _exit(127);
+  }
+  close(fd_in);
+  close(fd_out);
+  if (fd_err != fd_out) close(fd_err);
+  return pid;
+}
+
+// Waits for pid until the deadline; true (and its status) when it ended.
+bool WaitPid(pid_t pid, Clock::time_point deadline, int& status) {
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+long ResidentBytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
+  return 0;
+}
+
+int FreePort() {
+  const int fd = Listen(0);
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool WaitFor(const std::function<bool()>& cond, milliseconds deadline, milliseconds every) {
+  const auto end = Clock::now() + deadline;
+  for (;;) {
+    if (cond()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(every);
+  }
+}
+
+Result Run(const std::vector<std::string>& argv, milliseconds timeout, const Env& env) {
+  TempDir tmp("qv-run");
+  const std::string out = tmp.Path("out"), err = tmp.Path("err");
+  Result r;
+  const pid_t pid = Spawn(argv, out, err, env);
+  if (pid < 0) {
+    r.err = "cannot start " + argv[0];
+    return r;
+  }
+  int status = 0;
+  if (!WaitPid(pid, Clock::now() + timeout, status)) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    r.code = -1;
+    r.err = "timed out: ";
+  } else {
+    r.code = ExitCode(status);
+  }
+  r.out = ReadFile(out);
+  r.err += ReadFile(err);
+  return r;
+}
+
+Process::Process(const std::vector<std::string>& argv, const std::string& log, const Env& env) {
+  pid_ = Spawn(argv, log, log, env);
+}
+Process::~Process() { Stop(); }
+
+bool Process::Running() {
+  if (pid_ < 0 || reaped_) return false;
+  if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+  return !reaped_;
+}
+
+int Process::Stop(milliseconds grace) {
+  if (pid_ < 0) return -1;
+  if (!reaped_) {
+    // The process alone: a SPIRE server stops its plugins itself, in order.
+    kill(pid_, SIGTERM);
+    if (!WaitPid(pid_, Clock::now() + grace, status_)) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+    reaped_ = true;
+  }
+  // Whatever of the group is left (a plugin the server did not stop) goes too.
+  kill(-pid_, SIGKILL);
+  return ExitCode(status_);
+}
+
+// ---- relay ----
+
+Relay::Relay(int target_port, milliseconds delay) : target_(target_port), delay_(delay) {
+  port_ = FreePort();
+  Start();
+}
+Relay::~Relay() { Stop(); }
+
+void Relay::Start() {
+  if (running_) return;
+  listener_ = Listen(port_);
+  running_ = true;
+  acceptor_ = std::thread([this] { Accept(); });
+}
+
+void Relay::Stop() {
+  if (!running_) return;
+  running_ = false;
+  shutdown(listener_, SHUT_RDWR);
+  acceptor_.join();
+  close(listener_);
+  std::vector<std::thread> pumps;
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    for (int s : sockets_) shutdown(s, SHUT_RDWR);
+    pumps.swap(pumps_);
+  }
+  for (auto& t : pumps) t.join();
+  std::lock_guard<std::mutex> l(mu_);
+  for (int s : sockets_) close(s);
+  sockets_.clear();
+}
+
+void Relay::Accept() {
+  while (running_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    const int upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = Loopback(target_);
+    if (connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(client);
+      close(upstream);
+      continue;
+    }
+    const int one = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(upstream, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::lock_guard<std::mutex> l(mu_);
+    sockets_.push_back(client);
+    sockets_.push_back(upstream);
+    pumps_.emplace_back([this, client, upstream] { Pump(client, upstream); });
+    pumps_.emplace_back([this, client, upstream] { Pump(upstream, client); });
+  }
+}
+
+bool Relay::IsUpstream(int fd) {
+  std::lock_guard<std::mutex> l(mu_);
+  const auto at = std::find(sockets_.begin(), sockets_.end(), fd);
+  return at != sockets_.end() && (at - sockets_.begin()) % 2 == 1;
+}
+
+void Relay::Pump(int from, int to) {
+  char buf[16384];
+  while (running_) {
+    pollfd p{from, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(from, buf, sizeof buf);
+    if (n <= 0) break;
+    if (delay_.count() > 0 && IsUpstream(from)) std::this_thread::sleep_for(delay_);
+    ssize_t done = 0;
+    while (done < n) {
+      const ssize_t w = send(to, buf + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
+      if (w <= 0) break;
+      done += w;
+    }
+    if (done < n) break;
+  }
+  shutdown(to, SHUT_WR);
+}
+
+// ---- PostgreSQL ----
+
+Postgres::Postgres() {
+  bin_ = "/usr/lib/postgresql/15/bin";
+  if (access((bin_ + "/initdb").c_str(), X_OK) != 0) {
+    error_ = "PostgreSQL is not installed (" + bin_ + "/initdb; Debian package postgresql)";
+    return;
+  }
+  if (geteuid() == 0) {
+    const passwd* pw = getpwnam("postgres");
+    if (!pw || chown(dir_.path().c_str(), pw->pw_uid, pw->pw_gid) != 0) {
+      error_ = "no user postgres to run PostgreSQL as";
+      return;
+    }
+  }
+  Result init = Run(As({bin_ + "/initdb", "-D", dir_.Path("data"), "-U", "spire", "--auth=trust", "-E", "UTF8",
+                        "--no-sync"}),
+                    milliseconds(120000), {{"LC_ALL", "C"}});
+  if (init.code != 0) {
+    error_ = "initdb failed: " + init.Both();
+    return;
+  }
+  port_ = FreePort();
+  // The server itself, in the foreground, so that it ends with this process whatever happens.
+  server_ = std::make_unique<Process>(
+      As({bin_ + "/postgres", "-D", dir_.Path("data"), "-h", "127.0.0.1", "-p", std::to_string(port_), "-k",
+          dir_.path(), "-c", "fsync=off", "-c", "max_connections=200"}),
+      dir_.Path("log"), Env{{"LC_ALL", "C"}});
+  Result db;
+  const bool created = WaitFor(
+      [&] {
+        db = Run(As({bin_ + "/createdb", "-h", "127.0.0.1", "-p", std::to_string(port_), "-U", "spire", "spire"}));
+        return db.code == 0 || !server_->Running();
+      },
+      milliseconds(60000), milliseconds(100));
+  if (!created || db.code != 0) {
+    error_ = "PostgreSQL did not start: " + db.Both() + ReadFile(dir_.Path("log"));
+    return;
+  }
+  ok_ = true;
+}
+
+Postgres::~Postgres() {
+  // SIGTERM: a smart shutdown, at once since the servers have gone.
+  if (server_) server_->Stop();
+}
+
+std::vector<std::string> Postgres::As(std::vector<std::string> argv) const {
+  if (geteuid() != 0) return argv;
+  // setpriv execs the command itself (no process in between) and sets the parent-death signal
+  // again after changing the user, which clears it.
+  argv.insert(argv.begin(), {"setpriv", "--reuid=postgres", "--regid=postgres", "--init-groups", "--pdeathsig=KILL", "--"});
+  return argv;
+}
+
+std::string Postgres::ConnectionString() const {
+  return "host=127.0.0.1 port=" + std::to_string(port_) + " user=spire dbname=spire sslmode=disable";
+}
+
+// ---- gateway ----
+
+Gateway::Gateway(bool intermediate)
+    : gw(qv::standin::Gateway::Options{false, "/v2", std::chrono::minutes(30), "t-"}),
+      pki(std::make_shared<qv::standin::PKIService>(intermediate)),
+      secrets(std::make_shared<qv::standin::SecretStore>()) {
+  gw.AddAccessKey(kAccessID, kAccessKey);
+  pki->SetIssuerName(kIssuer);
+  qv::standin::AddPKIAndSecretRoutes(gw, pki, secrets);
+}
+
+std::optional<std::string> Gateway::ReadSecret(const std::string& name) const {
+  httplib::Client c("127.0.0.1", gw.Port());
+  c.set_read_timeout(10);
+  auto login = c.Post("/v2/auth",
+                      nlohmann::json{{"access-type", "access_key"}, {"access-id", kAccessID}, {"access-key", kAccessKey}}
+                          .dump(),
+                      "application/json");
+  if (!login || login->status != 200) return std::nullopt;
+  const std::string token = nlohmann::json::parse(login->body, nullptr, false).value("token", "");
+  auto got = c.Post("/v2/get-secret-value", nlohmann::json{{"names", {name}}, {"token", token}}.dump(),
+                    "application/json");
+  if (!got || got->status != 200) return std::nullopt;
+  const auto body = nlohmann::json::parse(got->body, nullptr, false);
+  if (!body.is_object() || !body.contains(name) || !body[name].is_string()) return std::nullopt;
+  return body[name].get<std::string>();
+}
+
+std::vector<std::string> Gateway::SecretKeyIDs(const std::string& name) const {
+  std::vector<std::string> out;
+  const auto value = ReadSecret(name);
+  if (!value) return out;
+  const auto doc = nlohmann::json::parse(*value, nullptr, false);
+  if (!doc.is_object() || !doc.contains("keys") || !doc["keys"].is_array()) return out;
+  for (const auto& k : doc["keys"]) out.push_back(k.value("key_id", ""));
+  return out;
+}
+
+nlohmann::ordered_json PluginData(const std::string& gateway_url) {
+  nlohmann::ordered_json d;
+  d["quorvane_gateway_url"] = gateway_url;
+  d["access_id"] = Gateway::kAccessID;
+  d["access_key"] = Gateway::kAccessKey;
+  d["pki_cert_issuer_name"] = Gateway::kIssuer;
+  return d;
+}
+
+// ---- server ----
+
+Server::Server(std::string bin_dir, std::string plugin, std::string dir, ServerOptions options)
+    : bin_dir_(std::move(bin_dir)), plugin_(std::move(plugin)), dir_(std::move(dir)), options_(std::move(options)) {
+  fs::create_directories(dir_ + "/data");
+  fs::create_directories(dir_ + "/sanitizer");
+  socket_ = dir_ + "/api.sock";
+  log_ = dir_ + "/server.log";
+  port_ = FreePort();
+}
+Server::~Server() { Stop(); }
+
+std::string Server::Config() const {
+  auto q = [](const std::string& s) { return nlohmann::json(s).dump(); };
+  std::string plugin_data;
+  for (const auto& [k, v] : options_.plugin_data.items()) plugin_data += "      " + k + " = " + v.dump() + "\n";
+  const std::string datastore =
+      options_.datastore.empty()
+          ? "database_type = \"sqlite3\"\n      connection_string = " + q(dir_ + "/data/datastore.sqlite3")
+          : "database_type = \"postgres\"\n      connection_string = " + q(options_.datastore);
+  const std::string key_manager = options_.key_manager == "disk"
+                                      ? "KeyManager \"disk\" {\n    plugin_data {\n      keys_path = " +
+                                            q(dir_ + "/data/keys.json") + "\n    }\n  }"
+                                      : "KeyManager \"memory\" {\n    plugin_data {}\n  }";
+  return "server {\n"
+         "  bind_address = \"127.0.0.1\"\n"
+         "  bind_port = \"" + std::to_string(port_) + "\"\n"
+         "  socket_path = " + q(socket_) + "\n"
+         "  trust_domain = " + q(options_.trust_domain) + "\n"
+         "  data_dir = " + q(dir_ + "/data") + "\n"
+         "  log_level = \"DEBUG\"\n"
+         "  ca_key_type = " + q(options_.ca_key_type) + "\n"
+         "  jwt_key_type = " + q(options_.jwt_key_type) + "\n"
+         "  ca_ttl = " + q(options_.ca_ttl) + "\n"
+         "  default_x509_svid_ttl = \"1h\"\n"
+         "}\n"
+         "plugins {\n"
+         "  DataStore \"sql\" {\n    plugin_data {\n      " + datastore + "\n    }\n  }\n"
+         "  " + key_manager + "\n"
+         "  NodeAttestor \"join_token\" {\n    plugin_data {}\n  }\n"
+         "  UpstreamAuthority \"quorvane\" {\n"
+         "    plugin_cmd = " + q(plugin_) + "\n"
+         "    plugin_checksum = " + q(FileSHA256(plugin_)) + "\n"
+         "    plugin_data {\n" + plugin_data + "    }\n"
+         "  }\n"
+         "}\n";
+}
+
+void Server::Start() {
+  Stop();
+  const std::string conf = dir_ + "/server.conf";
+  std::ofstream(conf) << Config();
+  Env env = options_.env;
+  // The plugin inherits the server's environment: its sanitizer reports go to files here.
+  for (const char* var : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* cur = std::getenv(var);
+    std::string v = cur ? cur : "";
+    if (!v.empty()) v += ":";
+    v += "log_path=" + dir_ + "/sanitizer/report";
+    env[var] = v;
+  }
+  process_ = std::make_unique<Process>(std::vector<std::string>{bin_dir_ + "/spire-server", "run", "-config", conf},
+                                       log_, env);
+}
+
+bool Server::Healthy() const {
+  return Run({bin_dir_ + "/spire-server", "healthcheck", "-socketPath", socket_}, milliseconds(10000)).code == 0;
+}
+
+bool Server::WaitHealthy(milliseconds deadline) {
+  return WaitFor([&] { return process_ && process_->Running() && Healthy(); }, deadline, milliseconds(200));
+}
+
+std::optional<int> Server::WaitExit(milliseconds deadline) {
+  if (!process_) return std::nullopt;
+  if (!WaitFor([&] { return !process_->Running(); }, deadline)) return std::nullopt;
+  return process_->Stop();
+}
+
+void Server::Stop() {
+  if (process_) process_->Stop();
+  process_.reset();
+}
+
+pid_t Server::Pid() const { return process_ ? process_->pid() : -1; }
+
+pid_t Server::PluginPid() const {
+  const pid_t server = Pid();
+  if (server < 0) return -1;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    const std::string stat = ReadFile(e.path().string() + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    // After the command's closing parenthesis: state, then the parent's pid.
+    int parent = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != server) continue;
+    if (ReadFile(e.path().string() + "/comm").rfind("quorvane", 0) == 0) return std::stoi(name);
+  }
+  return -1;
+}
+
+Result Server::Cli(std::vector<std::string> args, milliseconds timeout) const {
+  args.insert(args.begin(), bin_dir_ + "/spire-server");
+  args.push_back("-socketPath");
+  args.push_back(socket_);
+  return Run(args, timeout);
+}
+
+std::string Server::SanitizerReports() const {
+  std::string out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir_ + "/sanitizer", ec)) out += e.path().string() + ":\n" + ReadFile(e.path());
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+    const std::string log = Log();
+    const auto at = log.find(mark);
+    if (at != std::string::npos) out += "in the server's log: " + log.substr(at, 400) + "\n";
+  }
+  return out;
+}
+
+// ---- agent ----
+
+Agent::Agent(std::string bin_dir, std::string dir, const Server& server, const std::string& bundle_pem,
+             const std::string& join_token)
+    : bin_dir_(std::move(bin_dir)), dir_(std::move(dir)) {
+  fs::create_directories(dir_ + "/data");
+  socket_ = dir_ + "/workload.sock";
+  admin_socket_ = dir_ + "/admin.sock";
+  log_ = dir_ + "/agent.log";
+  config_ = dir_ + "/agent.conf";
+  std::ofstream(dir_ + "/bundle.pem") << bundle_pem;
+  auto q = [](const std::string& s) { return nlohmann::json(s).dump(); };
+  std::ofstream(config_) << "agent {\n"
+                            "  data_dir = " << q(dir_ + "/data") << "\n"
+                            "  log_level = \"DEBUG\"\n"
+                            "  server_address = \"127.0.0.1\"\n"
+                            "  server_port = \"" << server.Port() << "\"\n"
+                            "  socket_path = " << q(socket_) << "\n"
+                            "  trust_bundle_path = " << q(dir_ + "/bundle.pem") << "\n"
+                            "  trust_domain = " << q(server.Options().trust_domain) << "\n"
+                            "  join_token = " << q(join_token) << "\n"
+                            "}\n"
+                            "plugins {\n"
+                            "  NodeAttestor \"join_token\" {\n    plugin_data {}\n  }\n"
+                            "  KeyManager \"memory\" {\n    plugin_data {}\n  }\n"
+                            "  WorkloadAttestor \"unix\" {\n    plugin_data {}\n  }\n"
+                            "}\n";
+}
+Agent::~Agent() { Stop(); }
+
+void Agent::Start() {
+  process_ = std::make_unique<Process>(std::vector<std::string>{bin_dir_ + "/spire-agent", "run", "-config", config_}, log_);
+}
+
+bool Agent::WaitHealthy(milliseconds deadline) {
+  return WaitFor(
+      [&] {
+        return process_ && process_->Running() &&
+               Run({bin_dir_ + "/spire-agent", "healthcheck", "-socketPath", socket_}, milliseconds(10000)).code == 0;
+      },
+      deadline, milliseconds(200));
+}
+
+void Agent::Stop() {
+  if (process_) process_->Stop();
+  process_.reset();
+}
+
+Result Agent::Cli(std::vector<std::string> args, milliseconds timeout) const {
+  args.insert(args.begin(), bin_dir_ + "/spire-agent");
+  args.push_back("-socketPath");
+  args.push_back(socket_);
+  return Run(args, timeout);
+}
+
+// ---- reading ----
+
+std::vector<std::string> PEMBlocks(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (;;) {
+    const size_t b = text.find("-----BEGIN ", at);
+    if (b == std::string::npos) break;
+    const size_t e = text.find("-----END ", b);
+    if (e == std::string::npos) break;
+    const size_t end = text.find("-----", e + 9);
+    if (end == std::string::npos) break;
+    out.push_back(text.substr(b, end + 5 - b) + "\n");
+    at = end + 5;
+  }
+  return out;
+}
+
+std::optional<nlohmann::json> BundleJWKS(const Server& server) {
+  Result r = server.Cli({"bundle", "show", "-format", "spiffe"});
+  if (r.code != 0) return std::nullopt;
+  auto j = nlohmann::json::parse(r.out, nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+std::vector<std::string> BundleJWTKeyIDs(const Server& server) {
+  std::vector<std::string> out;
+  const auto jwks = BundleJWKS(server);
+  if (!jwks || !jwks->contains("keys")) return out;
+  for (const auto& k : (*jwks)["keys"])
+    if (k.value("use", "") == "jwt-svid") out.push_back(k.value("kid", ""));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::map<std::string, std::string> LocalAuthorities(const Server& server, const std::string& kind) {
+  std::map<std::string, std::string> out;
+  Result r = server.Cli({"localauthority", kind, "show", "-output", "json"});
+  const auto j = nlohmann::json::parse(r.out, nullptr, false);
+  if (!j.is_object()) return out;
+  for (const char* state : {"active", "prepared", "old"}) {
+    if (!j.contains(state) || !j[state].is_object()) continue;
+    for (const char* name : {"authority_id", "authorityId"}) {
+      const auto& a = j[state];
+      if (a.contains(name) && a[name].is_string() && !a[name].get<std::string>().empty())
+        out[state] = a[name].get<std::string>();
+    }
+  }
+  return out;
+}
+
+std::string JWTKeyID(const std::string& jwt) {
+  const std::string head = jwt.substr(0, jwt.find('.'));
+  std::string b64 = head;
+  for (char& c : b64) c = c == '-' ? '+' : c == '_' ? '/' : c;
+  while (b64.size() % 4) b64 += '=';
+  std::string raw(b64.size(), '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
+                                reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
+  if (n < 0) return "";
+  raw.resize(static_cast<size_t>(n));
+  while (!raw.empty() && raw.back() == '\0') raw.pop_back();
+  const auto j = nlohmann::json::parse(raw, nullptr, false);
+  return j.is_object() ? j.value("kid", "") : "";
+}
+
+std::string OpenSSLVerify(const std::string& dir, const std::string& anchors_pem, const std::string& chain_pem,
+                          bool partial_chain) {
+  const auto blocks = PEMBlocks(chain_pem);
+  if (blocks.empty()) return "no certificate";
+  std::ofstream(dir + "/verify-anchors.pem") << anchors_pem;
+  std::ofstream(dir + "/verify-leaf.pem") << blocks[0];
+  std::string rest;
+  for (size_t i = 1; i < blocks.size(); ++i) rest += blocks[i];
+  std::ofstream(dir + "/verify-untrusted.pem") << rest;
+  std::vector<std::string> argv{"openssl", "verify", "-CAfile", dir + "/verify-anchors.pem"};
+  if (partial_chain) argv.push_back("-partial_chain");
+  if (!rest.empty()) {
+    argv.push_back("-untrusted");
+    argv.push_back(dir + "/verify-untrusted.pem");
+  }
+  argv.push_back(dir + "/verify-leaf.pem");
+  Result r = Run(argv);
+  return r.code == 0 ? "" : r.Both();
+}
+
+}  // namespace qv::spire

@@ -1,0 +1,246 @@
+// One SPIRE server with the plugin: starting healthy, the SVIDs it mints chaining to the
+// gateway's root, its local authorities prepared and activated through the plugin, a restart,
+// the key types, the configurations it refuses and a gateway that goes away.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "tests/spire_e2e/fixture.hpp"
+
+namespace spire_e2e {
+namespace {
+
+// The text of a certificate as openssl prints it (subject, issuer, extensions).
+std::string CertText(const std::string& pem_file) {
+  return Run({"openssl", "x509", "-in", pem_file, "-noout", "-text"}).out;
+}
+
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+TEST_F(SpireE2E, MintedSVIDChainsThroughTheServersCAToTheGatewaysRoot) {
+  Server& s = StartServer(Options());
+  const std::string out = MintSVID(s, "workload");
+  const std::string svid = ReadFile(out + "/svid.pem");
+  const auto chain = PEMBlocks(svid);
+  ASSERT_GE(chain.size(), 2u) << svid;
+  EXPECT_NE(CertText(out + "/svid.pem").find("URI:spiffe://example.org/workload"), std::string::npos);
+
+  // The bundle the CLI writes and shows is the gateway's root, and the SVID verifies to it.
+  const std::string root = gateway->pki->Root().PEM();
+  EXPECT_EQ(PEMBlocks(ReadFile(out + "/bundle.pem")), std::vector<std::string>{root});
+  EXPECT_EQ(PEMBlocks(BundlePEM(s)), std::vector<std::string>{root});
+  EXPECT_EQ(OpenSSLVerify(out, ReadFile(out + "/bundle.pem"), svid), "");
+
+  // The server's CA is the one the gateway's issuer signed.
+  std::ofstream(out + "/ca.pem") << chain[1];
+  const std::string ca = CertText(out + "/ca.pem");
+  EXPECT_NE(ca.find("CA:TRUE"), std::string::npos) << ca;
+  EXPECT_EQ(gateway->pki->Issued(), 1);
+  EXPECT_EQ(OpenSSLVerify(out, root, chain[1]), "");
+}
+
+class SpireE2EIntermediate : public SpireE2E {
+ protected:
+  void SetUp() override {
+    intermediate = true;
+    SpireE2E::SetUp();
+  }
+};
+
+TEST_F(SpireE2EIntermediate, TheBundlesAnchorIsTheGatewaysIssuingCA) {
+  Server& s = StartServer(Options());
+  const std::string out = MintSVID(s, "workload");
+  const std::string issuing = gateway->pki->Signer().PEM();
+  EXPECT_EQ(PEMBlocks(BundlePEM(s)), std::vector<std::string>{issuing});
+  // The anchor is not self-signed: OpenSSL verifies to it as a partial chain.
+  EXPECT_EQ(OpenSSLVerify(out, ReadFile(out + "/bundle.pem"), ReadFile(out + "/svid.pem"), true), "");
+  EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(),
+                          ReadFile(out + "/svid.pem") + issuing), "");
+}
+
+TEST_F(SpireE2E, APreparedX509AuthorityIsMintedThroughThePluginAndActivated) {
+  Server& s = StartServer(Options());
+  const auto before = LocalAuthorities(s, "x509");
+  ASSERT_EQ(before.count("active"), 1u);
+  const int issued = gateway->pki->Issued();
+
+  const std::string prepared = Must(s, {"localauthority", "x509", "prepare"});
+  const auto after = LocalAuthorities(s, "x509");
+  ASSERT_EQ(after.count("prepared"), 1u) << prepared;
+  EXPECT_NE(after.at("prepared"), before.at("active"));
+  EXPECT_EQ(gateway->pki->Issued(), issued + 1);
+
+  Must(s, {"localauthority", "x509", "activate", "-authorityID", after.at("prepared")});
+  const auto activated = LocalAuthorities(s, "x509");
+  ASSERT_EQ(activated.count("active"), 1u);
+  EXPECT_EQ(activated.at("active"), after.at("prepared"));
+  EXPECT_EQ(activated.at("old"), before.at("active"));
+
+  // SVIDs now come from the new CA, which chains to the gateway's root too.
+  const std::string out = MintSVID(s, "after-activate");
+  const std::string text = CertText(out + "/svid.pem");
+  std::string akid = after.at("prepared");
+  EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
+  const auto chain = PEMBlocks(ReadFile(out + "/svid.pem"));
+  ASSERT_GE(chain.size(), 2u);
+  std::ofstream(out + "/ca.pem") << chain[1];
+  // The authority ID is the CA's subject key identifier.
+  std::string skid = qv::spire::Run({"openssl", "x509", "-in", out + "/ca.pem", "-noout", "-ext", "subjectKeyIdentifier"}).out;
+  skid.erase(std::remove_if(skid.begin(), skid.end(), [](char c) { return !std::isxdigit(static_cast<unsigned char>(c)); }),
+             skid.end());
+  std::transform(skid.begin(), skid.end(), skid.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_NE(skid.find(akid), std::string::npos) << skid << " vs " << akid << "\n" << text;
+}
+
+TEST_F(SpireE2E, APreparedJWTKeyIsPublishedToTheSecretAndSignsOnceActivated) {
+  Server& s = StartServer(Options());
+  const auto before = LocalAuthorities(s, "jwt");
+  ASSERT_EQ(before.count("active"), 1u);
+  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(10000)));
+  EXPECT_EQ(gateway->SecretKeyIDs(), std::vector<std::string>{before.at("active")});
+
+  Must(s, {"localauthority", "jwt", "prepare"});
+  const auto after = LocalAuthorities(s, "jwt");
+  ASSERT_EQ(after.count("prepared"), 1u);
+  const std::string next = after.at("prepared");
+  std::vector<std::string> want{before.at("active"), next};
+  std::sort(want.begin(), want.end());
+  auto secret = gateway->SecretKeyIDs();
+  std::sort(secret.begin(), secret.end());
+  EXPECT_EQ(secret, want);
+  // The bundle's JWT authorities are exactly the secret's keys.
+  EXPECT_EQ(BundleJWTKeyIDs(s), want);
+
+  Must(s, {"localauthority", "jwt", "activate", "-authorityID", next});
+  const std::string token = Trim(Must(s, {"jwt", "mint", "-spiffeID", "spiffe://example.org/w", "-audience", "a"}));
+  EXPECT_EQ(JWTKeyID(token), next) << token;
+}
+
+TEST_F(SpireE2E, ARestartWithTheDiskKeyManagerKeepsTheAuthorityAndTheSecretKeepsEveryKey) {
+  ServerOptions o = Options();
+  o.key_manager = "disk";
+  Server& s = StartServer(o);
+  Must(s, {"localauthority", "jwt", "prepare"});
+  const auto x509 = LocalAuthorities(s, "x509");
+  const std::string before = MintSVID(s, "before");
+  auto keys = gateway->SecretKeyIDs();
+  ASSERT_EQ(keys.size(), 2u);
+  const int issued = gateway->pki->Issued();
+
+  s.Stop();
+  s.Start();
+  ASSERT_TRUE(s.WaitHealthy());
+  EXPECT_EQ(LocalAuthorities(s, "x509").at("active"), x509.at("active"));
+  EXPECT_EQ(gateway->pki->Issued(), issued) << "the restart minted a new CA";
+  // An SVID of before the restart still verifies to the bundle after it.
+  EXPECT_EQ(OpenSSLVerify(before, BundlePEM(s), ReadFile(before + "/svid.pem")), "");
+  auto now = gateway->SecretKeyIDs();
+  std::sort(now.begin(), now.end());
+  for (const auto& k : keys) EXPECT_TRUE(std::binary_search(now.begin(), now.end(), k)) << k << " lost";
+}
+
+class SpireE2EKeyType : public SpireE2E, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SpireE2EKeyType, CAAndJWTKeysOfThisType) {
+  ServerOptions o = Options();
+  o.ca_key_type = GetParam();
+  o.jwt_key_type = GetParam();
+  Server& s = StartServer(o);
+  const std::string out = MintSVID(s, "workload");
+  const auto chain = PEMBlocks(ReadFile(out + "/svid.pem"));
+  ASSERT_GE(chain.size(), 2u);
+  std::ofstream(out + "/ca.pem") << chain[1];
+  const std::string ca = CertText(out + "/ca.pem");
+  const std::string want = GetParam() == "ec-p384" ? "NIST CURVE: P-384" : GetParam() == "rsa-2048" ? "(2048 bit)" : "(4096 bit)";
+  EXPECT_NE(ca.find(want), std::string::npos) << ca;
+  EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
+  Must(s, {"localauthority", "jwt", "prepare"});
+  auto secret = gateway->SecretKeyIDs();
+  std::sort(secret.begin(), secret.end());
+  EXPECT_EQ(secret.size(), 2u);
+  EXPECT_EQ(BundleJWTKeyIDs(s), secret);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SpireE2EKeyType, ::testing::Values("rsa-2048", "ec-p384", "rsa-4096"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
+struct Refusal {
+  const char* name;
+  const char* key;
+  const char* value;
+  const char* message;  // what the server's log carries from the plugin
+  const char* detail;   // and a line of the plugin's own log before it ("": none)
+};
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class SpireE2ERefusal : public SpireE2E, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(SpireE2ERefusal, TheServerDoesNotStartAndItsLogSaysWhy) {
+  ServerOptions o = Options();
+  o.plugin_data[GetParam().key] = GetParam().value;
+  // A refused access key makes the plugin try the cloud methods: the build with test hooks
+  // points them at a loopback port that refuses, so that nothing leaves the machine.
+  const std::string dead = "127.0.0.1:" + std::to_string(FreePort());
+  o.env = {{"AWS_EC2_METADATA_DISABLED", "true"}, {"GCE_METADATA_HOST", dead},
+           {"QV_TEST_AZURE_ENDPOINT", "http://" + dead}, {"AWS_SHARED_CREDENTIALS_FILE", dir.Path("none")},
+           {"AWS_CONFIG_FILE", dir.Path("none")}, {"AWS_ACCESS_KEY_ID", std::nullopt},
+           {"GOOGLE_APPLICATION_CREDENTIALS", std::nullopt}};
+  Server& s = AddServer(o, QV_UA_PLUGIN_TESTHOOKS);
+  s.Start();
+  const auto code = s.WaitExit(milliseconds(90000));
+  ASSERT_TRUE(code.has_value()) << "the server kept running";
+  EXPECT_NE(*code, 0);
+  const std::string log = s.Log();
+  EXPECT_NE(log.find(std::string("Server crashed")), std::string::npos);
+  for (const char* m : {GetParam().message, GetParam().detail})
+    EXPECT_NE(log.find(m), std::string::npos) << "no \"" << m << "\" in the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, SpireE2ERefusal,
+    ::testing::Values(Refusal{"WrongAccessKey", "access_key", "ak-wrong",
+                              "failed to configure plugin \\\"quorvane\\\": rpc error: code = InvalidArgument desc = "
+                              "failed to connect client and detect access type",
+                              "authWithAccessKey ERR: authentication failed"},
+                      Refusal{"EmptyIssuer", "pki_cert_issuer_name", "",
+                              "desc = pki_cert_isser_name is required", ""},
+                      Refusal{"UnknownIssuer", "pki_cert_issuer_name", "no-such-issuer",
+                              "upstreamauthority(quorvane): Quorvnane error: certificate issuer not found", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpireE2E, WithTheGatewayUnreachablePrepareFailsTheServerKeepsIssuingAndRecovers) {
+  Relay relay(gateway->Port());
+  ServerOptions o = Options();
+  o.plugin_data["quorvane_gateway_url"] = "http://127.0.0.1:" + std::to_string(relay.Port()) + "/v2";
+  Server& s = StartServer(o);
+
+  relay.Stop();
+  Result failed = s.Cli({"localauthority", "jwt", "prepare"});
+  EXPECT_NE(failed.code, 0);
+  EXPECT_NE(failed.Both().find("Couldn't connect to server"), std::string::npos) << failed.Both();
+  Result x509 = s.Cli({"localauthority", "x509", "prepare"});
+  EXPECT_NE(x509.code, 0) << x509.Both();
+  EXPECT_TRUE(s.Healthy());
+  const std::string out = MintSVID(s, "while-away");
+  EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
+
+  relay.Start();
+  Must(s, {"localauthority", "jwt", "prepare"});
+  const auto held = LocalAuthorities(s, "jwt");
+  ASSERT_EQ(held.count("prepared"), 1u);
+  const auto secret = gateway->SecretKeyIDs();
+  EXPECT_NE(std::find(secret.begin(), secret.end(), held.at("prepared")), secret.end());
+  Must(s, {"localauthority", "x509", "prepare"});
+}
+
+}  // namespace
+}  // namespace spire_e2e

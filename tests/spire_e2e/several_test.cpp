@@ -1,0 +1,179 @@
+// Several SPIRE servers and an agent: two servers sharing one secret, an agent handing a
+// workload its SVID, and the high-availability layout (servers of one trust domain on one
+// PostgreSQL datastore).
+#include <unistd.h>
+
+#include <barrier>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "tests/spire_e2e/fixture.hpp"
+
+namespace spire_e2e {
+namespace {
+
+std::set<std::string> Held(const Server& s) {
+  std::set<std::string> out;
+  for (const auto& [state, id] : LocalAuthorities(s, "jwt")) out.insert(id);
+  return out;
+}
+
+// Runs "localauthority jwt prepare" on every server at the same moment; every answer.
+std::vector<Result> PrepareTogether(const std::vector<Server*>& servers) {
+  std::vector<Result> results(servers.size());
+  std::barrier start(static_cast<std::ptrdiff_t>(servers.size()));
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < servers.size(); ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      results[i] = servers[i]->Cli({"localauthority", "jwt", "prepare"});
+    });
+  for (auto& t : threads) t.join();
+  return results;
+}
+
+// The keys some server holds that the secret lacks (an empty text when none).
+std::string MissingFromSecret(const Gateway& gw, const std::vector<Server*>& servers) {
+  const auto ids = gw.SecretKeyIDs();
+  const std::set<std::string> secret(ids.begin(), ids.end());
+  std::string missing;
+  for (const Server* s : servers)
+    for (const auto& k : Held(*s))
+      if (!secret.count(k)) missing += k + " (of " + s->Dir() + ") ";
+  return missing;
+}
+
+std::string Token(const std::string& generated) {
+  const auto at = generated.find("Token: ");
+  if (at == std::string::npos) return "";
+  std::string t = generated.substr(at + 7);
+  return t.substr(0, t.find_first_of("\r\n "));
+}
+
+std::string CertText(const std::string& pem_file) {
+  return Run({"openssl", "x509", "-in", pem_file, "-noout", "-text"}).out;
+}
+
+class SpireE2ESeveral : public SpireE2E {
+ protected:
+  // Attests an agent to `at` with a join token made at `maker`, registers a workload of this
+  // process's user under it and checks the SVID the agent hands out through the Workload API.
+  void AgentServesWorkload(Server& maker, Server& at) {
+    const std::string td = maker.Options().trust_domain;
+    const std::string token = Token(Must(maker, {"token", "generate", "-spiffeID", "spiffe://" + td + "/node"}));
+    ASSERT_FALSE(token.empty());
+    Must(maker, {"entry", "create", "-parentID", "spiffe://" + td + "/node", "-spiffeID", "spiffe://" + td + "/workload",
+                 "-selector", "unix:uid:" + std::to_string(getuid())});
+    agents.push_back(std::make_unique<Agent>(bin, dir.Path("agent" + std::to_string(agents.size())), at, BundlePEM(at), token));
+    Agent& agent = *agents.back();
+    agent.Start();
+    ASSERT_TRUE(agent.WaitHealthy()) << "the agent did not become healthy";
+    const std::string out = dir.Path("fetched");
+    std::filesystem::create_directories(out);
+    Result fetched;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          fetched = agent.Cli({"api", "fetch", "x509", "-write", out});
+          return fetched.code == 0;
+        },
+        milliseconds(60000), milliseconds(500)))
+        << fetched.Both();
+    EXPECT_NE(CertText(out + "/svid.0.pem").find("URI:spiffe://" + td + "/workload"), std::string::npos);
+    EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.0.pem")), "");
+    EXPECT_EQ(OpenSSLVerify(out, ReadFile(out + "/bundle.0.pem"), ReadFile(out + "/svid.0.pem")), "");
+  }
+};
+
+TEST_F(SpireE2ESeveral, AnAgentHandsAWorkloadAnSVIDThatChainsToTheGatewaysRoot) {
+  Server& s = StartServer(Options());
+  AgentServesWorkload(s, s);
+}
+
+TEST_F(SpireE2ESeveral, TwoServersSharingOneSecretPreparingTogetherKeepEveryKey) {
+  Server& a = AddServer(Options());
+  Server& b = AddServer(Options());
+  a.Start();
+  b.Start();
+  ASSERT_TRUE(a.WaitHealthy());
+  ASSERT_TRUE(b.WaitHealthy());
+  const std::vector<Server*> both{&a, &b};
+  for (int round = 0; round < 3; ++round)
+    for (const Result& r : PrepareTogether(both)) ASSERT_EQ(r.code, 0) << r.Both();
+  std::string missing;
+  EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromSecret(*gateway, both)).empty(); }, milliseconds(10000)))
+      << "missing from the secret: " << missing;
+  // Each one's bundle lists the other's active key.
+  const auto ba = BundleJWTKeyIDs(a), bb = BundleJWTKeyIDs(b);
+  EXPECT_TRUE(std::binary_search(ba.begin(), ba.end(), LocalAuthorities(b, "jwt").at("active")));
+  EXPECT_TRUE(std::binary_search(bb.begin(), bb.end(), LocalAuthorities(a, "jwt").at("active")));
+}
+
+// ---- PostgreSQL ----
+
+class SpireE2EHA : public SpireE2ESeveral {
+ protected:
+  void SetUp() override {
+    SpireE2ESeveral::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    pg = std::make_unique<Postgres>();
+    QV_NEED(pg->ok(), pg->error());
+    // The gateway answers through a relay that holds each answer back a little, as a gateway
+    // across a network does: the servers' writes to the shared secret overlap more.
+    relay = std::make_unique<Relay>(gateway->Port(), milliseconds(20));
+    for (int i = 0; i < 3; ++i) {
+      ServerOptions o = Options();
+      o.plugin_data["quorvane_gateway_url"] = "http://127.0.0.1:" + std::to_string(relay->Port()) + "/v2";
+      o.datastore = pg->ConnectionString();
+      ha.push_back(&AddServer(o));
+    }
+    // The first creates the datastore's tables; the others start together once it is up.
+    ha[0]->Start();
+    ASSERT_TRUE(ha[0]->WaitHealthy());
+    for (size_t i = 1; i < ha.size(); ++i) ha[i]->Start();
+    for (size_t i = 1; i < ha.size(); ++i) ASSERT_TRUE(ha[i]->WaitHealthy()) << "server " << i;
+  }
+  void TearDown() override {
+    SpireE2ESeveral::TearDown();
+    for (auto& s : servers) s->Stop();
+    pg.reset();
+  }
+
+  std::unique_ptr<Postgres> pg;
+  std::unique_ptr<Relay> relay;
+  std::vector<Server*> ha;
+};
+
+TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAndAttestEachOthersAgents) {
+  const std::string bundle = BundlePEM(*ha[0]);
+  EXPECT_FALSE(PEMBlocks(bundle).empty());
+  for (Server* s : ha) EXPECT_EQ(BundlePEM(*s), bundle);
+  // The three servers' CAs, one bundle: an SVID minted by any verifies to it.
+  for (size_t i = 0; i < ha.size(); ++i) {
+    const std::string out = MintSVID(*ha[i], "minted-" + std::to_string(i));
+    EXPECT_EQ(OpenSSLVerify(out, bundle, ReadFile(out + "/svid.pem")), "");
+  }
+  // A join token made at one server attests an agent at another.
+  AgentServesWorkload(*ha[0], *ha[1]);
+}
+
+TEST_F(SpireE2EHA, KeysPreparedAtTheSameMomentAreAllInTheSecretAndInEveryBundle) {
+  for (int round = 0; round < 4; ++round)
+    for (const Result& r : PrepareTogether(ha)) ASSERT_EQ(r.code, 0) << r.Both();
+  std::string missing;
+  EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromSecret(*gateway, ha)).empty(); }, milliseconds(8000)))
+      << "missing from the secret: " << missing;
+  // The bundle of the datastore holds every key a server holds.
+  for (Server* s : ha) {
+    const auto bundle = BundleJWTKeyIDs(*s);
+    for (Server* holder : ha)
+      for (const auto& k : Held(*holder))
+        EXPECT_TRUE(std::binary_search(bundle.begin(), bundle.end(), k)) << k << " missing from the bundle";
+  }
+}
+
+}  // namespace
+}  // namespace spire_e2e
