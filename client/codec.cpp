@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-#include "client/record.hpp"
+#include "quorvane/record.hpp"
 #include "qv/ascii.hpp"
 #include "qv/utf8.hpp"
 

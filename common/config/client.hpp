@@ -3,9 +3,9 @@
 // with the plugin's transport settings.
 #include <memory>
 
-#include "client/api_client.hpp"
+#include "quorvane/api_client.hpp"
 #include "common/config/config.hpp"
-#include "qv/http.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace qv::config {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "client/operations/auth.hpp"
+#include "quorvane/operations/auth.hpp"
 
 namespace quorvane {
 namespace {

@@ -14,7 +14,7 @@
 #include <map>
 #include <mutex>
 
-#include "qv/http.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace qv::http {
 
