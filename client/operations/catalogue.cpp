@@ -1,7 +1,7 @@
 // The catalogue of every operation built: the entries of each area, in the order of the areas.
 #include <vector>
 
-#include "quorvane/operation.hpp"
+#include "quorvane/operations/catalogue.hpp"
 #include "quorvane/operations/built_areas.def"
 
 namespace quorvane::detail {

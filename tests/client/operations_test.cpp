@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "quorvane/operations/auth.hpp"
+#include "quorvane/operations/catalogue.hpp"
 
 namespace quorvane {
 namespace {

@@ -17,6 +17,7 @@
 #include "quorvane/operations/auth_method_creation_older.hpp"
 #include "quorvane/operations/auth_method_update.hpp"
 #include "quorvane/operations/auth_method_update_older.hpp"
+#include "quorvane/operations/catalogue.hpp"
 
 namespace quorvane {
 namespace {

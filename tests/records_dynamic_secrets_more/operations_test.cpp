@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvane/api_client.hpp"
+#include "quorvane/operations/catalogue.hpp"
 #include "quorvane/operations/dynamic_secrets_devops.hpp"
 #include "quorvane/operations/dynamic_secrets_directory.hpp"
 #include "quorvane/operations/dynamic_secrets_nosql.hpp"

@@ -7,6 +7,7 @@
 
 #include "tests/support/loopback_client.hpp"
 
+#include "quorvane/operations/catalogue.hpp"
 #include "quorvane/operations/gateway_admin.hpp"
 #include "quorvane/operations/kmip.hpp"
 #include "quorvane/operations/log_forwarding.hpp"
