@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "quorvane/operations/auth.hpp"
+#include "client/operations/auth.hpp"
 
 namespace {
 

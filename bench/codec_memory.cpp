@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "quorvane/records/secrets/model_list_items_in_path_output.hpp"
+#include "client/records/secrets/model_list_items_in_path_output.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-#include "quorvane/record.hpp"
+#include "client/record.hpp"
 #include "qv/ascii.hpp"
 #include "qv/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "quorvane/datetime.hpp"
+#include "client/datetime.hpp"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace quorvane {
 

@@ -1,5 +1,5 @@
 // The one execute routine every operation of the client runs.
-#include "quorvane/operation.hpp"
+#include "client/operation.hpp"
 
 namespace quorvane::detail {
 

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "quorvane/api_client.hpp"
-#include "quorvane/record.hpp"
+#include "client/api_client.hpp"
+#include "client/record.hpp"
 
 namespace quorvane {
 

@@ -3,9 +3,9 @@
 // Execute and the macros that declare each operation's builder and methods.
 #include <optional>
 
-#include "quorvane/record.hpp"
-#include "quorvane/qv/errors.hpp"
-#include "quorvane/qv/http.hpp"
+#include "client/record.hpp"
+#include "qv/errors.hpp"
+#include "qv/http.hpp"
 
 namespace quorvane {
 

@@ -28,9 +28,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quorvane/datetime.hpp"
-#include "quorvane/storage.hpp"
-#include "quorvane/qv/errors.hpp"
+#include "client/datetime.hpp"
+#include "client/storage.hpp"
+#include "qv/errors.hpp"
 
 namespace quorvane {
 

@@ -13,8 +13,8 @@
 #include <random>
 #include <sstream>
 
-#include "quorvane/api_client.hpp"
-#include "quorvane/xml_codec.hpp"
+#include "client/api_client.hpp"
+#include "client/xml_codec.hpp"
 
 namespace quorvane {
 

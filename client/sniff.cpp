@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "quorvane/api_client.hpp"
+#include "client/api_client.hpp"
 
 namespace quorvane {
 

@@ -1,5 +1,5 @@
 // The arena behind decoded records, and the text type's stream output.
-#include "quorvane/storage.hpp"
+#include "client/storage.hpp"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "quorvane/xml_codec.hpp"
+#include "client/xml_codec.hpp"
 
 #include <pugixml.hpp>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorvane/record.hpp"
+#include "client/record.hpp"
 
 namespace quorvane::xml {
 

@@ -1,4 +1,4 @@
-#include "quorvane/operations/account.hpp"
+#include "client/operations/account.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_ACCOUNT)

@@ -1,4 +1,4 @@
-#include "quorvane/operations/kmip.hpp"
+#include "client/operations/kmip.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_KMIP)

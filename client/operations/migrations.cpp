@@ -1,4 +1,4 @@
-#include "quorvane/operations/migrations.hpp"
+#include "client/operations/migrations.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_MIGRATIONS)

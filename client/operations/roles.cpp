@@ -1,4 +1,4 @@
-#include "quorvane/operations/roles.hpp"
+#include "client/operations/roles.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_ROLES)

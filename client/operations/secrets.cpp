@@ -1,4 +1,4 @@
-#include "quorvane/operations/secrets.hpp"
+#include "client/operations/secrets.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_SECRETS)

@@ -3,7 +3,7 @@
 // the plugin's name to learn who the plugin is.
 #include <string>
 
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace quorvane::cloudprovider::aws {
 

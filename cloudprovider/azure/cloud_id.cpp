@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cloudprovider/internal/base64.hpp"
-#include "quorvane/qv/context.hpp"
-#include "quorvane/qv/http.hpp"
+#include "qv/context.hpp"
+#include "qv/http.hpp"
 
 namespace quorvane::cloudprovider::azure {
 namespace {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace quorvane::cloudprovider::azure {
 

@@ -1,6 +1,6 @@
 #include "cloudprovider/gcp/cloud_id.hpp"
 
-#include "quorvane/records/auth/model_auth.hpp"
+#include "client/records/auth/model_auth.hpp"
 #include "cloudprovider/internal/base64.hpp"
 #include "qv/gcp/idtoken.hpp"
 

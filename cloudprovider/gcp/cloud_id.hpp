@@ -2,7 +2,7 @@
 // The GCP identity: a Google-signed ID token for an audience.
 #include <string>
 
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace quorvane::cloudprovider::gcp {
 

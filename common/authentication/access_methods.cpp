@@ -2,7 +2,7 @@
 #include <mutex>
 #include <utility>
 
-#include "quorvane/operations/auth.hpp"
+#include "client/operations/auth.hpp"
 #include "common/authentication/authentication.hpp"
 #include "cloudprovider/aws/cloud_id.hpp"
 #include "cloudprovider/azure/cloud_id.hpp"

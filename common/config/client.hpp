@@ -3,9 +3,9 @@
 // with the plugin's transport settings.
 #include <memory>
 
-#include "quorvane/api_client.hpp"
+#include "client/api_client.hpp"
 #include "common/config/config.hpp"
-#include "quorvane/qv/http.hpp"
+#include "qv/http.hpp"
 
 namespace qv::config {
 

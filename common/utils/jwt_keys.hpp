@@ -21,12 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvane/record.hpp"
+#include "client/record.hpp"
 #include "common/config/config.hpp"
 #include "common/utils/service_access.hpp"
-#include "quorvane/qv/context.hpp"
-#include "quorvane/qv/errors.hpp"
-#include "quorvane/qv/http.hpp"
+#include "qv/context.hpp"
+#include "qv/errors.hpp"
+#include "qv/http.hpp"
 
 namespace qv::utils {
 

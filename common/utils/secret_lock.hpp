@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "quorvane/qv/context.hpp"
-#include "quorvane/qv/errors.hpp"
+#include "qv/context.hpp"
+#include "qv/errors.hpp"
 
 namespace qv::utils {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "quorvane/api_client.hpp"
-#include "quorvane/qv/errors.hpp"
+#include "client/api_client.hpp"
+#include "qv/errors.hpp"
 
 namespace qv::utils {
 

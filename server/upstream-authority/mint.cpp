@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "quorvane/operations/pki.hpp"
+#include "client/operations/pki.hpp"
 #include "common/utils/base64.hpp"
 #include "qv/status.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "quorvane/record.hpp"
+#include "client/record.hpp"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "quorvane/record.hpp"
+#include "client/record.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvane/qv/context.hpp"
+#include "qv/context.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "quorvane/operations/auth.hpp"
+#include "client/operations/auth.hpp"
 #include "common/config/client.hpp"
 
 namespace qv::config {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvane/records/auth/all.hpp"
+#include "client/records/auth/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvane/records/pki/all.hpp"
+#include "client/records/pki/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvane/records/secrets/all.hpp"
+#include "client/records/secrets/all.hpp"
 
 namespace quorvane {
 namespace {

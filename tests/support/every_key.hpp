@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvane/record.hpp"
+#include "client/record.hpp"
 
 namespace quorvane {
 

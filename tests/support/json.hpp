@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvane/record.hpp"
+#include "client/record.hpp"
 
 namespace quorvane {
 

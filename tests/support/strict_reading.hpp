@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace quorvane {
 namespace strict_reading {

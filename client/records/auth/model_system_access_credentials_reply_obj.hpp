@@ -1,5 +1,5 @@
 #pragma once
-#include "quorvane/record.hpp"
+#include "client/record.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The service's error body.
-#include "quorvane/record.hpp"
+#include "client/record.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "quorvane/record.hpp"
-#include "quorvane/records/external-secrets/model_secret_info.hpp"
+#include "client/record.hpp"
+#include "client/records/external-secrets/model_secret_info.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "quorvane/record.hpp"
-#include "quorvane/records/migrations/model_migrations_config_part.hpp"
+#include "client/record.hpp"
+#include "client/records/migrations/model_migrations_config_part.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "quorvane/record.hpp"
-#include "quorvane/records/remote-access/model_kubeconfig_exec.hpp"
+#include "client/record.hpp"
+#include "client/records/remote-access/model_kubeconfig_exec.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "quorvane/record.hpp"
-#include "quorvane/records/remote-access/model_gateway_name_info.hpp"
+#include "client/record.hpp"
+#include "client/records/remote-access/model_gateway_name_info.hpp"
 
 namespace quorvane {
 

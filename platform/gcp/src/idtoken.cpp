@@ -9,7 +9,7 @@
 
 #include "qv/ascii.hpp"
 #include "qv/gcp/jwt.hpp"
-#include "quorvane/qv/http.hpp"
+#include "qv/http.hpp"
 
 namespace qv::gcp {
 namespace {

@@ -14,7 +14,7 @@
 #include <map>
 #include <mutex>
 
-#include "quorvane/qv/http.hpp"
+#include "qv/http.hpp"
 
 namespace qv::http {
 

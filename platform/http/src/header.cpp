@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "qv/ascii.hpp"
-#include "quorvane/qv/http.hpp"
+#include "qv/http.hpp"
 
 namespace qv::http {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace qv {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "qv/ascii.hpp"
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace qv::hcl {
 

@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace qv::log {
 

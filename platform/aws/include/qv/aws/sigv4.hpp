@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "qv/aws/credentials.hpp"
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace qv::aws {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorvane/qv/errors.hpp"
+#include "qv/errors.hpp"
 
 namespace qv::gcp {
 
