@@ -164,9 +164,6 @@ struct OperationArea {
   std::size_t size;
 };
 
-// Every operation, in the order of the tables.
-std::span<const OperationEntry> AllOperations();
-
 template <class T>
 bool HasResult(const std::optional<T>& v) { return v.has_value(); }
 inline bool HasResult(const Any& v) { return !v.is_null(); }

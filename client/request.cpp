@@ -124,6 +124,20 @@ void DebugLog(const std::string& text) {
   std::cerr << stamp << " \n" << text << "\n" << std::flush;
 }
 
+// The header lines of a dump, one per field as it is held. Credentials stay out of the log, as
+// bodies do: the values of the fields that carry them are written as "xxxxx".
+void DumpHeader(std::string& out, const qv::http::Header& header) {
+  static constexpr std::string_view kCredentials[] = {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"};
+  for (const auto& [k, v] : header.Fields()) {
+    bool credential = std::any_of(std::begin(kCredentials), std::end(kCredentials),
+                                  [&k = k](std::string_view c) { return EqualFold(k, c); });
+    out += k;
+    out += ": ";
+    out += credential ? std::string_view("xxxxx") : std::string_view(v);
+    out += "\r\n";
+  }
+}
+
 std::string DumpRequest(const qv::http::Request& r) {
   using Part = qv::http::Url::Part;
   qv::http::Url u;
@@ -135,14 +149,14 @@ std::string DumpRequest(const qv::http::Request& r) {
     if (auto port = u.Get(Part::kPort)) host += ":" + *port;
   }
   std::string out = r.method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
-  for (const auto& [k, v] : r.header.Fields()) out += k + ": " + v + "\r\n";
+  DumpHeader(out, r.header);
   if (r.body) out += "Content-Length: " + std::to_string(r.body->size()) + "\r\n";
   return out + "\r\n";
 }
 
 std::string DumpResponse(const qv::http::Response& r) {
   std::string out = r.proto + " " + r.status + "\r\n";
-  for (const auto& [k, v] : r.header.Fields()) out += k + ": " + v + "\r\n";
+  DumpHeader(out, r.header);
   return out + "\r\n";
 }
 

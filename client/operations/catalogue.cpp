@@ -1,8 +1,8 @@
 // The catalogue of every operation built: the entries of each area, in the order of the areas.
 #include <vector>
 
-#include "client/operation.hpp"
-#include "client/operations/built_areas.def"
+#include "quorvane/operations/catalogue.hpp"
+#include "quorvane/operations/built_areas.def"
 
 namespace quorvane::detail {
 

@@ -9,7 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "client/operations/auth.hpp"
+#include "quorvane/operations/auth.hpp"
+#include "quorvane/operations/catalogue.hpp"
 
 namespace quorvane {
 namespace {

@@ -361,6 +361,45 @@ TEST_F(Prepare, DebugDumpsRequestAndResponseWithoutBodies) {
   EXPECT_NE(log.find("Content-Type: text/plain\r\n"), std::string::npos) << log;
 }
 
+TEST_F(Prepare, DebugDumpWritesCredentialHeadersAsXxxxx) {
+  cfg_->Debug = true;
+  cfg_->AddDefaultHeader("authorization", "Bearer SECRET-TOKEN");
+  server_.SetHandler([](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Set-Cookie", "sid=SECRET-SESSION; HttpOnly");
+    res.set_header("set-cookie", "other=SECRET-OTHER");
+    res.set_header("X-Answer", "visible-answer");
+    res.set_content("{}", "application/json");
+  });
+  std::string log;
+  qv::http::ResponsePtr resp;
+  {
+    CaptureStderr cap;
+    resp = Send(server_.Origin() + "/debug", std::nullopt,
+                {{"proxy-AUTHORIZATION", "Basic SECRET-PROXY"}, {"COOKIE", "a=SECRET-COOKIE"}, {"X-Kept", "visible"}});
+    log = cap.str();
+  }
+  ASSERT_NE(resp, nullptr);
+  EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+  // The names as they were held, the values replaced; every other line as it was.
+  EXPECT_NE(log.find("\r\nAuthorization: xxxxx\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nproxy-AUTHORIZATION: xxxxx\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nCOOKIE: xxxxx\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nX-Kept: visible\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nX-Answer: visible-answer\r\n"), std::string::npos) << log;
+  size_t redacted = 0;
+  for (size_t at = log.find(": xxxxx\r\n"); at != std::string::npos; at = log.find(": xxxxx\r\n", at + 1)) ++redacted;
+  EXPECT_EQ(redacted, 5u) << log;  // the three sent and both cookies of the answer
+
+  // Only the dump is redacted: the server got the credentials and the caller reads the cookies.
+  auto seen = server_.Seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Get("Authorization"), "Bearer SECRET-TOKEN");
+  EXPECT_EQ(seen[0].Get("Proxy-Authorization"), "Basic SECRET-PROXY");
+  EXPECT_EQ(seen[0].Get("Cookie"), "a=SECRET-COOKIE");
+  EXPECT_EQ(resp->header.Values("Set-Cookie").size(), 2u);
+  EXPECT_EQ(resp->header.Get("Set-Cookie"), "sid=SECRET-SESSION; HttpOnly");
+}
+
 TEST(SelectHeaders, ContentTypeAndAccept) {
   struct Case {
     std::vector<std::string> in;

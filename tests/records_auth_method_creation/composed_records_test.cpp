@@ -13,10 +13,11 @@
 #include "tests/support/bodies.hpp"
 #include "tests/support/json.hpp"
 
-#include "client/operations/auth_method_creation.hpp"
-#include "client/operations/auth_method_creation_older.hpp"
-#include "client/operations/auth_method_update.hpp"
-#include "client/operations/auth_method_update_older.hpp"
+#include "quorvane/operations/auth_method_creation.hpp"
+#include "quorvane/operations/auth_method_creation_older.hpp"
+#include "quorvane/operations/auth_method_update.hpp"
+#include "quorvane/operations/auth_method_update_older.hpp"
+#include "quorvane/operations/catalogue.hpp"
 
 namespace quorvane {
 namespace {

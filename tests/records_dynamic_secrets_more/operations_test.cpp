@@ -9,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "client/api_client.hpp"
-#include "client/operations/dynamic_secrets_devops.hpp"
-#include "client/operations/dynamic_secrets_directory.hpp"
-#include "client/operations/dynamic_secrets_nosql.hpp"
+#include "quorvane/api_client.hpp"
+#include "quorvane/operations/catalogue.hpp"
+#include "quorvane/operations/dynamic_secrets_devops.hpp"
+#include "quorvane/operations/dynamic_secrets_directory.hpp"
+#include "quorvane/operations/dynamic_secrets_nosql.hpp"
 #include "tests/support/answers.hpp"
 #include "tests/support/loopback_client.hpp"
 

@@ -7,9 +7,10 @@
 
 #include "tests/support/loopback_client.hpp"
 
-#include "client/operations/gateway_admin.hpp"
-#include "client/operations/kmip.hpp"
-#include "client/operations/log_forwarding.hpp"
+#include "quorvane/operations/catalogue.hpp"
+#include "quorvane/operations/gateway_admin.hpp"
+#include "quorvane/operations/kmip.hpp"
+#include "quorvane/operations/log_forwarding.hpp"
 
 namespace quorvane {
 namespace {

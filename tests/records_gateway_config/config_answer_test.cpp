@@ -203,21 +203,29 @@ TEST_F(GatewayConfigAnswer, MigrationsReadAlikeInEveryAnswer) {
 }
 
 // Changing a part goes through a copy: the getter's copy, changed and set again.
-TEST_F(GatewayConfigAnswer, FragmentsSetToNoMapAreWrittenAsNull) {
+TEST_F(GatewayConfigAnswer, FragmentsSetToNoMapAreLeftOut) {
   CFConfigPart cf = config_.GetCf();
   cf.SetCustomerFragements(std::nullopt);
-  EXPECT_TRUE(cf.HasCustomerFragements());
-  EXPECT_EQ(Json(cf), R"({"customer_fragements":null})");
+  EXPECT_FALSE(cf.HasCustomerFragements());
+  EXPECT_EQ(Json(cf), "{}");
   EXPECT_EQ(config_.GetCf().GetCustomerFragements().size(), 2u);  // the configuration's own part is untouched
   config_.SetCf(cf);
   const std::string written = Json(config_);
-  EXPECT_NE(written.find(R"("cf":{"customer_fragements":null},)"), std::string::npos);
-  // Read again, the null leaves the fragments unset; the part itself stays.
+  EXPECT_NE(written.find(R"("cf":{},)"), std::string::npos) << written;
+  // Read again, the part stays and its fragments are unset.
   QuorvaneGatewayConfig again;
   ASSERT_EQ(FromJSON(written, again), nullptr);
   EXPECT_TRUE(again.HasCf());
   EXPECT_FALSE(again.GetCf().HasCustomerFragements());
-  EXPECT_EQ(Json(again.GetCf()), "{}");
+}
+
+// A null map from the gateway is "not set": read, it leaves the fragments absent.
+TEST_F(GatewayConfigAnswer, FragmentsGivenAsNullAreNotSet) {
+  QuorvaneGatewayConfig read;
+  ASSERT_EQ(FromJSON(R"({"cf":{"customer_fragements":null}})", read), nullptr);
+  EXPECT_TRUE(read.HasCf());
+  EXPECT_FALSE(read.GetCf().HasCustomerFragements());
+  EXPECT_EQ(Json(read), R"({"cf":{}})");
 }
 
 }  // namespace

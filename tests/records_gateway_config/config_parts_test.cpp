@@ -58,10 +58,11 @@ const WriteCase kWriteCases[] = {
     {"FragmentsNoMap",
      [] {
        CFConfigPart cf;
+       cf.SetCustomerFragements({{"a", "b"}});
        cf.SetCustomerFragements(std::nullopt);
        return Json(cf);
      },
-     R"({"customer_fragements":null})"},
+     "{}"},
     {"RotatorEmptyEntry",
      [] {
        RotatorsConfigPart r;
