@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "client/operations/auth.hpp"
+#include "quorvane/operations/auth.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "client/records/items/model_item.hpp"
-#include "client/records/secrets/model_list_items_in_path_output.hpp"
+#include "quorvane/records/items/model_item.hpp"
+#include "quorvane/records/secrets/model_list_items_in_path_output.hpp"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/records/items/model_item.hpp"
-#include "client/records/secrets/model_list_items_in_path_output.hpp"
+#include "quorvane/records/items/model_item.hpp"
+#include "quorvane/records/secrets/model_list_items_in_path_output.hpp"
 
 namespace {
 

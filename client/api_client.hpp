@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "client/operation_decl.hpp"
-#include "client/operations/index.def"
-#include "client/records/core/model_json_error.hpp"
-#include "qv/context.hpp"
-#include "qv/errors.hpp"
-#include "qv/http.hpp"
+#include "quorvane/operation_decl.hpp"
+#include "quorvane/operations/index.def"
+#include "quorvane/records/core/model_json_error.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/errors.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace quorvane {
 

@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/storage.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/storage.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 // Client settings and the choice of an operation's base URL.
 #include <fmt/format.h>
 
-#include "client/api_client.hpp"
+#include "quorvane/api_client.hpp"
 #include "qv/type_name.hpp"
 
 namespace quorvane {

@@ -1,4 +1,4 @@
-#include "client/datetime.hpp"
+#include "quorvane/datetime.hpp"
 
 #include <cstdio>
 

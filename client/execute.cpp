@@ -1,5 +1,5 @@
 // The one execute routine every operation of the client runs.
-#include "client/operation.hpp"
+#include "quorvane/operation.hpp"
 
 namespace quorvane::detail {
 

@@ -33,8 +33,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/api_client.hpp"
-#include "client/record.hpp"
+#include "quorvane/api_client.hpp"
+#include "quorvane/record.hpp"
 
 namespace quorvane {
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <type_traits>
 
-#include "client/record.hpp"
-#include "client/records/forward.hpp"
-#include "qv/errors.hpp"
-#include "qv/http.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/forward.hpp"
+#include "quorvane/qv/errors.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace quorvane {
 

@@ -29,10 +29,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/codec.hpp"
-#include "client/datetime.hpp"
-#include "client/storage.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/codec.hpp"
+#include "quorvane/datetime.hpp"
+#include "quorvane/storage.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace quorvane {
 

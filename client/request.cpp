@@ -11,8 +11,8 @@
 #include <random>
 #include <sstream>
 
-#include "client/api_client.hpp"
-#include "client/xml_codec.hpp"
+#include "quorvane/api_client.hpp"
+#include "quorvane/xml_codec.hpp"
 #include "qv/ascii.hpp"
 #include "qv/url.hpp"
 

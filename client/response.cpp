@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "client/api_client.hpp"
-#include "client/xml_codec.hpp"
+#include "quorvane/api_client.hpp"
+#include "quorvane/xml_codec.hpp"
 
 namespace quorvane {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "client/api_client.hpp"
+#include "quorvane/api_client.hpp"
 
 namespace quorvane {
 

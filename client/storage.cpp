@@ -1,5 +1,5 @@
 // The arena behind decoded records, and the text type's stream output.
-#include "client/storage.hpp"
+#include "quorvane/storage.hpp"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "client/xml_codec.hpp"
+#include "quorvane/xml_codec.hpp"
 
 #include <pugixml.hpp>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/record.hpp"
+#include "quorvane/record.hpp"
 
 namespace quorvane::xml {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "client/records/items/all.hpp"
-#include "client/records/secrets/all.hpp"
+#include "quorvane/records/items/all.hpp"
+#include "quorvane/records/secrets/all.hpp"
 #include "fuzz/check.hpp"
 
 namespace {

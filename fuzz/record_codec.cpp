@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/records/items/all.hpp"
-#include "client/records/secrets/all.hpp"
+#include "quorvane/records/items/all.hpp"
+#include "quorvane/records/secrets/all.hpp"
 #include "fuzz/check.hpp"
 
 namespace {

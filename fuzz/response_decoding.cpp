@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "client/operations/secrets.hpp"
+#include "quorvane/operations/secrets.hpp"
 #include "fuzz/check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

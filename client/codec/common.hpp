@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/codec.hpp"
+#include "quorvane/codec.hpp"
 
 namespace quorvane::codec {
 

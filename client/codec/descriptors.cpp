@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "client/codec.hpp"
-#include "client/codec/common.hpp"
+#include "quorvane/codec.hpp"
+#include "quorvane/codec/common.hpp"
 #include "qv/ascii.hpp"
 
 namespace quorvane::codec {

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/codec.hpp"
-#include "client/codec/reader.hpp"
+#include "quorvane/codec.hpp"
+#include "quorvane/codec/reader.hpp"
 
 namespace quorvane::codec {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "client/codec.hpp"
-#include "client/codec/common.hpp"
-#include "client/codec/reader.hpp"
-#include "client/datetime.hpp"
+#include "quorvane/codec.hpp"
+#include "quorvane/codec/common.hpp"
+#include "quorvane/codec/reader.hpp"
+#include "quorvane/datetime.hpp"
 #include "qv/utf8.hpp"
 
 namespace quorvane::codec {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "client/codec.hpp"
-#include "client/codec/simdjson_internals.hpp"
+#include "quorvane/codec.hpp"
+#include "quorvane/codec/simdjson_internals.hpp"
 
 namespace quorvane::codec {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "client/codec.hpp"
-#include "client/codec/common.hpp"
-#include "client/datetime.hpp"
+#include "quorvane/codec.hpp"
+#include "quorvane/codec/common.hpp"
+#include "quorvane/datetime.hpp"
 #include "qv/utf8.hpp"
 
 namespace quorvane::codec {

@@ -1,4 +1,4 @@
-#include "client/operations/account.hpp"
+#include "quorvane/operations/account.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_ACCOUNT)

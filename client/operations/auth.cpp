@@ -1,4 +1,4 @@
-#include "client/operations/auth.hpp"
+#include "quorvane/operations/auth.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_AUTH)

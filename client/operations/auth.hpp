@@ -1,6 +1,6 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/auth/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/auth/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_AUTH)

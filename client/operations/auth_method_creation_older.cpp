@@ -1,4 +1,4 @@
-#include "client/operations/auth_method_creation_older.hpp"
+#include "quorvane/operations/auth_method_creation_older.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_AUTH_METHOD_CREATION_OLDER)

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/auth-method-creation-older/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/auth-method-creation-older/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_AUTH_METHOD_CREATION_OLDER)

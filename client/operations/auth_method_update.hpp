@@ -1,7 +1,7 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/auth-method-update/all.hpp"
-#include "client/records/auth-method-creation/model_auth_method_create_output.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/auth-method-update/all.hpp"
+#include "quorvane/records/auth-method-creation/model_auth_method_create_output.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_AUTH_METHOD_UPDATE)

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/auth-method-update-older/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/auth-method-update-older/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_AUTH_METHOD_UPDATE_OLDER)

@@ -1,4 +1,4 @@
-#include "client/operations/cloud_targets.hpp"
+#include "quorvane/operations/cloud_targets.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_CLOUD_TARGETS)

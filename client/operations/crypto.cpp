@@ -1,4 +1,4 @@
-#include "client/operations/crypto.hpp"
+#include "quorvane/operations/crypto.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_CRYPTO)

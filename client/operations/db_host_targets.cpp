@@ -1,4 +1,4 @@
-#include "client/operations/db_host_targets.hpp"
+#include "quorvane/operations/db_host_targets.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_DB_HOST_TARGETS)

@@ -1,4 +1,4 @@
-#include "client/operations/devops_targets.hpp"
+#include "quorvane/operations/devops_targets.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_DEVOPS_TARGETS)

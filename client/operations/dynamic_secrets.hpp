@@ -1,6 +1,6 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/dynamic-secrets/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/dynamic-secrets/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS)

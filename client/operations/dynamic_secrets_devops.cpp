@@ -1,4 +1,4 @@
-#include "client/operations/dynamic_secrets_devops.hpp"
+#include "quorvane/operations/dynamic_secrets_devops.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_DEVOPS)

@@ -1,7 +1,7 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/dynamic-secrets/all.hpp"
-#include "client/records/dynamic-secrets-k8s/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/dynamic-secrets/all.hpp"
+#include "quorvane/records/dynamic-secrets-k8s/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_K8S)

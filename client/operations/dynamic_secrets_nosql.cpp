@@ -1,4 +1,4 @@
-#include "client/operations/dynamic_secrets_nosql.hpp"
+#include "quorvane/operations/dynamic_secrets_nosql.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_NOSQL)

@@ -1,7 +1,7 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/dynamic-secrets/all.hpp"
-#include "client/records/dynamic-secrets-sql-2/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/dynamic-secrets/all.hpp"
+#include "quorvane/records/dynamic-secrets-sql-2/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_SQL_2)

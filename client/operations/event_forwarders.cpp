@@ -1,4 +1,4 @@
-#include "client/operations/event_forwarders.hpp"
+#include "quorvane/operations/event_forwarders.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_EVENT_FORWARDERS)

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/gateway-admin/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/gateway-admin/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_GATEWAY_ADMIN)

@@ -1,4 +1,4 @@
-#include "client/operations/keys.hpp"
+#include "quorvane/operations/keys.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_KEYS)

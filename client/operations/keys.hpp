@@ -1,6 +1,6 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/keys/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/keys/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_KEYS)

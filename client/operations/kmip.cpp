@@ -1,4 +1,4 @@
-#include "client/operations/kmip.hpp"
+#include "quorvane/operations/kmip.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_KMIP)

@@ -1,4 +1,4 @@
-#include "client/operations/migrations.hpp"
+#include "quorvane/operations/migrations.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_MIGRATIONS)

@@ -1,4 +1,4 @@
-#include "client/operations/pki.hpp"
+#include "quorvane/operations/pki.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_PKI)

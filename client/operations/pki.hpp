@@ -1,6 +1,6 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/pki/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/pki/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_PKI)

@@ -1,8 +1,8 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/auth/all.hpp"
-#include "client/records/items/all.hpp"
-#include "client/records/remote-access/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/auth/all.hpp"
+#include "quorvane/records/items/all.hpp"
+#include "quorvane/records/remote-access/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_REMOTE_ACCESS)

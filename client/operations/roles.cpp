@@ -1,4 +1,4 @@
-#include "client/operations/roles.hpp"
+#include "quorvane/operations/roles.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_ROLES)

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/rotated-secret-creation/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/rotated-secret-creation/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_ROTATED_SECRET_CREATION)

@@ -1,4 +1,4 @@
-#include "client/operations/rotated_secrets.hpp"
+#include "quorvane/operations/rotated_secrets.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_ROTATED_SECRETS)

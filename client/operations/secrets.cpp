@@ -1,4 +1,4 @@
-#include "client/operations/secrets.hpp"
+#include "quorvane/operations/secrets.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_SECRETS)

@@ -1,7 +1,7 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/items/all.hpp"
-#include "client/records/secrets/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/items/all.hpp"
+#include "quorvane/records/secrets/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_SECRETS)

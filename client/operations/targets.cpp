@@ -1,4 +1,4 @@
-#include "client/operations/targets.hpp"
+#include "quorvane/operations/targets.hpp"
 
 namespace quorvane {
 QV_DEFINE_OPERATIONS(QV_OPS_TARGETS)

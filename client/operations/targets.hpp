@@ -1,7 +1,7 @@
 #pragma once
-#include "client/operation.hpp"
-#include "client/records/cloud-targets/all.hpp"
-#include "client/records/targets/all.hpp"
+#include "quorvane/operation.hpp"
+#include "quorvane/records/cloud-targets/all.hpp"
+#include "quorvane/records/targets/all.hpp"
 
 namespace quorvane {
 QV_DECLARE_OPERATIONS(QV_OPS_TARGETS)

@@ -3,7 +3,7 @@
 // the plugin's name to learn who the plugin is.
 #include <string>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace quorvane::cloudprovider::aws {
 

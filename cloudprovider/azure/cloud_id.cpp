@@ -7,8 +7,8 @@
 
 #include "qv/ascii.hpp"
 #include "qv/base64.hpp"
-#include "qv/context.hpp"
-#include "qv/http.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace quorvane::cloudprovider::azure {
 namespace {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace quorvane::cloudprovider::azure {
 

@@ -1,6 +1,6 @@
 #include "cloudprovider/gcp/cloud_id.hpp"
 
-#include "client/records/auth/model_auth.hpp"
+#include "quorvane/records/auth/model_auth.hpp"
 #include "qv/base64.hpp"
 #include "qv/gcp/idtoken.hpp"
 

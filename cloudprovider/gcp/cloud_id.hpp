@@ -2,7 +2,7 @@
 // The GCP identity: a Google-signed ID token for an audience.
 #include <string>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace quorvane::cloudprovider::gcp {
 

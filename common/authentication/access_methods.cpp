@@ -2,7 +2,7 @@
 #include <mutex>
 #include <utility>
 
-#include "client/operations/auth.hpp"
+#include "quorvane/operations/auth.hpp"
 #include "common/config/client.hpp"
 #include "common/authentication/authentication.hpp"
 #include "cloudprovider/aws/cloud_id.hpp"

@@ -28,11 +28,11 @@
 #include <thread>
 #include <vector>
 
-#include "client/api_client.hpp"
-#include "client/records/auth/model_auth.hpp"
+#include "quorvane/api_client.hpp"
+#include "quorvane/records/auth/model_auth.hpp"
 #include "common/config/config.hpp"
-#include "qv/context.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/errors.hpp"
 #include "qv/log.hpp"
 
 namespace qv::authentication {

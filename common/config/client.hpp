@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "client/api_client.hpp"
+#include "quorvane/api_client.hpp"
 #include "common/config/config.hpp"
-#include "qv/http.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace qv::config {
 

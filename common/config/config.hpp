@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 #include "qv/uuid.hpp"
 
 namespace qv::config {

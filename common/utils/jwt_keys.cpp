@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/operations/secrets.hpp"
+#include "quorvane/operations/secrets.hpp"
 #include "common/config/client.hpp"
 #include "common/utils/base64.hpp"
 #include "qv/quote.hpp"

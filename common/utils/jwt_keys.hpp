@@ -21,12 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "client/record.hpp"
+#include "quorvane/record.hpp"
 #include "common/config/config.hpp"
 #include "common/utils/service_access.hpp"
-#include "qv/context.hpp"
-#include "qv/errors.hpp"
-#include "qv/http.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/errors.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace qv::utils {
 

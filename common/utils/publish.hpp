@@ -18,8 +18,8 @@
 #include "common/config/config.hpp"
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/service_access.hpp"
-#include "qv/context.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/errors.hpp"
 #include "qv/log.hpp"
 
 namespace qv::utils {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "client/api_client.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/api_client.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv::utils {
 

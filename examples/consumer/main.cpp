@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "client/operations/auth.hpp"
+#include "quorvane/operations/auth.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "client/operations/pki.hpp"
+#include "quorvane/operations/pki.hpp"
 #include "common/config/client.hpp"
 #include "qv/base64.hpp"
 #include "qv/status.hpp"

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "client/records/pki/model_get_pki_certificate.hpp"
-#include "client/records/pki/model_get_pki_certificate_output.hpp"
+#include "quorvane/records/pki/model_get_pki_certificate.hpp"
+#include "quorvane/records/pki/model_get_pki_certificate_output.hpp"
 #include "common/utils/service_access.hpp"
-#include "qv/context.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/errors.hpp"
 #include "qv/log.hpp"
 #include "server/upstream-authority/pem.hpp"
 

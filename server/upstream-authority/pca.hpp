@@ -25,8 +25,8 @@
 #include <grpcpp/grpcpp.h>
 
 #include "common/config/config.hpp"
-#include "qv/context.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/errors.hpp"
 #include "qv/log.hpp"
 #include "server/upstream-authority/pem.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"

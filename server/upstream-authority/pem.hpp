@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 typedef struct x509_st X509;
 typedef struct X509_req_st X509_REQ;

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/operation_decl.hpp"
-#include "client/records/items/all.hpp"
+#include "quorvane/operation_decl.hpp"
+#include "quorvane/records/items/all.hpp"
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 

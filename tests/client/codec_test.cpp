@@ -2,11 +2,11 @@
 // strict readings and their messages.
 #include <gtest/gtest.h>
 
-#include "client/api_client.hpp"
+#include "quorvane/api_client.hpp"
 #include "tests/support/json.hpp"
-#include "client/records/auth/model_alias_details.hpp"
-#include "client/records/auth/model_auth.hpp"
-#include "client/records/auth/model_auth_output.hpp"
+#include "quorvane/records/auth/model_alias_details.hpp"
+#include "quorvane/records/auth/model_auth.hpp"
+#include "quorvane/records/auth/model_auth_output.hpp"
 
 namespace quorvane {
 

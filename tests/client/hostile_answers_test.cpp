@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "client/records/items/all.hpp"
-#include "client/records/secrets/all.hpp"
+#include "quorvane/records/items/all.hpp"
+#include "quorvane/records/secrets/all.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/record.hpp"
+#include "quorvane/record.hpp"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "client/record.hpp"
+#include "quorvane/record.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qv/context.hpp"
+#include "quorvane/qv/context.hpp"
 
 namespace {
 

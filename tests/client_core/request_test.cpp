@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/api_client.hpp"
-#include "client/records/auth/model_auth.hpp"
+#include "quorvane/api_client.hpp"
+#include "quorvane/records/auth/model_auth.hpp"
 #include "loopback.hpp"
 
 namespace quorvane {

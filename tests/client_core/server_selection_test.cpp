@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/api_client.hpp"
-#include "client/operations/auth.hpp"
+#include "quorvane/api_client.hpp"
+#include "quorvane/operations/auth.hpp"
 #include "loopback.hpp"
 
 namespace quorvane {

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qv/http.hpp"
+#include "quorvane/qv/http.hpp"
 #include "loopback.hpp"
 #include "tests/support/closed_port.hpp"
 #include "tests/support/raw_http_server.hpp"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "client/operations/auth.hpp"
+#include "quorvane/operations/auth.hpp"
 #include "common/config/client.hpp"
 
 namespace qv::config {

@@ -8,7 +8,7 @@
 
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/account/all.hpp"
+#include "quorvane/records/account/all.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/account/all.hpp"
+#include "quorvane/records/account/all.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "client/operations/auth_method_creation.hpp"
-#include "client/operations/auth_method_creation_older.hpp"
-#include "client/operations/auth_method_update.hpp"
-#include "client/operations/auth_method_update_older.hpp"
+#include "quorvane/operations/auth_method_creation.hpp"
+#include "quorvane/operations/auth_method_creation_older.hpp"
+#include "quorvane/operations/auth_method_update.hpp"
+#include "quorvane/operations/auth_method_update_older.hpp"
 #include "tests/support/json.hpp"
 #include "tests/support/loopback_client.hpp"
 

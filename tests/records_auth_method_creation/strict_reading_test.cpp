@@ -9,10 +9,10 @@
 
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/auth-method-creation-older/all.hpp"
-#include "client/records/auth-method-creation/all.hpp"
-#include "client/records/auth-method-update-older/all.hpp"
-#include "client/records/auth-method-update/all.hpp"
+#include "quorvane/records/auth-method-creation-older/all.hpp"
+#include "quorvane/records/auth-method-creation/all.hpp"
+#include "quorvane/records/auth-method-update-older/all.hpp"
+#include "quorvane/records/auth-method-update/all.hpp"
 
 namespace quorvane {
 namespace {

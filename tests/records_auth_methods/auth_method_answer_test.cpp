@@ -8,7 +8,7 @@
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 
-#include "client/records/auth-methods/all.hpp"
+#include "quorvane/records/auth-methods/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/support/json.hpp"
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/auth-methods/all.hpp"
+#include "quorvane/records/auth-methods/all.hpp"
 
 namespace quorvane {
 namespace {

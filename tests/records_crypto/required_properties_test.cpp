@@ -10,8 +10,8 @@
 
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/crypto/all.hpp"
-#include "client/records/keys/all.hpp"
+#include "quorvane/records/crypto/all.hpp"
+#include "quorvane/records/keys/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/crypto/all.hpp"
+#include "quorvane/records/crypto/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "client/api_client.hpp"
-#include "client/operations/account.hpp"
-#include "client/operations/dynamic_secrets.hpp"
-#include "client/operations/remote_access.hpp"
+#include "quorvane/api_client.hpp"
+#include "quorvane/operations/account.hpp"
+#include "quorvane/operations/dynamic_secrets.hpp"
+#include "quorvane/operations/remote_access.hpp"
 #include "tests/support/loopback_client.hpp"
 
 namespace quorvane {

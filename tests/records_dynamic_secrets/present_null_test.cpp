@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/dynamic-secrets/all.hpp"
-#include "client/records/remote-access/all.hpp"
+#include "quorvane/records/dynamic-secrets/all.hpp"
+#include "quorvane/records/remote-access/all.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/dynamic-secrets-cloud/all.hpp"
-#include "client/records/dynamic-secrets/all.hpp"
+#include "quorvane/records/dynamic-secrets-cloud/all.hpp"
+#include "quorvane/records/dynamic-secrets/all.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {

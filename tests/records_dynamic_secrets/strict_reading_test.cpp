@@ -8,8 +8,8 @@
 
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/dynamic-secrets-cloud/all.hpp"
-#include "client/records/dynamic-secrets/all.hpp"
+#include "quorvane/records/dynamic-secrets-cloud/all.hpp"
+#include "quorvane/records/dynamic-secrets/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/operations/dynamic_secrets_k8s.hpp"
-#include "client/operations/dynamic_secrets_sql.hpp"
-#include "client/operations/dynamic_secrets_sql_2.hpp"
+#include "quorvane/operations/dynamic_secrets_k8s.hpp"
+#include "quorvane/operations/dynamic_secrets_sql.hpp"
+#include "quorvane/operations/dynamic_secrets_sql_2.hpp"
 #include "tests/support/answers.hpp"
 #include "tests/support/loopback_client.hpp"
 

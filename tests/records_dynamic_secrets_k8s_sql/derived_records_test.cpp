@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/dynamic-secrets-k8s/all.hpp"
-#include "client/records/dynamic-secrets-sql-2/all.hpp"
-#include "client/records/dynamic-secrets-sql/all.hpp"
+#include "quorvane/records/dynamic-secrets-k8s/all.hpp"
+#include "quorvane/records/dynamic-secrets-sql-2/all.hpp"
+#include "quorvane/records/dynamic-secrets-sql/all.hpp"
 #include "tests/support/every_key.hpp"
 #include "tests/support/json.hpp"
 

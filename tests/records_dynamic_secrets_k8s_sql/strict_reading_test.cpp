@@ -8,9 +8,9 @@
 
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/dynamic-secrets-k8s/all.hpp"
-#include "client/records/dynamic-secrets-sql-2/all.hpp"
-#include "client/records/dynamic-secrets-sql/all.hpp"
+#include "quorvane/records/dynamic-secrets-k8s/all.hpp"
+#include "quorvane/records/dynamic-secrets-sql-2/all.hpp"
+#include "quorvane/records/dynamic-secrets-sql/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/dynamic-secrets-devops/all.hpp"
-#include "client/records/dynamic-secrets-directory/all.hpp"
-#include "client/records/dynamic-secrets-nosql/all.hpp"
+#include "quorvane/records/dynamic-secrets-devops/all.hpp"
+#include "quorvane/records/dynamic-secrets-directory/all.hpp"
+#include "quorvane/records/dynamic-secrets-nosql/all.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {

@@ -7,9 +7,9 @@
 
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/dynamic-secrets-devops/all.hpp"
-#include "client/records/dynamic-secrets-directory/all.hpp"
-#include "client/records/dynamic-secrets-nosql/all.hpp"
+#include "quorvane/records/dynamic-secrets-devops/all.hpp"
+#include "quorvane/records/dynamic-secrets-directory/all.hpp"
+#include "quorvane/records/dynamic-secrets-nosql/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 
-#include "client/records/event-forwarders/all.hpp"
+#include "quorvane/records/event-forwarders/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -8,7 +8,7 @@
 #include "tests/support/json.hpp"
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/event-forwarders/all.hpp"
+#include "quorvane/records/event-forwarders/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/support/json.hpp"
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/external-secrets/all.hpp"
+#include "quorvane/records/external-secrets/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -10,7 +10,7 @@
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 
-#include "client/records/external-secrets/all.hpp"
+#include "quorvane/records/external-secrets/all.hpp"
 
 namespace quorvane {
 namespace {

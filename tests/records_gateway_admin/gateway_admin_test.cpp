@@ -8,7 +8,7 @@
 #include "tests/records_gateway_admin/fixture.hpp"
 #include "tests/support/json.hpp"
 
-#include "client/records/gateway-admin/all.hpp"
+#include "quorvane/records/gateway-admin/all.hpp"
 
 namespace quorvane {
 namespace {

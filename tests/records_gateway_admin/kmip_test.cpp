@@ -7,7 +7,7 @@
 #include "tests/records_gateway_admin/fixture.hpp"
 #include "tests/support/json.hpp"
 
-#include "client/records/kmip/all.hpp"
+#include "quorvane/records/kmip/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -7,7 +7,7 @@
 #include "tests/records_gateway_admin/fixture.hpp"
 #include "tests/support/json.hpp"
 
-#include "client/records/log-forwarding/all.hpp"
+#include "quorvane/records/log-forwarding/all.hpp"
 
 namespace quorvane {
 namespace {

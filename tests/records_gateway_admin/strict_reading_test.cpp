@@ -7,8 +7,8 @@
 
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/gateway-admin/all.hpp"
-#include "client/records/kmip/all.hpp"
+#include "quorvane/records/gateway-admin/all.hpp"
+#include "quorvane/records/kmip/all.hpp"
 
 namespace quorvane {
 namespace {

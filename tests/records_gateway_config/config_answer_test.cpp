@@ -8,8 +8,8 @@
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 
-#include "client/records/gateway-config/all.hpp"
-#include "client/records/migrations/all.hpp"
+#include "quorvane/records/gateway-config/all.hpp"
+#include "quorvane/records/migrations/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/support/json.hpp"
 #include "tests/support/writing.hpp"
 
-#include "client/records/gateway-config/all.hpp"
+#include "quorvane/records/gateway-config/all.hpp"
 
 namespace quorvane {
 namespace {

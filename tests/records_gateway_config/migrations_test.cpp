@@ -10,7 +10,7 @@
 #include "tests/support/json.hpp"
 #include "tests/support/writing.hpp"
 
-#include "client/records/migrations/all.hpp"
+#include "quorvane/records/migrations/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -11,8 +11,8 @@
 #include "tests/support/json.hpp"
 #include "tests/support/loopback_client.hpp"
 
-#include "client/operations/gateway_config.hpp"
-#include "client/operations/migrations.hpp"
+#include "quorvane/operations/gateway_config.hpp"
+#include "quorvane/operations/migrations.hpp"
 
 namespace quorvane {
 namespace {

@@ -10,8 +10,8 @@
 #include "tests/support/json.hpp"
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/gateway-config/all.hpp"
-#include "client/records/migrations/all.hpp"
+#include "quorvane/records/gateway-config/all.hpp"
+#include "quorvane/records/migrations/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/items/all.hpp"
+#include "quorvane/records/items/all.hpp"
 #include "tests/support/answers.hpp"
 
 namespace quorvane {

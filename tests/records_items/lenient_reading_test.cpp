@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/items/all.hpp"
+#include "quorvane/records/items/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/auth/all.hpp"
+#include "quorvane/records/auth/all.hpp"
 
 namespace quorvane {
 namespace {

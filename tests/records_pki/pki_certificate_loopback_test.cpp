@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "client/operations/pki.hpp"
+#include "quorvane/operations/pki.hpp"
 #include "tests/support/loopback_client.hpp"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/pki/all.hpp"
+#include "quorvane/records/pki/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/remote-access/all.hpp"
+#include "quorvane/records/remote-access/all.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {

@@ -8,7 +8,7 @@
 
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/remote-access/all.hpp"
+#include "quorvane/records/remote-access/all.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {

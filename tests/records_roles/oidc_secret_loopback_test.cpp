@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "client/operations/roles.hpp"
+#include "quorvane/operations/roles.hpp"
 #include "tests/support/loopback_client.hpp"
 
 namespace quorvane {

@@ -8,7 +8,7 @@
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 
-#include "client/records/roles/all.hpp"
+#include "quorvane/records/roles/all.hpp"
 
 namespace quorvane {
 namespace {

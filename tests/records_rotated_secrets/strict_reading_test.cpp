@@ -10,8 +10,8 @@
 
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/rotated-secret-creation/all.hpp"
-#include "client/records/rotated-secret-update/all.hpp"
+#include "quorvane/records/rotated-secret-creation/all.hpp"
+#include "quorvane/records/rotated-secret-update/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "tests/support/strict_reading.hpp"
 
-#include "client/records/secrets/all.hpp"
+#include "quorvane/records/secrets/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/secrets/all.hpp"
+#include "quorvane/records/secrets/all.hpp"
 
 namespace quorvane {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/ca-and-idp-targets/all.hpp"
+#include "quorvane/records/ca-and-idp-targets/all.hpp"
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 #include "tests/support/strict_reading.hpp"

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/ca-and-idp-targets/all.hpp"
-#include "client/records/targets/all.hpp"
+#include "quorvane/records/ca-and-idp-targets/all.hpp"
+#include "quorvane/records/targets/all.hpp"
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 

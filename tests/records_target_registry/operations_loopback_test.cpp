@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/operations/ca_and_idp_targets.hpp"
-#include "client/operations/rotated_secrets.hpp"
-#include "client/operations/targets.hpp"
+#include "quorvane/operations/ca_and_idp_targets.hpp"
+#include "quorvane/operations/rotated_secrets.hpp"
+#include "quorvane/operations/targets.hpp"
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 #include "tests/support/loopback_client.hpp"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/rotated-secrets/all.hpp"
-#include "client/records/targets/all.hpp"
+#include "quorvane/records/rotated-secrets/all.hpp"
+#include "quorvane/records/targets/all.hpp"
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 #include "tests/support/strict_reading.hpp"

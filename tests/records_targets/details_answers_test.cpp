@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/records/cloud-targets/all.hpp"
-#include "client/records/db-host-targets/all.hpp"
-#include "client/records/devops-targets/all.hpp"
+#include "quorvane/records/cloud-targets/all.hpp"
+#include "quorvane/records/db-host-targets/all.hpp"
+#include "quorvane/records/devops-targets/all.hpp"
 #include "tests/support/answers.hpp"
 #include "tests/support/json.hpp"
 

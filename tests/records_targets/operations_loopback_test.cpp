@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/operations/cloud_targets.hpp"
-#include "client/operations/db_host_targets.hpp"
-#include "client/operations/devops_targets.hpp"
+#include "quorvane/operations/cloud_targets.hpp"
+#include "quorvane/operations/db_host_targets.hpp"
+#include "quorvane/operations/devops_targets.hpp"
 #include "tests/support/loopback_client.hpp"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/record.hpp"
+#include "quorvane/record.hpp"
 
 namespace quorvane::bodies {
 

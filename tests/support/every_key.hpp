@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/record.hpp"
+#include "quorvane/record.hpp"
 
 namespace quorvane {
 

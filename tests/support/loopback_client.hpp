@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/api_client.hpp"
+#include "quorvane/api_client.hpp"
 #include "tests/client_core/loopback.hpp"
 
 namespace quorvane::testing {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace quorvane {
 namespace strict_reading {

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/record.hpp"
+#include "quorvane/record.hpp"
 #include "tests/support/bodies.hpp"
 #include "tests/support/json.hpp"
 

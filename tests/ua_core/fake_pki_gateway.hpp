@@ -29,7 +29,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "client/api_client.hpp"
+#include "quorvane/api_client.hpp"
 #include "qv/standin/pki_secrets.hpp"
 #include "qv/standin/x509.hpp"
 

@@ -1,16 +1,16 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/account/model_allowed_ip_settings.hpp"
-#include "client/records/account/model_certificate_expiration_events_settings.hpp"
-#include "client/records/account/model_data_protection_section.hpp"
-#include "client/records/account/model_default_home_page.hpp"
-#include "client/records/account/model_dynamic_secret_max_ttl.hpp"
-#include "client/records/account/model_password_expiration_info.hpp"
-#include "client/records/account/model_password_score_setting.hpp"
-#include "client/records/account/model_rotation_secret_max_interval.hpp"
-#include "client/records/account/model_sharing_policy_info.hpp"
-#include "client/records/account/model_usage_event_setting.hpp"
-#include "client/records/items/model_password_policy_info.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/account/model_allowed_ip_settings.hpp"
+#include "quorvane/records/account/model_certificate_expiration_events_settings.hpp"
+#include "quorvane/records/account/model_data_protection_section.hpp"
+#include "quorvane/records/account/model_default_home_page.hpp"
+#include "quorvane/records/account/model_dynamic_secret_max_ttl.hpp"
+#include "quorvane/records/account/model_password_expiration_info.hpp"
+#include "quorvane/records/account/model_password_score_setting.hpp"
+#include "quorvane/records/account/model_rotation_secret_max_interval.hpp"
+#include "quorvane/records/account/model_sharing_policy_info.hpp"
+#include "quorvane/records/account/model_usage_event_setting.hpp"
+#include "quorvane/records/items/model_password_policy_info.hpp"
 
 namespace quorvane {
 

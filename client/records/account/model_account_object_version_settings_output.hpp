@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/account/model_object_version_settings_output.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/account/model_object_version_settings_output.hpp"
 
 namespace quorvane {
 

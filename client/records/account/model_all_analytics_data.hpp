@@ -1,8 +1,8 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/account/model_certificate_analytic_aggregation.hpp"
-#include "client/records/account/model_clients_usage_report.hpp"
-#include "client/records/account/model_usage_report_summary.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/account/model_certificate_analytic_aggregation.hpp"
+#include "quorvane/records/account/model_clients_usage_report.hpp"
+#include "quorvane/records/account/model_usage_report_summary.hpp"
 
 namespace quorvane {
 

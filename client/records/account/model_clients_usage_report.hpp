@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/account/model_client_usage_info.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/account/model_client_usage_info.hpp"
 
 namespace quorvane {
 

@@ -1,11 +1,11 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/account/model_account_general_settings.hpp"
-#include "client/records/account/model_account_object_version_settings_output.hpp"
-#include "client/records/account/model_customer_full_address.hpp"
-#include "client/records/account/model_sm_info.hpp"
-#include "client/records/account/model_sra_info.hpp"
-#include "client/records/account/model_system_access_creds_settings.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/account/model_account_general_settings.hpp"
+#include "quorvane/records/account/model_account_object_version_settings_output.hpp"
+#include "quorvane/records/account/model_customer_full_address.hpp"
+#include "quorvane/records/account/model_sm_info.hpp"
+#include "quorvane/records/account/model_sra_info.hpp"
+#include "quorvane/records/account/model_system_access_creds_settings.hpp"
 
 namespace quorvane {
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/auth-methods/model_auth_expiration_event.hpp"
-#include "client/records/auth-methods/model_auth_method_access_info.hpp"
-#include "client/records/auth-methods/model_auth_method_additional_data.hpp"
-#include "client/records/roles/model_auth_method_role_association.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/auth-methods/model_auth_expiration_event.hpp"
+#include "quorvane/records/auth-methods/model_auth_method_access_info.hpp"
+#include "quorvane/records/auth-methods/model_auth_method_additional_data.hpp"
+#include "quorvane/records/roles/model_auth_method_role_association.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/auth-methods/model_kerberos_auth_method_info.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/auth-methods/model_kerberos_auth_method_info.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/auth-methods/model_oidc_custom_claim.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/auth-methods/model_oidc_custom_claim.hpp"
 
 namespace quorvane {
 

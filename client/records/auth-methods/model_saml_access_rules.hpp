@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/auth-methods/model_saml_attribute.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/auth-methods/model_saml_attribute.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/auth/model_system_access_credentials_reply_obj.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/auth/model_system_access_credentials_reply_obj.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/auth/model_uid_token_details.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/auth/model_uid_token_details.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/dynamic-secrets/model_aws_gateway_cloud_identity_external_id_opt.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/dynamic-secrets/model_aws_gateway_cloud_identity_external_id_opt.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The service's error body.
-#include "client/record.hpp"
+#include "quorvane/record.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/dynamic-secrets/model_ds_producer_details.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/dynamic-secrets/model_ds_producer_details.hpp"
 
 namespace quorvane {
 

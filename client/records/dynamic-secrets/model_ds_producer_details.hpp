@@ -1,9 +1,9 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/dynamic-secrets/model_aws_gateway_cloud_identity_external_id_opt.hpp"
-#include "client/records/dynamic-secrets/model_wallet_details.hpp"
-#include "client/records/items/model_item_target_association.hpp"
-#include "client/records/items/model_secure_remote_access.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/dynamic-secrets/model_aws_gateway_cloud_identity_external_id_opt.hpp"
+#include "quorvane/records/dynamic-secrets/model_wallet_details.hpp"
+#include "quorvane/records/items/model_item_target_association.hpp"
+#include "quorvane/records/items/model_secure_remote_access.hpp"
 
 namespace quorvane {
 

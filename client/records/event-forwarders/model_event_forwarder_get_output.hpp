@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/event-forwarders/model_noti_forwarder.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/event-forwarders/model_noti_forwarder.hpp"
 
 namespace quorvane {
 

@@ -1,8 +1,8 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_item_version.hpp"
-#include "client/records/event-forwarders/model_email_entry.hpp"
-#include "client/records/event-forwarders/model_web_hook_noti_forwarder_public_details.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_item_version.hpp"
+#include "quorvane/records/event-forwarders/model_email_entry.hpp"
+#include "quorvane/records/event-forwarders/model_web_hook_noti_forwarder_public_details.hpp"
 
 namespace quorvane {
 

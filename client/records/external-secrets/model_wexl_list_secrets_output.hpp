@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/external-secrets/model_secret_info.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/external-secrets/model_secret_info.hpp"
 
 namespace quorvane {
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/gateway-admin/model_bastion_global_conf.hpp"
-#include "client/records/gateway-admin/model_sra_desktop_app_conf.hpp"
-#include "client/records/gateway-admin/model_ssh_bastion_conf.hpp"
-#include "client/records/gateway-admin/model_web_bastion_conf.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/gateway-admin/model_bastion_global_conf.hpp"
+#include "quorvane/records/gateway-admin/model_sra_desktop_app_conf.hpp"
+#include "quorvane/records/gateway-admin/model_ssh_bastion_conf.hpp"
+#include "quorvane/records/gateway-admin/model_web_bastion_conf.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/gateway-admin/model_cf_info.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/gateway-admin/model_cf_info.hpp"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/gateway-admin/model_ssh_bastion_session_termination.hpp"
-#include "client/records/log-forwarding/model_log_forwarding_config_part.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/gateway-admin/model_ssh_bastion_session_termination.hpp"
+#include "quorvane/records/log-forwarding/model_log_forwarding_config_part.hpp"
 
 namespace quorvane {
 

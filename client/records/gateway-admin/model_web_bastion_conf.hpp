@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/gateway-admin/model_web_bastion_guacamole.hpp"
-#include "client/records/gateway-admin/model_web_bastion_rdp_record.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/gateway-admin/model_web_bastion_guacamole.hpp"
+#include "quorvane/records/gateway-admin/model_web_bastion_rdp_record.hpp"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/gateway-admin/model_aws_storage.hpp"
-#include "client/records/gateway-admin/model_azure_storage.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/gateway-admin/model_aws_storage.hpp"
+#include "quorvane/records/gateway-admin/model_azure_storage.hpp"
 
 namespace quorvane {
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/gateway-config/model_config_hash.hpp"
-#include "client/records/gateway-config/model_last_config_change.hpp"
-#include "client/records/gateway-config/model_last_status_info.hpp"
-#include "client/records/gateway-config/model_required_activity.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/gateway-config/model_config_hash.hpp"
+#include "quorvane/records/gateway-config/model_last_config_change.hpp"
+#include "quorvane/records/gateway-config/model_last_status_info.hpp"
+#include "quorvane/records/gateway-config/model_required_activity.hpp"
 
 namespace quorvane {
 

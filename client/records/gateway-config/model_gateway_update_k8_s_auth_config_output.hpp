@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/gateway-config/model_config_change.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/gateway-config/model_config_change.hpp"
 
 namespace quorvane {
 

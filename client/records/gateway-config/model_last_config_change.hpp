@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/gateway-config/model_k8_s_auths_config_last_change.hpp"
-#include "client/records/gateway-config/model_migrations_config_last_change.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/gateway-config/model_k8_s_auths_config_last_change.hpp"
+#include "quorvane/records/gateway-config/model_migrations_config_last_change.hpp"
 
 namespace quorvane {
 

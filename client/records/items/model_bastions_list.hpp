@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_bastion_list_entry.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_bastion_list_entry.hpp"
 
 namespace quorvane {
 

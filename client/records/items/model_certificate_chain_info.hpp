@@ -1,8 +1,8 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_certificate_expiration_event.hpp"
-#include "client/records/items/model_certificate_info.hpp"
-#include "client/records/items/model_null_string.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_certificate_expiration_event.hpp"
+#include "quorvane/records/items/model_certificate_info.hpp"
+#include "quorvane/records/items/model_null_string.hpp"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_extension.hpp"
-#include "client/records/items/model_name.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_extension.hpp"
+#include "quorvane/records/items/model_name.hpp"
 
 namespace quorvane {
 

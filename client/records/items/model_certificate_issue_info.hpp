@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_pki_certificate_issue_details.hpp"
-#include "client/records/items/model_ssh_certificate_issue_details.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_pki_certificate_issue_details.hpp"
+#include "quorvane/records/items/model_ssh_certificate_issue_details.hpp"
 
 namespace quorvane {
 

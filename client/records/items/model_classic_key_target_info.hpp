@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_classic_key_status_info.hpp"
-#include "client/records/items/model_external_kms_key_id.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_classic_key_status_info.hpp"
+#include "quorvane/records/items/model_external_kms_key_id.hpp"
 
 namespace quorvane {
 

@@ -1,15 +1,15 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_bastions_list.hpp"
-#include "client/records/items/model_certificate_issue_info.hpp"
-#include "client/records/items/model_gateway_details_for_item_reply_obj.hpp"
-#include "client/records/items/model_item_general_info.hpp"
-#include "client/records/items/model_item_target_association.hpp"
-#include "client/records/items/model_item_version.hpp"
-#include "client/records/items/model_item_wexl_sync_association.hpp"
-#include "client/records/items/model_linked_details.hpp"
-#include "client/records/items/model_rule_assigner.hpp"
-#include "client/records/items/model_target_item_version.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_bastions_list.hpp"
+#include "quorvane/records/items/model_certificate_issue_info.hpp"
+#include "quorvane/records/items/model_gateway_details_for_item_reply_obj.hpp"
+#include "quorvane/records/items/model_item_general_info.hpp"
+#include "quorvane/records/items/model_item_target_association.hpp"
+#include "quorvane/records/items/model_item_version.hpp"
+#include "quorvane/records/items/model_item_wexl_sync_association.hpp"
+#include "quorvane/records/items/model_linked_details.hpp"
+#include "quorvane/records/items/model_rule_assigner.hpp"
+#include "quorvane/records/items/model_target_item_version.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_attribute_type_and_value.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_attribute_type_and_value.hpp"
 
 namespace quorvane {
 

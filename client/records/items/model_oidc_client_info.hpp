@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_access_or_group_permission_assignment.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_access_or_group_permission_assignment.hpp"
 
 namespace quorvane {
 

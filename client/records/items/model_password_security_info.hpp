@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_password_breach_info.hpp"
-#include "client/records/items/model_password_score_info.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_password_breach_info.hpp"
+#include "quorvane/records/items/model_password_score_info.hpp"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_item_sra_status.hpp"
-#include "client/records/items/model_target_name_with_hosts.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_item_sra_status.hpp"
+#include "quorvane/records/items/model_target_name_with_hosts.hpp"
 
 namespace quorvane {
 

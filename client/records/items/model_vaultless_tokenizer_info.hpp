@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_email_tokenizer_info.hpp"
-#include "client/records/items/model_regexp_tokenizer_info.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_email_tokenizer_info.hpp"
+#include "quorvane/records/items/model_regexp_tokenizer_info.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/kmip/model_kmip_client.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/kmip/model_kmip_client.hpp"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/kmip/model_kmip_client.hpp"
-#include "client/records/kmip/model_kmip_server.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/kmip/model_kmip_client.hpp"
+#include "quorvane/records/kmip/model_kmip_server.hpp"
 
 namespace quorvane {
 

@@ -1,15 +1,15 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/log-forwarding/model_aws_s3_log_forwarding_config.hpp"
-#include "client/records/log-forwarding/model_azure_log_analytics_forwarding_config.hpp"
-#include "client/records/log-forwarding/model_datadog_forwarding_config.hpp"
-#include "client/records/log-forwarding/model_elasticsearch_log_forwarding_config.hpp"
-#include "client/records/log-forwarding/model_google_chronicle_forwarding_config.hpp"
-#include "client/records/log-forwarding/model_logstash_log_forwarding_config.hpp"
-#include "client/records/log-forwarding/model_logz_io_log_forwarding_config.hpp"
-#include "client/records/log-forwarding/model_splunk_log_forwarding_config.hpp"
-#include "client/records/log-forwarding/model_sumologic_log_forwarding_config.hpp"
-#include "client/records/log-forwarding/model_syslog_log_forwarding_config.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/log-forwarding/model_aws_s3_log_forwarding_config.hpp"
+#include "quorvane/records/log-forwarding/model_azure_log_analytics_forwarding_config.hpp"
+#include "quorvane/records/log-forwarding/model_datadog_forwarding_config.hpp"
+#include "quorvane/records/log-forwarding/model_elasticsearch_log_forwarding_config.hpp"
+#include "quorvane/records/log-forwarding/model_google_chronicle_forwarding_config.hpp"
+#include "quorvane/records/log-forwarding/model_logstash_log_forwarding_config.hpp"
+#include "quorvane/records/log-forwarding/model_logz_io_log_forwarding_config.hpp"
+#include "quorvane/records/log-forwarding/model_splunk_log_forwarding_config.hpp"
+#include "quorvane/records/log-forwarding/model_sumologic_log_forwarding_config.hpp"
+#include "quorvane/records/log-forwarding/model_syslog_log_forwarding_config.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/migrations/model_migrations_config_part.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/migrations/model_migrations_config_part.hpp"
 
 namespace quorvane {
 

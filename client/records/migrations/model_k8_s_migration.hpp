@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/migrations/model_k8_s_payload.hpp"
-#include "client/records/migrations/model_migration_general.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/migrations/model_k8_s_payload.hpp"
+#include "quorvane/records/migrations/model_migration_general.hpp"
 
 namespace quorvane {
 

@@ -1,14 +1,14 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/migrations/model_active_directory_migration.hpp"
-#include "client/records/migrations/model_aws_secrets_migration.hpp"
-#include "client/records/migrations/model_azure_key_vault_migration.hpp"
-#include "client/records/migrations/model_gcp_secrets_migration.hpp"
-#include "client/records/migrations/model_hashi_migration.hpp"
-#include "client/records/migrations/model_k8_s_migration.hpp"
-#include "client/records/migrations/model_mock_migration.hpp"
-#include "client/records/migrations/model_one_password_migration.hpp"
-#include "client/records/migrations/model_server_inventory_migration.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/migrations/model_active_directory_migration.hpp"
+#include "quorvane/records/migrations/model_aws_secrets_migration.hpp"
+#include "quorvane/records/migrations/model_azure_key_vault_migration.hpp"
+#include "quorvane/records/migrations/model_gcp_secrets_migration.hpp"
+#include "quorvane/records/migrations/model_hashi_migration.hpp"
+#include "quorvane/records/migrations/model_k8_s_migration.hpp"
+#include "quorvane/records/migrations/model_mock_migration.hpp"
+#include "quorvane/records/migrations/model_one_password_migration.hpp"
+#include "quorvane/records/migrations/model_server_inventory_migration.hpp"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/migrations/model_migration_general.hpp"
-#include "client/records/migrations/model_server_inventory_payload.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/migrations/model_migration_general.hpp"
+#include "quorvane/records/migrations/model_server_inventory_payload.hpp"
 
 namespace quorvane {
 

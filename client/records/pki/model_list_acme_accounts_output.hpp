@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/pki/model_acme_account.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/pki/model_acme_account.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/remote-access/model_client_data.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/remote-access/model_client_data.hpp"
 
 namespace quorvane {
 

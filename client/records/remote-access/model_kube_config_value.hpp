@@ -1,8 +1,8 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/remote-access/model_kubeconfig_named_cluster.hpp"
-#include "client/records/remote-access/model_kubeconfig_named_context.hpp"
-#include "client/records/remote-access/model_kubeconfig_user.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/remote-access/model_kubeconfig_named_cluster.hpp"
+#include "quorvane/records/remote-access/model_kubeconfig_named_context.hpp"
+#include "quorvane/records/remote-access/model_kubeconfig_user.hpp"
 
 namespace quorvane {
 

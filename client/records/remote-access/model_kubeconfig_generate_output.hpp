@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/remote-access/model_kube_config_value.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/remote-access/model_kube_config_value.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/remote-access/model_kubeconfig_context.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/remote-access/model_kubeconfig_context.hpp"
 
 namespace quorvane {
 

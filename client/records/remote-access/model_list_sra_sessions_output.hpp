@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/remote-access/model_gateway_name_info.hpp"
-#include "client/records/remote-access/model_sra_session_entry_out.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/remote-access/model_gateway_name_info.hpp"
+#include "quorvane/records/remote-access/model_sra_session_entry_out.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/roles/model_role.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/roles/model_role.hpp"
 
 namespace quorvane {
 

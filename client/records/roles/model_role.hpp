@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/roles/model_role_auth_method_association.hpp"
-#include "client/records/roles/model_rules.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/roles/model_role_auth_method_association.hpp"
+#include "quorvane/records/roles/model_rules.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/secrets/model_email_error.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/secrets/model_email_error.hpp"
 
 namespace quorvane {
 

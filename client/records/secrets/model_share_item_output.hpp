@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/secrets/model_response_stop_share_item.hpp"
-#include "client/records/secrets/model_sharing_item_full_info.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/secrets/model_response_stop_share_item.hpp"
+#include "quorvane/records/secrets/model_sharing_item_full_info.hpp"
 
 namespace quorvane {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "client/record.hpp"
+#include "quorvane/record.hpp"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/targets/model_target.hpp"
-#include "client/records/targets/model_target_type_details_input.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/targets/model_target.hpp"
+#include "quorvane/records/targets/model_target_type_details_input.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/targets/model_target.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/targets/model_target.hpp"
 
 namespace quorvane {
 

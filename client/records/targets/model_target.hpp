@@ -1,7 +1,7 @@
 #pragma once
-#include "client/record.hpp"
-#include "client/records/items/model_item_version.hpp"
-#include "client/records/targets/model_target_item_association.hpp"
+#include "quorvane/record.hpp"
+#include "quorvane/records/items/model_item_version.hpp"
+#include "quorvane/records/targets/model_target_item_association.hpp"
 
 namespace quorvane {
 

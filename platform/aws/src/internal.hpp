@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "qv/aws/credentials.hpp"
-#include "qv/context.hpp"
-#include "qv/errors.hpp"
-#include "qv/http.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/errors.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace qv::aws::internal {
 

@@ -1,4 +1,4 @@
-#include "qv/context.hpp"
+#include "quorvane/qv/context.hpp"
 
 #include <algorithm>
 #include <condition_variable>

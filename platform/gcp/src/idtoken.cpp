@@ -10,7 +10,7 @@
 #include "qv/ascii.hpp"
 #include "qv/base64.hpp"
 #include "qv/gcp/jwt.hpp"
-#include "qv/http.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace qv::gcp {
 namespace {

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "qv/ascii.hpp"
-#include "qv/http.hpp"
+#include "quorvane/qv/http.hpp"
 #include "qv/url.hpp"
 
 namespace qv::http {

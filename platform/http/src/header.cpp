@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "qv/ascii.hpp"
-#include "qv/http.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace qv::http {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv {
 

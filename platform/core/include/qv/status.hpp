@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "qv/ascii.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv::hcl {
 

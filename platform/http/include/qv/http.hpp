@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "qv/context.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv::http {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv::http {
 

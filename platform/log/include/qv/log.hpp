@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv::log {
 

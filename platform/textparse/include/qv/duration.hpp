@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "qv/aws/credentials.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv::aws {
 

@@ -5,8 +5,8 @@
 
 #include "qv/aws/credentials.hpp"
 #include "qv/aws/sigv4.hpp"
-#include "qv/context.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv::aws {
 

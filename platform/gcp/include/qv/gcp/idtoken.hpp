@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "qv/context.hpp"
-#include "qv/errors.hpp"
+#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv::gcp {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv::gcp {
 

@@ -2,7 +2,7 @@
 // Errors as gRPC statuses, for the answers to the host.
 #include <grpcpp/support/status.h>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 #include "qv/status.hpp"
 
 namespace qv::pluginsdk {

@@ -3,7 +3,7 @@
 // host's certificate. The stand-in host makes its own certificate with the same routine.
 #include <string>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 
 namespace qv::pluginsdk::detail {
 

@@ -23,7 +23,7 @@
 #include <grpcpp/grpcpp.h>
 #include <nlohmann/json.hpp>
 
-#include "qv/errors.hpp"
+#include "quorvane/qv/errors.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.pb.h"
 #include "spire/plugin/types/jwtkey.pb.h"
 
