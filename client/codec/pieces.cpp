@@ -135,6 +135,7 @@ class Pieces {
       end = at + 1;
       return true;
     }
+    Seen seen(rd.fields.size());
     for (;;) {
       std::string_view key;
       if (at + 2 >= n_ || !Key(at, key) || At(at + 1) != ':') return false;
@@ -167,6 +168,7 @@ class Pieces {
                 if (!fd.required) fd.type->opt_reset(slot);
                 return;
               }
+              if (ReadsInto(fd.kind) && seen.Again(static_cast<size_t>(idx))) fd.type->opt_reset(slot);
               r_.record = rd.name;
               r_.key = fd.key;
               r_.Read(e, *fd.type, slot);
@@ -216,7 +218,7 @@ class Pieces {
       }
     }
     end = at;
-    char* slot = static_cast<char*>(t.list_reset(list, fits.size(), r_.arena));
+    char* slot = static_cast<char*>(r_.ResetList(t, list, fits.size()));
     const RecordDesc& rd = t.elem->record();
     auto report_unfit = [&] { return Piece(unfit.first, unfit.second, [&](element e) { r_.Mismatch(e, *t.elem); }); };
     for (size_t i = 0; i < fits.size(); ++i) {
@@ -295,6 +297,7 @@ bool ReadInPieces(const TypeDesc& type, void* value, std::string_view json, std:
   }
   Reader r;
   r.arena = ArenaFor(*t, v, ArenaHint(json.size()));
+  r.heap_left = ReadingBudget(json.size());
   bool done = false;
   {
     BudgetScope budget(r.arena, json.size());

@@ -44,7 +44,11 @@ static inline bool IsKey(const FieldDesc& f, std::string_view k, std::uint64_t p
   return x == y;
 }
 
+// Any-values live on the heap: each is charged about what it allocates there (the string's
+// characters beyond the short-string room, the array's places, the object's tree nodes).
 void Reader::ReadAny(element e, Any& out) {
+  constexpr std::size_t kShort = 15;  // characters a std::string holds without the heap
+  constexpr std::size_t kNode = 32 + sizeof(std::string) + sizeof(Any);  // a tree node of an object
   switch (e.type()) {
     case element_type::NULL_VALUE: out = nullptr; return;
     case element_type::BOOL: out = bool(e.boolean()); return;
@@ -53,12 +57,16 @@ void Reader::ReadAny(element e, Any& out) {
     case element_type::DOUBLE: out = e.dbl(); return;
     case element_type::STRING: {
       std::string_view s = e.str();
+      Charge(sizeof(std::string) + kBlock + (s.size() > kShort ? s.size() + 1 + kBlock : 0));
       out = std::string(s);
       return;
     }
     case element_type::ARRAY: {
+      const std::size_t n = e.count();
+      Charge(sizeof(Any::array_t) + kBlock + n * sizeof(Any) + kBlock);
       out = Any::array();
       auto& arr = out.get_ref<Any::array_t&>();
+      arr.reserve(n);
       for (element x : Elements(e)) {
         arr.emplace_back();
         ReadAny(x, arr.back());
@@ -66,9 +74,11 @@ void Reader::ReadAny(element e, Any& out) {
       return;
     }
     case element_type::OBJECT: {
+      Charge(sizeof(Any::object_t) + kBlock);
       out = Any::object();
       auto& obj = out.get_ref<Any::object_t&>();
       for (auto field : Fields(e)) {
+        Charge(kNode + kBlock + (field.key.size() > kShort ? field.key.size() + 1 + kBlock : 0));
         Any& slot = obj[std::string(field.key)];
         ReadAny(field.value, slot);
       }
@@ -126,10 +136,12 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
     case Kind::kMap: {
       if (et == element_type::NULL_VALUE) return;
       if (et != element_type::OBJECT) return Mismatch(e, t);
-      // Into a map that has entries already (the key came twice): they stay, and the
-      // document's keys replace theirs. Either way the new entries go where the map's are.
-      char* entry = static_cast<char*>(t.list_size(v) != 0 ? t.map_extend(v, e.count(), arena)
-                                                           : t.map_reset(v, e.count(), arena));
+      // Into a map that has entries already (read into a record that held them before): they
+      // stay, and the document's keys replace theirs. Either way the new entries go where the
+      // map's are.
+      const std::size_t n = e.count();
+      if (!arena) Charge(n * t.elem_size + kBlock);
+      char* entry = static_cast<char*>(t.list_size(v) != 0 ? t.map_extend(v, n, arena) : t.map_reset(v, n, arena));
       for (auto field : Fields(e)) {
         SetText(*reinterpret_cast<Text*>(entry + t.map_key_offset), field.key);
         Read(field.value, *t.elem, entry + t.map_value_offset);
@@ -148,7 +160,7 @@ void Reader::Read(element e, const TypeDesc& t, void* v) {
         return;
       }
       bool had = t.opt_has(v);
-      void* inner = had ? const_cast<void*>(t.opt_get(v)) : t.opt_emplace(v, arena);
+      void* inner = had ? const_cast<void*>(t.opt_get(v)) : Emplace(t, v);
       const int before = mismatches;
       Read(e, *t.elem, inner);
       // A value of the wrong kind leaves an absent property absent; a list, map or record
@@ -189,7 +201,7 @@ void Reader::ReadList(element arr, const TypeDesc& t, void* v) {
     n = 0;
     for (element x : Elements(arr)) n += Fits(x.tag(), et.kind) ? 1 : 0;
   }
-  char* slot = static_cast<char*>(t.list_reset(v, n, arena));
+  char* slot = static_cast<char*>(ResetList(t, v, n));
   // Lists of texts and of records are the common ones: read their elements directly.
   for (element x : Elements(arr)) {
     if (et.kind == Kind::kText && x.tag() == '"') SetText(*reinterpret_cast<Text*>(slot), x.str());
@@ -216,6 +228,7 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
   // Answers usually come with their keys in property order: try the next property first.
   size_t next = 0;
   const size_t nfields = rd.fields.size();
+  Seen seen(nfields);
   for (auto field : Fields(e)) {
     // The next property, or one of the few after it (absent properties leave gaps), else the
     // hash, else the key without regard to letter case.
@@ -245,6 +258,8 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
       if (!f.required) f.type->opt_reset(slot);
       continue;
     }
+    // A map or record given again in this object is the last one given, not a merge.
+    if (ReadsInto(f.kind) && seen.Again(static_cast<size_t>(idx))) f.type->opt_reset(slot);
     // Direct paths for the common cases: a value of the property's own kind.
     switch (f.kind) {
       case Kind::kText:
@@ -418,6 +433,7 @@ qv::Err ReadStrictRecord(element root, const TypeDesc& t, void* rec, std::size_t
   Reader r;
   r.strict = true;
   r.arena = ArenaFor(t, fresh.get(), hint);
+  r.heap_left = ReadingBudget(text_size);
   {
     BudgetScope budget(r.arena, text_size);
     try {
@@ -455,8 +471,29 @@ class ParserRelease {
   std::size_t size_;
 };
 
+// Before a record that holds the arena of an earlier answer is read into again: its values go
+// to the heap (a copy) and that arena is freed, so that a record read into again and again
+// holds what it holds now, not every answer read into it. (A strict reading reads into a
+// fresh record, whose arena replaces the old one.)
+static void LeaveArena(const TypeDesc& t, void* v) {
+  if (t.kind == Kind::kOptional) {
+    if (t.opt_has(v)) LeaveArena(*t.elem, const_cast<void*>(t.opt_get(v)));
+    return;
+  }
+  if (t.kind != Kind::kRecord || t.record().has_required) return;
+  if (detail::StorageAccess::ArenaBytes(*t.record_hold(v)) == 0) return;
+  std::unique_ptr<void, void (*)(void*)> copy(t.record_new(), t.record_delete);
+  CopyFields(t.record(), copy.get(), v);
+  t.record_swap(v, copy.get());
+}
+
 qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::size_t spare) {
   ParserRelease release(json.size());
+  try {
+    LeaveArena(type, value);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(false);
+  }
   if (qv::Err err; ReadInPieces(type, value, json, spare, err)) return err;
   Tape tape;
   element root;
@@ -490,6 +527,7 @@ qv::Err ReadJSON(const TypeDesc& type, void* value, std::string_view json, std::
   }
   Reader r;
   r.arena = ArenaFor(*t, v, hint);
+  r.heap_left = ReadingBudget(json.size());
   BudgetScope budget(r.arena, json.size());
   try {
     r.Read(root, *t, v);

@@ -2,9 +2,11 @@
 // What the codec's reader and its piecewise reader of large answers share (not part of the
 // codec's interface).
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorvane/codec.hpp"
 #include "quorvane/codec/simdjson_internals.hpp"
@@ -25,9 +27,39 @@ inline const char* JsonKindName(element_type t) {
   return "value";
 }
 
+// The map and record properties one object has given so far: one given again is read afresh,
+// not into what the earlier one gave (the later value counts, whole).
+class Seen {
+ public:
+  explicit Seen(std::size_t n) {
+    if (n > kInline * 64) more_.assign((n + 63) / 64, 0);
+  }
+  // Whether property i was given before; marks it given.
+  bool Again(std::size_t i) {
+    std::uint64_t& w = more_.empty() ? words_[i / 64] : more_[i / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    const bool again = (w & bit) != 0;
+    w |= bit;
+    return again;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  std::uint64_t words_[kInline] = {};
+  std::vector<std::uint64_t> more_;
+};
+
+// Whether a property of this kind is read into what it holds (a map or a record), so that a
+// repetition must start it afresh.
+inline bool ReadsInto(Kind k) { return k == Kind::kMap || k == Kind::kRecord; }
+
 struct Reader {
   bool strict = false;
   Arena* arena = nullptr;  // where new texts, lists and boxed records go; null: the heap
+  // What the reading may still put on the heap (any-values, and what is read without an
+  // arena: lists, maps and values at the top): past it the reading is refused, as a record's
+  // is past its arena's budget.
+  std::size_t heap_left = static_cast<std::size_t>(-1);
   qv::Err first;    // the first error in data order
   int mismatches = 0;  // every mismatch, reported or not
   // Where the value being read sits, for messages: "Record.key".
@@ -62,11 +94,32 @@ struct Reader {
 
   // The value inside the optional storage `slot` (of type opt), made present when absent.
   void* Present(const TypeDesc& opt, void* slot) {
-    return opt.opt_has(slot) ? const_cast<void*>(opt.opt_get(slot)) : opt.opt_emplace(slot, arena);
+    return opt.opt_has(slot) ? const_cast<void*>(opt.opt_get(slot)) : Emplace(opt, slot);
   }
   void SetText(Text& t, std::string_view s) {
-    if (arena) detail::StorageAccess::SetText(t, s, *arena);
-    else t.assign(s);
+    if (arena) {
+      detail::StorageAccess::SetText(t, s, *arena);
+    } else {
+      if (!s.empty()) Charge(s.size() + kBlock);
+      t.assign(s);
+    }
+  }
+  // About what the allocator takes beside each block it gives.
+  static constexpr std::size_t kBlock = 16;
+  void Charge(std::size_t bytes) {
+    if (bytes > heap_left) throw ArenaLimit();
+    heap_left -= bytes;
+  }
+  // n new empty elements of the list or map v (of type t), in place of its own; the first.
+  void* ResetList(const TypeDesc& t, void* v, std::size_t n) {
+    if (!arena && n) Charge(n * t.elem_size + kBlock);
+    return t.kind == Kind::kMap ? t.map_reset(v, n, arena) : t.list_reset(v, n, arena);
+  }
+  // The optional storage `slot` (of type opt) made present with an empty value; the value.
+  void* Emplace(const TypeDesc& opt, void* slot) {
+    // A record on the heap: about its properties' storage.
+    if (!arena && opt.elem->kind == Kind::kRecord) Charge(opt.elem->record().fields.size() * 24 + kBlock);
+    return opt.opt_emplace(slot, arena);
   }
   // Reads e into the value v of type t (v already holds an empty value of t).
   void Read(element e, const TypeDesc& t, void* v);

@@ -194,6 +194,14 @@ const std::vector<Form>& Forms() {
            return keep->GetHosts().at("round").str();
          };
        }},
+      {"an answer read into the same record again",
+       [] {
+         auto keep = std::make_shared<Item>(DecodedItem(-1));
+         return [keep](int i) {
+           EXPECT_EQ(FromJSON(AnswerOf(i), *keep), nullptr);
+           return keep->GetItemName().str();
+         };
+       }},
       {"a part of a decoded record assigned into it",
        [] {
          auto keep = std::make_shared<AssignNode>(DecodedNode(-1));

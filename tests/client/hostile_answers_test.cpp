@@ -19,9 +19,9 @@ double SecondsOf(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A map property given twice in one object is merged (the later key wins), in records that
-// live in the answer's arena (list elements, boxed records) as well as at the top.
-TEST(HostileAnswers, RepeatedMapPropertyMergesWithoutLeaking) {
+// A map property given twice in one object is the last one given, not a merge of both, in
+// records that live in the answer's arena (list elements, boxed records) as well as at the top.
+TEST(HostileAnswers, RepeatedMapPropertyTakesItsLastValueWithoutLeaking) {
   const char* cases[] = {
       R"({"item_targets_assoc":[{"attributes":{"a":"1","c":"x"},"attributes":{"b":"2","c":"y"}}]})",
       // The second key in another letter case takes the same property.
@@ -34,8 +34,8 @@ TEST(HostileAnswers, RepeatedMapPropertyMergesWithoutLeaking) {
       ASSERT_EQ(FromJSON(std::string(text), item), nullptr);
       ASSERT_EQ(item.GetItemTargetsAssoc().size(), 1u);
       const auto& attrs = item.GetItemTargetsAssoc()[0].GetAttributes();
-      ASSERT_EQ(attrs.size(), 3u);
-      EXPECT_EQ(attrs.at("a"), "1");
+      ASSERT_EQ(attrs.size(), 2u);
+      EXPECT_FALSE(attrs.contains("a"));
       EXPECT_EQ(attrs.at("b"), "2");
       EXPECT_EQ(attrs.at("c"), "y");
     }
@@ -43,11 +43,14 @@ TEST(HostileAnswers, RepeatedMapPropertyMergesWithoutLeaking) {
   // Boxed: the linked details of an item.
   Item item;
   ASSERT_EQ(FromJSON(std::string(R"({"linked_details":{"hosts":{"z":"1"},"hosts":{"a":"2"}}})"), item), nullptr);
-  EXPECT_EQ(Json(item.GetLinkedDetails()), R"({"hosts":{"a":"2","z":"1"}})");
+  EXPECT_EQ(Json(item.GetLinkedDetails()), R"({"hosts":{"a":"2"}})");
+  // A nested record given twice: the last one, whole.
+  ASSERT_EQ(FromJSON(std::string(R"({"linked_details":{"hosts":{"z":"1"}},"linked_details":{}})"), item), nullptr);
+  EXPECT_EQ(Json(item.GetLinkedDetails()), "{}");
 }
 
-// Merging a map given again with many keys takes time in proportion to its size.
-TEST(HostileAnswers, RepeatedLargeMapMergesInLinearTime) {
+// A map given again with many keys is read in time in proportion to its size.
+TEST(HostileAnswers, RepeatedLargeMapReadsInLinearTime) {
   std::string text = R"({"linked_details":{"hosts":{"a":"b"},"hosts":{)";
   const int n = 60000;
   for (int i = n; i > 0; --i) {
@@ -57,9 +60,10 @@ TEST(HostileAnswers, RepeatedLargeMapMergesInLinearTime) {
   text += "}}}";
   Item item;
   const double seconds = SecondsOf([&] { ASSERT_EQ(FromJSON(text, item), nullptr); });
-  EXPECT_EQ(item.GetLinkedDetails().GetHosts().size(), static_cast<size_t>(n) + 1);
-  EXPECT_EQ(item.GetLinkedDetails().GetHosts().begin()->first, "a");
-  // A quadratic merge takes tens of seconds here; a linear one milliseconds.
+  EXPECT_EQ(item.GetLinkedDetails().GetHosts().size(), static_cast<size_t>(n));
+  EXPECT_EQ(item.GetLinkedDetails().GetHosts().begin()->first, "k1000001");
+  EXPECT_FALSE(item.GetLinkedDetails().GetHosts().contains("a"));
+  // A quadratic reading takes tens of seconds here; a linear one milliseconds.
   EXPECT_LT(seconds, 5.0);
 }
 
@@ -100,6 +104,28 @@ TEST(HostileAnswers, AnswerThatWouldExhaustMemoryIsRefused) {
   // The same record reads a normal answer afterwards.
   ASSERT_EQ(FromJSON(std::string(R"({"items":[{"item_name":"a"}]})"), out), nullptr);
   EXPECT_EQ(out.GetItems().size(), 1u);
+}
+
+// Values read at the top (a list or map of records, any-values), which have no arena, are read
+// under the same budget: an answer whose typed form would take far more than its text is
+// refused, and a normal one is read.
+TEST(HostileAnswers, FreeFormAnswerThatWouldExhaustMemoryIsRefused) {
+  std::string list = "[";
+  const int n = 3000000;  // 9 MB of "{}," as 3 million item records on the heap
+  list.reserve(static_cast<size_t>(n) * 3 + 32);
+  for (int i = 0; i < n; ++i) list += i ? ",{}" : "{}";
+  list += "]";
+  List<Item> items;
+  qv::Err err = FromJSON(list, items);
+  ASSERT_NE(err, nullptr);
+  EXPECT_NE(err->Error().find("too much memory"), std::string::npos) << err->Error();
+  // Normal answers read as before.
+  ASSERT_EQ(FromJSON(std::string(R"([{"item_name":"a"},{}])"), items), nullptr);
+  EXPECT_EQ(items.size(), 2u);
+  Map<Any> any;
+  ASSERT_EQ(FromJSON(std::string(R"({"value":[{},{"a":["x",1.5,null]},"a text long enough for the heap"]})"), any),
+            nullptr);
+  EXPECT_EQ(any.at("value")[1]["a"][1], 1.5);
 }
 
 TEST(HostileAnswers, IntegerTooLargeForItsPropertyIsOutOfRange) {

@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -66,7 +67,9 @@ TEST(LargeAnswers, PiecesAndTheWholeReadTheSame) {
   ASSERT_EQ(whole, nullptr) << whole->Error();
   EXPECT_TRUE(a == b) << "the readings differ from byte " << Differ(a, b);
   EXPECT_NE(a.find(R"("item_name":"/item/0é\"q\"")"), std::string::npos);
-  EXPECT_NE(a.find(R"("attributes":{"k":"v0","z":"1"})"), std::string::npos);
+  // A map given twice is the last one given.
+  EXPECT_NE(a.find(R"("attributes":{"z":"1"})"), std::string::npos);
+  EXPECT_EQ(a.find(R"("k":"v0")"), std::string::npos);
   EXPECT_NE(a.find(R"("next_page":"p\n2")"), std::string::npos);
   EXPECT_EQ(a.find("Folders"), std::string::npos);
 }
@@ -193,6 +196,107 @@ TEST(LargeAnswers, LittleStaysAfterALargeAnswer) {
   ReadAs(text, kDefaultCodecCache);
   const long after = ResidentBytes();
   EXPECT_LT(after - before, 8l << 20) << "kept " << (after - before) << " bytes";
+}
+
+// A member given again and again, whatever its kind, is read as its last value, in time and
+// memory in proportion to the answer: a map of one key given 2000 times in a 52 kB answer reads
+// in at most 20 ms with at most 10 MB of growth, and 16 MiB of repetitions in at most 1 s.
+struct Repeated {
+  const char* name;
+  std::string (*member)(int i);  // the member given the i-th time
+  std::string (*expect)(const Item& item);  // what the reading gives, to compare with member(last)
+  std::string (*wrap)(const std::string& members);  // the answer around the members
+};
+
+std::string InLinkedDetails(const std::string& members) { return R"({"linked_details":{)" + members + "}}"; }
+std::string AtTheTop(const std::string& members) { return "{" + members + "}"; }
+
+const Repeated kRepeated[] = {
+    {"map",
+     [](int i) { return R"("hosts":{"host)" + std::to_string(i) + R"(":"v"})"; },
+     [](const Item& it) { return R"("hosts":)" + Json(it.GetLinkedDetails().GetHosts()); }, InLinkedDetails},
+    {"nested record",
+     [](int i) { return R"("linked_details":{"hosts":{"h)" + std::to_string(i) + R"(":"v"}})"; },
+     [](const Item& it) { return R"("linked_details":)" + Json(it.GetLinkedDetails()); }, AtTheTop},
+    {"list",
+     [](int i) { return R"("item_tags":["tag)" + std::to_string(i) + R"("])"; },
+     [](const Item& it) { return R"("item_tags":)" + Json(it.GetItemTags()); }, AtTheTop},
+    {"text",
+     [](int i) { return R"("item_name":"name)" + std::to_string(i) + R"(")"; },
+     [](const Item& it) { return R"("item_name":)" + Json(it.GetItemName()); }, AtTheTop},
+};
+
+// The answer with the member given until the text reaches `bytes` (at least `times` times).
+std::string RepeatedAnswer(const Repeated& r, int times, std::size_t bytes, int& given) {
+  std::string members;
+  for (given = 0; given < times || members.size() < bytes; ++given) {
+    if (given) members += ',';
+    members += r.member(given);
+  }
+  std::string text = r.wrap(members);
+  text.reserve(text.size() + 64);
+  return text;
+}
+
+TEST(LargeAnswers, RepeatedMembersTakeTheirLastValue) {
+  for (const Repeated& r : kRepeated)
+    for (int times : {2, 2000}) {
+      SCOPED_TRACE(std::string(r.name) + ", " + std::to_string(times) + " times");
+      int given = 0;
+      const std::string text = RepeatedAnswer(r, times, 0, given);
+      Item item;
+      ASSERT_EQ(FromJSON(text, item), nullptr);
+      EXPECT_EQ(r.expect(item), r.member(given - 1));
+      // Reading in pieces, as a large answer is, gives the same.
+      Item pieces;
+      {
+        CacheScope none(0);
+        detail::SetPiecesFrom(0);
+        ASSERT_EQ(FromJSON(text, pieces), nullptr);
+        detail::SetPiecesFrom(std::size_t{4} << 20);
+      }
+      EXPECT_EQ(Json(pieces), Json(item));
+    }
+}
+
+TEST(LargeAnswers, RepeatedMembersReadInLinearTimeAndMemory) {
+#ifdef QV_SANITIZED
+  GTEST_SKIP() << "time and memory are measured without sanitizers";
+#endif
+  // The 52 kB answer: a map of one key given 2000 times.
+  {
+    int given = 0;
+    const std::string text = RepeatedAnswer(kRepeated[0], 2000, 0, given);
+    ASSERT_GT(text.size(), 40000u);
+    Item warm;
+    ASSERT_EQ(FromJSON(text, warm), nullptr);  // what every reading sets up once
+    ::malloc_trim(0);
+    const long before = ResidentBytes();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    Item item;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(FromJSON(text, item), nullptr);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const long growth = PeakBytes() - before;
+    EXPECT_LE(ms, 20.0);
+    EXPECT_LE(growth, 10l << 20) << "grew by " << growth << " bytes";
+    RecordProperty("ms_52kB", std::to_string(ms));
+    RecordProperty("growth_52kB", std::to_string(growth));
+    EXPECT_EQ(kRepeated[0].expect(item), kRepeated[0].member(given - 1));
+  }
+  // 16 MiB of each kind of repetition, read whole and in pieces.
+  for (const Repeated& r : kRepeated) {
+    SCOPED_TRACE(r.name);
+    int given = 0;
+    const std::string text = RepeatedAnswer(r, 2, std::size_t{16} << 20, given);
+    Item item;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(FromJSON(text, item), nullptr);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LE(s, 1.0);
+    EXPECT_EQ(r.expect(item), r.member(given - 1));
+    RecordProperty(std::string("seconds_16MiB_") + r.name, std::to_string(s));
+  }
 }
 
 }  // namespace
