@@ -3,7 +3,7 @@
 // others, round after round; the gateway answers through a loopback relay that holds each answer
 // back (20 ms by default, as a gateway across a network would). After each run's last publish it
 // waits and counts the keys a server holds that the secret lacks, and those missing from the
-// bundle. A benchmark: it prints figures and checks nothing.
+// bundle (-1: the secret could not be read). A benchmark: it prints figures and checks nothing.
 //
 //   spire_converge [--servers 8] [--runs 20] [--rounds 20] [--delay-ms 20] [--wait-s 30]
 //                  [--max-count 100] [--plugin PATH]
@@ -89,8 +89,15 @@ int main(int argc, char** argv) {
     }
     const double per_round = std::chrono::duration<double>(Clock::now() - t0).count() / rounds;
     // Every key some server holds (active and prepared), against the secret and every bundle.
+    // -1: the secret could not be read (the gateway busy past the reader's time-out, five times).
     auto count_missing = [&](bool bundles) {
-      const auto ids = gateway.SecretKeyIDs();
+      std::vector<std::string> ids;
+      bool read = false;
+      for (int attempt = 0; attempt < 5 && !read; ++attempt) {
+        read = gateway.ReadSecret().has_value();
+        if (read) ids = gateway.SecretKeyIDs();
+      }
+      if (!read) return -1;
       const std::set<std::string> secret(ids.begin(), ids.end());
       std::set<std::string> held;
       for (auto& s : servers)
@@ -109,8 +116,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(wait_s));
     const int later = count_missing(false);
     const int bundle = count_missing(true);
-    if (later || bundle) ++bad_runs;
-    std::printf("%4d %10.2f %18d %18d %18d\n", run, per_round, at_once, later, bundle);
+    if (later != 0 || bundle != 0) ++bad_runs;
+    std::printf("%4d %10.2f %18d %18d %18d", run, per_round, at_once, later, bundle);
+    std::printf("\n");
     std::fflush(stdout);
   }
   std::printf("runs with a key missing %d s after the last publish: %d of %d\n", wait_s, bad_runs, runs);

@@ -13,6 +13,7 @@
 #include "quorvane/operations/secrets.hpp"
 #include "common/config/client.hpp"
 #include "common/utils/base64.hpp"
+#include "qv/ascii.hpp"
 #include "qv/quote.hpp"
 #include "qv/status.hpp"
 
@@ -28,77 +29,42 @@ qv::Err SecretNameRequired() {
   return qv::StatusErr(qv::Code::kFailedPrecondition, "jwt_keys_secret_name is required");
 }
 
-// The client to call through, or null.
-std::shared_ptr<quorvane::APIClient> ClientOf(const ServiceAccess& service) {
-  return service.client ? service.client() : nullptr;
-}
 std::string TokenOf(const ServiceAccess& service) { return service.token ? service.token() : std::string(); }
 
-Exchange Describe(const qv::Context& ctx, const ServiceAccess& service, const std::string& name,
-                  const std::string& token) {
-  auto client = ClientOf(service);
+// One exchange of the key store: the record, carrying `token`, sent by `send` (the record's
+// operation on the client). Every request of the store goes through here.
+template <class Record, class Send>
+Exchange SendOnce(const ServiceAccess& service, Record rec, const std::string& token, const Send& send) {
+  auto client = service.client ? service.client() : nullptr;
   if (!client) return {nullptr, NoClient()};
-  quorvane::DescribeItem rec;
-  rec.SetName(name);
   rec.SetToken(token);
-  auto out = client->V2Api->DescribeItem(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit))
-                 .Body(std::move(rec))
-                 .Execute();
-  return {out.response, out.err};
+  auto out = send(*client->V2Api, std::move(rec));
+  return {std::move(out.response), std::move(out.err)};
 }
 
-// `ctx` carries the limit of the document's answer.
-Exchange GetValue(const qv::Context& ctx, const ServiceAccess& service, const std::string& name,
-                  const std::string& token, std::optional<quorvane::Map<quorvane::Any>>& answer) {
-  auto client = ClientOf(service);
-  if (!client) return {nullptr, NoClient()};
-  quorvane::GetSecretValue rec;
-  rec.SetNames({name});
-  rec.SetToken(token);
-  auto out = client->V2Api->GetSecretValue(ctx).Body(std::move(rec)).Execute();
-  answer = std::move(out.result);
-  return {out.response, out.err};
+// The repeat of a first exchange under the 401 rule (see retryOnUnauthorized).
+template <class Record, class Send>
+Exchange Retried(Exchange first, const ServiceAccess& service, std::string_view action, const Record& rec,
+                 const Send& send) {
+  return retryOnUnauthorized(std::move(first.response), std::move(first.err), service, action,
+                             [&](const std::string& token) { return SendOnce(service, rec, token, send); });
 }
 
-Exchange Update(const qv::Context& ctx, const ServiceAccess& service, const std::string& name,
-                const std::string& value, const std::string& token) {
-  auto client = ClientOf(service);
-  if (!client) return {nullptr, NoClient()};
-  quorvane::UpdateSecretVal rec;
-  rec.SetName(name);
-  rec.SetValue(value);
-  rec.SetFormat("json");
-  rec.SetToken(token);
-  auto out = client->V2Api->UpdateSecretVal(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit))
-                 .Body(std::move(rec))
-                 .Execute();
-  return {out.response, out.err};
+// The exchange with the 401 rule: sent with the current token, repeated once with a refreshed
+// one when answered 401; any other failure is an Unauthenticated status naming `action`.
+template <class Record, class Send>
+Exchange Call(const ServiceAccess& service, std::string_view action, const Record& rec, const Send& send) {
+  return Retried(SendOnce(service, rec, TokenOf(service), send), service, action, rec, send);
 }
 
-Exchange Create(const qv::Context& ctx, const ServiceAccess& service, const std::string& name,
-                const std::string& value, const std::string& token) {
-  auto client = ClientOf(service);
-  if (!client) return {nullptr, NoClient()};
-  quorvane::CreateSecret rec;
+// A secret's whole value, written with format "json" (UpdateSecretVal, CreateSecret).
+template <class Record>
+Record WriteRecord(const std::string& name, const std::string& value) {
+  Record rec;
   rec.SetName(name);
   rec.SetValue(value);
   rec.SetFormat("json");
-  rec.SetToken(token);
-  auto out = client->V2Api->CreateSecret(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit))
-                 .Body(std::move(rec))
-                 .Execute();
-  return {out.response, out.err};
-}
-
-bool EqualFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
+  return rec;
 }
 
 // The document is read with simdjson's DOM, whose objects keep their members in document
@@ -132,13 +98,13 @@ qv::Err ReadStoredKey(const Element& v, storedJWTKey& out) {
   if (v.is_null()) return nullptr;
   if (!v.is_object()) return WrongType(v, "keys", "object");
   for (auto [k, m] : simdjson::dom::object(v)) {
-    if (EqualFoldASCII(k, "key_id") || EqualFoldASCII(k, "public_key")) {
-      const bool id = EqualFoldASCII(k, "key_id");
+    if (qv::EqualFoldASCII(k, "key_id") || qv::EqualFoldASCII(k, "public_key")) {
+      const bool id = qv::EqualFoldASCII(k, "key_id");
       std::string& dst = id ? out.KeyID : out.PublicKey;
       if (m.is_null()) continue;  // null leaves the member as it was
       if (!m.is_string()) return WrongType(m, id ? "key_id" : "public_key", "string");
       dst = std::string(std::string_view(m));
-    } else if (EqualFoldASCII(k, "expires_at")) {
+    } else if (qv::EqualFoldASCII(k, "expires_at")) {
       switch (m.type()) {
         case Type::NULL_VALUE: break;
         case Type::INT64: out.ExpiresAt = std::int64_t(m); break;
@@ -198,7 +164,7 @@ qv::Result<storedJWTKeys> ParseJWTKeysDocument(std::string_view text) {
     return r;
   }
   for (auto [k, v] : simdjson::dom::object(doc)) {
-    if (!EqualFoldASCII(k, "keys")) continue;
+    if (!qv::EqualFoldASCII(k, "keys")) continue;
     r.value.Keys.clear();
     if (v.is_null()) continue;
     if (!v.is_array()) {
@@ -296,36 +262,35 @@ Exchange retryOnUnauthorized(qv::http::ResponsePtr response, qv::Err err, const 
 // ---- the routines ----
 
 qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service) {
-  const std::string& name = cfg.JWTKeysSecretName;
-  Exchange first = Describe(ctx, service, name, TokenOf(service));
+  quorvane::DescribeItem rec;
+  rec.SetName(cfg.JWTKeysSecretName);
+  auto send = [&ctx](quorvane::V2ApiService& api, quorvane::DescribeItem r) {
+    return api.DescribeItem(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit)).Body(std::move(r)).Execute();
+  };
+  Exchange first = SendOnce(service, rec, TokenOf(service), send);
   if (!first.err) return {true, nullptr};
   if (first.response && first.response->status_code == 404) return {false, nullptr};
-  Exchange out = retryOnUnauthorized(first.response, first.err, service, kActionDescribe,
-                                     [&](const std::string& token) { return Describe(ctx, service, name, token); });
+  Exchange out = Retried(std::move(first), service, kActionDescribe, rec, send);
   if (out.err) return {false, out.err};
   return {true, nullptr};
 }
 
-qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service) {
+qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service) {
   qv::Result<JWTKeys> r;
   const std::string& name = cfg.JWTKeysSecretName;
   if (name.empty()) {
     r.err = SecretNameRequired();
     return r;
   }
-  auto exists = jwtKeysSecretExists(ctx, cfg, service);
-  if (exists.err) {
-    r.err = exists.err;
-    return r;
-  }
-  if (!exists.value) return r;
-
+  quorvane::GetSecretValue rec;
+  rec.SetNames({name});
   std::optional<quorvane::Map<quorvane::Any>> answer;
   const qv::Context doc_ctx =
       qv::http::WithMaxResponseBody(ctx, config::KeyDocumentAnswerLimit(cfg.JWTKeysRetentionMaxCount));
-  Exchange first = GetValue(doc_ctx, service, name, TokenOf(service), answer);
-  Exchange out = retryOnUnauthorized(first.response, first.err, service, kActionGet, [&](const std::string& token) {
-    return GetValue(doc_ctx, service, name, token, answer);
+  Exchange out = Call(service, kActionGet, rec, [&](quorvane::V2ApiService& api, quorvane::GetSecretValue req) {
+    auto got = api.GetSecretValue(doc_ctx).Body(std::move(req)).Execute();
+    answer = std::move(got.result);
+    return got;
   });
   if (out.err) {
     r.err = out.err;
@@ -345,6 +310,14 @@ qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cf
   return doc.value.toPluginKeys();
 }
 
+qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service) {
+  if (cfg.JWTKeysSecretName.empty()) return {{}, SecretNameRequired()};
+  auto exists = jwtKeysSecretExists(ctx, cfg, service);
+  if (exists.err) return {{}, exists.err};
+  if (!exists.value) return {};
+  return ReadJWTKeys(ctx, cfg, service);
+}
+
 qv::Err StoreJWTKeys(const qv::Context& ctx, const config::Config& cfg, const JWTKeys& keys,
                      const ServiceAccess& service) {
   const std::string& name = cfg.JWTKeysSecretName;
@@ -356,17 +329,17 @@ qv::Err StoreJWTKeys(const qv::Context& ctx, const config::Config& cfg, const JW
     return qv::StatusErr(qv::Code::kInternal, "failed to marshal JWT keys: " + text.err->Error(), text.err);
   auto exists = jwtKeysSecretExists(ctx, cfg, service);
   if (exists.err) return exists.err;
-  const std::string& value = text.value;
-  if (exists.value) {
-    Exchange first = Update(ctx, service, name, value, TokenOf(service));
-    return retryOnUnauthorized(first.response, first.err, service, kActionUpdate, [&](const std::string& token) {
-             return Update(ctx, service, name, value, token);
-           }).err;
-  }
-  Exchange first = Create(ctx, service, name, value, TokenOf(service));
-  return retryOnUnauthorized(first.response, first.err, service, kActionCreate, [&](const std::string& token) {
-           return Create(ctx, service, name, value, token);
-         }).err;
+  if (exists.value)
+    return Call(service, kActionUpdate, WriteRecord<quorvane::UpdateSecretVal>(name, text.value),
+                [&ctx](quorvane::V2ApiService& api, quorvane::UpdateSecretVal rec) {
+                  return api.UpdateSecretVal(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit)).Body(std::move(rec)).Execute();
+                })
+        .err;
+  return Call(service, kActionCreate, WriteRecord<quorvane::CreateSecret>(name, text.value),
+              [&ctx](quorvane::V2ApiService& api, quorvane::CreateSecret rec) {
+                return api.CreateSecret(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit)).Body(std::move(rec)).Execute();
+              })
+      .err;
 }
 
 qv::Result<JWTKeys> UpsertJWTKey(const JWTKeys& keys, const JWTKey* key) {

@@ -12,7 +12,7 @@
 // a store writes the whole document. A request answered 401 refreshes the token once and is
 // repeated once with the refreshed token (retryOnUnauthorized). Loading, changing and storing
 // the document as one unit, so that concurrent callers do not lose each other's change, is
-// the business of the callers (see publish.hpp).
+// the business of the callers (see key_store.hpp).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,13 +46,17 @@ inline constexpr std::string_view kActionGet = "get JWT keys";
 inline constexpr std::string_view kActionUpdate = "update JWT keys";
 inline constexpr std::string_view kActionCreate = "create JWT keys";
 
-// ---- the five routines ----
+// ---- the routines ----
 
 // The stored keys. No secret yet: no keys and no error (the value is not asked for).
 // Errors: FailedPrecondition "jwt_keys_secret_name is required"; the request errors of
 // retryOnUnauthorized; Internal "missing JWT keys in secret %q",
 // "invalid JWT keys payload in secret %q: %v" and the stored-key errors of toPluginKeys.
 qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service);
+
+// The stored keys of a secret that is known to exist: GetSecretValue alone (no DescribeItem
+// first), with the errors of LoadJWTKeys' reading steps. Reads a document back after a write.
+qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service);
 
 // Writes keys as the whole document: UpdateSecretVal when the secret exists, CreateSecret
 // when it does not, both with format "json". Errors: FailedPrecondition

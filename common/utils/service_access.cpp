@@ -4,11 +4,11 @@
 
 namespace qv::utils {
 
-ServiceAccess ProcessServiceAccess() {
+ServiceAccess AuthenticationAccess(authentication::Authentication& auth) {
   ServiceAccess a;
-  a.client = [] { return qv::authentication::QvnClient(); };
-  a.token = [] { return qv::authentication::GetAuthToken(); };
-  a.refresh_token = [] { qv::authentication::RefreshToken(); };
+  a.client = [&auth] { return auth.QvnClient(); };
+  a.token = [&auth] { return auth.GetAuthToken(); };
+  a.refresh_token = [&auth] { auth.RefreshToken(); };
   return a;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
-// What the plugin's service calls need of the process: the REST client, the current access
-// token and a way to refresh it. The process's own wiring reads the authentication state
-// (common/authentication); tests hand in their own client and token.
+// What the plugin's service calls need: the REST client, the current access token and a way to
+// refresh it. The plugin's wiring reads its authentication state (common/authentication);
+// tests hand in their own client and token.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "quorvane/api_client.hpp"
 #include "quorvane/qv/errors.hpp"
+
+namespace qv::authentication {
+class Authentication;
+}
 
 namespace qv::utils {
 
@@ -20,8 +24,9 @@ struct ServiceAccess {
   std::function<void()> refresh_token;
 };
 
-// The process-wide client, token store and RefreshToken of common/authentication.
-ServiceAccess ProcessServiceAccess();
+// The current client, the token store and RefreshToken of an authentication state, which must
+// outlive the access.
+ServiceAccess AuthenticationAccess(authentication::Authentication& auth);
 
 // A client error for messages: the service's own message when the error carries the
 // service's error body ("Quorvnane error: <message>"), any other error unchanged.

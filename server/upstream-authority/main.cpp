@@ -3,6 +3,7 @@
 // over its own.
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "qv/log.hpp"
 #include "qv/pluginsdk/serve.hpp"
@@ -14,6 +15,7 @@
 // loopback stand-in, so that the end-to-end tests run the whole process in seconds:
 //   QV_TEST_AUTH_INTERVAL_MS     token renewal interval (the routine's tick becomes 50 ms)
 //   QV_TEST_PRUNE_PERIOD_MS      period of the JWT key pruning task
+//   QV_TEST_RECHECK_UNIT_MS      what a second is in the key store's recheck schedule
 //   QV_TEST_AZURE_ENDPOINT       base URL in place of the instance metadata address
 //   QV_TEST_AZURE_RETRY_UNIT_MS  unit of the Azure retry sleeps
 #include <chrono>
@@ -30,7 +32,7 @@ long EnvMillis(const char* name) {
   long n = std::strtol(v, &end, 10);
   return (end != nullptr && *end == '\0' && n > 0) ? n : 0;
 }
-void ApplyTestHooks() {
+void ApplyTestHooks(qv::ua::PluginOptions& options) {
   using std::chrono::milliseconds;
   if (long ms = EnvMillis("QV_TEST_AUTH_INTERVAL_MS"))
     qv::authentication::testing::SetIntervalsForTesting(milliseconds(ms), milliseconds(50));
@@ -40,6 +42,8 @@ void ApplyTestHooks() {
     quorvane::cloudprovider::azure::testing::SetEndpointForTesting(url);
   if (long ms = EnvMillis("QV_TEST_AZURE_RETRY_UNIT_MS"))
     quorvane::cloudprovider::azure::testing::SetRetryUnitForTesting(milliseconds(ms));
+  if (long ms = EnvMillis("QV_TEST_RECHECK_UNIT_MS"))
+    for (auto& after : options.key_store.recheck_after) after = after * ms / 1000;
 }
 }  // namespace
 #endif
@@ -48,12 +52,13 @@ namespace ua = spire::plugin::server::upstreamauthority::v1;
 namespace cfg = spire::service::common::config::v1;
 
 int main() {
+  qv::ua::PluginOptions plugin_options;
 #ifdef QV_UA_TEST_HOOKS
-  ApplyTestHooks();
+  ApplyTestHooks(plugin_options);
 #endif
   // Lives until the process ends: the framework serves it from its own threads and ends the
   // process on the host's Shutdown.
-  static qv::ua::Plugin* plugin = new qv::ua::Plugin(qv::log::Default());
+  static qv::ua::Plugin* plugin = new qv::ua::Plugin(qv::log::Default(), std::move(plugin_options));
   qv::pluginsdk::ServeOptions options;
   options.services = {qv::pluginsdk::Register<ua::UpstreamAuthority>(plugin),
                       qv::pluginsdk::Register<cfg::Config>(plugin)};

@@ -73,7 +73,10 @@ qv::Err SendFailed() { return qv::MakeError("failed to send response: the stream
 
 }  // namespace
 
-Plugin::Plugin(qv::log::LoggerPtr logger) : logger_(logger ? std::move(logger) : qv::log::Default()) {}
+Plugin::Plugin(qv::log::LoggerPtr logger, PluginOptions options)
+    : options_(std::move(options)),
+      auth_(std::make_unique<authentication::Authentication>()),
+      logger_(logger ? std::move(logger) : qv::log::Default()) {}
 
 Plugin::~Plugin() {
   std::vector<Task> tasks;
@@ -84,6 +87,13 @@ Plugin::~Plugin() {
   }
   for (auto& t : tasks)
     if (t.thread.joinable()) t.thread.join();
+  std::shared_ptr<utils::JWTKeyStore> store;
+  {
+    std::unique_lock<std::shared_mutex> lock(mu_);
+    store.swap(keyStore_);
+  }
+  if (store) store->Stop();
+  auth_->Stop();
 }
 
 void Plugin::SetLogger(qv::log::LoggerPtr logger) {
@@ -101,6 +111,12 @@ qv::Result<std::shared_ptr<const config::Config>> Plugin::getConfig() const {
   std::shared_lock<std::shared_mutex> lock(mu_);
   if (!config_) return {nullptr, qv::StatusErr(qv::Code::kFailedPrecondition, "not configured")};
   return {config_, nullptr};
+}
+
+qv::Result<std::shared_ptr<utils::JWTKeyStore>> Plugin::getKeyStore() const {
+  std::shared_lock<std::shared_mutex> lock(mu_);
+  if (!config_ || !keyStore_) return {nullptr, qv::StatusErr(qv::Code::kFailedPrecondition, "not configured")};
+  return {keyStore_, nullptr};
 }
 
 // ---- Configure ----
@@ -154,11 +170,13 @@ qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
   // 6.-7. Commit the client, token and access method and replace the authentication routine.
   log->Info("starting authentication routine to " + config::RedactURL(cfg.QuorvaneGatewayURL));
   auto committed = std::make_shared<const config::Config>(cfg);
-  if (qv::Err err = authentication::Process().StartAuthentication(client.value, *committed,
-                                                                   detected.value.token, log))
-    return err;
+  if (qv::Err err = auth_->StartAuthentication(client.value, *committed, detected.value.token, log)) return err;
 
-  // 8.-10. The configuration, the bundle and a new pruning task.
+  // 8.-10. The configuration with its key store, the bundle and a new pruning task. The store
+  // calls the gateway through this configuration's client.
+  utils::ServiceAccess access = utils::AuthenticationAccess(*auth_);
+  access.client = [c = client.value] { return c; };
+  keyStore_ = utils::JWTKeyStore::Replacing(keyStore_, committed, std::move(access), options_.key_store);
   config_ = std::move(committed);
   supplementalBundle_ = std::move(bundle);
   if (cancelTasks_) cancelTasks_();
@@ -171,9 +189,8 @@ void Plugin::startCleanupTaskLocked() {
   auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
   cancelTasks_ = cancel;
   utils::PruneSources sources;
-  sources.get_config = [this] { return getConfig(); };
+  sources.get_store = [this] { return getKeyStore(); };
   sources.logger = [this] { return logger(); };
-  sources.service = utils::ProcessServiceAccess();
   auto finished = std::make_shared<std::atomic<bool>>(false);
   Task task;
   task.finished = finished;
@@ -213,7 +230,7 @@ grpc::Status Plugin::MintX509CAAndSubscribe(grpc::ServerContext* context, const 
   std::unique_lock<std::shared_mutex> lock(mu_);
   CallContext call(context);
   const qv::log::LoggerPtr log = logger();
-  auto minted = MintX509CA(call.ctx(), utils::ProcessServiceAccess(), cfg.value->PKICertIssuerName, csr.value,
+  auto minted = MintX509CA(call.ctx(), utils::AuthenticationAccess(*auth_), cfg.value->PKICertIssuerName, csr.value,
                            supplementalBundle_, *log);
   if (minted.err) return qv::pluginsdk::ToGrpcStatus(minted.err);
 
@@ -228,8 +245,8 @@ grpc::Status Plugin::MintX509CAAndSubscribe(grpc::ServerContext* context, const 
 
 grpc::Status Plugin::PublishJWTKeyAndSubscribe(grpc::ServerContext* context, const uapb::PublishJWTKeyRequest* request,
                                                grpc::ServerWriter<uapb::PublishJWTKeyResponse>* stream) {
-  auto cfg = getConfig();
-  if (cfg.err) return qv::pluginsdk::ToGrpcStatus(cfg.err);
+  auto store = getKeyStore();
+  if (store.err) return qv::pluginsdk::ToGrpcStatus(store.err);
 
   utils::JWTKey key;
   const utils::JWTKey* key_ptr = nullptr;
@@ -240,7 +257,7 @@ grpc::Status Plugin::PublishJWTKeyAndSubscribe(grpc::ServerContext* context, con
     key_ptr = &key;
   }
   CallContext call(context);
-  auto published = utils::PublishJWTKey(call.ctx(), *cfg.value, key_ptr, utils::ProcessServiceAccess());
+  auto published = store.value->Publish(call.ctx(), key_ptr);
   if (published.err) return qv::pluginsdk::ToGrpcStatus(published.err);
 
   uapb::PublishJWTKeyResponse response;

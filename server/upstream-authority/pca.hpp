@@ -3,7 +3,12 @@
 // (MintX509CAAndSubscribe, PublishJWTKeyAndSubscribe), the Config service (Configure) and the
 // receiver of the host's logger (SetLogger).
 //
-// Locking: mu_ guards config_, supplementalBundle_ and cancelTasks_. getConfig takes the read
+// The plugin owns its authentication state (client, token, access method, renewal routine)
+// and its JWT key store (common/utils/key_store.hpp), one per configuration: Configure
+// replaces the store with the configuration, and a store of the same gateway and secret takes
+// over the previous one's lock, own keys and rechecks.
+//
+// Locking: mu_ guards config_, keyStore_, supplementalBundle_ and cancelTasks_. getConfig takes the read
 // lock only while it copies the configuration reference. Configure takes the write lock for
 // its commit; a mint holds the write lock for its whole exchange with the service, including
 // the send of its answer, so that it never sees a half-replaced configuration or bundle.
@@ -25,6 +30,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include "common/config/config.hpp"
+#include "common/utils/key_store.hpp"
 #include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
 #include "qv/log.hpp"
@@ -32,14 +38,23 @@
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
 
+namespace qv::authentication {
+class Authentication;
+}
+
 namespace qv::ua {
 
 namespace uapb = spire::plugin::server::upstreamauthority::v1;
 namespace cfgpb = spire::service::common::config::v1;
 
+struct PluginOptions {
+  // The key stores' schedule of rechecks and pauses.
+  utils::JWTKeyStoreOptions key_store;
+};
+
 class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Config::Service {
  public:
-  explicit Plugin(qv::log::LoggerPtr logger);
+  explicit Plugin(qv::log::LoggerPtr logger, PluginOptions options = {});
   // Cancels the pruning task and waits for it.
   ~Plugin() override;
   Plugin(const Plugin&) = delete;
@@ -62,6 +77,8 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
   // The configuration of the last successful Configure. Not configured yet: FailedPrecondition
   // "not configured".
   qv::Result<std::shared_ptr<const config::Config>> getConfig() const;
+  // The key store of that configuration; FailedPrecondition "not configured" likewise.
+  qv::Result<std::shared_ptr<utils::JWTKeyStore>> getKeyStore() const;
 
   // Configure as an error value (the gRPC method converts it with ToGrpcStatus).
   qv::Err DoConfigure(const cfgpb::ConfigureRequest& request);
@@ -76,8 +93,13 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
   // Joins the pruning tasks that have ended; mu_ held for writing.
   void reapTasksLocked();
 
+  const PluginOptions options_;
+  // Destroyed last: the stores and tasks use it.
+  std::unique_ptr<authentication::Authentication> auth_;
+
   mutable std::shared_mutex mu_;
   std::shared_ptr<const config::Config> config_;
+  std::shared_ptr<utils::JWTKeyStore> keyStore_;
   Certificates supplementalBundle_;
   qv::CancelFunc cancelTasks_;
   std::vector<Task> tasks_;

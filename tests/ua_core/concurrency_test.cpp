@@ -1,4 +1,4 @@
-// Overlapping publishes and pruning cycles on one secret lose no key: each read-change-write
+// Overlapping publishes and pruning cycles of one key store lose no key: each read-change-write
 // of the document runs alone within the process. The gateway slows its reads down, so that
 // without that serialisation the sequences would overlap and overwrite each other.
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/utils/jwt_keys.hpp"
+#include "common/utils/key_store.hpp"
 #include "common/utils/publish.hpp"
 #include "common/utils/secret_lock.hpp"
 #include "tests/ua_core/fake_pki_gateway.hpp"
@@ -28,6 +29,7 @@ TEST(Concurrency, PublishesAndPruningCyclesLoseNoKey) {
   gw.SetDelay("/get-secret-value", milliseconds(15));
   const auto cfg = std::make_shared<const config::Config>(uatest::KeyStoreConfig("shared-jwt-keys", "1h", 1000));
   auto access = uatest::Access(gw.Client(), std::make_shared<uatest::Tokens>("tok"));
+  auto store = std::make_shared<JWTKeyStore>(cfg, access, nullptr, uatest::NoRechecks());
 
   // Expired keys for the pruning cycles to remove while the publishes run.
   JWTKeys stored_before;
@@ -43,16 +45,15 @@ TEST(Concurrency, PublishesAndPruningCyclesLoseNoKey) {
     threads.emplace_back([&, p] {
       for (int k = 0; k < kKeysEach; ++k) {
         JWTKey key{"key-" + std::to_string(p) + "-" + std::to_string(k), "PUB" + std::to_string(p), 0};
-        auto r = PublishJWTKey(qv::Context::Background(), *cfg, &key, access);
+        auto r = store->Publish(qv::Context::Background(), &key);
         if (r.err) ++failures;
       }
     });
   }
   uatest::CapturedLog log;
   PruneSources sources;
-  sources.get_config = [cfg]() -> qv::Result<std::shared_ptr<const config::Config>> { return {cfg, nullptr}; };
+  sources.get_store = [store]() -> qv::Result<std::shared_ptr<JWTKeyStore>> { return {store, nullptr}; };
   sources.logger = [&log] { return log.logger; };
-  sources.service = access;
   for (int c = 0; c < 2; ++c) {
     threads.emplace_back([&] {
       for (int i = 0; i < 4; ++i) pruneExpiredJWTKeys(qv::Context::Background(), sources);
@@ -76,12 +77,13 @@ TEST(Concurrency, PublishesAndPruningCyclesLoseNoKey) {
   EXPECT_TRUE(pruned);
 }
 
-TEST(Concurrency, SecretLockWaitsPerNameAndGivesUpWithTheContext) {
-  auto held = SecretLock::Acquire(qv::Context::Background(), "a");
+TEST(Concurrency, SecretLockWaitsForItsHolderAndGivesUpWithTheContext) {
+  auto lock = SecretLock::Make();
+  auto held = lock->Acquire(qv::Context::Background());
   ASSERT_EQ(held.err, nullptr);
 
-  // Another name does not wait.
-  auto other = SecretLock::Acquire(qv::Context::Background(), "b");
+  // Another lock (another secret) does not wait.
+  auto other = SecretLock::Make()->Acquire(qv::Context::Background());
   ASSERT_EQ(other.err, nullptr);
 
   // A cancelled context gives up at once; a deadline gives up when it passes.
@@ -90,12 +92,12 @@ TEST(Concurrency, SecretLockWaitsPerNameAndGivesUpWithTheContext) {
     std::this_thread::sleep_for(milliseconds(20));
     cancel();
   });
-  auto waited = SecretLock::Acquire(cancelled, "a");
+  auto waited = lock->Acquire(cancelled);
   canceller.join();
   ASSERT_NE(waited.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(waited.err, qv::ContextCanceled()));
   auto [timed, stop] = qv::WithTimeout(qv::Context::Background(), milliseconds(20));
-  auto late = SecretLock::Acquire(timed, "a");
+  auto late = lock->Acquire(timed);
   stop();
   ASSERT_NE(late.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(late.err, qv::ContextDeadlineExceeded()));
@@ -103,12 +105,12 @@ TEST(Concurrency, SecretLockWaitsPerNameAndGivesUpWithTheContext) {
   // Released: the next caller gets it.
   std::atomic<bool> got{false};
   std::thread waiter([&] {
-    auto l = SecretLock::Acquire(qv::Context::Background(), "a");
+    auto l = lock->Acquire(qv::Context::Background());
     got = !l.err;
   });
   std::this_thread::sleep_for(milliseconds(20));
   EXPECT_FALSE(got.load());
-  held.value.reset();
+  held.value.Release();
   waiter.join();
   EXPECT_TRUE(got.load());
 }

@@ -10,6 +10,7 @@
 
 #include "common/utils/base64.hpp"
 #include "common/utils/jwt_keys.hpp"
+#include "common/utils/key_store.hpp"
 #include "common/utils/publish.hpp"
 #include "qv/status.hpp"
 #include "tests/ua_core/fake_pki_gateway.hpp"
@@ -38,7 +39,13 @@ class KeyStoreTest : public ::testing::Test {
   }
   qv::Result<JWTKeys> Load() { return LoadJWTKeys(qv::Context::Background(), cfg_, access_); }
   qv::Err Store(const JWTKeys& keys) { return StoreJWTKeys(qv::Context::Background(), cfg_, keys, access_); }
-  qv::Result<JWTKeys> Publish(const JWTKey& k) { return PublishJWTKey(qv::Context::Background(), cfg_, &k, access_); }
+  // The store of the configuration; its rechecks would add requests later on.
+  JWTKeyStore& Keys() {
+    if (!store_) store_ = std::make_unique<JWTKeyStore>(std::make_shared<const config::Config>(cfg_), access_, nullptr,
+                                                         uatest::NoRechecks());
+    return *store_;
+  }
+  qv::Result<JWTKeys> Publish(const JWTKey& k) { return Keys().Publish(qv::Context::Background(), &k); }
   std::vector<std::string> Tokens() const {
     std::vector<std::string> out;
     for (const auto& s : gw_.Requests()) out.push_back(s.body.value("token", "<none>"));
@@ -49,6 +56,7 @@ class KeyStoreTest : public ::testing::Test {
   config::Config cfg_;
   std::shared_ptr<uatest::Tokens> tokens_;
   ServiceAccess access_;
+  std::unique_ptr<JWTKeyStore> store_;
 };
 
 TEST_F(KeyStoreTest, FirstPublishCreatesTheSecretWithFormatJson) {
@@ -56,9 +64,9 @@ TEST_F(KeyStoreTest, FirstPublishCreatesTheSecretWithFormatJson) {
   ASSERT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
   EXPECT_EQ(r.value, (JWTKeys{Key("k1", "PUB1", 0)}));
   // Load: describe (404, so no value is asked for); store: describe (404) and create; then
-  // the document is read back (describe, value) to see that no other writer lost the key.
+  // the value is read back to see that no other writer lost the key.
   EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/describe-item", "/create-secret",
-                                                   "/describe-item", "/get-secret-value"}));
+                                                   "/get-secret-value"}));
   EXPECT_EQ(gw_.Secret(kSecret), R"({"keys":[{"key_id":"k1","public_key":"UFVCMQ==","expires_at":0}]})");
   EXPECT_EQ(gw_.SecretFormat(kSecret), "json");
   auto create = gw_.Requests()[2].body;
@@ -76,7 +84,7 @@ TEST_F(KeyStoreTest, NextPublishUpdatesTheSecretAndAppends) {
   ASSERT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
   EXPECT_EQ(r.value, (JWTKeys{Key("k1", "PUB1", 0), Key("k2", "PUB2", later)}));
   EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/get-secret-value", "/describe-item",
-                                                   "/update-secret-val", "/describe-item", "/get-secret-value"}));
+                                                   "/update-secret-val", "/get-secret-value"}));
   auto get = gw_.Requests()[1].body;
   EXPECT_EQ(get["names"], nlohmann::json::array({kSecret}));
   EXPECT_EQ(get.size(), 2u) << get.dump();  // names, token
@@ -118,7 +126,7 @@ TEST_F(KeyStoreTest, PublishChecksTheKeyInOrder) {
   for (const Case& c : {Case{nullptr, "[PublishJWTKeyAndSubscribe] jwt_key is required"},
                         Case{&no_id_no_pub, "[PublishJWTKeyAndSubscribe] jwt_key.key_id is required"},
                         Case{&no_pub, "[PublishJWTKeyAndSubscribe] jwt_key.public_key is required"}}) {
-    auto r = PublishJWTKey(qv::Context::Background(), cfg_, c.key, access_);
+    auto r = Keys().Publish(qv::Context::Background(), c.key);
     ASSERT_NE(r.err, nullptr);
     EXPECT_EQ(qv::CodeOf(r.err), qv::Code::kInvalidArgument);
     EXPECT_EQ(r.err->Error(), c.message);
@@ -133,9 +141,8 @@ TEST_F(KeyStoreTest, ExpiredTokenGivesOneRefreshAndOneRepeatWithTheNewToken) {
   ASSERT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
   EXPECT_EQ(tokens_->Refreshes(), 1);
   EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/describe-item", "/get-secret-value",
-                                                   "/describe-item", "/update-secret-val", "/describe-item",
-                                                   "/get-secret-value"}));
-  EXPECT_EQ(Tokens(), (std::vector<std::string>{"tok-1", "tok-2", "tok-2", "tok-2", "tok-2", "tok-2", "tok-2"}));
+                                                   "/describe-item", "/update-secret-val", "/get-secret-value"}));
+  EXPECT_EQ(Tokens(), (std::vector<std::string>{"tok-1", "tok-2", "tok-2", "tok-2", "tok-2", "tok-2"}));
 }
 
 TEST_F(KeyStoreTest, SecondUnauthorizedIsTheClientErrorNotAStatus) {

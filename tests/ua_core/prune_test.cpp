@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/utils/jwt_keys.hpp"
+#include "common/utils/key_store.hpp"
 #include "common/utils/publish.hpp"
 #include "qv/status.hpp"
 #include "tests/ua_core/fake_pki_gateway.hpp"
@@ -97,11 +98,11 @@ class PruneCycleTest : public ::testing::Test {
   void SetUp() override {
     ResetGateway();
     SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
-    sources_.get_config = [this]() -> qv::Result<std::shared_ptr<const config::Config>> {
+    sources_.get_store = [this]() -> qv::Result<std::shared_ptr<JWTKeyStore>> {
       std::lock_guard<std::mutex> l(mu_);
       ++config_reads_;
-      if (!cfg_) return {nullptr, qv::StatusErr(qv::Code::kFailedPrecondition, "not configured")};
-      return {cfg_, nullptr};
+      if (!store_) return {nullptr, qv::StatusErr(qv::Code::kFailedPrecondition, "not configured")};
+      return {store_, nullptr};
     };
     sources_.logger = [this] { return log_.logger; };
   }
@@ -109,12 +110,18 @@ class PruneCycleTest : public ::testing::Test {
   void ResetGateway() {
     gw_ = std::make_unique<fakegw::FakeGateway>();
     gw_->AcceptToken("tok");
-    sources_.service = uatest::Access(gw_->Client(), std::make_shared<uatest::Tokens>("tok"));
+    access_ = uatest::Access(gw_->Client(), std::make_shared<uatest::Tokens>("tok"));
     log_ = uatest::CapturedLog();
+    std::lock_guard<std::mutex> l(mu_);
+    if (store_) store_ = std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(store_->config()), access_,
+                                                               nullptr, uatest::NoRechecks());
   }
+  // The plugin's store follows its configuration.
   void SetConfig(std::optional<config::Config> c) {
     std::lock_guard<std::mutex> l(mu_);
-    cfg_ = c ? std::make_shared<const config::Config>(*c) : nullptr;
+    store_ = c ? std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(*c), access_, nullptr,
+                                               uatest::NoRechecks())
+               : nullptr;
   }
   int ConfigReads() {
     std::lock_guard<std::mutex> l(mu_);
@@ -132,10 +139,11 @@ class PruneCycleTest : public ::testing::Test {
   }
 
   std::unique_ptr<fakegw::FakeGateway> gw_;
+  ServiceAccess access_;
   uatest::CapturedLog log_;
   PruneSources sources_;
   std::mutex mu_;
-  std::shared_ptr<const config::Config> cfg_;
+  std::shared_ptr<JWTKeyStore> store_;
   int config_reads_ = 0;
 };
 

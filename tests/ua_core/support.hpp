@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/config/config.hpp"
+#include "common/utils/key_store.hpp"
 #include "common/utils/service_access.hpp"
 #include "qv/log.hpp"
 #include "tests/ua_core/fake_pki_gateway.hpp"
@@ -63,6 +64,13 @@ inline config::Config KeyStoreConfig(const std::string& secret = "ca1-jwt-keys",
   auto err = cfg.Validate([](const std::string&) { return std::string(); });
   EXPECT_EQ(err, nullptr) << qv::ErrorText(err);
   return cfg;
+}
+
+// Key store options without rechecks: a test sees every request its call made, and no later one.
+inline utils::JWTKeyStoreOptions NoRechecks() {
+  utils::JWTKeyStoreOptions o;
+  o.recheck_after.clear();
+  return o;
 }
 
 // A JSON logger at trace level that keeps its lines.

@@ -1,0 +1,103 @@
+// Keys that converge: three real plugin processes share one secret and publish at the same
+// moments, more keys than the maximum count, against a gateway whose reads are slow enough
+// for their writes to overlap, and a writer then puts back an old document. Every publish is
+// answered with its own key, and a few seconds after the last write the secret holds every
+// key, each once, without any pruning cycle.
+#include "tests/plugin_e2e/fixture.hpp"
+
+#include <barrier>
+#include <set>
+
+namespace e2e {
+namespace {
+
+class ConvergingKeys : public PluginE2E {
+ protected:
+  // The test build: the key stores recheck 100 ms, 300 ms, 1 s and 3 s after each publish.
+  std::unique_ptr<PluginHost> StartConfigured(const Conf& conf) {
+    qv::standin::StartOptions o;
+    o.plugin_path = QV_UA_PLUGIN_TESTHOOKS;
+    o.env = SafeEnv(cloud, home);
+    o.env["QV_TEST_RECHECK_UNIT_MS"] = "100";
+    auto started = PluginHost::Start(o);
+    EXPECT_EQ(started.err, nullptr) << started.err->Error();
+    if (started.err) return nullptr;
+    auto p = std::move(started.value);
+    EXPECT_EQ(p->Init().err, nullptr);
+    grpc::Status st = p->Configure(conf.HCL(), "example.org");
+    EXPECT_TRUE(st.ok()) << st.error_message();
+    // The pruning cycle that Configure starts has passed; the next one is hours away.
+    EXPECT_TRUE(p->WaitForLog(
+        [](const qv::standin::LogEntry& e) { return e.message.rfind("[pruneExpiredJWTKeys]", 0) == 0; },
+        milliseconds(10000)));
+    return p;
+  }
+  std::set<std::string> StoredIds(size_t* entries = nullptr) {
+    std::set<std::string> ids;
+    auto stored = world->secrets->Get(kSecretName);
+    if (!stored) return ids;
+    const auto doc = nlohmann::json::parse(*stored);
+    for (const auto& k : doc["keys"]) ids.insert(k["key_id"].get<std::string>());
+    if (entries) *entries = doc["keys"].size();
+    return ids;
+  }
+  // Waits until the secret holds exactly `want`, each once.
+  bool WaitForExactly(const std::set<std::string>& want, milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      size_t entries = 0;
+      if (StoredIds(&entries) == want && entries == want.size()) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+  }
+};
+
+TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
+  world->gw.InjectFault("/get-secret-value", Gateway::Fault::Slow(milliseconds(20)));
+  const Conf conf = Conf::For(world->gw.URL());  // at most 10 keys: the servers publish 12
+  std::vector<std::unique_ptr<PluginHost>> servers;
+  for (int i = 0; i < 3; ++i) servers.push_back(StartConfigured(conf));
+  for (const auto& s : servers) ASSERT_TRUE(s);
+
+  const int rounds = 4;
+  const int64_t base = UnixNow() + 3600;
+  std::barrier start(static_cast<std::ptrdiff_t>(servers.size()));
+  std::mutex mu;
+  std::set<std::string> want;
+  std::string after_first_round;
+  auto server = [&](int s) {
+    for (int r = 0; r < rounds; ++r) {
+      start.arrive_and_wait();
+      const std::string id = std::string(1, static_cast<char>('a' + s)) + std::to_string(r);
+      spire::plugin::types::JWTKey k;
+      k.set_key_id(id);
+      k.set_public_key("pub-" + id);
+      k.set_expires_at(base + r);  // a later key expires later, as the host's keys do
+      auto res = servers[static_cast<size_t>(s)]->PublishJWTKeyAndSubscribe(k, milliseconds(20000), milliseconds(200));
+      ASSERT_TRUE(res.status.ok()) << id << ": " << res.status.error_message();
+      std::set<std::string> answered;
+      for (const auto& key : res.first->upstream_jwt_keys()) answered.insert(key.key_id());
+      EXPECT_TRUE(answered.count(id)) << "the answer to " << id << " lacks it";
+      std::lock_guard<std::mutex> lk(mu);
+      want.insert(id);
+      if (r == 0 && after_first_round.empty()) after_first_round = world->secrets->Get(kSecretName).value_or("");
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int s = 0; s < static_cast<int>(servers.size()); ++s) threads.emplace_back(server, s);
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(want.size(), 12u);
+  // On top of what the servers' own writes lost, a writer that read the document during the
+  // first round writes it back now: what it lacks comes back with the rechecks still due.
+  world->secrets->Set(kSecretName, after_first_round);
+  EXPECT_TRUE(WaitForExactly(want, milliseconds(6000))) << world->secrets->Get(kSecretName).value_or("");
+
+  for (auto& s : servers) {
+    EXPECT_TRUE(s->LogProblems().empty()) << s->LogProblems().front();
+    s->Kill();
+  }
+}
+
+}  // namespace
+}  // namespace e2e

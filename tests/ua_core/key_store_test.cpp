@@ -1,0 +1,186 @@
+// The key store as an object, against a gateway on loopback: the rechecks after a publish put
+// back a key that another writer lost and then end, the store that replaces another one of the
+// same secret takes over its lock, own keys and rechecks, and the own keys stay bounded.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/utils/jwt_keys.hpp"
+#include "common/utils/key_store.hpp"
+#include "tests/ua_core/fake_pki_gateway.hpp"
+#include "tests/ua_core/support.hpp"
+
+namespace qv::utils {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr char kSecret[] = "ca1-jwt-keys";
+
+std::int64_t UnixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+JWTKey Key(const std::string& id, std::int64_t exp) { return JWTKey{id, "PUB-" + id, exp}; }
+
+std::vector<std::string> Ids(const JWTKeys& keys) {
+  std::vector<std::string> out;
+  for (const auto& k : keys) out.push_back(k.key_id);
+  return out;
+}
+
+template <class Pred>
+bool WaitUntil(Pred p, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!p()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return true;
+}
+
+class KeyStoreObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gw_.AcceptToken("tok");
+    access_ = uatest::Access(gw_.Client(), std::make_shared<uatest::Tokens>("tok"));
+  }
+  std::shared_ptr<const config::Config> Config(const std::string& max_retention = "1h", std::int64_t max = 3) {
+    return std::make_shared<const config::Config>(uatest::KeyStoreConfig(kSecret, max_retention, max));
+  }
+  // Rechecks at 100 ms and 300 ms (each +-20 %), no pauses.
+  static JWTKeyStoreOptions Quick() {
+    JWTKeyStoreOptions o;
+    o.recheck_after = {milliseconds(100), milliseconds(300)};
+    o.pause_min = o.pause_max = milliseconds(0);
+    return o;
+  }
+  // Another server's write that lost every key but `keep`.
+  void OverwriteWith(const JWTKeys& keep) {
+    gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{toStoredJWTKeys(keep).value}).value);
+  }
+  JWTKeys Stored() {
+    return ParseJWTKeysDocument(gw_.Secret(kSecret).value_or("null")).value.toPluginKeys().value;
+  }
+
+  fakegw::FakeGateway gw_;
+  ServiceAccess access_;
+};
+
+TEST_F(KeyStoreObjectTest, RechecksPutBackAKeyAnotherWriterLostThenEnd) {
+  auto store = std::make_shared<JWTKeyStore>(Config(), access_, nullptr, Quick());
+  const JWTKey k1 = Key("k1", UnixNow() + 3600);
+  ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
+  ASSERT_EQ(store->DueRechecks().size(), 2u);
+  // Another server writes from a document it read before the publish.
+  const JWTKey other = Key("other", UnixNow() + 100);
+  OverwriteWith({other});
+  EXPECT_TRUE(WaitUntil([&] { return Ids(Stored()) == std::vector<std::string>{"other", "k1"}; }));
+  // And once more, after the first recheck: the second puts it back again.
+  ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().size() == 1u; }));
+  OverwriteWith({other});
+  EXPECT_TRUE(WaitUntil([&] { return Ids(Stored()) == std::vector<std::string>{"other", "k1"}; }));
+  // The schedule ends: a key lost now stays lost until the next publish or pruning cycle.
+  ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
+  OverwriteWith({other});
+  gw_.ClearRequests();
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_TRUE(gw_.Requests().empty());
+  EXPECT_EQ(Ids(Stored()), std::vector<std::string>{"other"});
+}
+
+TEST_F(KeyStoreObjectTest, RechecksOfPublishesCloseTogetherAreOne) {
+  auto store = std::make_shared<JWTKeyStore>(Config("1h", 100), access_, nullptr, Quick());
+  for (int i = 0; i < 5; ++i) {
+    const JWTKey k = Key("k" + std::to_string(i), UnixNow() + 3600);
+    ASSERT_EQ(store->Publish(qv::Context::Background(), &k).err, nullptr);
+  }
+  // Five publishes in a row: fewer rechecks than two for each.
+  EXPECT_LT(store->DueRechecks().size(), 10u);
+  gw_.ClearRequests();
+  ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
+  std::this_thread::sleep_for(milliseconds(50));
+  // A recheck that finds nothing missing only reads the value.
+  EXPECT_FALSE(gw_.Requests().empty());
+  for (const auto& seen : gw_.Requests()) EXPECT_EQ(seen.path, "/get-secret-value");
+}
+
+TEST_F(KeyStoreObjectTest, ARecheckPutsBackOnlyWhatThePruningRulesKeep) {
+  JWTKeyStoreOptions none = uatest::NoRechecks();
+  auto store = std::make_shared<JWTKeyStore>(Config("1h", 2), access_, nullptr, none);
+  const std::int64_t now = UnixNow();
+  const JWTKey old = Key("old", now + 100), last = Key("last", now + 300);
+  ASSERT_EQ(store->Publish(qv::Context::Background(), &old).err, nullptr);
+  ASSERT_EQ(store->Publish(qv::Context::Background(), &last).err, nullptr);
+  // Another writer's document with two keys that expire later than "old": a pruning of it
+  // with "old" added would drop "old", so it stays out; "last", the key published last, goes
+  // back whatever the count.
+  OverwriteWith({Key("x", now + 500), Key("y", now + 400)});
+  EXPECT_TRUE(store->Recheck(qv::Context::Background()));
+  EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"x", "y", "last"}));
+  EXPECT_FALSE(store->Recheck(qv::Context::Background())) << "nothing missing: no write";
+}
+
+TEST_F(KeyStoreObjectTest, OwnKeysAreBoundedByTheCountAndTheRetention) {
+  auto store = std::make_shared<JWTKeyStore>(Config("1h", 3), access_, nullptr, uatest::NoRechecks());
+  const std::int64_t now = UnixNow();
+  for (int i = 0; i < 20; ++i) {
+    const JWTKey k = Key("k" + std::to_string(i), now + 100 + i);
+    ASSERT_EQ(store->Publish(qv::Context::Background(), &k).err, nullptr);
+  }
+  EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"k17", "k18", "k19"}));
+  // A key past the retention is forgotten at once, even the one published last.
+  const JWTKey gone = Key("gone", now - 7200);
+  ASSERT_EQ(store->Publish(qv::Context::Background(), &gone).err, nullptr);
+  EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"k17", "k18", "k19"}));
+}
+
+TEST_F(KeyStoreObjectTest, AStoreOfTheSameSecretTakesOverLockOwnKeysAndRechecks) {
+  auto first = std::make_shared<JWTKeyStore>(Config(), access_, nullptr, Quick());
+  const JWTKey k1 = Key("k1", UnixNow() + 3600);
+  ASSERT_EQ(first->Publish(qv::Context::Background(), &k1).err, nullptr);
+  ASSERT_EQ(first->DueRechecks().size(), 2u);
+
+  auto second = JWTKeyStore::Replacing(first, Config("2h", 5), access_, Quick());
+  EXPECT_EQ(second->lock(), first->lock());
+  EXPECT_EQ(Ids(second->OwnKeys()), std::vector<std::string>{"k1"});
+  EXPECT_EQ(second->DueRechecks().size(), 2u);
+  EXPECT_TRUE(first->DueRechecks().empty());
+  // A publish still running on the first store asks the second for its rechecks.
+  const JWTKey k2 = Key("k2", UnixNow() + 3600);
+  ASSERT_EQ(first->Publish(qv::Context::Background(), &k2).err, nullptr);
+  EXPECT_TRUE(first->DueRechecks().empty());
+  EXPECT_EQ(Ids(second->OwnKeys()), (std::vector<std::string>{"k1", "k2"}));
+  // The second store's rechecks put back what another writer lost.
+  OverwriteWith({});
+  EXPECT_TRUE(WaitUntil([&] { return Ids(Stored()) == std::vector<std::string>{"k1", "k2"}; }));
+
+  // Another secret: a lock and own keys of its own.
+  auto other = JWTKeyStore::Replacing(second, std::make_shared<const config::Config>(uatest::KeyStoreConfig("other")),
+                                      access_, Quick());
+  EXPECT_NE(other->lock(), second->lock());
+  EXPECT_TRUE(other->OwnKeys().empty());
+  EXPECT_TRUE(other->DueRechecks().empty());
+}
+
+TEST_F(KeyStoreObjectTest, StoppingCancelsARecheckWaitingForTheLock) {
+  auto store = std::make_shared<JWTKeyStore>(Config(), access_, nullptr, Quick());
+  const JWTKey k1 = Key("k1", UnixNow() + 3600);
+  ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
+  // The lock is held elsewhere (a publish of this process that takes long): the recheck waits.
+  auto held = store->lock()->Acquire(qv::Context::Background());
+  ASSERT_EQ(held.err, nullptr);
+  std::this_thread::sleep_for(milliseconds(200));
+  const auto start = std::chrono::steady_clock::now();
+  store->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(store->DueRechecks().size() <= 1u);
+}
+
+}  // namespace
+}  // namespace qv::utils
