@@ -130,7 +130,7 @@ void DumpHeader(std::string& out, const qv::http::Header& header) {
   static constexpr std::string_view kCredentials[] = {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"};
   for (const auto& [k, v] : header.Fields()) {
     bool credential = std::any_of(std::begin(kCredentials), std::end(kCredentials),
-                                  [&k = k](std::string_view c) { return EqualFold(k, c); });
+                                  [&k = k](std::string_view c) { return qv::EqualFoldASCII(k, c); });
     out += k;
     out += ": ";
     out += credential ? std::string_view("xxxxx") : std::string_view(v);
