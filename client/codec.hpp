@@ -87,8 +87,8 @@ struct TypeDesc {
   std::string_view name;                        // readable kind name for messages
 };
 
-// One property of a record. Its storage (Storage<T>: std::optional<T>, or OptionalBox<T> for
-// records) is at `offset`.
+// One property of a record. Its storage (Storage<T>: std::optional<T>, OptionalValue<T>, or
+// OptionalBox<T> for large records) is at `offset`.
 struct FieldDesc {
   std::string_view key;   // JSON key, as the service spells it
   std::string_view name;  // property name in the code

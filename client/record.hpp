@@ -50,13 +50,79 @@ constexpr std::array<std::string_view, sizeof...(K)> KeyList(K... keys) {
 }
 }  // namespace detail
 
-// The storage of a property of kind T: std::optional for scalars, containers and small
-// records; a box for large records, so that a record does not carry every large record it
-// nests inline.
+// A value of T or none, held inline: the storage of list, map and small record properties.
+// It reads like std::optional, which is kept for the scalar kinds; std::optional of a record or a
+// container costs far more to compile, and every unit that includes a record's header compiles
+// the storage of each of its properties.
+template <class T>
+class OptionalValue {
+ public:
+  using value_type = T;
+  OptionalValue() noexcept {}
+  OptionalValue(const OptionalValue& o) : has_(false) {
+    if (o.has_) Make(o.v_);
+  }
+  OptionalValue(OptionalValue&& o) noexcept : has_(false) {
+    if (o.has_) Make(static_cast<T&&>(o.v_));
+  }
+  OptionalValue& operator=(const OptionalValue& o) {
+    if (this == &o) return *this;
+    if (!o.has_) reset();
+    else if (has_) v_ = o.v_;
+    else Make(o.v_);
+    return *this;
+  }
+  OptionalValue& operator=(OptionalValue&& o) noexcept {
+    if (this == &o) return *this;
+    if (!o.has_) reset();
+    else if (has_) v_ = static_cast<T&&>(o.v_);
+    else Make(static_cast<T&&>(o.v_));
+    return *this;
+  }
+  OptionalValue& operator=(T v) {
+    if (has_) v_ = static_cast<T&&>(v);
+    else Make(static_cast<T&&>(v));
+    return *this;
+  }
+  ~OptionalValue() { reset(); }
+
+  bool has_value() const noexcept { return has_; }
+  explicit operator bool() const noexcept { return has_; }
+  const T& operator*() const noexcept { return v_; }
+  T& operator*() noexcept { return v_; }
+  const T* operator->() const noexcept { return &v_; }
+  T* operator->() noexcept { return &v_; }
+  T& emplace() {
+    reset();
+    Make(T());
+    return v_;
+  }
+  void reset() noexcept {
+    if (has_) {
+      v_.~T();
+      has_ = false;
+    }
+  }
+
+ private:
+  template <class U>
+  void Make(U&& u) {
+    ::new (static_cast<void*>(&v_)) T(static_cast<U&&>(u));
+    has_ = true;
+  }
+  union {
+    T v_;
+  };
+  bool has_ = false;
+};
+
+// The storage of a property of kind T: std::optional for scalars; OptionalValue for containers
+// and small records; a box for large records, so that a record does not carry every large
+// record it nests inline.
 inline constexpr std::size_t kInlineRecordBytes = 256;
 template <class T>
 struct StorageOf {
-  using type = std::conditional_t<(sizeof(T) <= kInlineRecordBytes), std::optional<T>, OptionalBox<T>>;
+  using type = std::conditional_t<(sizeof(T) <= kInlineRecordBytes), OptionalValue<T>, OptionalBox<T>>;
 };
 #define QV_INLINE_STORAGE(T) \
   template <>              \
@@ -72,11 +138,11 @@ QV_INLINE_STORAGE(nlohmann::json)
 #undef QV_INLINE_STORAGE
 template <class T>
 struct StorageOf<List<T>> {
-  using type = std::optional<List<T>>;
+  using type = OptionalValue<List<T>>;
 };
 template <class T>
 struct StorageOf<Map<T>> {
-  using type = std::optional<Map<T>>;
+  using type = OptionalValue<Map<T>>;
 };
 template <class T>
 using Storage = typename StorageOf<T>::type;
@@ -164,7 +230,7 @@ struct TypeOf<Map<T>> {
   }
 };
 
-// The descriptor of an optional storage O (std::optional or OptionalBox) of T.
+// The descriptor of an optional storage O (std::optional, OptionalValue or OptionalBox) of T.
 template <class O, class T>
 const TypeDesc& OptionalDesc() {
   static const TypeDesc d{
@@ -189,6 +255,11 @@ const TypeDesc& OptionalDesc() {
 template <class T>
 struct TypeOf<std::optional<T>> {
   static const TypeDesc& get() { return OptionalDesc<std::optional<T>, T>(); }
+};
+
+template <class T>
+struct TypeOf<OptionalValue<T>> {
+  static const TypeDesc& get() { return OptionalDesc<OptionalValue<T>, T>(); }
 };
 
 template <class T>
@@ -254,31 +325,6 @@ const T& EmptyValue() {
   return v;
 }
 
-// Members every record has: ToMap and MarshalJSON, and UnmarshalJSON on records with
-// required properties.
-template <class D>
-class RecordBase : public ArenaHold {
- public:
-  static bool QvArenaTrivial() { return codec::IsArenaTrivial(D::Descriptor()); }
-  qv::Result<Map<Any>> ToMap() const { return {codec::RecordToMap(D::Descriptor(), self()), nullptr}; }
-  qv::Result<std::string> MarshalJSON() const {
-    qv::Result<std::string> r;
-    r.err = codec::WriteJSON(codec::TypeOf<D>::get(), self(), r.value);
-    if (r.err) r.value.clear();
-    return r;
-  }
-  // Only records with required properties have it. (A template, so that the test waits until
-  // the record is complete.)
-  template <class Self = D>
-    requires(Self::kHasRequired)
-  qv::Err UnmarshalJSON(std::string_view data) {
-    return codec::ReadJSON(codec::TypeOf<Self>::get(), static_cast<Self*>(this), data);
-  }
-
- private:
-  const D* self() const { return static_cast<const D*>(this); }
-};
-
 // Reads JSON into any value of the record template: a record (leniently, or strictly when
 // it has required properties), a list, a map or an any value.
 template <class T>
@@ -319,33 +365,47 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
 #define QV_STORAGE_optional(T) ::quorvane::Storage<T>
 #define QV_STORAGE_nullable(T) ::quorvane::Nullable<::quorvane::Storage<T>>
 
-#define QV_R_MEMBER(P, key, T, req) QV_STORAGE_##req(T) P##_;
+// Each property is a detail::Field around its storage: the accessors only call the field's
+// members, so that a record's header names one type per property and instantiates nothing per
+// accessor (what the fields do is compiled once per storage type).
+#define QV_R_MEMBER(P, key, T, req) ::quorvane::detail::Field<QV_STORAGE_##req(T), QV_REQ_##req> P##_;
 
 // Set(std::nullopt) makes an optional property absent again.
-#define QV_R_HAS_optional(P, T)                        \
-  bool Has##P() const { return P##_.has_value(); }     \
-  void Set##P(std::nullopt_t) { P##_.reset(); }
-#define QV_R_HAS_required(P, T)
+#define QV_R_HAS_optional(P)                     \
+  bool Has##P() const { return P##_.Has(); }     \
+  void Set##P(std::nullopt_t) { P##_.Reset(); }
+#define QV_R_HAS_required(P)
 // A nullable property is present also when it holds null (an any-value holding null is absent,
 // as an any-value is tested for nothing); Set(std::nullopt) makes it present as null.
-#define QV_R_HAS_nullable(P, T)                                              \
-  bool Has##P() const { return ::quorvane::detail::NullableHas(P##_); }      \
-  void Set##P(std::nullopt_t) { P##_.set_null(); }
+#define QV_R_HAS_nullable(P)                     \
+  bool Has##P() const { return P##_.Has(); }     \
+  void Set##P(std::nullopt_t) { P##_.SetNull(); }
 
-#define QV_R_ACCESSORS(P, key, T, req)                                                            \
-  const T& Get##P() const { return P##_ ? *P##_ : ::quorvane::EmptyValue<T>(); }                 \
-  std::pair<const T*, bool> Get##P##Ok() const { return ::quorvane::detail::GetOk<QV_REQ_##req>(P##_); } \
-  void Set##P(T v) { P##_ = std::move(v); }                                                       \
-  QV_R_HAS_##req(P, T)
+// The getters are inline; the setter of a value is defined with the descriptor (a setter copies
+// or moves the value in, and that costs more than the call).
+#define QV_R_ACCESSORS(P, key, T, req)                                     \
+  const T& Get##P() const { return P##_.Get(); }                           \
+  std::pair<const T*, bool> Get##P##Ok() const { return P##_.GetOk(); }    \
+  void Set##P(T v);                                                        \
+  QV_R_HAS_##req(P)
+
+// The definitions of the setters, one per property: QV_FIELDS_Name(QV_R_SETTERS_OF(Name)) gives
+// `void Name::` before each line of the table, which QV_R_SETTER then completes.
+#define QV_R_SETTERS_OF(Name) void Name::QV_R_SETTER
+#define QV_R_SETTER(P, key, T, req) \
+  Set##P(T v) { P##_.Set(v); }
 
 #define QV_R_ISREQ(P, key, T, req) || QV_REQ_##req
 
 #define QV_R_FIELD(P, key, T, req) \
   ::quorvane::codec::FieldInit{key, #P, &::quorvane::codec::TypeOf<QV_STORAGE_##req(T)>::get, QV_REQ_##req},
-#define QV_R_PLACE(P, key, T, req) ::quorvane::detail::PlaceIn(probe, probe.P##_),
+#define QV_R_PLACE(P, key, T, req) ::quorvane::detail::PlaceIn(probe, probe.P##_.storage),
 
+// The class of a record. Besides the accessors, every record has ToMap and MarshalJSON, and
+// UnmarshalJSON when it has a required property (a template, so that the test waits until the
+// record is complete); they are defined with the descriptor.
 #define QV_RECORD_CLASS(Name, ...)                                                               \
-  class Name : public ::quorvane::RecordBase<Name> {                                             \
+  class Name : public ::quorvane::ArenaHold {                                                    \
    public:                                                                                       \
     using Self = Name;                                                                           \
     Name();                                                                                      \
@@ -355,11 +415,19 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
     Name& operator=(Name&&) noexcept;                                                            \
     ~Name();                                                                                     \
     QV_FIELDS_##Name(QV_R_ACCESSORS)                                                             \
+    ::qv::Result<::quorvane::Map<::quorvane::Any>> ToMap() const;                                \
+    ::qv::Result<std::string> MarshalJSON() const;                                               \
+    template <class S = Name>                                                                    \
+      requires(S::kHasRequired)                                                                  \
+    ::qv::Err UnmarshalJSON(std::string_view data) {                                             \
+      return ::quorvane::codec::ReadJSON(S::QvType(), static_cast<S*>(this), data);              \
+    }                                                                                            \
     static constexpr bool kHasRequired = false QV_FIELDS_##Name(QV_R_ISREQ);                     \
     /* The order in which a strict reading tests the required keys, where it is not theirs. */   \
     static constexpr auto kRequiredOrder = ::quorvane::detail::KeyList(__VA_ARGS__);             \
     static const ::quorvane::codec::RecordDesc& Descriptor();                                    \
     static const ::quorvane::codec::TypeDesc& QvType();                                          \
+    static bool QvArenaTrivial();                                                                \
                                                                                                  \
    private:                                                                                      \
     QV_FIELDS_##Name(QV_R_MEMBER)                                                                \
@@ -387,6 +455,7 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
     return *this;                                                                                   \
   }                                                                                                 \
   inl Name::~Name() = default;                                                                      \
+  QV_FIELDS_##Name(QV_R_SETTERS_OF(Name))                                                           \
   inl const ::quorvane::codec::RecordDesc& Name::Descriptor() {                                     \
     static const ::quorvane::codec::RecordDesc d = [] {                                             \
       static constexpr ::quorvane::codec::FieldInit fields[] = {QV_FIELDS_##Name(QV_R_FIELD)};      \
@@ -399,22 +468,23 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
     }();                                                                                            \
     return d;                                                                                       \
   }                                                                                                 \
-  inl const ::quorvane::codec::TypeDesc& Name::QvType() { return ::quorvane::codec::RecordType<Name>(); }
+  inl const ::quorvane::codec::TypeDesc& Name::QvType() { return ::quorvane::codec::RecordType<Name>(); } \
+  inl bool Name::QvArenaTrivial() { return ::quorvane::codec::IsArenaTrivial(Descriptor()); }     \
+  inl ::qv::Result<::quorvane::Map<::quorvane::Any>> Name::ToMap() const {                         \
+    return {::quorvane::codec::RecordToMap(Descriptor(), this), nullptr};                          \
+  }                                                                                                 \
+  inl ::qv::Result<std::string> Name::MarshalJSON() const {                                        \
+    ::qv::Result<std::string> r;                                                                    \
+    r.err = ::quorvane::codec::WriteJSON(QvType(), this, r.value);                                  \
+    if (r.err) r.value.clear();                                                                     \
+    return r;                                                                                       \
+  }
 
 // QV_RECORD(Name) or, for a record whose strict reading tests its required keys in an order of
 // its own rather than in the order of the properties, QV_RECORD(Name, "k1", "k2", ...).
 #define QV_RECORD(...) QV_RECORD_CLASS(__VA_ARGS__)
 
 namespace quorvane::detail {
-template <bool Required, class S>
-auto GetOk(const S& v) -> std::pair<const std::remove_cvref_t<decltype(*v)>*, bool> {
-  using T = std::remove_cvref_t<decltype(*v)>;
-  if (v) return {&*v, true};
-  if constexpr (Required) return {&EmptyValue<T>(), true};
-  // An absent map of any values answers an empty map (and false).
-  if constexpr (std::is_same_v<T, Map<Any>>) return {&EmptyValue<T>(), false};
-  return {nullptr, false};
-}
 // Whether a nullable property is present: as a value or as null; an any-value that holds null
 // counts as absent, as any-values are tested for nothing.
 template <class S>
@@ -422,13 +492,35 @@ bool NullableHas(const Nullable<S>& v) {
   if constexpr (std::is_same_v<typename Nullable<S>::value_type, Any>) return v.has_value() && !v->is_null();
   else return v.has_value() || v.is_null();
 }
-// A nullable property: present as null gives the empty value and true (an any-value holding
-// null counts as absent).
-template <bool Required, class S>
-auto GetOk(const Nullable<S>& v) -> std::pair<const std::remove_cvref_t<decltype(*v)>*, bool> {
-  using T = std::remove_cvref_t<decltype(*v)>;
-  if (!NullableHas(v)) return GetOk<false>(S{});
-  return {v.has_value() ? &*v : &EmptyValue<T>(), true};
-}
+// A record's property: its storage S and what the accessors do with it. Required: a required
+// property, which always answers a value.
+template <class S, bool Required>
+struct Field {
+  using T = std::remove_cvref_t<decltype(*std::declval<const S&>())>;
+  S storage;
+
+  const T& Get() const { return storage ? *storage : EmptyValue<T>(); }
+  // Filled member by member: cheaper to compile than pair's constructors.
+  std::pair<const T*, bool> GetOk() const {
+    std::pair<const T*, bool> r;
+    r.second = true;
+    if (Has()) r.first = storage.has_value() ? &*storage : &EmptyValue<T>();  // (a nullable one may hold null)
+    else if (Required) r.first = &EmptyValue<T>();
+    else {
+      // An absent map of any values answers an empty map (and false).
+      r.first = std::is_same_v<T, Map<Any>> ? &EmptyValue<T>() : nullptr;
+      r.second = false;
+    }
+    return r;
+  }
+  // Takes the value from v.
+  void Set(T& v) { storage = static_cast<T&&>(v); }
+  bool Has() const {
+    if constexpr (requires { storage.is_null(); }) return NullableHas(storage);
+    else return storage.has_value();
+  }
+  void Reset() { storage.reset(); }
+  void SetNull() { storage.set_null(); }
+};
 
 }  // namespace quorvane::detail
