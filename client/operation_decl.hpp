@@ -17,13 +17,13 @@ namespace quorvane {
 // What an operation's Execute returns: the result, the HTTP response (status code and
 // text, headers, the whole body, readable again) and the error.
 template <class T>
-struct ApiResponse {
+struct [[nodiscard]] ApiResponse {
   T result{};
   qv::http::ResponsePtr response;
   qv::Err err;
 };
 // Operations without a result.
-struct ApiStatus {
+struct [[nodiscard]] ApiStatus {
   qv::http::ResponsePtr response;
   qv::Err err;
 };

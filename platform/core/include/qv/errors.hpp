@@ -10,7 +10,14 @@
 namespace qv {
 
 class ErrorValue;
-using Err = std::shared_ptr<const ErrorValue>;
+// An error, or null for none. A returned Err is to be looked at: [[nodiscard]] makes dropping
+// one a warning, and a caller that means to drop it says so with (void).
+class [[nodiscard]] Err : public std::shared_ptr<const ErrorValue> {
+ public:
+  using shared_ptr::shared_ptr;
+  Err() noexcept = default;
+  Err(std::shared_ptr<const ErrorValue> e) noexcept : shared_ptr(std::move(e)) {}
+};
 
 class ErrorValue {
  public:
@@ -58,7 +65,7 @@ inline bool ErrorIs(const Err& e, const Err& target) {
 
 // A value together with an error, for functions that return one value besides the error.
 template <class T>
-struct Result {
+struct [[nodiscard]] Result {
   T value{};
   Err err;
   bool ok() const { return !err; }
