@@ -1,12 +1,15 @@
 // The plugin process as the host sees it: time from exec to the handshake line, resident
 // memory after Configure, and mint and publish round trips through the real plugin against the
-// stand-in gateway, with the time the gateway itself spent on them in the same run.
+// stand-in gateway, with the time the gateway itself spent on them in the same run; and a soak
+// of many publishes, with the plugin's memory and time per publish as they add up.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -225,11 +228,62 @@ void BM_PublishRoundTrip(benchmark::State& state) {
   Report(state, c.w, calls0, ns0);
 }
 
+// Many publishes of one server, one new key each: the plugin's resident memory and the time
+// per publish as the publishes add up. After the first rounds, neither should grow.
+void BM_PublishSoak(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  Configured c;
+  if (!c.ok) {
+    state.SkipWithError("configure failed");
+    return;
+  }
+  std::map<int, long> rss;           // KiB after that many rounds
+  std::map<int, double> us_per_100;  // mean time of the hundred rounds up to that one
+  for (auto _ : state) {
+    double window_us = 0;
+    for (int i = 1; i <= rounds; ++i) {
+      auto key = x509::NewKey();
+      unsigned char* der = nullptr;
+      int n = i2d_PUBKEY(key.get(), &der);
+      spire::plugin::types::JWTKey k;
+      k.set_key_id("soak-" + std::to_string(i));
+      k.set_public_key(std::string(reinterpret_cast<char*>(der), static_cast<size_t>(n)));
+      OPENSSL_free(der);
+      k.set_expires_at(static_cast<int64_t>(std::time(nullptr)) + 86400);
+      auto t0 = Clock::now();
+      auto r = c.host->PublishJWTKeyAndSubscribe(k, std::chrono::milliseconds(10000), std::chrono::milliseconds(0));
+      window_us += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+      if (!r.first) {
+        state.SkipWithError("publish failed");
+        return;
+      }
+      if (i % 100 == 0) {
+        rss[i] = RssKiB(c.host->pid());
+        us_per_100[i] = window_us / 100;
+        window_us = 0;
+      }
+    }
+  }
+  std::string line;
+  for (const auto& [i, kib] : rss)
+    line += " " + std::to_string(i) + ":" + std::to_string(kib / 1024) + "." + std::to_string(kib % 1024 * 10 / 1024) +
+            "MiB/" + std::to_string(static_cast<long>(us_per_100[i])) + "us";
+  std::fprintf(stderr, "publish soak (round:rss/time per publish):%s\n", line.c_str());
+  if (rss.count(200) && rss.count(rounds)) {
+    state.counters["rss_200_MiB"] = static_cast<double>(rss[200]) / 1024.0;
+    state.counters["rss_last_MiB"] = static_cast<double>(rss[rounds]) / 1024.0;
+    state.counters["growth_after_200_KiB"] = static_cast<double>(rss[rounds] - rss[200]);
+    state.counters["us_200"] = us_per_100[200];
+    state.counters["us_last"] = us_per_100[rounds];
+  }
+}
+
 BENCHMARK(BM_ExecToHandshake)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ResidentAfterConfigure)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MintRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_MintDirectToGateway)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_PublishRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+BENCHMARK(BM_PublishSoak)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -122,14 +122,19 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Replacing(const std::shared_ptr<JWTKey
   auto store = std::make_shared<JWTKeyStore>(std::move(cfg), std::move(service), same ? previous->lock_ : nullptr,
                                              std::move(options));
   if (!previous) return store;
+  if (same) {
+    store->own_ = previous->own_;
+    // Named before previous stops, so that a publish of previous that ends in between hands
+    // its rechecks on; those it added before the stop are taken over below.
+    std::lock_guard<std::mutex> lk(previous->mu_);
+    previous->successor_ = store;
+  }
   previous->Stop();
   if (!same) return store;
-  store->own_ = previous->own_;
   std::multiset<qv::Clock::time_point> due;
   {
     std::lock_guard<std::mutex> lk(previous->mu_);
     due.swap(previous->due_);
-    previous->successor_ = store;
   }
   for (const auto& t : due) store->AddDue(t, qv::Clock::duration::zero());
   return store;

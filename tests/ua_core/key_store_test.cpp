@@ -64,6 +64,14 @@ class KeyStoreObjectTest : public ::testing::Test {
   void OverwriteWith(const JWTKeys& keep) {
     gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{toStoredJWTKeys(keep).value}).value);
   }
+  // Waits until the gateway has seen no request for 200 ms.
+  bool Quiet() {
+    return WaitUntil([&] {
+      const size_t before = gw_.Requests().size();
+      std::this_thread::sleep_for(milliseconds(200));
+      return gw_.Requests().size() == before;
+    });
+  }
   JWTKeys Stored() {
     return ParseJWTKeysDocument(gw_.Secret(kSecret).value_or("null")).value.toPluginKeys().value;
   }
@@ -86,7 +94,9 @@ TEST_F(KeyStoreObjectTest, RechecksPutBackAKeyAnotherWriterLostThenEnd) {
   OverwriteWith({other});
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored()) == std::vector<std::string>{"other", "k1"}; }));
   // The schedule ends: a key lost now stays lost until the next publish or pruning cycle.
+  // (The last recheck is no longer due once it has begun: wait until it has done its work.)
   ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
+  ASSERT_TRUE(Quiet());
   OverwriteWith({other});
   gw_.ClearRequests();
   std::this_thread::sleep_for(milliseconds(500));
@@ -104,7 +114,7 @@ TEST_F(KeyStoreObjectTest, RechecksOfPublishesCloseTogetherAreOne) {
   EXPECT_LT(store->DueRechecks().size(), 10u);
   gw_.ClearRequests();
   ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
-  std::this_thread::sleep_for(milliseconds(50));
+  ASSERT_TRUE(Quiet());
   // A recheck that finds nothing missing only reads the value.
   EXPECT_FALSE(gw_.Requests().empty());
   for (const auto& seen : gw_.Requests()) EXPECT_EQ(seen.path, "/get-secret-value");
