@@ -14,7 +14,7 @@
 
 #include "client/api_client.hpp"
 #include "client/records/auth/model_auth.hpp"
-#include "loopback.hpp"
+#include "tests/support/loopback.hpp"
 
 namespace quorvane {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "client/api_client.hpp"
 #include "client/operations/auth.hpp"
-#include "loopback.hpp"
+#include "tests/support/loopback.hpp"
 
 namespace quorvane {
 namespace {

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "qv/http.hpp"
-#include "loopback.hpp"
+#include "tests/support/loopback.hpp"
 #include "tests/support/closed_port.hpp"
 #include "tests/support/raw_http_server.hpp"
 
