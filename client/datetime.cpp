@@ -1,7 +1,5 @@
 #include "client/datetime.hpp"
 
-#include <cstdio>
-
 namespace quorvane {
 
 namespace {

@@ -15,16 +15,12 @@
 //
 // Kinds: Text, Bool, Int32, Int64, DateTime, Any, List<K>, Map<K> (text keys) and any record.
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -343,7 +339,9 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
   ::quorvane::codec::FieldInit{key, #P, &::quorvane::codec::TypeOf<QV_STORAGE_##req(T)>::get, QV_REQ_##req},
 #define QV_R_PLACE(P, key, T, req) ::quorvane::detail::PlaceIn(probe, probe.P##_),
 
-#define QV_RECORD_CLASS(Name, ...)                                                               \
+// QV_RECORD(Name) or, for a record whose strict reading tests its required keys in an order of
+// its own rather than in the order of the properties, QV_RECORD(Name, "k1", "k2", ...).
+#define QV_RECORD(Name, ...)                                                                     \
   class Name : public ::quorvane::RecordBase<Name> {                                             \
    public:                                                                                       \
     using Self = Name;                                                                           \
@@ -366,47 +364,43 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
 
 // The definitions behind a record's class. Copies and moves go property by property through
 // the descriptor: the same few functions serve every record.
-#define QV_RECORD_DEFINE(Name) QV_RECORD_DEFS(Name, )
-#define QV_RECORD_DEFS(Name, inl)                                                                   \
-  inl Name::Name() = default;                                                                       \
-  inl Name::Name(const Name& o) : Name() { ::quorvane::codec::CopyFields(Descriptor(), this, &o); } \
-  inl Name::Name(Name&& o) noexcept : Name() {                                                      \
-    ::quorvane::RecordBase<Name>::operator=(std::move(o)); /* takes the arena along */              \
-    ::quorvane::codec::MoveFields(Descriptor(), this, &o);                                          \
-  }                                                                                                 \
-  /* A copy first, so that assigning a part of this record to it is safe. */                        \
-  inl Name& Name::operator=(const Name& o) {                                                        \
-    if (this != &o) {                                                                               \
-      Name copy(o);                                                                                 \
-      *this = std::move(copy);                                                                      \
-    }                                                                                               \
-    return *this;                                                                                   \
-  }                                                                                                 \
-  inl Name& Name::operator=(Name&& o) noexcept {                                                    \
-    if (this != &o) {                                                                               \
-      ::quorvane::RecordBase<Name>::operator=(std::move(o));                                        \
-      ::quorvane::codec::MoveFields(Descriptor(), this, &o);                                        \
-    }                                                                                               \
-    return *this;                                                                                   \
-  }                                                                                                 \
-  inl Name::~Name() = default;                                                                      \
-  inl const ::quorvane::codec::RecordDesc& Name::Descriptor() {                                     \
-    static const ::quorvane::codec::RecordDesc d = [] {                                             \
-      static constexpr ::quorvane::codec::FieldInit fields[] = {QV_FIELDS_##Name(QV_R_FIELD)};      \
-      /* Each property's place, measured on an empty record (which owns nothing: its storage is     \
-         simply left afterwards). */                                                                \
-      alignas(Name) unsigned char room[sizeof(Name)];                                               \
-      const Name& probe = *::new (static_cast<void*>(room)) Name();                                 \
-      const std::size_t places[] = {QV_FIELDS_##Name(QV_R_PLACE)};                                  \
+#define QV_RECORD_DEFINE(Name)                                                                            \
+  Name::Name() = default;                                                                                 \
+  Name::Name(const Name& o) : Name() { ::quorvane::codec::CopyFields(Descriptor(), this, &o); }           \
+  Name::Name(Name&& o) noexcept : Name() {                                                                \
+    ::quorvane::RecordBase<Name>::operator=(std::move(o)); /* takes the arena along */                    \
+    ::quorvane::codec::MoveFields(Descriptor(), this, &o);                                                \
+  }                                                                                                       \
+  /* A copy first, so that assigning a part of this record to it is safe. */                              \
+  Name& Name::operator=(const Name& o) {                                                                  \
+    if (this != &o) {                                                                                     \
+      Name copy(o);                                                                                       \
+      *this = std::move(copy);                                                                            \
+    }                                                                                                     \
+    return *this;                                                                                         \
+  }                                                                                                       \
+  Name& Name::operator=(Name&& o) noexcept {                                                              \
+    if (this != &o) {                                                                                     \
+      ::quorvane::RecordBase<Name>::operator=(std::move(o));                                              \
+      ::quorvane::codec::MoveFields(Descriptor(), this, &o);                                              \
+    }                                                                                                     \
+    return *this;                                                                                         \
+  }                                                                                                       \
+  Name::~Name() = default;                                                                                \
+  const ::quorvane::codec::RecordDesc& Name::Descriptor() {                                               \
+    static const ::quorvane::codec::RecordDesc d = [] {                                                   \
+      static constexpr ::quorvane::codec::FieldInit fields[] = {QV_FIELDS_##Name(QV_R_FIELD)};            \
+      /* Each property's place, measured on an empty record (which owns nothing: its storage is           \
+         simply left afterwards). */                                                                      \
+      alignas(Name) unsigned char room[sizeof(Name)];                                                     \
+      const Name& probe = *::new (static_cast<void*>(room)) Name();                                       \
+      const std::size_t places[] = {QV_FIELDS_##Name(QV_R_PLACE)};                                        \
       return ::quorvane::codec::RecordDesc(#Name, fields, places, &Name::QvType(), Name::kRequiredOrder); \
-    }();                                                                                            \
-    return d;                                                                                       \
-  }                                                                                                 \
-  inl const ::quorvane::codec::TypeDesc& Name::QvType() { return ::quorvane::codec::RecordType<Name>(); }
+    }();                                                                                                  \
+    return d;                                                                                             \
+  }                                                                                                       \
+  const ::quorvane::codec::TypeDesc& Name::QvType() { return ::quorvane::codec::RecordType<Name>(); }
 
-// QV_RECORD(Name) or, for a record whose strict reading tests its required keys in an order of
-// its own rather than in the order of the properties, QV_RECORD(Name, "k1", "k2", ...).
-#define QV_RECORD(...) QV_RECORD_CLASS(__VA_ARGS__)
 
 namespace quorvane::detail {
 template <bool Required, class S>
