@@ -1,7 +1,5 @@
 #include "quorvane/datetime.hpp"
 
-#include <cstdio>
-
 namespace quorvane {
 
 namespace {

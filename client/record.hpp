@@ -401,10 +401,12 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
   ::quorvane::codec::FieldInit{key, #P, &::quorvane::codec::TypeOf<QV_STORAGE_##req(T)>::get, QV_REQ_##req},
 #define QV_R_PLACE(P, key, T, req) ::quorvane::detail::PlaceIn(probe, probe.P##_.storage),
 
-// The class of a record. Besides the accessors, every record has ToMap and MarshalJSON, and
-// UnmarshalJSON when it has a required property (a template, so that the test waits until the
-// record is complete); they are defined with the descriptor.
-#define QV_RECORD_CLASS(Name, ...)                                                               \
+// QV_RECORD(Name) or, for a record whose strict reading tests its required keys in an order of
+// its own rather than in the order of the properties, QV_RECORD(Name, "k1", "k2", ...). Besides
+// the accessors, every record has ToMap and MarshalJSON, and UnmarshalJSON when it has a
+// required property (a template, so that the test waits until the record is complete); they are
+// defined with the descriptor.
+#define QV_RECORD(Name, ...)                                                                     \
   class Name : public ::quorvane::ArenaHold {                                                    \
    public:                                                                                       \
     using Self = Name;                                                                           \
@@ -435,54 +437,49 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
 
 // The definitions behind a record's class. Copies and moves go property by property through
 // the descriptor: the same few functions serve every record.
-#define QV_RECORD_DEFINE(Name) QV_RECORD_DEFS(Name, )
-#define QV_RECORD_DEFS(Name, inl)                                                                   \
-  inl Name::Name() = default;                                                                       \
-  inl Name::Name(const Name& o) : Name() { ::quorvane::codec::CopyFields(Descriptor(), this, &o); } \
-  inl Name::Name(Name&& o) noexcept : Name() {                                                      \
+#define QV_RECORD_DEFINE(Name)                                                                      \
+  Name::Name() = default;                                                                           \
+  Name::Name(const Name& o) : Name() { ::quorvane::codec::CopyFields(Descriptor(), this, &o); }     \
+  Name::Name(Name&& o) noexcept : Name() {                                                          \
     ::quorvane::codec::MoveRecord(Descriptor(), this, *this, &o, o); /* takes the arena along */    \
   }                                                                                                 \
   /* A copy first, so that assigning a part of this record to it is safe. */                        \
-  inl Name& Name::operator=(const Name& o) {                                                        \
+  Name& Name::operator=(const Name& o) {                                                            \
     if (this != &o) {                                                                               \
-      Name copy(o);                                                                                 \
-      *this = std::move(copy);                                                                      \
+  Name copy(o);                                                                                     \
+  *this = std::move(copy);                                                                          \
     }                                                                                               \
     return *this;                                                                                   \
   }                                                                                                 \
-  inl Name& Name::operator=(Name&& o) noexcept {                                                    \
+  Name& Name::operator=(Name&& o) noexcept {                                                        \
     if (this != &o) ::quorvane::codec::MoveRecord(Descriptor(), this, *this, &o, o);               \
     return *this;                                                                                   \
   }                                                                                                 \
-  inl Name::~Name() = default;                                                                      \
+  Name::~Name() = default;                                                                          \
   QV_FIELDS_##Name(QV_R_SETTERS_OF(Name))                                                           \
-  inl const ::quorvane::codec::RecordDesc& Name::Descriptor() {                                     \
+  const ::quorvane::codec::RecordDesc& Name::Descriptor() {                                         \
     static const ::quorvane::codec::RecordDesc d = [] {                                             \
-      static constexpr ::quorvane::codec::FieldInit fields[] = {QV_FIELDS_##Name(QV_R_FIELD)};      \
-      /* Each property's place, measured on an empty record (which owns nothing: its storage is     \
+  static constexpr ::quorvane::codec::FieldInit fields[] = {QV_FIELDS_##Name(QV_R_FIELD)};          \
+  /* Each property's place, measured on an empty record (which owns nothing: its storage is         \
          simply left afterwards). */                                                                \
-      alignas(Name) unsigned char room[sizeof(Name)];                                               \
-      const Name& probe = *::new (static_cast<void*>(room)) Name();                                 \
-      const std::size_t places[] = {QV_FIELDS_##Name(QV_R_PLACE)};                                  \
-      return ::quorvane::codec::RecordDesc(#Name, fields, places, &Name::QvType(), Name::kRequiredOrder); \
+  alignas(Name) unsigned char room[sizeof(Name)];                                                   \
+  const Name& probe = *::new (static_cast<void*>(room)) Name();                                     \
+  const std::size_t places[] = {QV_FIELDS_##Name(QV_R_PLACE)};                                      \
+  return ::quorvane::codec::RecordDesc(#Name, fields, places, &Name::QvType(), Name::kRequiredOrder);     \
     }();                                                                                            \
     return d;                                                                                       \
   }                                                                                                 \
-  inl const ::quorvane::codec::TypeDesc& Name::QvType() { return ::quorvane::codec::RecordType<Name>(); } \
-  inl bool Name::QvArenaTrivial() { return ::quorvane::codec::IsArenaTrivial(Descriptor()); }     \
-  inl ::qv::Result<::quorvane::Map<::quorvane::Any>> Name::ToMap() const {                         \
+  const ::quorvane::codec::TypeDesc& Name::QvType() { return ::quorvane::codec::RecordType<Name>(); }     \
+  bool Name::QvArenaTrivial() { return ::quorvane::codec::IsArenaTrivial(Descriptor()); }         \
+  ::qv::Result<::quorvane::Map<::quorvane::Any>> Name::ToMap() const {                             \
     return {::quorvane::codec::RecordToMap(Descriptor(), this), nullptr};                          \
   }                                                                                                 \
-  inl ::qv::Result<std::string> Name::MarshalJSON() const {                                        \
+  ::qv::Result<std::string> Name::MarshalJSON() const {                                            \
     ::qv::Result<std::string> r;                                                                    \
     r.err = ::quorvane::codec::WriteJSON(QvType(), this, r.value);                                  \
     if (r.err) r.value.clear();                                                                     \
     return r;                                                                                       \
   }
-
-// QV_RECORD(Name) or, for a record whose strict reading tests its required keys in an order of
-// its own rather than in the order of the properties, QV_RECORD(Name, "k1", "k2", ...).
-#define QV_RECORD(...) QV_RECORD_CLASS(__VA_ARGS__)
 
 namespace quorvane::detail {
 // Whether a nullable property is present: as a value or as null; an any-value that holds null

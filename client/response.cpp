@@ -1,8 +1,4 @@
 // Response decoding and the message of a failed status.
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-
 #include "quorvane/api_client.hpp"
 #include "quorvane/xml_codec.hpp"
 
@@ -22,23 +18,6 @@ qv::Err APIClient::decode(const codec::TypeDesc& type, void* target, const std::
   if (IsXmlContentType(contentType)) return xml::Read(type, target, body);
   if (IsJsonContentType(contentType)) return codec::ReadJSON(type, target, body, body.capacity() - body.size());
   return qv::MakeError("undefined response type");
-}
-
-qv::Result<std::shared_ptr<std::FILE>> DecodeToFile(std::string_view body) {
-  std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-  std::string path = dir + "/HttpClientFileXXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) return {nullptr, qv::MakeError("open " + path + ": " + std::strerror(errno))};
-  std::FILE* f = fdopen(fd, "w+b");
-  if (!f) {
-    ::close(fd);
-    return {nullptr, qv::MakeError("open " + path + ": " + std::strerror(errno))};
-  }
-  std::shared_ptr<std::FILE> file(f, std::fclose);
-  if (std::fwrite(body.data(), 1, body.size(), f) != body.size() || std::fflush(f) != 0)
-    return {nullptr, qv::MakeError("write " + path + ": " + std::strerror(errno))};
-  if (std::fseek(f, 0, SEEK_SET) != 0) return {nullptr, qv::MakeError("seek " + path + ": " + std::strerror(errno))};
-  return {file, nullptr};
 }
 
 std::string formatErrorMessage(const std::string& status, const JSONError* v) {

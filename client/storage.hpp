@@ -11,8 +11,10 @@
 //    a nested value can only be read (getters are const), so what lives in an arena never
 //    leaves the record that owns the arena;
 //  - assigning to a value that lives in an arena stores the new content on the heap.
-// Destructors always run (a nested any-value or map still frees its heap parts); only the
-// arena's memory is given back at once, when the record that holds it ends.
+// The arena's memory is given back at once, when the record that holds it ends. Lists and
+// boxes in an arena skip the destructors of values that own nothing outside it (ArenaTrivial
+// below); the destructors of the others (any-values, and what holds them) still run and free
+// their heap parts.
 #include <algorithm>
 #include <compare>
 #include <concepts>

@@ -1,15 +1,8 @@
-# QV_SKIP_DIRS: folders (relative to the source root, e.g. "platform/hcl") to leave out of
-# the build; for working on one part while another is unfinished.
-set(QV_SKIP_DIRS "" CACHE STRING "Folders to leave out of the build")
-
 # Adds every immediate sub-folder of DIR that has a CMakeLists.txt, in name order.
 function(qv_add_subdirs dir)
   file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child ${children})
-    if("${dir}/${child}" IN_LIST QV_SKIP_DIRS)
-      continue()
-    endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
       add_subdirectory(${dir}/${child})
     endif()

@@ -9,6 +9,7 @@
 #include "quorvane/codec.hpp"
 #include "quorvane/codec/common.hpp"
 #include "quorvane/datetime.hpp"
+#include "qv/json_string.hpp"
 #include "qv/utf8.hpp"
 
 namespace quorvane::codec {
@@ -16,8 +17,6 @@ namespace quorvane::codec {
 // ---- writing ----
 
 namespace {
-
-const char kHex[] = "0123456789abcdef";
 
 // The writer's output. It writes into a buffer of its own (on the stack first, then in chunks
 // of huge pages, kept between writings as the codec's cache allows) and, at its end, appends
@@ -90,70 +89,9 @@ class Out {
   std::vector<Chunk> chunks_;
 };
 
-// ASCII bytes that stand in a JSON string as they are. Made at compile time: a record's
-// descriptor (which writes its keys with this table) may be built during another unit's static
-// initialisation, before any constructor of this unit has run.
-struct SafeTable {
-  bool t[256] = {};
-  constexpr SafeTable() {
-    for (int c = 0x20; c < 0x80; ++c) t[c] = true;
-    for (int c : {'"', '\\', '<', '>', '&'}) t[c] = false;
-  }
-};
-constexpr SafeTable kSafe;
-
 // Writes s as a JSON string: HTML-safe (<, >, & as \u escapes), U+2028/U+2029 escaped, and
 // every invalid UTF-8 sequence written as U+FFFD.
-void WriteString(std::string_view s, Out& out) {
-  out.push_back('"');
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
-  const size_t n = s.size();
-  size_t start = 0, i = 0;
-  auto flush = [&](size_t upto) {
-    if (upto > start) out.append(s.data() + start, upto - start);
-  };
-  while (i < n) {
-    unsigned char c = p[i];
-    if (kSafe.t[c]) {
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      flush(i);
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-      }
-      start = ++i;
-      continue;
-    }
-    // A multi-byte sequence: kept when valid, else written as U+FFFD.
-    const size_t len = qv::Utf8SequenceLength(s, i);
-    if (len == 0) {
-      flush(i);
-      out += "\xEF\xBF\xBD";
-      start = ++i;
-      continue;
-    }
-    // U+2028 and U+2029 (E2 80 A8/A9) are escaped.
-    const bool line_sep = len == 3 && c == 0xE2 && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9);
-    if (line_sep) {
-      flush(i);
-      out += p[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
-      start = i + len;
-    }
-    i += len;
-  }
-  flush(n);
-  out.push_back('"');
-}
+void WriteString(std::string_view s, Out& out) { qv::AppendJSONString<qv::kHtmlSafeJson>(out, s); }
 
 template <class I>
 void WriteInt(I v, Out& out) {

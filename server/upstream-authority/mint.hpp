@@ -4,8 +4,9 @@
 // the upstream roots go out as lists of DER certificates.
 //
 // Order of a mint, as the UpstreamAuthority handler runs it:
-//   1. ParseCSR on the request's csr (before any lock);
-//   2. under the plugin's write lock: MintX509CA with the configured issuer name and the
+//   1. the configuration taken (an immutable snapshot) and ParseCSR on the request's csr,
+//      before any lock;
+//   2. under the plugin's write lock: MintX509CA with that snapshot's issuer name and the
 //      supplemental bundle, then the response is sent.
 // The host's preferred TTL plays no part: the request asks for no particular validity.
 #include <string>

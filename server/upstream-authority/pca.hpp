@@ -11,7 +11,10 @@
 // Locking: mu_ guards config_, keyStore_, supplementalBundle_ and cancelTasks_. getConfig takes the read
 // lock only while it copies the configuration reference. Configure takes the write lock for
 // its commit; a mint holds the write lock for its whole exchange with the service, including
-// the send of its answer, so that it never sees a half-replaced configuration or bundle.
+// the send of its answer, so that the bundle does not change under it. The issuer name it
+// sends comes from the configuration it took with getConfig before the lock: an immutable
+// snapshot, so never half replaced, though a Configure that commits in between may already
+// have replaced it by a newer one.
 // Publishing and pruning take no lock of the plugin beyond getConfig (the key store
 // serialises their read-change-write sequences itself).
 //

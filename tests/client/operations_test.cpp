@@ -165,7 +165,7 @@ TEST_F(AllOperations, TypedSetterAloneSendsNothing) {
 }
 
 TEST_F(AllOperations, FailedStatusGivesTheErrorRecordWithTheServiceMessage) {
-  // One operation of each answer kind is enough: they share the one execute routine.
+  // One operation is enough: every operation goes through the one execute routine.
   {
     std::lock_guard<std::mutex> lk(mu_);
     answers_["/v2/auth"] = R"({"error":"token expired"})";

@@ -11,6 +11,7 @@
 #include "quorvane/api_client.hpp"
 #include "quorvane/operation.hpp"
 #include "quorvane/operations/auth.hpp"
+#include "tests/support/loopback.hpp"
 #include "loopback.hpp"
 
 namespace quorvane {

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "quorvane/qv/http.hpp"
+#include "tests/support/loopback.hpp"
+#include "quorvane/qv/http.hpp"
 #include "loopback.hpp"
 #include "tests/support/closed_port.hpp"
 #include "tests/support/raw_http_server.hpp"

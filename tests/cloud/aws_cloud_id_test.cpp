@@ -10,7 +10,7 @@
 #include "qv/aws/credentials.hpp"
 #include "qv/aws/sigv4.hpp"
 #include "qv/aws/testing.hpp"
-#include "stand_in.hpp"
+#include "tests/support/cloud_stand_in.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "cloudprovider/azure/cloud_id.hpp"
-#include "stand_in.hpp"
+#include "tests/support/cloud_stand_in.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "cloudprovider/gcp/cloud_id.hpp"
 #include "qv/base64.hpp"
 #include "qv/gcp/jwt.hpp"
-#include "stand_in.hpp"
+#include "tests/support/cloud_stand_in.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvane/api_client.hpp"
-#include "tests/client_core/loopback.hpp"
+#include "tests/support/loopback.hpp"
 
 namespace quorvane::testing {
 

@@ -9,7 +9,7 @@
 #include <shared_mutex>
 
 #include "qv/log.hpp"
-#include "qv/utf8.hpp"
+#include "qv/json_string.hpp"
 
 namespace qv::log {
 
@@ -100,44 +100,7 @@ std::string FormatTimestamp(std::chrono::system_clock::time_point t) {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-using qv::Utf8SequenceLength;
-
-void AppendJSONString(std::string& out, std::string_view s) {
-  static const char* hex = "0123456789abcdef";
-  out.push_back('"');
-  for (size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      size_t n = Utf8SequenceLength(s, i);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";  // U+FFFD
-        ++i;
-      } else {
-        out.append(s.substr(i, n));
-        i += n;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u00";
-          out.push_back(hex[c >> 4]);
-          out.push_back(hex[c & 0xF]);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-    ++i;
-  }
-  out.push_back('"');
-}
+void AppendJSONString(std::string& out, std::string_view s) { qv::AppendJSONString<qv::kLogJson>(out, s); }
 
 std::string FormatDouble(double d) {
   char buf[64];
