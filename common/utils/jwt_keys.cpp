@@ -12,8 +12,8 @@
 
 #include "quorvane/operations/secrets.hpp"
 #include "common/config/client.hpp"
-#include "common/utils/base64.hpp"
 #include "qv/ascii.hpp"
+#include "qv/base64.hpp"
 #include "qv/quote.hpp"
 #include "qv/status.hpp"
 

@@ -15,7 +15,6 @@
 #include "quorvane/api_client.hpp"
 #include "quorvane/records/auth/model_auth.hpp"
 #include "tests/support/loopback.hpp"
-#include "loopback.hpp"
 
 namespace quorvane {
 namespace {

@@ -12,7 +12,6 @@
 #include "quorvane/api_client.hpp"
 #include "quorvane/operations/auth.hpp"
 #include "tests/support/loopback.hpp"
-#include "loopback.hpp"
 
 namespace quorvane {
 namespace {

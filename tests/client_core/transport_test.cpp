@@ -23,7 +23,6 @@
 #include "quorvane/qv/http.hpp"
 #include "tests/support/loopback.hpp"
 #include "quorvane/qv/http.hpp"
-#include "loopback.hpp"
 #include "tests/support/closed_port.hpp"
 #include "tests/support/raw_http_server.hpp"
 

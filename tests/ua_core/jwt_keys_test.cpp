@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/utils/base64.hpp"
+#include "qv/base64.hpp"
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
 #include "common/utils/publish.hpp"

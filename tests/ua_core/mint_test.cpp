@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/utils/base64.hpp"
+#include "qv/base64.hpp"
 #include "qv/status.hpp"
 #include "server/upstream-authority/mint.hpp"
 #include "tests/ua_core/fake_pki_gateway.hpp"
@@ -61,7 +61,7 @@ TEST_F(MintTest, SendsOnlyIssuerCsrAndTokenWithTheCsrAsBase64OfPem) {
   EXPECT_EQ(body.size(), 3u) << body.dump();
   EXPECT_EQ(body["cert-issuer-name"], "spire-issuer");
   EXPECT_EQ(body["token"], "tok-1");
-  auto pem = utils::DecodeBase64(body["csr-data-base64"].get<std::string>());
+  auto pem = qv::DecodeBase64(body["csr-data-base64"].get<std::string>());
   ASSERT_EQ(pem.err, nullptr);
   EXPECT_EQ(pem.value, EncodePEM("CERTIFICATE REQUEST", csr_der_));
   EXPECT_EQ(pem.value.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
