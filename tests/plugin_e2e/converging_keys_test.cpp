@@ -15,17 +15,8 @@ class ConvergingKeys : public PluginE2E {
  protected:
   // The test build: the key stores recheck 100 ms, 300 ms, 1 s and 3 s after each publish.
   std::unique_ptr<PluginHost> StartConfigured(const Conf& conf) {
-    qv::standin::StartOptions o;
-    o.plugin_path = QV_UA_PLUGIN_TESTHOOKS;
-    o.env = SafeEnv(cloud, home);
-    o.env["QV_TEST_RECHECK_UNIT_MS"] = "100";
-    auto started = PluginHost::Start(o);
-    EXPECT_EQ(started.err, nullptr) << started.err->Error();
-    if (started.err) return nullptr;
-    auto p = std::move(started.value);
-    EXPECT_EQ(p->Init().err, nullptr);
-    grpc::Status st = p->Configure(conf.HCL(), "example.org");
-    EXPECT_TRUE(st.ok()) << st.error_message();
+    auto p = StartAnother(conf, {{"QV_TEST_RECHECK_UNIT_MS", "100"}});
+    if (!p) return nullptr;
     // The pruning cycle that Configure starts has passed; the next one is hours away.
     EXPECT_TRUE(p->WaitForLog(
         [](const qv::standin::LogEntry& e) { return e.message.rfind("[pruneExpiredJWTKeys]", 0) == 0; },

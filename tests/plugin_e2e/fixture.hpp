@@ -253,6 +253,24 @@ class PluginE2E : public ::testing::Test {
                                                      "spire.service.common.config.v1.Config"}));
   }
 
+  // One more plugin process of the test build, beside `host` (as another server would run it),
+  // with `extra` in its environment, initialised and configured with `conf`; null when it could
+  // not be started (the failure is reported).
+  std::unique_ptr<PluginHost> StartAnother(const Conf& conf, const std::map<std::string, std::optional<std::string>>& extra) {
+    qv::standin::StartOptions o;
+    o.plugin_path = QV_UA_PLUGIN_TESTHOOKS;
+    o.env = SafeEnv(cloud, home);
+    for (const auto& [k, v] : extra) o.env[k] = v;
+    auto started = PluginHost::Start(o);
+    EXPECT_EQ(started.err, nullptr) << started.err->Error();
+    if (started.err) return nullptr;
+    auto p = std::move(started.value);
+    EXPECT_EQ(p->Init().err, nullptr);
+    grpc::Status st = p->Configure(conf.HCL(), "example.org");
+    EXPECT_TRUE(st.ok()) << st.error_message();
+    return p;
+  }
+
   grpc::Status Configure(const Conf& conf) { return host->Configure(conf.HCL(), "example.org"); }
   void ConfigureOK(const Conf& conf) {
     grpc::Status st = Configure(conf);

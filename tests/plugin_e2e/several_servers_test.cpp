@@ -12,18 +12,7 @@ namespace {
 class SeveralServers : public PluginE2E {
  protected:
   std::unique_ptr<PluginHost> StartConfigured(const Conf& conf) {
-    qv::standin::StartOptions o;
-    o.plugin_path = QV_UA_PLUGIN_TESTHOOKS;
-    o.env = SafeEnv(cloud, home);
-    o.env["QV_TEST_PRUNE_PERIOD_MS"] = "150";
-    auto started = PluginHost::Start(o);
-    EXPECT_EQ(started.err, nullptr) << started.err->Error();
-    if (started.err) return nullptr;
-    auto p = std::move(started.value);
-    EXPECT_EQ(p->Init().err, nullptr);
-    grpc::Status st = p->Configure(conf.HCL(), "example.org");
-    EXPECT_TRUE(st.ok()) << st.error_message();
-    return p;
+    return StartAnother(conf, {{"QV_TEST_PRUNE_PERIOD_MS", "150"}});
   }
   static PublishResult PublishOn(PluginHost& p, const std::string& id, int64_t expires_at) {
     spire::plugin::types::JWTKey k;
