@@ -1,7 +1,7 @@
 // Several servers' key stores on one secret, their requests let through one at a time in every
-// order (or a seeded sample of orders where they are too many). Each store is a server of its
-// own (its own lock, its own keys, its own client) in this one process; all share one
-// in-memory secrets service behind a scripted transport.
+// order (or, where they are too many, a sample of random orders from fixed starting values).
+// Each store is a server of its own (its own lock, its own keys, its own client) in this one
+// process; all share one in-memory secrets service behind a scripted transport.
 //
 // Every order of the requests is explored until each store has read the document back after
 // its write (or ended without writing); the rest runs store by store. Then each store runs its
@@ -390,9 +390,9 @@ TEST(Interleavings, PublishAndPruningCycle) {
   std::printf("%s: %zu orders\n", s.name, runs);
 }
 
-// Three servers, two publishing and one pruning: a seeded sample of orders, each choice at
-// random; one sample of 700 orders per seed (each seed a test of its own, so that they run
-// side by side).
+// Three servers, two publishing and one pruning: a sample of orders, each choice at random;
+// 700 orders per starting value of the random source (each a test of its own, so that they
+// run side by side).
 class ThreeServers : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ThreeServers, SampledOrders) {
@@ -407,7 +407,7 @@ TEST_P(ThreeServers, SampledOrders) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ThreeServers, ::testing::Values(20261217u, 31u, 33u));
+INSTANTIATE_TEST_SUITE_P(Starts, ThreeServers, ::testing::Values(20261217u, 31u, 33u));
 
 }  // namespace
 }  // namespace qv::utils
