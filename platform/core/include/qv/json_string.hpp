@@ -27,8 +27,8 @@ struct SafeBytes {
   bool t[256] = {};
   constexpr SafeBytes() {
     for (int c = 0x20; c < 0x80; ++c) t[c] = true;
-    t['"'] = t['\\'] = false;
-    if (S.html_safe) t['<'] = t['>'] = t['&'] = false;
+    t[0x22] = t[0x5C] = false;  // the quote and the backslash
+    if (S.html_safe) t[0x3C] = t[0x3E] = t[0x26] = false;  // '<', '>' and '&'
     if (S.escape_del) t[0x7F] = false;
   }
 };
