@@ -3,7 +3,7 @@
 // template (TypeDesc, one per type; RecordDesc, one per record, built from the record's table)
 // and its entry points. The record template (client/record.hpp) builds the descriptors; the
 // codec's parts are in client/codec/: descriptors.cpp (the record descriptor, copies and
-// moves), writer.cpp (JSON and map forms), reader.cpp (whole readings), piecewise.cpp (large
+// moves), writer.cpp (JSON and map forms), reader.cpp (whole readings), large_answers.cpp (large
 // answers read in pieces), simdjson_internals.hpp (what the reader uses of simdjson beyond its
 // public interface).
 #include <atomic>

@@ -174,7 +174,7 @@ inline qv::Err OutOfMemory(bool budget) {
                               : "json: out of memory while reading the answer");
 }
 
-// Reads a large answer in pieces (client/codec/piecewise.cpp); false when it is to be read whole.
+// Reads a large answer in pieces (client/codec/large_answers.cpp); false when it is to be read whole.
 // With `err` the result of the reading.
 bool ReadInPieces(const TypeDesc& type, void* value, std::string_view json, std::size_t spare, qv::Err& err);
 
