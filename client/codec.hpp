@@ -97,6 +97,10 @@ struct FieldDesc {
   bool required;
   Kind kind = Kind::kOptional;  // the kind of the value inside the storage (set by RecordDesc)
   std::uint64_t prefix = 0;     // the key's first 8 bytes, zero-padded (set by RecordDesc)
+  // Maps and records (nullable ones too), which a reading fills in place: their ordinal among the
+  // record's maps and records, by which the reader marks them given (set by RecordDesc).
+  static constexpr std::uint32_t kNoMark = static_cast<std::uint32_t>(-1);
+  std::uint32_t mark = kNoMark;
 };
 
 // A property as its record's table gives it (FieldDesc without its place).

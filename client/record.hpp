@@ -94,7 +94,7 @@ class OptionalValue {
   T* operator->() noexcept { return &v_; }
   T& emplace() {
     reset();
-    Make(T());
+    Make();
     return v_;
   }
   void reset() noexcept {
@@ -105,9 +105,10 @@ class OptionalValue {
   }
 
  private:
-  template <class U>
-  void Make(U&& u) {
-    ::new (static_cast<void*>(&v_)) T(static_cast<U&&>(u));
+  // Builds the value in place (from nothing: an empty value, as std::optional::emplace does).
+  template <class... U>
+  void Make(U&&... u) {
+    ::new (static_cast<void*>(&v_)) T(static_cast<U&&>(u)...);
     has_ = true;
   }
   union {

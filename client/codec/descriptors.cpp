@@ -57,10 +57,12 @@ RecordDesc::RecordDesc(std::string_view n, std::span<const FieldInit> init, std:
     fields.push_back(FieldDesc{init[i].key, init[i].name, &init[i].type(), offsets[i], init[i].required});
   // Property order is the byte order of the JSON keys.
   std::stable_sort(fields.begin(), fields.end(), [](const FieldDesc& a, const FieldDesc& b) { return a.key < b.key; });
+  std::uint32_t marks = 0;
   for (auto& fd : fields) {
     has_required = has_required || fd.required;
     // Nullable properties take the general paths of the reader and the writer.
     fd.kind = fd.type->opt_null ? Kind::kOptional : fd.type->elem->kind;
+    if (fd.type->elem->kind == Kind::kMap || fd.type->elem->kind == Kind::kRecord) fd.mark = marks++;
     char head[8] = {};
     std::memcpy(head, fd.key.data(), std::min<size_t>(8, fd.key.size()));
     std::memcpy(&fd.prefix, head, 8);

@@ -135,7 +135,7 @@ class Pieces {
       end = at + 1;
       return true;
     }
-    Seen seen(rd.fields.size());
+    Given given(r_.given_more);
     for (;;) {
       std::string_view key;
       if (at + 2 >= n_ || !Key(at, key) || At(at + 1) != ':') return false;
@@ -168,7 +168,7 @@ class Pieces {
                 if (!fd.required) fd.type->opt_reset(slot);
                 return;
               }
-              if (ReadsInto(fd.kind) && seen.Again(static_cast<size_t>(idx))) fd.type->opt_reset(slot);
+              if (given.Again(fd)) fd.type->opt_reset(slot);
               r_.record = rd.name;
               r_.key = fd.key;
               r_.Read(e, *fd.type, slot);

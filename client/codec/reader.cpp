@@ -228,7 +228,7 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
   // Answers usually come with their keys in property order: try the next property first.
   size_t next = 0;
   const size_t nfields = rd.fields.size();
-  Seen seen(nfields);
+  Given given(given_more);
   for (auto field : Fields(e)) {
     // The next property, or one of the few after it (absent properties leave gaps), else the
     // hash, else the key without regard to letter case.
@@ -258,9 +258,9 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
       if (!f.required) f.type->opt_reset(slot);
       continue;
     }
-    // A map or record given again in this object is the last one given, not a merge.
-    if (ReadsInto(f.kind) && seen.Again(static_cast<size_t>(idx))) f.type->opt_reset(slot);
-    // Direct paths for the common cases: a value of the property's own kind.
+    // Direct paths for the common cases: a value of the property's own kind. A map or record
+    // given again in this object is the last one given, not a merge: it starts afresh (tested
+    // here, where the kind is known anyway, so that other properties pay nothing for it).
     switch (f.kind) {
       case Kind::kText:
         if (vt == element_type::STRING) {
@@ -298,7 +298,12 @@ void Reader::ReadRecord(element e, const RecordDesc& rd, void* rec) {
           continue;
         }
         break;
+      case Kind::kMap:
+      case Kind::kOptional:  // nullable: a map or record among them is marked too
+        if (given.Again(f)) f.type->opt_reset(slot);
+        break;
       case Kind::kRecord:
+        if (given.Again(f)) f.type->opt_reset(slot);
         if (vt == element_type::OBJECT) {
           ReadRecord(field.value, f.type->elem->record(), Present(*f.type, slot));
           continue;

@@ -27,31 +27,44 @@ inline const char* JsonKindName(element_type t) {
   return "value";
 }
 
-// The map and record properties one object has given so far: one given again is read afresh,
-// not into what the earlier one gave (the later value counts, whole).
-class Seen {
+// The map and record properties one object has given so far (by their FieldDesc::mark): one
+// given again is read afresh, not into what the earlier one gave (the later value counts, whole).
+// The first 64 are bits of a word; a record with more keeps the rest at the top of the reader's
+// `more`, which nested objects only use above them and give back before this one goes on.
+class Given {
  public:
-  explicit Seen(std::size_t n) {
-    if (n > kInline * 64) more_.assign((n + 63) / 64, 0);
+  explicit Given(std::vector<std::uint64_t>& more) noexcept : more_(more) {}
+  Given(const Given&) = delete;
+  Given& operator=(const Given&) = delete;
+  ~Given() {
+    if (from_ != kNone) more_.resize(from_);
   }
-  // Whether property i was given before; marks it given.
-  bool Again(std::size_t i) {
-    std::uint64_t& w = more_.empty() ? words_[i / 64] : more_[i / 64];
-    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-    const bool again = (w & bit) != 0;
-    w |= bit;
-    return again;
+  // Whether the property was given before in this object; marks it given.
+  bool Again(const FieldDesc& f) {
+    if (f.mark < 64) {
+      const std::uint64_t bit = std::uint64_t{1} << f.mark;
+      const bool again = (bits_ & bit) != 0;
+      bits_ |= bit;
+      return again;
+    }
+    return f.mark != FieldDesc::kNoMark && AgainBeyond(f.mark - 64);
   }
 
  private:
-  static constexpr std::size_t kInline = 4;
-  std::uint64_t words_[kInline] = {};
-  std::vector<std::uint64_t> more_;
+  bool AgainBeyond(std::size_t i) {
+    if (from_ == kNone) from_ = more_.size();
+    const std::size_t w = from_ + i / 64;
+    if (more_.size() <= w) more_.resize(w + 1, 0);
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    const bool again = (more_[w] & bit) != 0;
+    more_[w] |= bit;
+    return again;
+  }
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::uint64_t bits_ = 0;
+  std::size_t from_ = kNone;
+  std::vector<std::uint64_t>& more_;
 };
-
-// Whether a property of this kind is read into what it holds (a map or a record), so that a
-// repetition must start it afresh.
-inline bool ReadsInto(Kind k) { return k == Kind::kMap || k == Kind::kRecord; }
 
 struct Reader {
   bool strict = false;
@@ -60,6 +73,7 @@ struct Reader {
   // arena: lists, maps and values at the top): past it the reading is refused, as a record's
   // is past its arena's budget.
   std::size_t heap_left = static_cast<std::size_t>(-1);
+  std::vector<std::uint64_t> given_more;  // Given's marks beyond the first 64 of a record
   qv::Err first;    // the first error in data order
   int mismatches = 0;  // every mismatch, reported or not
   // Where the value being read sits, for messages: "Record.key".
@@ -96,13 +110,14 @@ struct Reader {
   void* Present(const TypeDesc& opt, void* slot) {
     return opt.opt_has(slot) ? const_cast<void*>(opt.opt_get(slot)) : Emplace(opt, slot);
   }
+  // Inline in every loop that reads texts: the arena's path is the common one.
   void SetText(Text& t, std::string_view s) {
-    if (arena) {
-      detail::StorageAccess::SetText(t, s, *arena);
-    } else {
-      if (!s.empty()) Charge(s.size() + kBlock);
-      t.assign(s);
-    }
+    if (arena) detail::StorageAccess::SetText(t, s, *arena);
+    else SetHeapText(t, s);
+  }
+  [[gnu::noinline]] void SetHeapText(Text& t, std::string_view s) {
+    if (!s.empty()) Charge(s.size() + kBlock);
+    t.assign(s);
   }
   // About what the allocator takes beside each block it gives.
   static constexpr std::size_t kBlock = 16;

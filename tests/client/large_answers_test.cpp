@@ -14,6 +14,31 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+
+// Records of kinds the service's tables use less: nullable maps and records, and a record with
+// more maps than one word of marks covers (72), holding a list of itself.
+#define QV_FIELDS_RepeatLeaf(X) X(Hosts, "hosts", Map<Text>, optional)
+QV_RECORD(RepeatLeaf)
+#define QV_FIELDS_RepeatNullable(X)             \
+  X(Hosts, "hosts", Map<Text>,  nullable)      \
+  X(Leaf,  "leaf",  RepeatLeaf, nullable)      \
+  X(Name,  "name",  Text,       optional)
+QV_RECORD(RepeatNullable)
+#define QV_WIDE_MAPS(X, p)                                                                \
+  X(p##0, #p "0", Map<Text>, optional) X(p##1, #p "1", Map<Text>, optional)               \
+  X(p##2, #p "2", Map<Text>, optional) X(p##3, #p "3", Map<Text>, optional)               \
+  X(p##4, #p "4", Map<Text>, optional) X(p##5, #p "5", Map<Text>, optional)               \
+  X(p##6, #p "6", Map<Text>, optional) X(p##7, #p "7", Map<Text>, optional)
+#define QV_FIELDS_RepeatWide(X)                                                           \
+  QV_WIDE_MAPS(X, A) QV_WIDE_MAPS(X, B) QV_WIDE_MAPS(X, C) QV_WIDE_MAPS(X, D)             \
+  QV_WIDE_MAPS(X, E) QV_WIDE_MAPS(X, F) QV_WIDE_MAPS(X, G) QV_WIDE_MAPS(X, H)             \
+  QV_WIDE_MAPS(X, I)                                                                      \
+  X(Kids, "kids", List<RepeatWide>, optional)
+QV_RECORD(RepeatWide)
+QV_RECORD_DEFINE(RepeatLeaf)
+QV_RECORD_DEFINE(RepeatNullable)
+QV_RECORD_DEFINE(RepeatWide)
+
 namespace {
 
 // Restores the codec's cache at the end of a test.
@@ -257,6 +282,43 @@ TEST(LargeAnswers, RepeatedMembersTakeTheirLastValue) {
       }
       EXPECT_EQ(Json(pieces), Json(item));
     }
+}
+
+// The same for nullable maps and records, and for a record with more maps than one word of
+// marks, whose objects nest: each object keeps its own marks.
+TEST(LargeAnswers, RepeatedNullableAndFarMembersTakeTheirLastValue) {
+  const auto both = [](const std::string& text, auto& whole, auto& pieces) {
+    ASSERT_EQ(FromJSON(text, whole), nullptr);
+    CacheScope none(0);
+    detail::SetPiecesFrom(0);
+    ASSERT_EQ(FromJSON(text, pieces), nullptr);
+    detail::SetPiecesFrom(std::size_t{4} << 20);
+  };
+  {
+    const std::string text =
+        R"({"hosts":{"a":"1"},"leaf":{"hosts":{"x":"1"}},"hosts":{"b":"2"},"leaf":{"hosts":{"y":"2"}},"name":"n"})";
+    RepeatNullable whole, pieces;
+    both(text, whole, pieces);
+    EXPECT_EQ(Json(whole), R"({"hosts":{"b":"2"},"leaf":{"hosts":{"y":"2"}},"name":"n"})");
+    EXPECT_EQ(Json(pieces), Json(whole));
+  }
+  {
+    // A null between two maps: the later map alone.
+    RepeatNullable whole, pieces;
+    both(R"({"hosts":{"a":"1"},"hosts":null,"hosts":{"b":"2"}})", whole, pieces);
+    EXPECT_EQ(Json(whole), R"({"hosts":{"b":"2"}})");
+    EXPECT_EQ(Json(pieces), Json(whole));
+  }
+  {
+    const std::string text =
+        R"({"I7":{"a":"1"},"A0":{"a":"1"},"kids":[{"I7":{"x":"1"},"I6":{"k":"1"},"I7":{"y":"2"}},)"
+        R"({"I6":{"z":"3"}}],"I7":{"b":"2"},"I6":{"c":"3"},"A0":{"b":"2"}})";
+    RepeatWide whole, pieces;
+    both(text, whole, pieces);
+    EXPECT_EQ(Json(whole), R"({"A0":{"b":"2"},"I6":{"c":"3"},"I7":{"b":"2"},)"
+                           R"("kids":[{"I6":{"k":"1"},"I7":{"y":"2"}},{"I6":{"z":"3"}}]})");
+    EXPECT_EQ(Json(pieces), Json(whole));
+  }
 }
 
 TEST(LargeAnswers, RepeatedMembersReadInLinearTimeAndMemory) {
