@@ -10,7 +10,7 @@
 #include "qv/base64.hpp"
 #include "qv/status.hpp"
 #include "server/upstream-authority/mint.hpp"
-#include "tests/ua_core/fake_pki_gateway.hpp"
+#include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
 
 namespace qv::ua {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "server/upstream-authority/pem.hpp"
-#include "tests/ua_core/fake_pki_gateway.hpp"
+#include "tests/support/fake_pki_gateway.hpp"
 
 namespace qv::ua {
 namespace {
