@@ -1,6 +1,5 @@
 #include "server/upstream-authority/pem.hpp"
 
-#include <openssl/err.h>
 #include <openssl/x509.h>
 
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 #include <system_error>
 
 #include "qv/base64.hpp"
+#include "qv/openssl.hpp"
 #include "qv/quote.hpp"
 
 namespace qv::ua {
@@ -43,18 +43,6 @@ std::string_view TrimSpace(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-// The reason of the last OpenSSL failure, and an empty error queue.
-std::string OpenSSLReason(const char* fallback) {
-  unsigned long code = ERR_peek_last_error();
-  std::string reason;
-  if (code != 0) {
-    const char* r = ERR_reason_error_string(code);
-    if (r != nullptr) reason = r;
-  }
-  ERR_clear_error();
-  return reason.empty() ? std::string(fallback) : reason;
 }
 
 }  // namespace
@@ -97,7 +85,7 @@ qv::Result<Self> ParsedDER<Self, T>::ParseDER(std::string_view der) {
   const unsigned char* start = p;
   T* x = Kind::Read(&p, static_cast<long>(der.size()));
   if (x == nullptr) {
-    r.err = qv::MakeError(std::string("x509: malformed ") + Kind::kName + ": " + OpenSSLReason("invalid DER"));
+    r.err = qv::MakeError(std::string("x509: malformed ") + Kind::kName + ": " + openssl::QueuedError("invalid DER", openssl::Queued::kLast, openssl::ErrorForm::kReason));
     return r;
   }
   std::shared_ptr<T> owned(x, Kind::Free);

@@ -11,6 +11,7 @@
 
 #include "quorvane/operations/auth.hpp"
 #include "quorvane/operations/catalogue.hpp"
+#include "tests/support/server_thread.hpp"
 
 namespace quorvane {
 namespace {
@@ -92,19 +93,15 @@ class AllOperations : public ::testing::Test {
     server_.Post(".*", handler);
     server_.Delete(".*", handler);
     server_.set_tcp_nodelay(true);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    running_.Start(server_);
     auto cfg = std::make_shared<Configuration>();
-    cfg->Servers.push_back({"http://127.0.0.1:" + std::to_string(port_) + "/v2", "", {}});
+    cfg->Servers.push_back({running_.Origin() + "/v2", "", {}});
     cfg->HTTPClient = qv::http::NewCurlClient({});
     client_ = NewAPIClient(cfg);
   }
   void TearDown() override {
     client_.reset();  // closes the kept-alive connections
-
-    server_.stop();
-    thread_.join();
+    running_.Stop();
   }
 
   std::vector<OpCase> cases_;
@@ -113,8 +110,7 @@ class AllOperations : public ::testing::Test {
   std::mutex mu_;
   std::map<std::string, Seen> seen_;
   httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  testing::ServerThread running_;
   std::shared_ptr<APIClient> client_;
 };
 

@@ -12,6 +12,7 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/operations/auth.hpp"
 #include "tests/support/loopback.hpp"
+#include "tests/support/raw_http_server.hpp"
 
 namespace quorvane {
 namespace {

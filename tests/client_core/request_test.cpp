@@ -15,6 +15,7 @@
 #include "quorvane/api_client.hpp"
 #include "quorvane/records/auth/model_auth.hpp"
 #include "tests/support/loopback.hpp"
+#include "tests/support/raw_http_server.hpp"
 
 namespace quorvane {
 namespace {

@@ -2,6 +2,7 @@
 // endpoint that checks the assertion's signature, and a loopback metadata server.
 #include <gtest/gtest.h>
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -49,6 +50,32 @@ std::string IdToken(const std::string& audience, int64_t exp) {
          qv::EncodeBase64URL(
              nlohmann::json{{"aud", audience}, {"exp", exp}, {"iss", "https://accounts.google.com"}}.dump()) +
          ".c2lnbmF0dXJl";
+}
+
+// What signing tells of a key it cannot use: OpenSSL's first queued error in full.
+TEST(SignRS256, SignsWithAnRSAKeyAndNamesWhatIsWrongWithAnyOther) {
+  PKey rsa = NewRsaKey();
+  auto sig = qv::gcp::SignRS256(PrivatePem(rsa.get()), "header.claims");
+  ASSERT_FALSE(sig.err) << sig.err->Error();
+  EXPECT_TRUE(VerifyRs256(rsa.get(), "header.claims", sig.value));
+
+  PKey ec(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+  struct Case {
+    const char* name;
+    std::string pem;
+    std::string error;
+  } cases[] = {
+      {"no PEM block", "not a key", "jwt: reading the private key: error:1E08010C:DECODER routines::unsupported"},
+      {"a block that does not decode", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n",
+       "jwt: reading the private key: error:1E08010C:DECODER routines::unsupported"},
+      {"an EC key", PrivatePem(ec.get()), "jwt: the private key is not an RSA key"},
+  };
+  for (const auto& c : cases) {
+    auto r = qv::gcp::SignRS256(c.pem, "header.claims");
+    ASSERT_TRUE(r.err) << c.name;
+    EXPECT_EQ(r.err->Error(), c.error) << c.name;
+    EXPECT_EQ(ERR_peek_error(), 0u) << c.name << ": OpenSSL's queue is left empty";
+  }
 }
 
 class GcpCloudIdTest : public ::testing::Test {

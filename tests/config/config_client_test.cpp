@@ -7,15 +7,14 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 #include "quorvane/operations/auth.hpp"
 #include "common/config/client.hpp"
+#include "tests/support/server_thread.hpp"
 
 namespace qv::config {
 namespace {
 
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 TEST(ClientTransportSettings, AreThePluginsSettings) {
@@ -86,7 +85,7 @@ class ClientOnTheWire : public ::testing::Test {
       ++elsewhere_calls_;
       res.set_content(R"({"token":"stolen"})", "application/json");
     });
-    elsewhere_port_ = Start(elsewhere_, elsewhere_thread_);
+    elsewhere_running_.Start(elsewhere_);
 
     gateway_.Post("/v2/auth", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> l(mu_);
@@ -101,23 +100,15 @@ class ClientOnTheWire : public ::testing::Test {
     });
     gateway_.Post("/moved/auth", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/v2/auth", 307); });
     gateway_.Post("/away/auth", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("http://127.0.0.1:" + std::to_string(elsewhere_port_) + "/v2/auth", 307);
+      res.set_redirect(elsewhere_running_.Origin() + "/v2/auth", 307);
     });
-    gateway_port_ = Start(gateway_, gateway_thread_);
+    gateway_running_.Start(gateway_);
   }
   void TearDown() override {
-    gateway_.stop();
-    elsewhere_.stop();
-    gateway_thread_.join();
-    elsewhere_thread_.join();
+    gateway_running_.Stop();
+    elsewhere_running_.Stop();
   }
-  static int Start(httplib::Server& s, std::thread& t) {
-    int port = s.bind_to_any_port("127.0.0.1");
-    t = std::thread([&s] { s.listen_after_bind(); });
-    while (!s.is_running()) std::this_thread::sleep_for(milliseconds(1));
-    return port;
-  }
-  std::string Gateway(const std::string& path) { return "http://127.0.0.1:" + std::to_string(gateway_port_) + path; }
+  std::string Gateway(const std::string& path) { return gateway_running_.Origin() + path; }
 
   QV_RET_Record(AuthOutput) CallAuth(const std::string& gateway_url) {
     Config c;
@@ -131,8 +122,7 @@ class ClientOnTheWire : public ::testing::Test {
   }
 
   httplib::Server gateway_, elsewhere_;
-  std::thread gateway_thread_, elsewhere_thread_;
-  int gateway_port_ = 0, elsewhere_port_ = 0;
+  quorvane::testing::ServerThread gateway_running_, elsewhere_running_;
   std::mutex mu_;
   int auth_calls_ = 0;
   std::atomic<int> elsewhere_calls_{0};

@@ -28,12 +28,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "qv/base64.hpp"
 #include "qv/standin/gateway.hpp"
 #include "qv/standin/host.hpp"
 #include "qv/standin/pki_secrets.hpp"
 #include "qv/standin/x509.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
+#include "tests/support/server_thread.hpp"
 
 namespace e2e {
 
@@ -100,16 +102,10 @@ class CloudMetadata {
                   res.set_content(GcpToken(), "text/plain");
                 });
     server_.set_keep_alive_max_count(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(milliseconds(1));
+    running_.Start(server_);
   }
-  ~CloudMetadata() {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::string Base() const { return "http://" + HostPort(); }
+  std::string HostPort() const { return running_.HostPort(); }
+  std::string Base() const { return running_.Origin(); }
 
   void SetAzureToken(const std::string& t) {
     std::lock_guard<std::mutex> l(mu_);
@@ -128,8 +124,8 @@ class CloudMetadata {
     const auto exp = std::chrono::duration_cast<std::chrono::seconds>(
                          (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
                          .count();
-    return B64Url(R"({"alg":"RS256","typ":"JWT"})") + "." +
-           B64Url(nlohmann::json{{"aud", "quorvane"}, {"exp", exp}, {"iss", "https://accounts.google.com"}}.dump()) +
+    return qv::EncodeBase64URL(R"({"alg":"RS256","typ":"JWT"})") + "." +
+           qv::EncodeBase64URL(nlohmann::json{{"aud", "quorvane"}, {"exp", exp}, {"iss", "https://accounts.google.com"}}.dump()) +
            ".c2lnbmF0dXJl";
   }
 
@@ -137,20 +133,12 @@ class CloudMetadata {
   std::atomic<int> gcp_requests{0};
 
  private:
-  static std::string B64Url(const std::string& s) {
-    std::string b = x509::EncodeBase64(s);
-    for (char& c : b) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    while (!b.empty() && b.back() == '=') b.pop_back();
-    return b;
-  }
-
   httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   mutable std::mutex mu_;
   std::string azure_token_;
   bool gcp_enabled_ = false;
   std::string gcp_audience_;
+  quorvane::testing::ServerThread running_;  // last: stopped before the state its handlers use
 };
 
 // A stand-in gateway at /v2 that knows the test's access key and serves issuer ca1 and the

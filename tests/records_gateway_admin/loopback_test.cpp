@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/loopback_client.hpp"
+#include "tests/support/raw_http_server.hpp"
 
 #include "quorvane/operations/catalogue.hpp"
 #include "quorvane/operations/gateway_admin.hpp"

@@ -1,12 +1,6 @@
 #pragma once
 // Loopback stand-ins for cloud endpoints, and a guard that sets environment variables for
 // one test and puts them back afterwards.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,13 +8,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <httplib.h>
 
 #include "qv/base64.hpp"
 #include "tests/support/closed_port.hpp"
+#include "tests/support/loopback_socket.hpp"
+#include "tests/support/server_thread.hpp"
 
 namespace cloudtest {
 
@@ -54,21 +49,12 @@ class StandIn {
 
   httplib::Server& server() { return server_; }
 
-  void Start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  void Stop() {
-    if (thread_.joinable()) {
-      server_.stop();
-      thread_.join();
-    }
-  }
+  void Start() { running_.Start(server_); }
+  void Stop() { running_.Stop(); }
 
-  int port() const { return port_; }
-  std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::string Base() const { return "http://" + HostPort(); }
+  int port() const { return running_.port(); }
+  std::string HostPort() const { return running_.HostPort(); }
+  std::string Base() const { return running_.Origin(); }
 
   std::vector<Seen> Requests() {
     std::lock_guard<std::mutex> lock(mu_);
@@ -81,33 +67,23 @@ class StandIn {
 
  private:
   httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   std::mutex mu_;
   std::vector<Seen> seen_;
+  quorvane::testing::ServerThread running_;
 };
 
 // A loopback port that accepts connections (the kernel completes them from the backlog)
 // and never answers.
 class SilentPort {
  public:
-  SilentPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 16);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~SilentPort() { ::close(fd_); }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  SilentPort() : socket_(quorvane::testing::BindLoopback(16)) {}
+  ~SilentPort() { ::close(socket_.fd); }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(socket_.port); }
 
  private:
-  int fd_ = -1;
-  int port_ = 0;
+  quorvane::testing::LoopbackSocket socket_;
 };
 
 // A loopback port on which nothing listens (connections are refused).

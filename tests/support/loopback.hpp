@@ -13,9 +13,8 @@
 #include <vector>
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include "tests/support/server_thread.hpp"
 
 namespace quorvane::testing {
 
@@ -72,25 +71,19 @@ class Loopback {
     server_->Post(".*", dispatch);
     server_->Put(".*", dispatch);
     server_->Delete(".*", dispatch);
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() before the accept loop runs would be lost, and the thread would never end.
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    running_.Start(*server_);
   }
 
   ~Loopback() {
     Release();
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
+    running_.Stop();
   }
 
   Loopback(const Loopback&) = delete;
   Loopback& operator=(const Loopback&) = delete;
 
-  int port() const { return port_; }
-  std::string Origin(const std::string& scheme = "http") const {
-    return scheme + "://127.0.0.1:" + std::to_string(port_);
-  }
+  int port() const { return running_.port(); }
+  std::string Origin(const std::string& scheme = "http") const { return running_.Origin(scheme); }
 
   void SetHandler(Handler h) {
     std::lock_guard<std::mutex> lk(mu_);
@@ -130,8 +123,6 @@ class Loopback {
 
  private:
   std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
   std::mutex mu_;
   Handler handler_;
   std::vector<SeenRequest> seen_;
@@ -139,74 +130,7 @@ class Loopback {
   std::mutex hold_mu_;
   std::condition_variable hold_cv_;
   bool released_ = false;
-};
-
-// A server that answers every connection with the same raw bytes and closes it, keeping the
-// raw bytes of each request: for what the HTTP server above cannot show or send (the order of
-// header fields on the wire, an answer without Content-Type).
-class RawServer {
- public:
-  explicit RawServer(std::string answer) : answer_(std::move(answer)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    ::listen(fd_, 8);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~RawServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-  }
-  std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::vector<std::string> Requests() {
-    std::lock_guard<std::mutex> lk(mu_);
-    return requests_;
-  }
-
- private:
-  void Serve() {
-    for (;;) {
-      int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      std::string in;
-      char buf[4096];
-      size_t need = std::string::npos;
-      while (need == std::string::npos || in.size() < need) {
-        ssize_t n = ::recv(c, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        in.append(buf, static_cast<size_t>(n));
-        size_t end = in.find("\r\n\r\n");
-        if (need == std::string::npos && end != std::string::npos) {
-          size_t length = 0;
-          std::string head = in.substr(0, end);
-          for (auto& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-          size_t at = head.find("\r\ncontent-length:");
-          if (at != std::string::npos) length = std::stoul(head.substr(at + 17));
-          need = end + 4 + length;
-        }
-      }
-      {
-        std::lock_guard<std::mutex> lk(mu_);
-        requests_.push_back(in);
-      }
-      ::send(c, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-      ::shutdown(c, SHUT_WR);
-      ::close(c);
-    }
-  }
-
-  std::string answer_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mu_;
-  std::vector<std::string> requests_;
+  ServerThread running_;  // last: stopped before the state its handlers use is destroyed
 };
 
 }  // namespace quorvane::testing

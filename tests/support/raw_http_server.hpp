@@ -1,22 +1,19 @@
 #pragma once
-// A bare HTTP/1.1 server on loopback, written on plain sockets so that a test decides what
-// happens on the wire: answer a request, or read it and close the connection without a word.
-// It counts every request it reads, on every connection.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// Bare HTTP/1.1 servers on loopback, written on plain sockets so that a test decides what
+// happens on the wire and sees every byte that came.
 #include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback_socket.hpp"
+
 namespace quorvane::testing {
 
+// Answers requests on kept-alive connections, or reads one and closes the connection without a
+// word, as the test's policy says. It counts every request it reads, on every connection.
 class RawHttpServer {
  public:
   enum class Action { kAnswer, kCloseWithoutAnswer };
@@ -31,16 +28,9 @@ class RawHttpServer {
 
   explicit RawHttpServer(Policy policy, std::string answer = "{}")
       : policy_(std::move(policy)), answer_(std::move(answer)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0) std::abort();
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    const LoopbackSocket s = BindLoopback(16);
+    fd_ = s.fd;
+    port_ = s.port;
     accept_ = std::thread([this] { AcceptLoop(); });
   }
   ~RawHttpServer() {
@@ -83,39 +73,19 @@ class RawHttpServer {
 
   void Serve(int c, int connection) {
     std::string buf;
-    char chunk[4096];
-    for (;;) {
-      // The head, then a body of Content-Length bytes.
-      size_t end;
-      while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
-        ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
-        if (n <= 0) return Close(c);
-        buf.append(chunk, static_cast<size_t>(n));
-      }
-      std::string head = buf.substr(0, end);
-      size_t length = 0;
-      for (size_t at = 0; (at = head.find('\n', at)) != std::string::npos;) {
-        ++at;
-        if (head.compare(at, 15, "Content-Length:") == 0 || head.compare(at, 15, "content-length:") == 0)
-          length = std::strtoul(head.c_str() + at + 15, nullptr, 10);
-      }
-      while (buf.size() < end + 4 + length) {
-        ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
-        if (n <= 0) return Close(c);
-        buf.append(chunk, static_cast<size_t>(n));
-      }
-      std::string body = buf.substr(end + 4, length);
-      buf.erase(0, end + 4 + length);
+    RawRequest request;
+    while (ReadRequest(c, buf, request)) {
       const int number = ++requests_;
       {
         std::lock_guard<std::mutex> lk(mu_);
-        seen_.push_back({connection, head, body});
+        seen_.push_back({connection, request.head, request.body});
       }
-      if (policy_(number) == Action::kCloseWithoutAnswer) return Close(c);
+      if (policy_(number) == Action::kCloseWithoutAnswer) break;
       std::string out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                         std::to_string(answer_.size()) + "\r\n\r\n" + answer_;
-      if (::send(c, out.data(), out.size(), MSG_NOSIGNAL) < 0) return Close(c);
+      if (::send(c, out.data(), out.size(), MSG_NOSIGNAL) < 0) break;
     }
+    Close(c);
   }
 
   void Close(int c) {
@@ -137,6 +107,58 @@ class RawHttpServer {
   std::vector<int> open_;
   std::vector<std::thread> conns_;
   std::vector<Seen> seen_;
+};
+
+// A server that answers every connection with the same raw bytes and closes it, keeping the
+// raw bytes of each request: for what an HTTP server library cannot show or send (the order of
+// header fields on the wire, an answer without Content-Type).
+class RawServer {
+ public:
+  explicit RawServer(std::string answer) : answer_(std::move(answer)) {
+    const LoopbackSocket s = BindLoopback(8);
+    fd_ = s.fd;
+    port_ = s.port;
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RawServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  RawServer(const RawServer&) = delete;
+  RawServer& operator=(const RawServer&) = delete;
+
+  std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return requests_;
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string in;
+      RawRequest request;
+      // A request cut short is kept as it came.
+      if (ReadRequest(c, in, request)) in = request.head + "\r\n\r\n" + request.body + in;
+      {
+        std::lock_guard<std::mutex> lk(mu_);
+        requests_.push_back(in);
+      }
+      ::send(c, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      ::shutdown(c, SHUT_WR);
+      ::close(c);
+    }
+  }
+
+  std::string answer_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<std::string> requests_;
 };
 
 }  // namespace quorvane::testing

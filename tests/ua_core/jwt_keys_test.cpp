@@ -13,7 +13,7 @@
 #include "common/utils/key_store.hpp"
 #include "common/utils/publish.hpp"
 #include "qv/status.hpp"
-#include "tests/ua_core/fake_pki_gateway.hpp"
+#include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
 
 namespace qv::utils {

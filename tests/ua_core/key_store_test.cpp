@@ -11,7 +11,7 @@
 
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
-#include "tests/ua_core/fake_pki_gateway.hpp"
+#include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
 
 namespace qv::utils {

@@ -10,7 +10,7 @@
 #include "qv/base64.hpp"
 #include "qv/status.hpp"
 #include "server/upstream-authority/mint.hpp"
-#include "tests/ua_core/fake_pki_gateway.hpp"
+#include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
 
 namespace qv::ua {
@@ -202,21 +202,25 @@ TEST_F(MintTest, UnreachableGatewayIsAPlainError) {
 
 TEST(ParseCSR, RejectsWhatIsNotExactlyOneDerRequest) {
   std::string good = fakegw::MakeCSR("x");
+  // What the host is told: for DER that does not read, OpenSSL's reason for the reading that gave up.
+  const std::string malformed = "failed to parse CSR data: x509: malformed certificate request: ";
   struct Case {
     const char* name;
     std::string der;
+    std::string error;
   } cases[] = {
-      {"empty", ""},
-      {"garbage", "not a CSR at all"},
-      {"truncated", good.substr(0, good.size() / 2)},
-      {"trailing byte", good + std::string(1, '\0')},
-      {"a certificate", fakegw::TestCA::Root("r").DER()},
+      {"empty", "", malformed + "no data"},
+      {"garbage", "not a CSR at all", malformed + "nested asn1 error"},
+      {"truncated", good.substr(0, good.size() / 2), malformed + "nested asn1 error"},
+      {"trailing byte", good + std::string(1, '\0'), "failed to parse CSR data: x509: trailing data"},
+      {"a certificate", fakegw::TestCA::Root("r").DER(), malformed + "nested asn1 error"},
   };
   for (const auto& c : cases) {
     auto r = ParseCSR(c.der);
     ASSERT_NE(r.err, nullptr) << c.name;
     EXPECT_EQ(qv::CodeOf(r.err), qv::Code::kInvalidArgument) << c.name;
     EXPECT_EQ(r.err->Error().rfind("failed to parse CSR data: ", 0), 0u) << c.name << ": " << r.err->Error();
+    EXPECT_EQ(r.err->Error(), c.error) << c.name;
   }
   EXPECT_EQ(ParseCSR(good).err, nullptr);
 }

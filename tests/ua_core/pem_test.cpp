@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "server/upstream-authority/pem.hpp"
-#include "tests/ua_core/fake_pki_gateway.hpp"
+#include "tests/support/fake_pki_gateway.hpp"
 
 namespace qv::ua {
 namespace {
@@ -51,6 +51,10 @@ TEST(PEM, CertificateReadersTable) {
     }
     return out;
   };
+  // A block that does not read: OpenSSL's reason for the reading that gave up.
+  auto block = [](int n) {
+    return "unable to parse \"CERTIFICATE\" PEM block " + std::to_string(n) + ": x509: malformed certificate: ";
+  };
   struct Case {
     const char* name;
     std::string text;
@@ -75,11 +79,11 @@ TEST(PEM, CertificateReadersTable) {
        "expected block type \"CERTIFICATE\"; got \"PRIVATE KEY\"",
        "expected block type \"CERTIFICATE\"; got \"PRIVATE KEY\""},
       {"undecodable certificate", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", -1,
-       "unable to parse \"CERTIFICATE\" PEM block 1: ", "unable to parse \"CERTIFICATE\" PEM block 1: "},
+       block(1) + "nested asn1 error", block(1) + "nested asn1 error"},
       {"second block undecodable", a + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", -1,
-       "unable to parse \"CERTIFICATE\" PEM block 2: ", "unable to parse \"CERTIFICATE\" PEM block 2: "},
-      {"empty block", "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n", -1,
-       "unable to parse \"CERTIFICATE\" PEM block 1: ", "unable to parse \"CERTIFICATE\" PEM block 1: "},
+       block(2) + "nested asn1 error", block(2) + "nested asn1 error"},
+      {"empty block", "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n", -1, block(1) + "no data",
+       block(1) + "no data"},
   };
   for (const auto& c : cases) {
     auto all = ParseCertificates(c.text);

@@ -13,7 +13,7 @@
 #include "common/utils/key_store.hpp"
 #include "common/utils/service_access.hpp"
 #include "qv/log.hpp"
-#include "tests/ua_core/fake_pki_gateway.hpp"
+#include "tests/support/fake_pki_gateway.hpp"
 
 namespace qv::uatest {
 

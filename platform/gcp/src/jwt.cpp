@@ -1,39 +1,29 @@
 #include "qv/gcp/jwt.hpp"
 
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
-
-#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "qv/base64.hpp"
+#include "qv/openssl.hpp"
 
 namespace qv::gcp {
 namespace {
 
-std::string OpenSslError() {
-  unsigned long e = ERR_get_error();
-  if (e == 0) return "unknown OpenSSL error";
-  char buf[256];
-  ERR_error_string_n(e, buf, sizeof buf);
-  ERR_clear_error();
-  return buf;
-}
+using MdCtxPtr = openssl::Ptr<EVP_MD_CTX, EVP_MD_CTX_free>;
+
+// OpenSSL's first queued error in full.
+std::string OpenSslError() { return openssl::QueuedError("unknown OpenSSL error"); }
 
 }  // namespace
 
 Result<std::string> SignRS256(const std::string& private_key_pem, std::string_view data) {
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(private_key_pem.data(), int(private_key_pem.size())),
-                                                &BIO_free);
+  openssl::BioPtr bio(BIO_new_mem_buf(private_key_pem.data(), int(private_key_pem.size())));
   if (!bio) return {{}, MakeError("jwt: " + OpenSslError())};
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr),
-                                                          &EVP_PKEY_free);
+  openssl::PkeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
   if (!key) return {{}, MakeError("jwt: reading the private key: " + OpenSslError())};
   if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) return {{}, MakeError("jwt: the private key is not an RSA key")};
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  MdCtxPtr ctx(EVP_MD_CTX_new());
   size_t len = 0;
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1 ||
       EVP_DigestSign(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1)

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qv::openssl {
 
@@ -26,14 +27,35 @@ using X509Ptr = Ptr<X509, X509_free>;
 using BioPtr = Ptr<BIO, BIO_free_all>;
 using BnPtr = Ptr<BIGNUM, BN_free>;
 
-// "what: <OpenSSL's first queued error>", or only "what" when none is queued; the queue is
+// Which of the errors OpenSSL has queued a text is made of, and how much of it it shows.
+enum class Queued { kFirst, kLast };
+enum class ErrorForm {
+  kFull,    // "error:<code>:<library>:<function>:<reason>"
+  kReason,  // the reason alone, as "wrong tag"
+};
+
+// The text of the first or the last queued error, or `none` when no error is queued (or, for
+// the reason alone, when the error has no reason text); the queue is emptied.
+inline std::string QueuedError(std::string_view none, Queued which = Queued::kFirst,
+                               ErrorForm form = ErrorForm::kFull) {
+  const unsigned long e = which == Queued::kFirst ? ERR_peek_error() : ERR_peek_last_error();
+  std::string text;
+  if (e != 0 && form == ErrorForm::kFull) {
+    char buf[256] = {0};
+    ERR_error_string_n(e, buf, sizeof buf);
+    text = buf;
+  } else if (e != 0) {
+    if (const char* reason = ERR_reason_error_string(e)) text = reason;
+  }
+  ERR_clear_error();
+  return text.empty() ? std::string(none) : text;
+}
+
+// "what: <the first queued error in full>", or only "what" when none is queued; the queue is
 // emptied.
 inline std::string ErrorText(const std::string& what) {
-  const unsigned long e = ERR_get_error();
-  char buf[256] = {0};
-  if (e) ERR_error_string_n(e, buf, sizeof buf);
-  ERR_clear_error();
-  return what + (e ? std::string(": ") + buf : std::string());
+  const std::string e = QueuedError("");
+  return e.empty() ? what : what + ": " + e;
 }
 
 // What a memory BIO holds.

@@ -32,6 +32,7 @@
 #include "quorvane/api_client.hpp"
 #include "qv/standin/pki_secrets.hpp"
 #include "qv/standin/x509.hpp"
+#include "tests/support/server_thread.hpp"
 
 namespace qv::fakegw {
 
@@ -74,21 +75,15 @@ class FakeGateway {
     Serve("/get-secret-value", [this](const nlohmann::json& b) { return store_->GetValue(b); });
     Serve("/create-secret", [this](const nlohmann::json& b) { return store_->Create(b); });
     Serve("/update-secret-val", [this](const nlohmann::json& b) { return store_->Update(b); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    running_.Start(server_);
   }
   ~FakeGateway() { Stop(); }
   FakeGateway(const FakeGateway&) = delete;
   FakeGateway& operator=(const FakeGateway&) = delete;
 
-  void Stop() {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-  }
+  void Stop() { running_.Stop(); }
 
-  std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string URL() const { return running_.Origin(); }
   // A REST client whose only server is this gateway.
   std::shared_ptr<quorvane::APIClient> Client() const {
     auto cfg = std::make_shared<quorvane::Configuration>();
@@ -213,8 +208,6 @@ class FakeGateway {
   std::shared_ptr<qv::standin::PKIService> pki_;
   std::shared_ptr<qv::standin::SecretStore> store_;
   httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
 
   mutable std::mutex mu_;
   std::set<std::string> valid_;
@@ -222,6 +215,7 @@ class FakeGateway {
   std::map<std::string, std::vector<Canned>> fail_;
   std::map<std::string, std::chrono::milliseconds> delay_;
   std::vector<Seen> seen_;
+  quorvane::testing::ServerThread running_;
 };
 
 }  // namespace qv::fakegw

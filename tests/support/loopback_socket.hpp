@@ -1,0 +1,77 @@
+#pragma once
+// Plain sockets on loopback for the servers of the tests that decide every byte: a listening
+// socket at a port the kernel picks, and the reading of one HTTP/1.1 request from a connection.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "qv/ascii.hpp"
+
+namespace quorvane::testing {
+
+struct LoopbackSocket {
+  int fd = -1;
+  int port = 0;
+};
+
+// A TCP socket bound to 127.0.0.1 at a free port, listening with this backlog, or only bound
+// when backlog is 0. Throws when the kernel refuses.
+inline LoopbackSocket BindLoopback(int backlog) {
+  LoopbackSocket s;
+  s.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s.fd < 0) throw std::runtime_error("cannot open a socket");
+  int one = 1;
+  ::setsockopt(s.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (backlog > 0 && ::listen(s.fd, backlog) != 0) ||
+      ::getsockname(s.fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::close(s.fd);
+    throw std::runtime_error("cannot bind a loopback port");
+  }
+  s.port = ntohs(a.sin_port);
+  return s;
+}
+
+struct RawRequest {
+  std::string head;  // up to the blank line, which is not included
+  std::string body;  // Content-Length bytes after it
+};
+
+// Reads the next request from connection c: the head, then a body of Content-Length bytes (the
+// field's name in any letter case). `buf` holds what was read past the request, for the next
+// one on the connection. False when the connection ends first; `buf` then holds what came.
+inline bool ReadRequest(int c, std::string& buf, RawRequest& out) {
+  char chunk[4096];
+  auto more = [&] {
+    ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buf.append(chunk, static_cast<size_t>(n));
+    return true;
+  };
+  size_t end;
+  while ((end = buf.find("\r\n\r\n")) == std::string::npos)
+    if (!more()) return false;
+  size_t length = 0;
+  constexpr std::string_view kLength = "content-length:";
+  for (size_t at = 0; (at = buf.find('\n', at)) != std::string::npos && at < end;) {
+    ++at;
+    if (qv::EqualFoldASCII(std::string_view(buf).substr(at, kLength.size()), kLength))
+      length = std::strtoul(buf.c_str() + at + kLength.size(), nullptr, 10);
+  }
+  while (buf.size() < end + 4 + length)
+    if (!more()) return false;
+  out.head = buf.substr(0, end);
+  out.body = buf.substr(end + 4, length);
+  buf.erase(0, end + 4 + length);
+  return true;
+}
+
+}  // namespace quorvane::testing

@@ -1,0 +1,46 @@
+#pragma once
+// An httplib server run on 127.0.0.1 at a free port, in a thread of its own, until Stop() or
+// destruction. Register the routes first: Start() returns once the server accepts connections.
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+namespace quorvane::testing {
+
+class ServerThread {
+ public:
+  ServerThread() = default;
+  explicit ServerThread(httplib::Server& server) { Start(server); }
+  ~ServerThread() { Stop(); }
+  ServerThread(const ServerThread&) = delete;
+  ServerThread& operator=(const ServerThread&) = delete;
+
+  void Start(httplib::Server& server) {
+    server_ = &server;
+    port_ = server.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+    thread_ = std::thread([&server] { server.listen_after_bind(); });
+    // stop() before the accept loop runs would be lost, and the thread would never end.
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Stops the server and waits for its thread; nothing happens when it is not running.
+  void Stop() {
+    if (!thread_.joinable()) return;
+    server_->stop();
+    thread_.join();
+  }
+
+  int port() const { return port_; }
+  std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Origin(const std::string& scheme = "http") const { return scheme + "://" + HostPort(); }
+
+ private:
+  httplib::Server* server_ = nullptr;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+}  // namespace quorvane::testing
