@@ -106,6 +106,15 @@ class Builder : public Shape {
   std::optional<Typed> body_;
 };
 
+// What the setters of a builder with base B take: its Typed, or NoRequest where it has no body.
+// Only the builder of a wrong table line (given the stand-in shape of ShapeOf) has setters and
+// no body; they then leave it as it is, so that the line is reported once.
+struct NoTyped {
+  using Typed = NoRequest;
+};
+template <class B>
+using TypedOf = typename std::conditional_t<B::kHasBody, B, NoTyped>::Typed;
+
 // Builders of the no-body operations hold only the context and the service.
 template <class Self, class Shape>
 class Builder<Self, Shape, Variant::kNoBody> : public Shape {
@@ -215,23 +224,32 @@ OperationEntry EntryOf(const char* name, const char* path,
                                                                                          \
    public:                                                                               \
     using Base::Base;                                                                    \
-    QV_OP_SETTERS_##Var(Name, Req)                                                       \
+    QV_OP_IF_REQUEST(Req, QV_OP_SETTERS)(Name, Req)                                      \
     typename Base::Return Execute() const;                                               \
   };
 
-// Body and the typed setter, named after the request record, where the operation has a body;
-// a no-body operation has neither (its request column, `_`, names no member).
-#define QV_OP_SETTERS_Post(Name, Req)                     \
-  Api##Name##Request Body(typename Base::Typed v) const; \
-  Api##Name##Request Req(typename Base::Typed v) const;
-#define QV_OP_SETTERS_PostOptional QV_OP_SETTERS_Post
-#define QV_OP_SETTERS_DeleteOptional QV_OP_SETTERS_Post
-#define QV_OP_SETTERS_PostList QV_OP_SETTERS_Post
-#define QV_OP_SETTERS_NoBody(Name, Req)
+// Body and the typed setter, named after the request record, where the line names one; a
+// no-body line's request column, `_`, names no member (a program may have a macro `_`).
+#define QV_OP_SETTERS(Name, Req)                                                \
+  Api##Name##Request Body(::quorvane::detail::TypedOf<Base> v) const; \
+  Api##Name##Request Req(::quorvane::detail::TypedOf<Base> v) const;
+
+// QV_OP_IF_REQUEST(Req, M) is M where the request column Req names a record, and a macro that
+// expands to nothing where it is `_`.
+#define QV_OP_IF_REQUEST(Req, M) QV_OP_CAT(QV_OP_IF_REQUEST_, QV_OP_NO_REQUEST(Req))(M)
+#define QV_OP_IF_REQUEST_0(M) M
+#define QV_OP_IF_REQUEST_1(M) QV_OP_NOTHING
+#define QV_OP_NOTHING(...)
+#define QV_OP_NO_REQUEST(Req) QV_OP_SECOND_OF(QV_OP_REQUEST_IS_NONE##Req, 0, ~)
+#define QV_OP_REQUEST_IS_NONE_ ~, 1
+#define QV_OP_SECOND_OF(...) QV_OP_SECOND(__VA_ARGS__)
+#define QV_OP_SECOND(a, b, ...) b
+#define QV_OP_CAT(a, b) QV_OP_CAT_(a, b)
+#define QV_OP_CAT_(a, b) a##b
 
 // The builder's members and V2ApiService's two methods.
 #define QV_OP_DEFINE(Name, path, Req, Resp, Var)                                                      \
-  QV_OP_DEFINE_SETTERS_##Var(Name, Req)                                                               \
+  QV_OP_IF_REQUEST(Req, QV_OP_DEFINE_SETTERS)(Name, Req)                                              \
   template <class D>                                                                                  \
   auto detail::Api##Name##Request<D>::Execute() const -> typename Base::Return {                      \
     return this->ApiService->Name##Execute(*this);                                                    \
@@ -244,33 +262,29 @@ OperationEntry EntryOf(const char* name, const char* path,
     static constexpr detail::OperationSpec op{"V2ApiService." #Name, path, Api##Name##Request::variant}; \
     return detail::Execute(client, op, r);                                                            \
   }
-#define QV_OP_DEFINE_SETTERS_Post(Name, Req)                                                             \
+#define QV_OP_DEFINE_SETTERS(Name, Req)                                                                  \
   template <class D>                                                                                     \
-  auto detail::Api##Name##Request<D>::Body(typename Base::Typed v) const -> Api##Name##Request {         \
-    return this->WithBody(std::move(v));                                                                 \
+  auto detail::Api##Name##Request<D>::Body(detail::TypedOf<Base> v) const -> Api##Name##Request {        \
+    if constexpr (Base::kHasBody) return this->WithBody(std::move(v));                                   \
+    else return *this;                                                                                   \
   }                                                                                                      \
   template <class D>                                                                                     \
-  auto detail::Api##Name##Request<D>::Req(typename Base::Typed v) const -> Api##Name##Request {          \
-    return this->WithTyped(std::move(v));                                                                \
+  auto detail::Api##Name##Request<D>::Req(detail::TypedOf<Base> v) const -> Api##Name##Request {         \
+    if constexpr (Base::kHasBody) return this->WithTyped(std::move(v));                                  \
+    else return *this;                                                                                   \
   }
-#define QV_OP_DEFINE_SETTERS_PostOptional QV_OP_DEFINE_SETTERS_Post
-#define QV_OP_DEFINE_SETTERS_DeleteOptional QV_OP_DEFINE_SETTERS_Post
-#define QV_OP_DEFINE_SETTERS_PostList QV_OP_DEFINE_SETTERS_Post
-#define QV_OP_DEFINE_SETTERS_NoBody(Name, Req)
 
 // The catalogue entry.
 #define QV_OP_ENTRY(Name, path, Req, Resp, Var)                                                     \
   ::quorvane::detail::EntryOf<::quorvane::Api##Name##Request>(                                                \
       #Name, path,                                                                                  \
       [](::quorvane::V2ApiService* s, const qv::Context& c, ::quorvane::detail::CallWith with) {    \
-        return ::quorvane::detail::CallThrough(s->Name(c), with, QV_OP_SET_TYPED_##Var(Req));       \
+        return ::quorvane::detail::CallThrough(s->Name(c), with, QV_OP_SET_TYPED(Req));       \
       }),
 // How the catalogue calls the typed setter (never, for a no-body operation).
-#define QV_OP_SET_TYPED_Post(Req) [](const auto& b, auto v) { return b.Req(std::move(v)); }
-#define QV_OP_SET_TYPED_PostOptional QV_OP_SET_TYPED_Post
-#define QV_OP_SET_TYPED_DeleteOptional QV_OP_SET_TYPED_Post
-#define QV_OP_SET_TYPED_PostList QV_OP_SET_TYPED_Post
-#define QV_OP_SET_TYPED_NoBody(Req) nullptr
+#define QV_OP_SET_TYPED(Req) QV_OP_CAT(QV_OP_SET_TYPED_, QV_OP_NO_REQUEST(Req))(Req)
+#define QV_OP_SET_TYPED_0(Req) [](const auto& b, auto v) { return b.Req(std::move(v)); }
+#define QV_OP_SET_TYPED_1(Req) nullptr
 
 // In an area header, inside namespace quorvane.
 #define QV_DECLARE_OPERATIONS(TABLE) TABLE(QV_OP_BUILDER)
