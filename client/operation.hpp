@@ -247,11 +247,12 @@ OperationEntry EntryOf(const char* name, const char* path,
 #define QV_OP_CAT(a, b) QV_OP_CAT_(a, b)
 #define QV_OP_CAT_(a, b) a##b
 
-// The builder's members and V2ApiService's two methods.
+// The builder's members and V2ApiService's two methods. The members are not inlined into the
+// catalogue's call either, which would compile a second copy of each.
 #define QV_OP_DEFINE(Name, path, Req, Resp, Var)                                                      \
   QV_OP_IF_REQUEST(Req, QV_OP_DEFINE_SETTERS)(Name, Req)                                              \
   template <class D>                                                                                  \
-  auto detail::Api##Name##Request<D>::Execute() const -> typename Base::Return {                      \
+  [[gnu::noinline]] auto detail::Api##Name##Request<D>::Execute() const -> typename Base::Return {                      \
     return this->ApiService->Name##Execute(*this);                                                    \
   }                                                                                                   \
   template class detail::Api##Name##Request<>;                                                        \
@@ -264,12 +265,12 @@ OperationEntry EntryOf(const char* name, const char* path,
   }
 #define QV_OP_DEFINE_SETTERS(Name, Req)                                                                  \
   template <class D>                                                                                     \
-  auto detail::Api##Name##Request<D>::Body(detail::TypedOf<Base> v) const -> Api##Name##Request {        \
+  [[gnu::noinline]] auto detail::Api##Name##Request<D>::Body(detail::TypedOf<Base> v) const -> Api##Name##Request {        \
     if constexpr (Base::kHasBody) return this->WithBody(std::move(v));                                   \
     else return *this;                                                                                   \
   }                                                                                                      \
   template <class D>                                                                                     \
-  auto detail::Api##Name##Request<D>::Req(detail::TypedOf<Base> v) const -> Api##Name##Request {         \
+  [[gnu::noinline]] auto detail::Api##Name##Request<D>::Req(detail::TypedOf<Base> v) const -> Api##Name##Request {         \
     if constexpr (Base::kHasBody) return this->WithTyped(std::move(v));                                  \
     else return *this;                                                                                   \
   }
