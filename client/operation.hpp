@@ -9,7 +9,8 @@
 // columns: operation name, path, request record (the typed setter's name), response kind,
 // variant. Response kinds: Record(R), MapAny, MapText, AnyValue, ListOf(R), ListText, None.
 // Variants: Post (required body), PostOptional (body optional), NoBody (no body at all;
-// request column `_`), DeleteOptional (DELETE, body optional), PostList (a list of request
+// request column `_`, which names nothing: such a builder has neither Body nor a typed
+// setter), DeleteOptional (DELETE, body optional), PostList (a list of request
 // records sent as one JSON array).
 //
 // Every column is a C++ name: the variant one of detail::variant, the response kind one of
@@ -19,9 +20,10 @@
 // methods with QV_OP_METHODS; everything below is built from that Op by ordinary templates.
 //
 // The area header (client/operations/<area>.hpp) expands the table with QV_DECLARE_OPERATIONS:
-// one builder class per operation, derived from detail::Builder. The area source
-// (client/operations/<area>.cpp) expands it with QV_DEFINE_OPERATIONS: V2ApiService's two
-// methods of each operation and the area's part of the catalogue. A call runs
+// one builder per operation, derived from detail::Builder, whose members are only declared.
+// The area source (client/operations/<area>.cpp) expands it with QV_DEFINE_OPERATIONS: the
+// builders' members, V2ApiService's two methods of each operation and the area's part of the
+// catalogue. A call runs
 //   Api<Operation>Request::Execute -> V2ApiService::<Operation>Execute -> detail::Execute
 //   -> detail::ExecuteOperation (client/execute.cpp).
 #include <cstdint>
@@ -68,7 +70,8 @@ BodyRef BodyOf(const std::optional<T>& b) {
 }
 
 // The request builder every operation's builder derives from: the context, the service, the
-// typed field and the body. Each setter returns a new builder.
+// typed field and the body. Each setter returns a new builder; the setters of an operation are
+// defined with its methods (QV_DEFINE_OPERATIONS), in the area's unit.
 template <class Self, class Shape = ShapeOf<Self>, Variant = Shape::variant>
 class Builder : public Shape {
  public:
@@ -78,17 +81,17 @@ class Builder : public Shape {
                                    typename Shape::Request>;
 
   Builder(qv::Context ctx, V2ApiService* service) : ctx_(std::move(ctx)), ApiService(service) {}
-  Self Body(Typed body) const {
-    Self s = static_cast<const Self&>(*this);
-    s.body_ = std::move(body);
-    return s;
-  }
   const qv::Context& ctx() const { return ctx_; }
   const std::optional<Typed>& body() const { return body_; }
   const std::optional<Typed>& typed() const { return typed_; }
 
  protected:
-  Self WithTyped(Typed v) const {
+  Self WithBody(Typed&& v) const {
+    Self s = static_cast<const Self&>(*this);
+    s.body_ = std::move(v);
+    return s;
+  }
+  Self WithTyped(Typed&& v) const {
     Self s = static_cast<const Self&>(*this);
     s.typed_ = std::move(v);
     return s;
@@ -102,6 +105,15 @@ class Builder : public Shape {
   std::optional<Typed> typed_;
   std::optional<Typed> body_;
 };
+
+// What the setters of a builder with base B take: its Typed, or NoRequest where it has no body.
+// Only the builder of a wrong table line (given the stand-in shape of ShapeOf) has setters and
+// no body; they then leave it as it is, so that the line is reported once.
+struct NoTyped {
+  using Typed = NoRequest;
+};
+template <class B>
+using TypedOf = typename std::conditional_t<B::kHasBody, B, NoTyped>::Typed;
 
 // Builders of the no-body operations hold only the context and the service.
 template <class Self, class Shape>
@@ -200,20 +212,50 @@ OperationEntry EntryOf(const char* name, const char* path,
 
 // ---- the expansions of a table line ----
 
-// The builder class. Its typed setter, named after the request record, can be called where the
-// operation has a body (a no-body line's `_` declares one that cannot).
-#define QV_OP_BUILDER(Name, path, Req, Resp, Var)                                               \
-  class Api##Name##Request : public ::quorvane::detail::Builder<Api##Name##Request> {           \
-   public:                                                                                      \
-    using Builder::Builder;                                                                     \
-    template <class B = Builder>                                                                \
-      requires B::kHasBody                                                                      \
-    Api##Name##Request Req(typename B::Typed v) const { return B::WithTyped(std::move(v)); }    \
-    Return Execute() const { return ApiService->Name##Execute(*this); }                         \
+// The builder. It is a class template (of one defaulted parameter, so that Api<Operation>Request
+// names the one specialisation, detail::Api<Operation>Request<>): a unit that includes an area
+// pays for the classes and their request records' optionals only of the builders it uses. Its
+// members are declared here and defined in the area's unit, which instantiates the builder
+// whole; a unit that calls them compiles only the call.
+#define QV_OP_BUILDER(Name, path, Req, Resp, Var)                                        \
+  template <class D>                                                                     \
+  class detail::Api##Name##Request : public ::quorvane::detail::Builder<Api##Name##Request<D>> { \
+    using Base = ::quorvane::detail::Builder<Api##Name##Request>;                        \
+                                                                                         \
+   public:                                                                               \
+    using Base::Base;                                                                    \
+    QV_OP_IF_REQUEST(Req, QV_OP_SETTERS)(Name, Req)                                      \
+    typename Base::Return Execute() const;                                               \
   };
 
-// V2ApiService's two methods.
+// Body and the typed setter, named after the request record, where the line names one; a
+// no-body line's request column, `_`, names no member (a program may have a macro `_`).
+#define QV_OP_SETTERS(Name, Req)                                                \
+  Api##Name##Request Body(::quorvane::detail::TypedOf<Base> v) const; \
+  Api##Name##Request Req(::quorvane::detail::TypedOf<Base> v) const;
+
+// QV_OP_IF_REQUEST(Req, M) is M where the request column Req names a record, and a macro that
+// expands to nothing where it is `_`.
+#define QV_OP_IF_REQUEST(Req, M) QV_OP_CAT(QV_OP_IF_REQUEST_, QV_OP_NO_REQUEST(Req))(M)
+#define QV_OP_IF_REQUEST_0(M) M
+#define QV_OP_IF_REQUEST_1(M) QV_OP_NOTHING
+#define QV_OP_NOTHING(...)
+#define QV_OP_NO_REQUEST(Req) QV_OP_SECOND_OF(QV_OP_REQUEST_IS_NONE##Req, 0, ~)
+#define QV_OP_REQUEST_IS_NONE_ ~, 1
+#define QV_OP_SECOND_OF(...) QV_OP_SECOND(__VA_ARGS__)
+#define QV_OP_SECOND(a, b, ...) b
+#define QV_OP_CAT(a, b) QV_OP_CAT_(a, b)
+#define QV_OP_CAT_(a, b) a##b
+
+// The builder's members and V2ApiService's two methods. The members are not inlined into the
+// catalogue's call either, which would compile a second copy of each.
 #define QV_OP_DEFINE(Name, path, Req, Resp, Var)                                                      \
+  QV_OP_IF_REQUEST(Req, QV_OP_DEFINE_SETTERS)(Name, Req)                                              \
+  template <class D>                                                                                  \
+  [[gnu::noinline]] auto detail::Api##Name##Request<D>::Execute() const -> typename Base::Return {                      \
+    return this->ApiService->Name##Execute(*this);                                                    \
+  }                                                                                                   \
+  template class detail::Api##Name##Request<>;                                                        \
   Api##Name##Request V2ApiService::Name(qv::Context ctx) {                                            \
     return Api##Name##Request(std::move(ctx), this);                                                  \
   }                                                                                                   \
@@ -221,15 +263,29 @@ OperationEntry EntryOf(const char* name, const char* path,
     static constexpr detail::OperationSpec op{"V2ApiService." #Name, path, Api##Name##Request::variant}; \
     return detail::Execute(client, op, r);                                                            \
   }
+#define QV_OP_DEFINE_SETTERS(Name, Req)                                                                  \
+  template <class D>                                                                                     \
+  [[gnu::noinline]] auto detail::Api##Name##Request<D>::Body(detail::TypedOf<Base> v) const -> Api##Name##Request {        \
+    if constexpr (Base::kHasBody) return this->WithBody(std::move(v));                                   \
+    else return *this;                                                                                   \
+  }                                                                                                      \
+  template <class D>                                                                                     \
+  [[gnu::noinline]] auto detail::Api##Name##Request<D>::Req(detail::TypedOf<Base> v) const -> Api##Name##Request {         \
+    if constexpr (Base::kHasBody) return this->WithTyped(std::move(v));                                  \
+    else return *this;                                                                                   \
+  }
 
 // The catalogue entry.
 #define QV_OP_ENTRY(Name, path, Req, Resp, Var)                                                     \
-  ::quorvane::detail::EntryOf<Api##Name##Request>(                                                  \
+  ::quorvane::detail::EntryOf<::quorvane::Api##Name##Request>(                                                \
       #Name, path,                                                                                  \
       [](::quorvane::V2ApiService* s, const qv::Context& c, ::quorvane::detail::CallWith with) {    \
-        return ::quorvane::detail::CallThrough(                                                     \
-            s->Name(c), with, [](const auto& b, auto v) { return b.Req(std::move(v)); });           \
+        return ::quorvane::detail::CallThrough(s->Name(c), with, QV_OP_SET_TYPED(Req));       \
       }),
+// How the catalogue calls the typed setter (never, for a no-body operation).
+#define QV_OP_SET_TYPED(Req) QV_OP_CAT(QV_OP_SET_TYPED_, QV_OP_NO_REQUEST(Req))(Req)
+#define QV_OP_SET_TYPED_0(Req) [](const auto& b, auto v) { return b.Req(std::move(v)); }
+#define QV_OP_SET_TYPED_1(Req) nullptr
 
 // In an area header, inside namespace quorvane.
 #define QV_DECLARE_OPERATIONS(TABLE) TABLE(QV_OP_BUILDER)

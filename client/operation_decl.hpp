@@ -125,7 +125,11 @@ using ShapeOf =
 // builder's declaration with the line as types, then, inside V2ApiService, the operation's two
 // methods.
 #define QV_OP_FWD(Name, path, Req, Resp, Var)                                                              \
+  namespace detail {                                                                                       \
+  template <class = void>                                                                                  \
   class Api##Name##Request;                                                                                \
+  }                                                                                                        \
+  using Api##Name##Request = detail::Api##Name##Request<>;                                                 \
   template <>                                                                                              \
   struct detail::Line<Api##Name##Request>                                                                  \
       : detail::Op<detail::variant::Var, detail::kind::Resp, detail::request::Req> {};
