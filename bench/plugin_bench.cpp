@@ -112,8 +112,8 @@ struct Configured {
   World w;
   std::unique_ptr<qv::standin::PluginHost> host;
   bool ok = false;
-  Configured() {
-    auto started = qv::standin::PluginHost::Start(Options());
+  explicit Configured(const qv::standin::StartOptions& options = Options()) {
+    auto started = qv::standin::PluginHost::Start(options);
     if (started.err) return;
     host = std::move(started.value);
     ok = !host->Init().err && host->Configure(w.HCL(), "example.org").ok();
@@ -229,10 +229,12 @@ void BM_PublishRoundTrip(benchmark::State& state) {
 }
 
 // Many publishes of one server, one new key each: the plugin's resident memory and the time
-// per publish as the publishes add up. After the first rounds, neither should grow.
-void BM_PublishSoak(benchmark::State& state) {
+// per publish as the publishes add up. Publishing keeps every key (only the pruning cycle, six
+// hours apart, drops some), so here the document grows by one key a publish, and with it what
+// a publish reads, writes and answers.
+void PublishSoak(benchmark::State& state, const qv::standin::StartOptions& options) {
   const int rounds = static_cast<int>(state.range(0));
-  Configured c;
+  Configured c(options);
   if (!c.ok) {
     state.SkipWithError("configure failed");
     return;
@@ -278,12 +280,30 @@ void BM_PublishSoak(benchmark::State& state) {
   }
 }
 
+void BM_PublishSoak(benchmark::State& state) { PublishSoak(state, Options()); }
+
+#ifdef QV_PLUGIN_TESTHOOKS
+// The same soak with the document bounded: the test build of the plugin prunes every 100 ms,
+// so the document holds about the maximum count of keys, and what still grows with the
+// publishes does not come from the document.
+void BM_PublishSoakPruned(benchmark::State& state) {
+  qv::standin::StartOptions o = Options();
+  const char* p = std::getenv("QV_PLUGIN_TESTHOOKS");
+  o.plugin_path = p ? p : QV_PLUGIN_TESTHOOKS;
+  o.env["QV_TEST_PRUNE_PERIOD_MS"] = "100";
+  PublishSoak(state, o);
+}
+#endif
+
 BENCHMARK(BM_ExecToHandshake)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ResidentAfterConfigure)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MintRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_MintDirectToGateway)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_PublishRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
 BENCHMARK(BM_PublishSoak)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1);
+#ifdef QV_PLUGIN_TESTHOOKS
+BENCHMARK(BM_PublishSoakPruned)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1);
+#endif
 
 }  // namespace
 
