@@ -122,6 +122,33 @@ TEST(Transport, PostIsNeverSentAgainAfterTheConnectionClosesUnanswered) {
   }
 }
 
+// A server that closes its kept-alive connections after 300 ms idle, here at the worst moment:
+// as the next request arrives (read, never answered). A client that keeps connections idle for
+// at most 150 ms sends a request after a longer pause on a fresh connection, and it is answered;
+// after a shorter pause it uses the kept connection. Without the bound, the POST after the long
+// pause fails (it is not sent again: the server may have acted on it).
+TEST(Transport, ConnectionIdlePastTheBoundIsNotUsedAgain) {
+  using Action = testing::RawHttpServer::Action;
+  testing::RawHttpServer server([](const testing::RawHttpServer::Arrival& a) {
+    return a.idle >= Ms(300) ? Action::kCloseWithoutAnswer : Action::kAnswer;
+  });
+  TransportSettings ts;
+  ts.idle_conn_timeout = Ms(150);
+  auto client = NewCurlClient(ts);
+  const std::string url = server.URL() + "/describe-item";
+  ASSERT_EQ(client->Do(Post(url)).err, nullptr);
+  std::this_thread::sleep_for(Ms(20));
+  auto reused = client->Do(Post(url));
+  ASSERT_EQ(reused.err, nullptr) << qv::ErrorText(reused.err);
+  EXPECT_EQ(server.Connections(), 1);
+  std::this_thread::sleep_for(Ms(400));
+  auto after_pause = client->Do(Post(url));
+  ASSERT_EQ(after_pause.err, nullptr) << qv::ErrorText(after_pause.err);
+  EXPECT_EQ(after_pause.response->status_code, 200);
+  EXPECT_EQ(server.Requests(), 3);
+  EXPECT_EQ(server.Connections(), 2);
+}
+
 // The largest body accepted: a larger answer is an error, announced or not, and the
 // connection it came on is not used again.
 TEST(Transport, ResponseBodyLimit) {

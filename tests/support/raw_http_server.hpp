@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -28,8 +29,19 @@ class RawHttpServer {
   // Called for each request read (numbered from 1 across connections); kAnswer sends
   // `answer` (a JSON body) with status 200 on a kept-alive connection.
   using Policy = std::function<Action(int request)>;
+  // A request as it arrived, for a policy that looks at its connection too.
+  struct Arrival {
+    int request;                     // from 1, across connections
+    int connection;                  // 1 for the first connection accepted
+    int on_connection;               // from 1, on its connection
+    std::chrono::milliseconds idle;  // since the answer before it on its connection (0 for the first)
+  };
+  using ArrivalPolicy = std::function<Action(const Arrival&)>;
 
   explicit RawHttpServer(Policy policy, std::string answer = "{}")
+      : RawHttpServer(ArrivalPolicy([policy = std::move(policy)](const Arrival& a) { return policy(a.request); }),
+                      std::move(answer)) {}
+  explicit RawHttpServer(ArrivalPolicy policy, std::string answer = "{}")
       : policy_(std::move(policy)), answer_(std::move(answer)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
@@ -84,6 +96,8 @@ class RawHttpServer {
   void Serve(int c, int connection) {
     std::string buf;
     char chunk[4096];
+    int on_connection = 0;
+    auto answered = std::chrono::steady_clock::now();
     for (;;) {
       // The head, then a body of Content-Length bytes.
       size_t end;
@@ -111,10 +125,15 @@ class RawHttpServer {
         std::lock_guard<std::mutex> lk(mu_);
         seen_.push_back({connection, head, body});
       }
-      if (policy_(number) == Action::kCloseWithoutAnswer) return Close(c);
+      ++on_connection;
+      const auto idle = on_connection == 1 ? std::chrono::milliseconds(0)
+                                           : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - answered);
+      if (policy_(Arrival{number, connection, on_connection, idle}) == Action::kCloseWithoutAnswer) return Close(c);
       std::string out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                         std::to_string(answer_.size()) + "\r\n\r\n" + answer_;
       if (::send(c, out.data(), out.size(), MSG_NOSIGNAL) < 0) return Close(c);
+      answered = std::chrono::steady_clock::now();
     }
   }
 
@@ -125,7 +144,7 @@ class RawHttpServer {
     ::close(c);
   }
 
-  Policy policy_;
+  ArrivalPolicy policy_;
   std::string answer_;
   int fd_ = -1;
   int port_ = 0;

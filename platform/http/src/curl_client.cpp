@@ -87,6 +87,7 @@ struct Conn {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
   bool configured = false;  // the options every transfer of this client shares are set
+  Clock::time_point idle_since{};  // when it was last put back into the pool
   char errbuf[CURL_ERROR_SIZE] = {0};
   ~Conn() {
     if (multi) curl_multi_cleanup(multi);
@@ -236,6 +237,12 @@ class CurlClient : public HttpClient {
     std::unique_lock<std::mutex> lk(mu_);
     for (;;) {
       HostPool& p = pools_[key];
+      // The most recently used comes back first, so when it has been idle too long, all have.
+      if (!p.idle.empty() && s_.idle_conn_timeout.count() > 0 &&
+          Clock::now() - p.idle.back()->idle_since >= s_.idle_conn_timeout) {
+        p.open -= static_cast<int>(p.idle.size());
+        p.idle.clear();
+      }
       if (!p.idle.empty()) {
         auto c = std::move(p.idle.back());
         p.idle.pop_back();
@@ -260,6 +267,7 @@ class CurlClient : public HttpClient {
     std::lock_guard<std::mutex> lk(mu_);
     HostPool& p = pools_[key];
     if (reusable && static_cast<int>(p.idle.size()) < std::max(0, s_.max_idle_conns_per_host)) {
+      c->idle_since = Clock::now();
       p.idle.push_back(std::move(c));
     } else {
       --p.open;
