@@ -4,11 +4,13 @@
 // of many publishes, with the plugin's memory and time per publish as they add up.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -38,6 +40,18 @@ qv::standin::StartOptions Options() {
   o.plugin_path = PluginPath();
   o.env["AWS_EC2_METADATA_DISABLED"] = "true";
   return o;
+}
+
+// The CPU time the process has used (user and system), in microseconds.
+double CpuMicros(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string f;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i)
+    if (i == 14 || i == 15) ticks += std::stod(f);
+  return ticks * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long RssKiB(pid_t pid) {
@@ -241,8 +255,12 @@ void PublishSoak(benchmark::State& state, const qv::standin::StartOptions& optio
   }
   std::map<int, long> rss;           // KiB after that many rounds
   std::map<int, double> us_per_100;  // mean time of the hundred rounds up to that one
+  std::map<int, double> gw_us_per_100;  // of it, the time the gateway's handlers took
+  std::map<int, double> cpu_us_per_100;  // the plugin's CPU time
   for (auto _ : state) {
     double window_us = 0;
+    int64_t window_gw_ns = c.w.handler_ns;
+    double window_cpu_us = CpuMicros(c.host->pid());
     for (int i = 1; i <= rounds; ++i) {
       auto key = x509::NewKey();
       unsigned char* der = nullptr;
@@ -262,15 +280,22 @@ void PublishSoak(benchmark::State& state, const qv::standin::StartOptions& optio
       if (i % 100 == 0) {
         rss[i] = RssKiB(c.host->pid());
         us_per_100[i] = window_us / 100;
+        gw_us_per_100[i] = static_cast<double>(c.w.handler_ns - window_gw_ns) / 1000.0 / 100;
         window_us = 0;
+        window_gw_ns = c.w.handler_ns;
+        const double cpu = CpuMicros(c.host->pid());
+        cpu_us_per_100[i] = (cpu - window_cpu_us) / 100;
+        window_cpu_us = cpu;
       }
     }
   }
   std::string line;
   for (const auto& [i, kib] : rss)
     line += " " + std::to_string(i) + ":" + std::to_string(kib / 1024) + "." + std::to_string(kib % 1024 * 10 / 1024) +
-            "MiB/" + std::to_string(static_cast<long>(us_per_100[i])) + "us";
-  std::fprintf(stderr, "publish soak (round:rss/time per publish):%s\n", line.c_str());
+            "MiB/" + std::to_string(static_cast<long>(us_per_100[i])) + "us(gateway " +
+            std::to_string(static_cast<long>(gw_us_per_100[i])) + "us, plugin cpu " +
+            std::to_string(static_cast<long>(cpu_us_per_100[i])) + "us)";
+  std::fprintf(stderr, "publish soak (round:rss/time per publish (the gateway's handlers, the plugin's CPU)):%s\n", line.c_str());
   if (rss.count(200) && rss.count(rounds)) {
     state.counters["rss_200_MiB"] = static_cast<double>(rss[200]) / 1024.0;
     state.counters["rss_last_MiB"] = static_cast<double>(rss[rounds]) / 1024.0;
