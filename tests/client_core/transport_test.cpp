@@ -113,6 +113,7 @@ TEST(Transport, PostIsNeverSentAgainAfterTheConnectionClosesUnanswered) {
     ASSERT_NE(second.err, nullptr);
     EXPECT_EQ(second.response, nullptr);
     EXPECT_NE(second.err->Error().find("not sent again"), std::string::npos) << second.err->Error();
+    EXPECT_TRUE(qv::ErrorIs(second.err, qv::http::ErrClosedWithoutAnswer()));
     EXPECT_EQ(server.Requests(), 2);
     // The next request goes out once, on a new connection, and is answered.
     auto third = client->Do(Post(server.URL() + "/get-pki-certificate", body));
@@ -120,6 +121,22 @@ TEST(Transport, PostIsNeverSentAgainAfterTheConnectionClosesUnanswered) {
     EXPECT_EQ(server.Requests(), 3);
     for (const auto& seen : server.SeenRequests()) EXPECT_EQ(seen.body, body);
   }
+}
+
+// The same close on a fresh connection: curl's own error, and the cause that tells a caller the
+// server may have read the request but answered nothing. A server that is not there is not that.
+TEST(Transport, ClosedWithoutAnswerOnAFreshConnection) {
+  testing::RawHttpServer server([](int) { return testing::RawHttpServer::Action::kCloseWithoutAnswer; });
+  auto client = NewCurlClient({});
+  auto out = client->Do(Post(server.URL() + "/get-secret-value"));
+  ASSERT_NE(out.err, nullptr);
+  EXPECT_EQ(out.response, nullptr);
+  EXPECT_EQ(out.err->Error(), "Post \"" + server.URL() + "/get-secret-value\": Empty reply from server");
+  EXPECT_TRUE(qv::ErrorIs(out.err, qv::http::ErrClosedWithoutAnswer()));
+  EXPECT_EQ(server.Requests(), 1);
+  auto refused = client->Do(Post(testing::ClosedPortBase() + "/get-secret-value"));
+  ASSERT_NE(refused.err, nullptr);
+  EXPECT_FALSE(qv::ErrorIs(refused.err, qv::http::ErrClosedWithoutAnswer())) << refused.err->Error();
 }
 
 // A server that closes its kept-alive connections after 300 ms idle, here at the worst moment:

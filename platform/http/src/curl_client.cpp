@@ -433,12 +433,17 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, nullptr);
     if (result != CURLE_OK) {
       std::string what = errbuf[0] ? errbuf : curl_easy_strerror(result);
-      if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED)
+      Err cause;
+      if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED) {
         what = "response body larger than " + std::to_string(ex.max_body) + " bytes";
-      else if (ex.refused_resend)
+      } else if (ex.refused_resend) {
         what = "the connection closed after the request was sent, without an answer; the request was not sent again";
+        cause = ErrClosedWithoutAnswer();
+      } else if (result == CURLE_GOT_NOTHING) {
+        cause = ErrClosedWithoutAnswer();
+      }
       Release(key, std::move(conn), false);
-      return {nullptr, RequestError(req, req.url, what)};
+      return {nullptr, RequestError(req, req.url, what, cause)};
     }
     Release(key, std::move(conn), true);
     Response& r = *ex.resp;
@@ -471,6 +476,11 @@ std::size_t MaxResponseBody(const Context& ctx) {
   const std::any* v = ctx.Value(MaxResponseBodyKey{});
   const std::size_t* bytes = v ? std::any_cast<std::size_t>(v) : nullptr;
   return bytes ? *bytes : 0;
+}
+
+const Err& ErrClosedWithoutAnswer() {
+  static const Err e = MakeError("the connection closed without an answer");
+  return e;
 }
 
 HttpClientPtr NewCurlClient(const TransportSettings& settings) { return std::make_shared<CurlClient>(settings); }

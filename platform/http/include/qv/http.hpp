@@ -114,6 +114,11 @@ Context WithMaxResponseBody(const Context& parent, std::size_t bytes);
 // The limit that WithMaxResponseBody set on ctx (the nearest one), or 0 when none was set.
 std::size_t MaxResponseBody(const Context& ctx);
 
+// The cause of an exchange's error when the server closed the connection after the request
+// was sent and before any answer (test with qv::ErrorIs). The server may have acted on the
+// request: only a caller that knows it changes nothing sends it again.
+const Err& ErrClosedWithoutAnswer();
+
 // The libcurl implementation: HTTP/1.1, keep-alive connection reuse per host.
 HttpClientPtr NewCurlClient(const TransportSettings& settings);
 
