@@ -4,11 +4,13 @@
 // of many publishes, with the plugin's memory and time per publish as they add up.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -38,6 +40,18 @@ qv::standin::StartOptions Options() {
   o.plugin_path = PluginPath();
   o.env["AWS_EC2_METADATA_DISABLED"] = "true";
   return o;
+}
+
+// The CPU time the process has used (user and system), in microseconds.
+double CpuMicros(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string f;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i)
+    if (i == 14 || i == 15) ticks += std::stod(f);
+  return ticks * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long RssKiB(pid_t pid) {
@@ -112,8 +126,8 @@ struct Configured {
   World w;
   std::unique_ptr<qv::standin::PluginHost> host;
   bool ok = false;
-  Configured() {
-    auto started = qv::standin::PluginHost::Start(Options());
+  explicit Configured(const qv::standin::StartOptions& options = Options()) {
+    auto started = qv::standin::PluginHost::Start(options);
     if (started.err) return;
     host = std::move(started.value);
     ok = !host->Init().err && host->Configure(w.HCL(), "example.org").ok();
@@ -229,18 +243,24 @@ void BM_PublishRoundTrip(benchmark::State& state) {
 }
 
 // Many publishes of one server, one new key each: the plugin's resident memory and the time
-// per publish as the publishes add up. After the first rounds, neither should grow.
-void BM_PublishSoak(benchmark::State& state) {
+// per publish as the publishes add up. Publishing keeps every key (only the pruning cycle, six
+// hours apart, drops some), so here the document grows by one key a publish, and with it what
+// a publish reads, writes and answers.
+void PublishSoak(benchmark::State& state, const qv::standin::StartOptions& options) {
   const int rounds = static_cast<int>(state.range(0));
-  Configured c;
+  Configured c(options);
   if (!c.ok) {
     state.SkipWithError("configure failed");
     return;
   }
   std::map<int, long> rss;           // KiB after that many rounds
   std::map<int, double> us_per_100;  // mean time of the hundred rounds up to that one
+  std::map<int, double> gw_us_per_100;  // of it, the time the gateway's handlers took
+  std::map<int, double> cpu_us_per_100;  // the plugin's CPU time
   for (auto _ : state) {
     double window_us = 0;
+    int64_t window_gw_ns = c.w.handler_ns;
+    double window_cpu_us = CpuMicros(c.host->pid());
     for (int i = 1; i <= rounds; ++i) {
       auto key = x509::NewKey();
       unsigned char* der = nullptr;
@@ -260,15 +280,22 @@ void BM_PublishSoak(benchmark::State& state) {
       if (i % 100 == 0) {
         rss[i] = RssKiB(c.host->pid());
         us_per_100[i] = window_us / 100;
+        gw_us_per_100[i] = static_cast<double>(c.w.handler_ns - window_gw_ns) / 1000.0 / 100;
         window_us = 0;
+        window_gw_ns = c.w.handler_ns;
+        const double cpu = CpuMicros(c.host->pid());
+        cpu_us_per_100[i] = (cpu - window_cpu_us) / 100;
+        window_cpu_us = cpu;
       }
     }
   }
   std::string line;
   for (const auto& [i, kib] : rss)
     line += " " + std::to_string(i) + ":" + std::to_string(kib / 1024) + "." + std::to_string(kib % 1024 * 10 / 1024) +
-            "MiB/" + std::to_string(static_cast<long>(us_per_100[i])) + "us";
-  std::fprintf(stderr, "publish soak (round:rss/time per publish):%s\n", line.c_str());
+            "MiB/" + std::to_string(static_cast<long>(us_per_100[i])) + "us(gateway " +
+            std::to_string(static_cast<long>(gw_us_per_100[i])) + "us, plugin cpu " +
+            std::to_string(static_cast<long>(cpu_us_per_100[i])) + "us)";
+  std::fprintf(stderr, "publish soak (round:rss/time per publish (the gateway's handlers, the plugin's CPU)):%s\n", line.c_str());
   if (rss.count(200) && rss.count(rounds)) {
     state.counters["rss_200_MiB"] = static_cast<double>(rss[200]) / 1024.0;
     state.counters["rss_last_MiB"] = static_cast<double>(rss[rounds]) / 1024.0;
@@ -278,12 +305,30 @@ void BM_PublishSoak(benchmark::State& state) {
   }
 }
 
+void BM_PublishSoak(benchmark::State& state) { PublishSoak(state, Options()); }
+
+#ifdef QV_PLUGIN_TESTHOOKS
+// The same soak with the document bounded: the test build of the plugin prunes every 100 ms,
+// so the document holds about the maximum count of keys, and what still grows with the
+// publishes does not come from the document.
+void BM_PublishSoakPruned(benchmark::State& state) {
+  qv::standin::StartOptions o = Options();
+  const char* p = std::getenv("QV_PLUGIN_TESTHOOKS");
+  o.plugin_path = p ? p : QV_PLUGIN_TESTHOOKS;
+  o.env["QV_TEST_PRUNE_PERIOD_MS"] = "100";
+  PublishSoak(state, o);
+}
+#endif
+
 BENCHMARK(BM_ExecToHandshake)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ResidentAfterConfigure)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MintRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_MintDirectToGateway)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_PublishRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
 BENCHMARK(BM_PublishSoak)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1);
+#ifdef QV_PLUGIN_TESTHOOKS
+BENCHMARK(BM_PublishSoakPruned)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1);
+#endif
 
 }  // namespace
 

@@ -14,6 +14,7 @@ qv::http::TransportSettings ClientTransportSettings() {
   s.expect_continue_timeout = seconds(30);
   s.max_idle_conns_per_host = 100;
   s.max_conns_per_host = 200;
+  s.idle_conn_timeout = std::chrono::milliseconds(500);
   s.proxy = qv::http::ProxyMode::kNone;
   s.proxy_url.clear();
   s.accept_gzip = true;

@@ -12,9 +12,12 @@
 namespace qv::config {
 
 // 55 s connect and whole-request time-outs, TCP keep-alive every 55 s, 30 s TLS-handshake
-// and expect-continue time-outs, 100 idle and 200 open connections per host, no proxy
-// (whatever the environment says), gzip accepted, HTTP/1.1, server certificates verified
-// against the system roots. Redirects are followed only to the same scheme, host and port:
+// and expect-continue time-outs, 100 idle and 200 open connections per host, a connection
+// idle for 500 ms not used again, no proxy (whatever the environment says), gzip accepted,
+// HTTP/1.1, server certificates verified against the system roots. The plugin's calls come in
+// bursts (a mint, a publish's few calls, the rechecks seconds apart): a connection serves the
+// calls of one burst, and one idle since an earlier burst, which the server may be closing at
+// that moment, is not used. Redirects are followed only to the same scheme, host and port:
 // a redirect to another origin would carry the request body, access key or token, to it.
 qv::http::TransportSettings ClientTransportSettings();
 

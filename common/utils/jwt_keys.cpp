@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include <simdjson.h>
@@ -31,13 +32,25 @@ qv::Err SecretNameRequired() {
 
 std::string TokenOf(const ServiceAccess& service) { return service.token ? service.token() : std::string(); }
 
+// The store's reads, an item's description and a secret's value, change nothing on the service.
+template <class Record>
+constexpr bool kReadsOnly = std::is_same_v<Record, quorvane::DescribeItem> || std::is_same_v<Record, quorvane::GetSecretValue>;
+
 // One exchange of the key store: the record, carrying `token`, sent by `send` (the record's
-// operation on the client). Every request of the store goes through here.
+// operation on the client). Every request of the store goes through here. A read whose
+// connection the server closed before answering (typically a kept-alive one it was closing
+// for being idle as the read went out) is sent once more; a write is not, since the service
+// may have done it.
 template <class Record, class Send>
 Exchange SendOnce(const ServiceAccess& service, Record rec, const std::string& token, const Send& send) {
   auto client = service.client ? service.client() : nullptr;
   if (!client) return {nullptr, NoClient()};
   rec.SetToken(token);
+  if constexpr (kReadsOnly<Record>) {
+    auto out = send(*client->V2Api, rec);
+    if (!out.err || out.response || !qv::ErrorIs(out.err, qv::http::ErrClosedWithoutAnswer()))
+      return {std::move(out.response), std::move(out.err)};
+  }
   auto out = send(*client->V2Api, std::move(rec));
   return {std::move(out.response), std::move(out.err)};
 }

@@ -1,10 +1,12 @@
 // The plugin's process entry: one Plugin, served to the SPIRE server as its UpstreamAuthority
 // plugin and as the Config service, logging through the default logger until the host hands
 // over its own.
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "quorvane/storage.hpp"
 #include "qv/log.hpp"
 #include "qv/pluginsdk/serve.hpp"
 #include "server/upstream-authority/pca.hpp"
@@ -51,7 +53,15 @@ void ApplyTestHooks(qv::ua::PluginOptions& options) {
 namespace ua = spire::plugin::server::upstreamauthority::v1;
 namespace cfg = spire::service::common::config::v1;
 
+// What the codec keeps between answers. The plugin reads few answers, and only one large one:
+// the JWT key document, which grows with every publish until the pruning cycle and is read on
+// whichever gRPC thread serves the publish. The codec keeps its parser sized for the largest
+// answer it read below a quarter of this on each thread, about fifteen times the answer;
+// above it, the parser is given back after the answer.
+constexpr std::size_t kPluginCodecCache = std::size_t{256} << 10;
+
 int main() {
+  quorvane::SetCodecCache(kPluginCodecCache);
   qv::ua::PluginOptions plugin_options;
 #ifdef QV_UA_TEST_HOOKS
   ApplyTestHooks(plugin_options);

@@ -113,6 +113,7 @@ TEST(Transport, PostIsNeverSentAgainAfterTheConnectionClosesUnanswered) {
     ASSERT_NE(second.err, nullptr);
     EXPECT_EQ(second.response, nullptr);
     EXPECT_NE(second.err->Error().find("not sent again"), std::string::npos) << second.err->Error();
+    EXPECT_TRUE(qv::ErrorIs(second.err, qv::http::ErrClosedWithoutAnswer()));
     EXPECT_EQ(server.Requests(), 2);
     // The next request goes out once, on a new connection, and is answered.
     auto third = client->Do(Post(server.URL() + "/get-pki-certificate", body));
@@ -120,6 +121,49 @@ TEST(Transport, PostIsNeverSentAgainAfterTheConnectionClosesUnanswered) {
     EXPECT_EQ(server.Requests(), 3);
     for (const auto& seen : server.SeenRequests()) EXPECT_EQ(seen.body, body);
   }
+}
+
+// The same close on a fresh connection: curl's own error, and the cause that tells a caller the
+// server may have read the request but answered nothing. A server that is not there is not that.
+TEST(Transport, ClosedWithoutAnswerOnAFreshConnection) {
+  testing::RawHttpServer server([](int) { return testing::RawHttpServer::Action::kCloseWithoutAnswer; });
+  auto client = NewCurlClient({});
+  auto out = client->Do(Post(server.URL() + "/get-secret-value"));
+  ASSERT_NE(out.err, nullptr);
+  EXPECT_EQ(out.response, nullptr);
+  EXPECT_EQ(out.err->Error(), "Post \"" + server.URL() + "/get-secret-value\": Empty reply from server");
+  EXPECT_TRUE(qv::ErrorIs(out.err, qv::http::ErrClosedWithoutAnswer()));
+  EXPECT_EQ(server.Requests(), 1);
+  auto refused = client->Do(Post(testing::ClosedPortBase() + "/get-secret-value"));
+  ASSERT_NE(refused.err, nullptr);
+  EXPECT_FALSE(qv::ErrorIs(refused.err, qv::http::ErrClosedWithoutAnswer())) << refused.err->Error();
+}
+
+// A server that closes its kept-alive connections after 300 ms idle, here at the worst moment:
+// as the next request arrives (read, never answered). A client that keeps connections idle for
+// at most 150 ms sends a request after a longer pause on a fresh connection, and it is answered;
+// after a shorter pause it uses the kept connection. Without the bound, the POST after the long
+// pause fails (it is not sent again: the server may have acted on it).
+TEST(Transport, ConnectionIdlePastTheBoundIsNotUsedAgain) {
+  using Action = testing::RawHttpServer::Action;
+  testing::RawHttpServer server([](const testing::RawHttpServer::Arrival& a) {
+    return a.idle >= Ms(300) ? Action::kCloseWithoutAnswer : Action::kAnswer;
+  });
+  TransportSettings ts;
+  ts.idle_conn_timeout = Ms(150);
+  auto client = NewCurlClient(ts);
+  const std::string url = server.URL() + "/describe-item";
+  ASSERT_EQ(client->Do(Post(url)).err, nullptr);
+  std::this_thread::sleep_for(Ms(20));
+  auto reused = client->Do(Post(url));
+  ASSERT_EQ(reused.err, nullptr) << qv::ErrorText(reused.err);
+  EXPECT_EQ(server.Connections(), 1);
+  std::this_thread::sleep_for(Ms(400));
+  auto after_pause = client->Do(Post(url));
+  ASSERT_EQ(after_pause.err, nullptr) << qv::ErrorText(after_pause.err);
+  EXPECT_EQ(after_pause.response->status_code, 200);
+  EXPECT_EQ(server.Requests(), 3);
+  EXPECT_EQ(server.Connections(), 2);
 }
 
 // The largest body accepted: a larger answer is an error, announced or not, and the

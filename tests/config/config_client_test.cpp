@@ -15,6 +15,7 @@
 namespace qv::config {
 namespace {
 
+using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 TEST(ClientTransportSettings, AreThePluginsSettings) {
@@ -26,6 +27,7 @@ TEST(ClientTransportSettings, AreThePluginsSettings) {
   EXPECT_EQ(s.expect_continue_timeout, seconds(30));
   EXPECT_EQ(s.max_idle_conns_per_host, 100);
   EXPECT_EQ(s.max_conns_per_host, 200);
+  EXPECT_EQ(s.idle_conn_timeout, milliseconds(500));
   EXPECT_EQ(s.proxy, qv::http::ProxyMode::kNone);
   EXPECT_EQ(s.proxy_url, "");
   EXPECT_TRUE(s.accept_gzip);

@@ -102,6 +102,45 @@ TEST_F(PluginE2E, PublishFailuresReachTheHost) {
   EXPECT_EQ(r.status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
 }
 
+// The gateway closes the connection of one request without answering it, as a server does that
+// closes a kept-alive connection for being idle just as the request goes out. A read of the key
+// document (either of its two requests) is sent once more and the publish goes through; the
+// write is not sent again, and the publish fails with the transport's error.
+TEST_F(PluginE2E, AReadClosedWithoutAnswerIsSentOnceMoreAndAWriteIsNot) {
+  // No rechecks while the test counts requests.
+  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "1000000"}});
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
+
+  struct Case {
+    std::string route;
+    std::string key;
+    int describes, gets;  // requests of the publish, the dropped one included
+  };
+  for (const Case& c : {Case{"/describe-item", "k2", 3, 2}, Case{"/get-secret-value", "k3", 2, 3}}) {
+    SCOPED_TRACE(c.route);
+    const int describes = world->gw.Count("/describe-item"), gets = world->gw.Count("/get-secret-value");
+    world->gw.InjectFault(c.route, Gateway::Fault::Drop(), 1);
+    auto r = Publish(c.key, "pub-" + c.key, 0);
+    ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+    EXPECT_EQ(r.first->upstream_jwt_keys(r.first->upstream_jwt_keys_size() - 1).key_id(), c.key);
+    EXPECT_EQ(world->gw.Count("/describe-item") - describes, c.describes);
+    EXPECT_EQ(world->gw.Count("/get-secret-value") - gets, c.gets);
+  }
+  ASSERT_EQ(StoredKeys(*world)["keys"].size(), 3u);
+
+  const std::string stored = *world->secrets->Get(kSecretName);
+  const int updates = world->gw.Count("/update-secret-val");
+  world->gw.InjectFault("/update-secret-val", Gateway::Fault::Drop(), 1);
+  auto r = Publish("k4", "pub-4", 0);
+  EXPECT_EQ(r.status.error_code(), grpc::StatusCode::UNAUTHENTICATED) << r.status.error_message();
+  EXPECT_EQ(r.status.error_message().rfind("failed to update JWT keys: status=0 <nil>, err=Post \"", 0), 0u)
+      << r.status.error_message();
+  EXPECT_EQ(world->gw.Count("/update-secret-val"), updates + 1);
+  EXPECT_EQ(*world->secrets->Get(kSecretName), stored);
+}
+
 TEST_F(PluginE2E, PublishWithoutKeyIsRefused) {
   Launch();
   ConfigureOK(Conf::For(world->gw.URL()));

@@ -2,6 +2,7 @@
 // Bare HTTP/1.1 servers on loopback, written on plain sockets so that a test decides what
 // happens on the wire and sees every byte that came.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -25,8 +26,19 @@ class RawHttpServer {
   // Called for each request read (numbered from 1 across connections); kAnswer sends
   // `answer` (a JSON body) with status 200 on a kept-alive connection.
   using Policy = std::function<Action(int request)>;
+  // A request as it arrived, for a policy that looks at its connection too.
+  struct Arrival {
+    int request;                     // from 1, across connections
+    int connection;                  // 1 for the first connection accepted
+    int on_connection;               // from 1, on its connection
+    std::chrono::milliseconds idle;  // since the answer before it on its connection (0 for the first)
+  };
+  using ArrivalPolicy = std::function<Action(const Arrival&)>;
 
   explicit RawHttpServer(Policy policy, std::string answer = "{}")
+      : RawHttpServer(ArrivalPolicy([policy = std::move(policy)](const Arrival& a) { return policy(a.request); }),
+                      std::move(answer)) {}
+  explicit RawHttpServer(ArrivalPolicy policy, std::string answer = "{}")
       : policy_(std::move(policy)), answer_(std::move(answer)) {
     const LoopbackSocket s = BindLoopback(16);
     fd_ = s.fd;
@@ -74,16 +86,23 @@ class RawHttpServer {
   void Serve(int c, int connection) {
     std::string buf;
     RawRequest request;
+    int on_connection = 0;
+    auto answered = std::chrono::steady_clock::now();
     while (ReadRequest(c, buf, request)) {
       const int number = ++requests_;
       {
         std::lock_guard<std::mutex> lk(mu_);
         seen_.push_back({connection, request.head, request.body});
       }
-      if (policy_(number) == Action::kCloseWithoutAnswer) break;
+      ++on_connection;
+      const auto idle = on_connection == 1 ? std::chrono::milliseconds(0)
+                                           : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - answered);
+      if (policy_(Arrival{number, connection, on_connection, idle}) == Action::kCloseWithoutAnswer) break;
       std::string out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                         std::to_string(answer_.size()) + "\r\n\r\n" + answer_;
       if (::send(c, out.data(), out.size(), MSG_NOSIGNAL) < 0) break;
+      answered = std::chrono::steady_clock::now();
     }
     Close(c);
   }
@@ -95,7 +114,7 @@ class RawHttpServer {
     ::close(c);
   }
 
-  Policy policy_;
+  ArrivalPolicy policy_;
   std::string answer_;
   int fd_ = -1;
   int port_ = 0;

@@ -87,6 +87,7 @@ struct Conn {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
   bool configured = false;  // the options every transfer of this client shares are set
+  Clock::time_point idle_since{};  // when it was last put back into the pool
   char errbuf[CURL_ERROR_SIZE] = {0};
   ~Conn() {
     if (multi) curl_multi_cleanup(multi);
@@ -236,6 +237,12 @@ class CurlClient : public HttpClient {
     std::unique_lock<std::mutex> lk(mu_);
     for (;;) {
       HostPool& p = pools_[key];
+      // The most recently used comes back first, so when it has been idle too long, all have.
+      if (!p.idle.empty() && s_.idle_conn_timeout.count() > 0 &&
+          Clock::now() - p.idle.back()->idle_since >= s_.idle_conn_timeout) {
+        p.open -= static_cast<int>(p.idle.size());
+        p.idle.clear();
+      }
       if (!p.idle.empty()) {
         auto c = std::move(p.idle.back());
         p.idle.pop_back();
@@ -260,6 +267,7 @@ class CurlClient : public HttpClient {
     std::lock_guard<std::mutex> lk(mu_);
     HostPool& p = pools_[key];
     if (reusable && static_cast<int>(p.idle.size()) < std::max(0, s_.max_idle_conns_per_host)) {
+      c->idle_since = Clock::now();
       p.idle.push_back(std::move(c));
     } else {
       --p.open;
@@ -425,12 +433,17 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, nullptr);
     if (result != CURLE_OK) {
       std::string what = errbuf[0] ? errbuf : curl_easy_strerror(result);
-      if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED)
+      Err cause;
+      if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED) {
         what = "response body larger than " + std::to_string(ex.max_body) + " bytes";
-      else if (ex.refused_resend)
+      } else if (ex.refused_resend) {
         what = "the connection closed after the request was sent, without an answer; the request was not sent again";
+        cause = ErrClosedWithoutAnswer();
+      } else if (result == CURLE_GOT_NOTHING) {
+        cause = ErrClosedWithoutAnswer();
+      }
       Release(key, std::move(conn), false);
-      return {nullptr, RequestError(req, req.url, what)};
+      return {nullptr, RequestError(req, req.url, what, cause)};
     }
     Release(key, std::move(conn), true);
     Response& r = *ex.resp;
@@ -463,6 +476,11 @@ std::size_t MaxResponseBody(const Context& ctx) {
   const std::any* v = ctx.Value(MaxResponseBodyKey{});
   const std::size_t* bytes = v ? std::any_cast<std::size_t>(v) : nullptr;
   return bytes ? *bytes : 0;
+}
+
+const Err& ErrClosedWithoutAnswer() {
+  static const Err e = MakeError("the connection closed without an answer");
+  return e;
 }
 
 HttpClientPtr NewCurlClient(const TransportSettings& settings) { return std::make_shared<CurlClient>(settings); }

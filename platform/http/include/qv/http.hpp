@@ -88,6 +88,11 @@ struct TransportSettings {
   std::chrono::milliseconds expect_continue_timeout{1000};  // wait for "100 Continue"
   std::chrono::milliseconds tcp_keepalive{30000};           // keep-alive probes on open connections; 0 = off
   int max_idle_conns_per_host = 2;                          // idle connections kept for reuse
+  // A kept-alive connection idle this long is closed instead of used again; 0 = no bound. A
+  // server closes its idle connections after a time of its own: a request sent on one at that
+  // moment finds it closed, and a POST or PATCH is then not sent again (see below). Set below
+  // the servers' idle time-out, it keeps requests off the connections the servers may be closing.
+  std::chrono::milliseconds idle_conn_timeout{0};
   int max_conns_per_host = 0;                               // open connections at once; 0 = no cap
   ProxyMode proxy = ProxyMode::kEnvironment;
   std::string proxy_url;
@@ -108,6 +113,11 @@ struct TransportSettings {
 Context WithMaxResponseBody(const Context& parent, std::size_t bytes);
 // The limit that WithMaxResponseBody set on ctx (the nearest one), or 0 when none was set.
 std::size_t MaxResponseBody(const Context& ctx);
+
+// The cause of an exchange's error when the server closed the connection after the request
+// was sent and before any answer (test with qv::ErrorIs). The server may have acted on the
+// request: only a caller that knows it changes nothing sends it again.
+const Err& ErrClosedWithoutAnswer();
 
 // The libcurl implementation: HTTP/1.1, keep-alive connection reuse per host.
 HttpClientPtr NewCurlClient(const TransportSettings& settings);
