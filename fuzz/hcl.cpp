@@ -98,6 +98,16 @@ bool JsonNumbers(const Value& v) {
   return true;
 }
 
+// HCL has no null (a JSON text may give one): the HCL check covers values without it.
+bool WithoutNull(const Value& v) {
+  if (v.kind == Kind::kNull) return false;
+  for (const auto& i : v.items)
+    if (!WithoutNull(i)) return false;
+  for (const auto& m : v.members)
+    if (!WithoutNull(m.value)) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,11 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first.err) return 0;
   QV_FUZZ_CHECK(first.value.kind == Kind::kObject, "the top level is an object");
   // The top level is written as HCL body (members one per line), nested objects in braces.
-  std::string hcl;
-  for (const auto& m : first.value.members) hcl += Quoted(m.key) + " = " + Write(m.value, false) + "\n";
-  auto again = qv::hcl::DecodeHCL(hcl);
-  QV_FUZZ_CHECK(!again.err, "written HCL reads again: " + (again.err ? again.err->Error() : "") + "\n" + hcl);
-  QV_FUZZ_CHECK(Same(first.value, again.value), "written HCL reads the same values");
+  if (WithoutNull(first.value)) {
+    std::string hcl;
+    for (const auto& m : first.value.members) hcl += Quoted(m.key) + " = " + Write(m.value, false) + "\n";
+    auto again = qv::hcl::DecodeHCL(hcl);
+    QV_FUZZ_CHECK(!again.err, "written HCL reads again: " + (again.err ? again.err->Error() : "") + "\n" + hcl);
+    QV_FUZZ_CHECK(Same(first.value, again.value), "written HCL reads the same values");
+  }
   if (JsonNumbers(first.value)) {
     auto json = qv::hcl::DecodeJSON(Write(first.value, true));
     QV_FUZZ_CHECK(!json.err, "written JSON reads again: " + (json.err ? json.err->Error() : ""));
