@@ -224,7 +224,7 @@ OperationEntry EntryOf(const char* name, const char* path,
                                                                                          \
    public:                                                                               \
     using Base::Base;                                                                    \
-    QV_OP_IF_REQUEST(Req, QV_OP_SETTERS)(Name, Req)                                      \
+    QV_OP_IF_REQUEST(Req, QV_OP_SETTERS, QV_OP_NOTHING)(Name, Req)                       \
     typename Base::Return Execute() const;                                               \
   };
 
@@ -234,11 +234,11 @@ OperationEntry EntryOf(const char* name, const char* path,
   Api##Name##Request Body(::quorvane::detail::TypedOf<Base> v) const; \
   Api##Name##Request Req(::quorvane::detail::TypedOf<Base> v) const;
 
-// QV_OP_IF_REQUEST(Req, M) is M where the request column Req names a record, and a macro that
-// expands to nothing where it is `_`.
-#define QV_OP_IF_REQUEST(Req, M) QV_OP_CAT(QV_OP_IF_REQUEST_, QV_OP_NO_REQUEST(Req))(M)
-#define QV_OP_IF_REQUEST_0(M) M
-#define QV_OP_IF_REQUEST_1(M) QV_OP_NOTHING
+// QV_OP_IF_REQUEST(Req, M, N) is M where the request column Req names a record, and N where it
+// is `_`.
+#define QV_OP_IF_REQUEST(Req, M, N) QV_OP_CAT(QV_OP_IF_REQUEST_, QV_OP_NO_REQUEST(Req))(M, N)
+#define QV_OP_IF_REQUEST_0(M, N) M
+#define QV_OP_IF_REQUEST_1(M, N) N
 #define QV_OP_NOTHING(...)
 #define QV_OP_NO_REQUEST(Req) QV_OP_SECOND_OF(QV_OP_REQUEST_IS_NONE##Req, 0, ~)
 #define QV_OP_REQUEST_IS_NONE_ ~, 1
@@ -250,7 +250,7 @@ OperationEntry EntryOf(const char* name, const char* path,
 // The builder's members and V2ApiService's two methods. The members are not inlined into the
 // catalogue's call either, which would compile a second copy of each.
 #define QV_OP_DEFINE(Name, path, Req, Resp, Var)                                                      \
-  QV_OP_IF_REQUEST(Req, QV_OP_DEFINE_SETTERS)(Name, Req)                                              \
+  QV_OP_IF_REQUEST(Req, QV_OP_DEFINE_SETTERS, QV_OP_NOTHING)(Name, Req)                                           \
   template <class D>                                                                                  \
   [[gnu::noinline]] auto detail::Api##Name##Request<D>::Execute() const -> typename Base::Return {                      \
     return this->ApiService->Name##Execute(*this);                                                    \
@@ -280,12 +280,12 @@ OperationEntry EntryOf(const char* name, const char* path,
   ::quorvane::detail::EntryOf<::quorvane::Api##Name##Request>(                                                \
       #Name, path,                                                                                  \
       [](::quorvane::V2ApiService* s, const qv::Context& c, ::quorvane::detail::CallWith with) {    \
-        return ::quorvane::detail::CallThrough(s->Name(c), with, QV_OP_SET_TYPED(Req));       \
+        return ::quorvane::detail::CallThrough(s->Name(c), with,                            \
+                                               QV_OP_IF_REQUEST(Req, QV_OP_SET_TYPED, QV_OP_NO_SETTER)(Req)); \
       }),
 // How the catalogue calls the typed setter (never, for a no-body operation).
-#define QV_OP_SET_TYPED(Req) QV_OP_CAT(QV_OP_SET_TYPED_, QV_OP_NO_REQUEST(Req))(Req)
-#define QV_OP_SET_TYPED_0(Req) [](const auto& b, auto v) { return b.Req(std::move(v)); }
-#define QV_OP_SET_TYPED_1(Req) nullptr
+#define QV_OP_SET_TYPED(Req) [](const auto& b, auto v) { return b.Req(std::move(v)); }
+#define QV_OP_NO_SETTER(Req) nullptr
 
 // In an area header, inside namespace quorvane.
 #define QV_DECLARE_OPERATIONS(TABLE) TABLE(QV_OP_BUILDER)
