@@ -73,7 +73,7 @@ struct Configuration {
   std::map<std::string, ServerConfigurations> OperationServers;
   qv::http::HttpClientPtr HTTPClient;
 
-  void AddDefaultHeader(const std::string& key, const std::string& value) { DefaultHeader[key] = value; }
+  void AddDefaultHeader(const std::string& key, const std::string& value);
   qv::Result<std::string> ServerURL(int index, const std::map<std::string, std::string>& variables) const {
     return Servers.URL(index, variables);
   }
@@ -92,7 +92,7 @@ class GenericOpenAPIError : public qv::ErrorValue {
   // The decoded error body (a JSONError), or an empty any.
   const std::any& Model() const { return model_; }
   // The model as a JSONError, or null.
-  const JSONError* ModelJSONError() const { return std::any_cast<JSONError>(&model_); }
+  const JSONError* ModelJSONError() const;
 
  private:
   std::string body_;

@@ -29,7 +29,7 @@ using Int64 = std::int64_t;
 using Any = nlohmann::json;
 
 // The any-value form of the text, list and map types, for nlohmann's conversions.
-inline void to_json(Any& j, const Text& t) { j = std::string(t.view()); }
+void to_json(Any& j, const Text& t);
 template <class T>
 void to_json(Any& j, const List<T>& l) {
   j = Any::array();

@@ -107,6 +107,10 @@ APIClient::APIClient(std::shared_ptr<Configuration> cfg) : cfg_(std::move(cfg)) 
   V2Api = &common_;
 }
 
+void Configuration::AddDefaultHeader(const std::string& key, const std::string& value) { DefaultHeader[key] = value; }
+
+const JSONError* GenericOpenAPIError::ModelJSONError() const { return std::any_cast<JSONError>(&model_); }
+
 std::shared_ptr<APIClient> NewAPIClient(std::shared_ptr<Configuration> cfg) {
   return std::make_shared<APIClient>(std::move(cfg));
 }

@@ -16,8 +16,8 @@
 // Every column is a C++ name: the variant one of detail::variant, the response kind one of
 // detail::kind, the request record a record of namespace quorvane (through detail::request).
 // V2ApiService's header (client/api_client.hpp) turns each line into one type with QV_OP_FWD,
-// detail::Line<Api<Operation>Request>, an Op (client/operation_decl.hpp), and declares the two
-// methods with QV_OP_METHODS; everything below is built from that Op by ordinary templates.
+// detail::Line<Api<Operation>Request>::line, an Op (client/operation_decl.hpp), and declares the
+// two methods with QV_OP_METHODS; everything below is built from that Op by ordinary templates.
 //
 // The area header (client/operations/<area>.hpp) expands the table with QV_DECLARE_OPERATIONS:
 // one builder per operation, derived from detail::Builder, whose members are only declared.
@@ -107,8 +107,8 @@ class Builder : public Shape {
 };
 
 // What the setters of a builder with base B take: its Typed, or NoRequest where it has no body.
-// Only the builder of a wrong table line (given the stand-in shape of ShapeOf) has setters and
-// no body; they then leave it as it is, so that the line is reported once.
+// Only the builder of a wrong table line (given the stand-in shape of detail::LineStandIn) has
+// setters and no body; they then leave it as it is, so that the line is reported once.
 struct NoTyped {
   using Typed = NoRequest;
 };

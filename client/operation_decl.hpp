@@ -77,12 +77,37 @@ struct ResultOf<kind::ListText> : ResultIs<std::optional<List<Text>>, ResultKind
 template <>
 struct ResultOf<kind::None> : ResultIs<void, ResultKind::kNone> {};
 
-template <class T>
-struct ReturnOf {
-  using type = ApiResponse<T>;
+// What Execute gives back for each response kind. Spelled out per kind rather than derived from
+// ResultOf: V2ApiService declares one Execute per operation, and this way naming its return type
+// instantiates one small class per response record, not three.
+template <class Kind>
+struct ReturnOfKind;  // not defined: not a response kind
+template <class R>
+struct ReturnOfKind<kind::Record(R)> {
+  using type = ApiResponse<std::optional<R>>;
 };
 template <>
-struct ReturnOf<void> {
+struct ReturnOfKind<kind::MapAny> {
+  using type = ApiResponse<std::optional<Map<Any>>>;
+};
+template <>
+struct ReturnOfKind<kind::MapText> {
+  using type = ApiResponse<std::optional<Map<Text>>>;
+};
+template <>
+struct ReturnOfKind<kind::AnyValue> {
+  using type = ApiResponse<Any>;
+};
+template <class R>
+struct ReturnOfKind<kind::ListOf(R)> {
+  using type = ApiResponse<std::optional<List<R>>>;
+};
+template <>
+struct ReturnOfKind<kind::ListText> {
+  using type = ApiResponse<std::optional<List<Text>>>;
+};
+template <>
+struct ReturnOfKind<kind::None> {
   using type = ApiStatus;
 };
 
@@ -100,20 +125,34 @@ template <Variant V, class Kind, class Req>
 struct Op {
   static constexpr Variant variant = V;
   static constexpr ResultKind result_kind = ResultOf<Kind>::value;
-  using Result = typename ResultOf<Kind>::type;    // void: the operation has no result
-  using Return = typename ReturnOf<Result>::type;  // what Execute gives back
-  using Request = Req;                             // NoRequest: none
+  using Result = typename ResultOf<Kind>::type;       // void: the operation has no result
+  using Return = typename ReturnOfKind<Kind>::type;  // what Execute gives back
+  using Request = Req;                                // NoRequest: none
 };
 
-// The table line of the operation whose builder is B: an Op (QV_OP_FWD).
+// The table line of the operation whose builder is B (QV_OP_FWD): its member `line` names the
+// line's Op. Naming it builds nothing: the Op is instantiated where a unit uses the builder, not
+// for every line of every table. A line whose columns name nothing is reported there and its
+// `line` is left out; the one of LineStandIn then stands in, a shape that keeps the rest of the
+// operation from failing again.
 template <class B>
 struct Line;
-// The shape everything of an operation is built from: its line's, or, where the line is wrong
-// (reported once, where Line is specialised), a shape that keeps the rest of the operation
-// from failing again.
+struct LineStandIn {
+  using line = Op<Variant::kNoBody, kind::None, NoRequest>;
+};
+
+// The shape everything of an operation's builder B is built from.
 template <class B>
-using ShapeOf =
-    std::conditional_t<requires { typename Line<B>::Return; }, Line<B>, Op<Variant::kNoBody, kind::None, NoRequest>>;
+using ShapeOf = typename Line<B>::line;
+
+// What the Execute of the operation whose builder is B gives back: its shape's Return, found
+// without instantiating the shape.
+template <class L>
+struct ReturnOfLine;
+template <Variant V, class Kind, class Req>
+struct ReturnOfLine<Op<V, Kind, Req>> : ReturnOfKind<Kind> {};
+template <class B>
+using ReturnOf = typename ReturnOfLine<typename Line<B>::line>::type;
 
 }  // namespace detail
 }  // namespace quorvane
@@ -124,15 +163,18 @@ using ShapeOf =
 // The expansions of a table line (client/operations/<area>.def) in V2ApiService's header: the
 // builder's declaration with the line as types, then, inside V2ApiService, the operation's two
 // methods.
-#define QV_OP_FWD(Name, path, Req, Resp, Var)                                                              \
-  namespace detail {                                                                                       \
-  template <class = void>                                                                                  \
-  class Api##Name##Request;                                                                                \
-  }                                                                                                        \
-  using Api##Name##Request = detail::Api##Name##Request<>;                                                 \
-  template <>                                                                                              \
-  struct detail::Line<Api##Name##Request>                                                                  \
-      : detail::Op<detail::variant::Var, detail::kind::Resp, detail::request::Req> {};
-#define QV_OP_METHODS(Name, path, Req, Resp, Var) \
-  Api##Name##Request Name(qv::Context ctx);       \
-  ::quorvane::detail::ShapeOf<Api##Name##Request>::Return Name##Execute(const Api##Name##Request& r);
+#define QV_OP_FWD(Name, path, Req, Resp, Var)                                                    \
+  namespace detail {                                                                             \
+  template <class = void>                                                                        \
+  class Api##Name##Request;                                                                      \
+  }                                                                                              \
+  using Api##Name##Request = detail::Api##Name##Request<>;                                       \
+  template <>                                                                                    \
+  struct detail::Line<Api##Name##Request> : ::quorvane::detail::LineStandIn {                    \
+    using line = Op<variant::Var, kind::Resp, request::Req>;                                     \
+  };
+// The names in V2ApiService's declarations are qualified: an unqualified name there is looked up
+// first among the members declared so far, one by one.
+#define QV_OP_METHODS(Name, path, Req, Resp, Var)                     \
+  ::quorvane::Api##Name##Request Name(::qv::Context ctx);             \
+  ::quorvane::detail::ReturnOf<::quorvane::Api##Name##Request> Name##Execute(const ::quorvane::Api##Name##Request& r);

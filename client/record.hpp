@@ -13,7 +13,8 @@
 // has a required property. Everything else (JSON reading and writing, presence, the lenient
 // and strict readings) is done by one generic codec driven by the table (client/codec.hpp).
 //
-// Kinds: Text, Bool, Int32, Int64, DateTime, Any, List<K>, Map<K> (text keys) and any record.
+// Kinds: Text, Bool, Int32, Int64, DateTime, Any, List<K>, Map<K> (text keys) and any record,
+// each a name of namespace quorvane.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -346,7 +347,7 @@ qv::Result<std::string> ToJSON(const T& v) {
   return r;
 }
 // A std::string is written as the text it holds.
-inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text(v)); }
+qv::Result<std::string> ToJSON(const std::string& v);
 
 }  // namespace quorvane
 
@@ -362,9 +363,9 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
 #define QV_REQ_optional false
 #define QV_REQ_nullable false
 
-#define QV_STORAGE_required(T) ::quorvane::Storage<T>
-#define QV_STORAGE_optional(T) ::quorvane::Storage<T>
-#define QV_STORAGE_nullable(T) ::quorvane::Nullable<::quorvane::Storage<T>>
+#define QV_STORAGE_required(T) ::quorvane::Storage<::quorvane::T>
+#define QV_STORAGE_optional(T) ::quorvane::Storage<::quorvane::T>
+#define QV_STORAGE_nullable(T) ::quorvane::Nullable<::quorvane::Storage<::quorvane::T>>
 
 // Each property is a detail::Field around its storage: the accessors only call the field's
 // members, so that a record's header names one type per property and instantiates nothing per
@@ -374,20 +375,22 @@ inline qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text
 // Set(std::nullopt) makes an optional property absent again.
 #define QV_R_HAS_optional(P)                     \
   bool Has##P() const { return P##_.Has(); }     \
-  void Set##P(std::nullopt_t) { P##_.Reset(); }
+  void Set##P(::std::nullopt_t) { P##_.Reset(); }
 #define QV_R_HAS_required(P)
 // A nullable property is present also when it holds null (an any-value holding null is absent,
 // as an any-value is tested for nothing); Set(std::nullopt) makes it present as null.
 #define QV_R_HAS_nullable(P)                     \
   bool Has##P() const { return P##_.Has(); }     \
-  void Set##P(std::nullopt_t) { P##_.SetNull(); }
+  void Set##P(::std::nullopt_t) { P##_.SetNull(); }
 
 // The getters are inline; the setter of a value is defined with the descriptor (a setter copies
-// or moves the value in, and that costs more than the call).
-#define QV_R_ACCESSORS(P, key, T, req)                                     \
-  const T& Get##P() const { return P##_.Get(); }                           \
-  std::pair<const T*, bool> Get##P##Ok() const { return P##_.GetOk(); }    \
-  void Set##P(T v);                                                        \
+// or moves the value in, and that costs more than the call). The kinds are qualified: inside a
+// class being defined, an unqualified name is first looked up among the members declared so
+// far, one by one, which a record of many properties pays for each of them.
+#define QV_R_ACCESSORS(P, key, T, req)                                                          \
+  const ::quorvane::T& Get##P() const { return P##_.Get(); }                                    \
+  ::std::pair<const ::quorvane::T*, bool> Get##P##Ok() const { return P##_.GetOk(); }           \
+  void Set##P(::quorvane::T v);                                                                 \
   QV_R_HAS_##req(P)
 
 // The definitions of the setters, one per property: QV_FIELDS_Name(QV_R_SETTERS_OF(Name)) gives

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quorvane/codec.hpp"
+#include "quorvane/record.hpp"
 #include "quorvane/codec/common.hpp"
 #include "quorvane/datetime.hpp"
 #include "qv/json_string.hpp"
@@ -341,3 +342,11 @@ qv::Err WriteJSON(const TypeDesc& type, const void* value, std::string& str) {
 }
 
 }  // namespace quorvane::codec
+
+namespace quorvane {
+
+void to_json(Any& j, const Text& t) { j = std::string(t.view()); }
+
+qv::Result<std::string> ToJSON(const std::string& v) { return ToJSON(Text(v)); }
+
+}  // namespace quorvane

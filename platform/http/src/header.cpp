@@ -16,6 +16,8 @@ std::string CanonicalHeaderKey(std::string_view name) {
   return out;
 }
 
+void Header::Add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+
 void Header::Set(const std::string& name, std::string value) {
   Del(name);
   Add(name, std::move(value));

@@ -3,7 +3,14 @@
 // Cancelling a context (or passing its deadline) ends the work bound to it, also in the
 // contexts derived from it. Copies of a Context share one state.
 #include <any>
+// Durations and clocks. <chrono> brings the calendar and its stream output along, about a tenth
+// of the compile time of a unit that includes the client; libstdc++ keeps durations and clocks
+// in a header of their own.
+#if defined(__GLIBCXX__) && __has_include(<bits/chrono.h>)
+#include <bits/chrono.h>
+#else
 #include <chrono>
+#endif
 #include <functional>
 #include <memory>
 #include <optional>

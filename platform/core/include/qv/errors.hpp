@@ -40,12 +40,14 @@ class PlainError : public ErrorValue {
   Err cause_;
 };
 
-inline Err MakeError(std::string text) { return std::make_shared<PlainError>(std::move(text)); }
+// (Out of line, as the other functions below that a unit need not compile: an inline body is
+// compiled, with what it instantiates, in every unit that includes this header, used or not.)
+Err MakeError(std::string text);
 // An error whose text already holds the cause's text and which keeps the cause.
-inline Err WrapError(std::string text, Err cause) { return std::make_shared<PlainError>(std::move(text), std::move(cause)); }
+Err WrapError(std::string text, Err cause);
 
 // The error's text, or "<nil>" for no error.
-inline std::string ErrorText(const Err& e) { return e ? e->Error() : std::string("<nil>"); }
+std::string ErrorText(const Err& e);
 
 // The first error in the chain of causes that is of type E, or null.
 template <class E>

@@ -2,7 +2,6 @@
 // The HTTP transport: one small interface (HttpClient) and its libcurl implementation.
 // Requests carry the caller's Context: cancelling it, or passing its deadline, aborts the
 // exchange in flight.
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -10,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "quorvane/qv/context.hpp"
+#include "quorvane/qv/context.hpp"  // also the durations
 #include "quorvane/qv/errors.hpp"
 
 namespace qv::http {
@@ -19,7 +18,7 @@ namespace qv::http {
 // letter; Get compares them without regard to letter case.
 class Header {
  public:
-  void Add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+  void Add(std::string name, std::string value);
   // Replaces every field of that name by one.
   void Set(const std::string& name, std::string value);
   void Del(const std::string& name);
