@@ -215,8 +215,8 @@ OperationEntry EntryOf(const char* name, const char* path,
 // The builder. It is a class template (of one defaulted parameter, so that Api<Operation>Request
 // names the one specialisation, detail::Api<Operation>Request<>): a unit that includes an area
 // pays for the classes and their request records' optionals only of the builders it uses. Its
-// members are declared here and defined in the area's unit, which instantiates the builder
-// whole; a unit that calls them compiles only the call.
+// members, its copies, moves and destructor too, are declared here and defined in the area's
+// unit, which instantiates the builder whole; a unit that calls them compiles only the calls.
 #define QV_OP_BUILDER(Name, path, Req, Resp, Var)                                        \
   template <class D>                                                                     \
   class detail::Api##Name##Request : public ::quorvane::detail::Builder<Api##Name##Request<D>> { \
@@ -226,6 +226,11 @@ OperationEntry EntryOf(const char* name, const char* path,
     using Base::Base;                                                                    \
     QV_OP_IF_REQUEST(Req, QV_OP_SETTERS, QV_OP_NOTHING)(Name, Req)                       \
     typename Base::Return Execute() const;                                               \
+    Api##Name##Request(const Api##Name##Request&);                                       \
+    Api##Name##Request(Api##Name##Request&&) noexcept;                                   \
+    Api##Name##Request& operator=(const Api##Name##Request&);                            \
+    Api##Name##Request& operator=(Api##Name##Request&&) noexcept;                        \
+    ~Api##Name##Request();                                                               \
   };
 
 // Body and the typed setter, named after the request record, where the line names one; a
@@ -255,6 +260,16 @@ OperationEntry EntryOf(const char* name, const char* path,
   [[gnu::noinline]] auto detail::Api##Name##Request<D>::Execute() const -> typename Base::Return {                      \
     return this->ApiService->Name##Execute(*this);                                                    \
   }                                                                                                   \
+  template <class D>                                                                                  \
+  detail::Api##Name##Request<D>::Api##Name##Request(const Api##Name##Request&) = default;             \
+  template <class D>                                                                                  \
+  detail::Api##Name##Request<D>::Api##Name##Request(Api##Name##Request&&) noexcept = default;         \
+  template <class D>                                                                                  \
+  auto detail::Api##Name##Request<D>::operator=(const Api##Name##Request&) -> Api##Name##Request& = default; \
+  template <class D>                                                                                  \
+  auto detail::Api##Name##Request<D>::operator=(Api##Name##Request&&) noexcept -> Api##Name##Request& = default; \
+  template <class D>                                                                                  \
+  detail::Api##Name##Request<D>::~Api##Name##Request() = default;                                     \
   template class detail::Api##Name##Request<>;                                                        \
   Api##Name##Request V2ApiService::Name(qv::Context ctx) {                                            \
     return Api##Name##Request(std::move(ctx), this);                                                  \
