@@ -152,10 +152,7 @@ void MoveFields(const RecordDesc& desc, void* to, void* from) noexcept;
 // Moves the record `from` into `to` (of one record type; each with its hold): `to` takes the
 // arena and every value of `from`, and frees the arena it held only afterwards, once the old
 // values that lived in it were replaced. O(properties); nothing is copied.
-inline void MoveRecord(const RecordDesc& desc, void* to, ArenaHold& to_hold, void* from, ArenaHold& from_hold) noexcept {
-  std::unique_ptr<Arena> old(detail::StorageAccess::TakeArena(to_hold, from_hold));
-  MoveFields(desc, to, from);
-}
+void MoveRecord(const RecordDesc& desc, void* to, ArenaHold& to_hold, void* from, ArenaHold& from_hold) noexcept;
 // The record as a map from JSON key to value (ToMap).
 Map<Any> RecordToMap(const RecordDesc& desc, const void* record);
 

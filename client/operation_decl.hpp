@@ -145,14 +145,11 @@ struct LineStandIn {
 template <class B>
 using ShapeOf = typename Line<B>::line;
 
-// What the Execute of the operation whose builder is B gives back: its shape's Return, found
-// without instantiating the shape.
+// What Execute gives back for the line L, an Op: its Return, found without instantiating it.
 template <class L>
 struct ReturnOfLine;
 template <Variant V, class Kind, class Req>
 struct ReturnOfLine<Op<V, Kind, Req>> : ReturnOfKind<Kind> {};
-template <class B>
-using ReturnOf = typename ReturnOfLine<typename Line<B>::line>::type;
 
 }  // namespace detail
 }  // namespace quorvane
@@ -174,7 +171,9 @@ using ReturnOf = typename ReturnOfLine<typename Line<B>::line>::type;
     using line = Op<variant::Var, kind::Resp, request::Req>;                                     \
   };
 // The names in V2ApiService's declarations are qualified: an unqualified name there is looked up
-// first among the members declared so far, one by one.
+// first among the members declared so far, one by one. Execute's return type is written out
+// rather than through an alias template, which GCC would substitute once per operation.
 #define QV_OP_METHODS(Name, path, Req, Resp, Var)                     \
   ::quorvane::Api##Name##Request Name(::qv::Context ctx);             \
-  ::quorvane::detail::ReturnOf<::quorvane::Api##Name##Request> Name##Execute(const ::quorvane::Api##Name##Request& r);
+  ::quorvane::detail::ReturnOfLine<::quorvane::detail::Line<::quorvane::Api##Name##Request>::line>::type \
+      Name##Execute(const ::quorvane::Api##Name##Request& r);

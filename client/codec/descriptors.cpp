@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "quorvane/codec.hpp"
@@ -116,6 +117,11 @@ void CopyFields(const RecordDesc& desc, void* to, const void* from) {
 void MoveFields(const RecordDesc& desc, void* to, void* from) noexcept {
   for (const auto& f : desc.fields)
     f.type->opt_move(static_cast<char*>(to) + f.offset, static_cast<char*>(from) + f.offset);
+}
+
+void MoveRecord(const RecordDesc& desc, void* to, ArenaHold& to_hold, void* from, ArenaHold& from_hold) noexcept {
+  std::unique_ptr<Arena> old(detail::StorageAccess::TakeArena(to_hold, from_hold));
+  MoveFields(desc, to, from);
 }
 
 namespace {
