@@ -2,8 +2,9 @@
 # Installs the client from a build, checks that the install holds one include root (quorvane/)
 # whose headers need nothing from the source tree, builds the example consumer
 # (examples/consumer) against the installed package as a program outside this repository would,
-# checking that its build reads no file of the source tree, and has it log in to the stand-in
-# gateway on loopback.
+# checking that its build reads no file of the source tree, has it log in to the stand-in
+# gateway on loopback, and prints what including the installed client costs a unit
+# (scripts/consumer-cost.sh, one compile each: a rough figure, not a test).
 #
 #   scripts/consumer.sh BUILD_DIR [extra compiler and linker flags]
 set -euo pipefail
@@ -64,3 +65,4 @@ for _ in $(seq 100); do
 done
 url=$(head -n1 "$out")
 "$build/consumer/qv-consumer" "$url" p-consumer consumer-key
+bash scripts/consumer-cost.sh --runs 1 "$prefix"
