@@ -40,8 +40,8 @@ class PlainError : public ErrorValue {
   Err cause_;
 };
 
-// (Out of line, as the other functions below that a unit need not compile: an inline body is
-// compiled, with what it instantiates, in every unit that includes this header, used or not.)
+// A plain error with this text. (MakeError, WrapError and ErrorText are out of line: an inline
+// body is compiled, with what it instantiates, in every unit that includes this header.)
 Err MakeError(std::string text);
 // An error whose text already holds the cause's text and which keeps the cause.
 Err WrapError(std::string text, Err cause);
