@@ -54,10 +54,13 @@ struct ListText {};
 struct None {};
 }  // namespace kind
 
-// The result of each response kind (void: none) and its ResultKind.
-template <class T, ResultKind K>
+// The result of each response kind (void: none), what Execute gives back for it, and its
+// ResultKind. One class per kind (per response record for Record and ListOf), which both the
+// Op and V2ApiService's declaration of Execute take it from.
+template <class T, ResultKind K, class R = ApiResponse<T>>
 struct ResultIs {
   using type = T;
+  using Return = R;
   static constexpr ResultKind value = K;
 };
 template <class Kind>
@@ -75,41 +78,7 @@ struct ResultOf<kind::ListOf(R)> : ResultIs<std::optional<List<R>>, ResultKind::
 template <>
 struct ResultOf<kind::ListText> : ResultIs<std::optional<List<Text>>, ResultKind::kListText> {};
 template <>
-struct ResultOf<kind::None> : ResultIs<void, ResultKind::kNone> {};
-
-// What Execute gives back for each response kind. Spelled out per kind rather than derived from
-// ResultOf: V2ApiService declares one Execute per operation, and this way naming its return type
-// instantiates one small class per response record, not three.
-template <class Kind>
-struct ReturnOfKind;  // not defined: not a response kind
-template <class R>
-struct ReturnOfKind<kind::Record(R)> {
-  using type = ApiResponse<std::optional<R>>;
-};
-template <>
-struct ReturnOfKind<kind::MapAny> {
-  using type = ApiResponse<std::optional<Map<Any>>>;
-};
-template <>
-struct ReturnOfKind<kind::MapText> {
-  using type = ApiResponse<std::optional<Map<Text>>>;
-};
-template <>
-struct ReturnOfKind<kind::AnyValue> {
-  using type = ApiResponse<Any>;
-};
-template <class R>
-struct ReturnOfKind<kind::ListOf(R)> {
-  using type = ApiResponse<std::optional<List<R>>>;
-};
-template <>
-struct ReturnOfKind<kind::ListText> {
-  using type = ApiResponse<std::optional<List<Text>>>;
-};
-template <>
-struct ReturnOfKind<kind::None> {
-  using type = ApiStatus;
-};
+struct ResultOf<kind::None> : ResultIs<void, ResultKind::kNone, ApiStatus> {};
 
 // The request-record column of a table line: a record of namespace quorvane, or `_` for none.
 struct NoRequest {};
@@ -126,7 +95,7 @@ struct Op {
   static constexpr Variant variant = V;
   static constexpr ResultKind result_kind = ResultOf<Kind>::value;
   using Result = typename ResultOf<Kind>::type;       // void: the operation has no result
-  using Return = typename ReturnOfKind<Kind>::type;  // what Execute gives back
+  using Return = typename ResultOf<Kind>::Return;     // what Execute gives back
   using Request = Req;                                // NoRequest: none
 };
 
@@ -149,7 +118,9 @@ using ShapeOf = typename Line<B>::line;
 template <class L>
 struct ReturnOfLine;
 template <Variant V, class Kind, class Req>
-struct ReturnOfLine<Op<V, Kind, Req>> : ReturnOfKind<Kind> {};
+struct ReturnOfLine<Op<V, Kind, Req>> {
+  using type = typename ResultOf<Kind>::Return;
+};
 
 }  // namespace detail
 }  // namespace quorvane
