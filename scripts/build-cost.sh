@@ -27,8 +27,8 @@ done
 dir=${dir:-build-cost-$config}
 case $config in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
-  asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF) ;;
-  tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF)
+  asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -gz" -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF) ;;
+  tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -gz" -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF)
         target=${target:-concurrency_tests} ;;
   *) echo "unknown config $config" >&2; exit 2 ;;
 esac

@@ -28,8 +28,11 @@ fi
 [ "${1:-}" = "--check" ] && exit 0
 
 # No symbol table or DWARF: the binaries are run, not debugged, and they link a good deal faster.
+# Nor is DWARF compiled into the packages (the linker would drop it): a fifth less in Go's build
+# cache and in its scratch folder, and a little less time.
 ldflags="-s -w"
-stamp="$("$go" env GOVERSION) $(sha256sum "$mod/go.sum" | cut -d' ' -f1) $ldflags"
+gcflags="all=-dwarf=false"
+stamp="$("$go" env GOVERSION) $(sha256sum "$mod/go.sum" | cut -d' ' -f1) $ldflags $gcflags"
 if [ -x "$out/bin/spire-server" ] && [ -x "$out/bin/spire-agent" ] && [ "$(cat "$out/stamp" 2>/dev/null)" = "$stamp" ]; then
   echo "$out/bin"
   exit 0
@@ -37,7 +40,7 @@ fi
 mkdir -p "$out/bin"
 rm -f "$out/stamp"
 # The module's tools, at the versions go.sum fixes; nothing is fetched beyond what go.sum names.
-(cd "$mod" && GOFLAGS="-mod=readonly ${GOFLAGS:-}" "$go" build -ldflags="$ldflags" -o "$out/bin/" \
+(cd "$mod" && GOFLAGS="-mod=readonly ${GOFLAGS:-}" "$go" build -gcflags="$gcflags" -ldflags="$ldflags" -o "$out/bin/" \
   github.com/spiffe/spire/cmd/spire-server github.com/spiffe/spire/cmd/spire-agent) >&2
 echo "$stamp" >"$out/stamp"
 echo "$out/bin"

@@ -6,6 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
 jobs=$(nproc)
+
+# A cold run writes about 9 GB: the four builds here, SPIRE's, and Go's caches. Where the disk
+# has less, a build fails for want of space, so say how much there is, before and after.
+free_gb() { df -Pk "$1" | awk 'NR == 2 { printf "%.1f", $4 / 1048576 }'; }
+echo "== disk: $(free_gb .) GB free"
+trap 'echo "== disk: $(free_gb .) GB free; the builds take $(du -sch build-asan build-tsan build-plain build-fuzz build-spire 2>/dev/null | tail -n1 | cut -f1)"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
@@ -17,8 +23,9 @@ nice -n 10 bash scripts/spire.sh >build-spire/build.log 2>&1 &
 spire_build=$!
 
 echo "== build (address,undefined)"
-# -g1: line tables only, enough for the sanitizers' reports, and a good deal cheaper to build.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+# -g1: line tables only, enough for the sanitizers' reports, and a good deal cheaper to build;
+# -gz: compressed, which takes a sixth off the build's size on disk at no measurable cost in time.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -gz" \
   -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF >/dev/null
 ninja -C build-asan -j"$jobs"
 echo "== tests (address,undefined)"
@@ -37,7 +44,7 @@ bash scripts/consumer.sh build-asan "-fsanitize=address,undefined"
 
 echo "== build (thread): concurrency tests"
 # The concurrency tests use the plugin's operation areas only: the others are not built.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -gz" \
   -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF "-DQV_CLIENT_AREAS=auth;secrets;pki" >/dev/null
 ninja -C build-tsan -j"$jobs" concurrency_tests
 echo "== tests (thread)"
