@@ -511,6 +511,23 @@ TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
   watch->Finish();
 }
 
+TEST_F(PluginProcessTest, APluginTheHostKillsLeavesNoSocketBehind) {
+  for (bool killed_first : {false, true}) {
+    SCOPED_TRACE(killed_first ? "killed, then the host goes" : "the host goes without a Shutdown");
+    auto h = StartAndInit(Options());
+    ASSERT_TRUE(h);
+    std::string sock = h->handshake().address;
+    ASSERT_TRUE(fs::is_socket(sock));
+    if (killed_first) {
+      h->Kill();
+      ASSERT_TRUE(h->WaitExit(milliseconds(5000)));
+      EXPECT_TRUE(fs::is_socket(sock)) << "a killed plugin cannot remove its socket";
+    }
+    h.reset();
+    EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
+  }
+}
+
 TEST_F(PluginProcessTest, InterruptSignalsAreIgnoredAndLogged) {
   auto h = StartAndInit(Options());
   ASSERT_TRUE(h);

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +196,12 @@ PluginHost::~PluginHost() {
     Kill();
     WaitExit(milliseconds(5000));
   }
+  // A plugin killed before its Shutdown had no chance to remove its socket: the host that
+  // killed it removes what it left, so that test runs do not pile sockets up in /tmp.
+  struct stat st {};
+  if (exit_ && exit_->signal != 0 && handshake_.network == "unix" && !handshake_.address.empty() &&
+      ::lstat(handshake_.address.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+    ::unlink(handshake_.address.c_str());
   if (stdout_thread_.joinable()) stdout_thread_.join();
   if (stderr_thread_.joinable()) stderr_thread_.join();
 }
