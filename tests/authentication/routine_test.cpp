@@ -100,14 +100,18 @@ TEST_F(Routine, AFailedRenewalIsLoggedAndRetriedOneIntervalLater) {
   Configure(a, s, log.logger);
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 2, 5000ms));
   ASSERT_TRUE(WaitUntil([&] { return a.GetAuthToken() == s.gw.IssuedTokens().back(); }, 2000ms));
-  const std::string good = a.GetAuthToken();
 
+  // A renewal may still succeed while the fault goes in (the routine does not wait for the
+  // test): what must be kept is the last token issued, whichever renewal got it.
   s.gw.InjectFault("/auth", Gateway::Fault::Status(500, "gateway down"));
-  ASSERT_TRUE(s.gw.WaitForCount("/auth", 4, 5000ms)) << "two failed renewals";
-  ASSERT_TRUE(default_log.WaitFor(ErrorLine(s.gw, "500 Internal Server Error"), 2, 2000ms));
+  ASSERT_TRUE(default_log.WaitFor(ErrorLine(s.gw, "500 Internal Server Error"), 2, 5000ms)) << "two failed renewals";
+  const auto issued = s.gw.IssuedTokens();  // no more while the fault holds
+  const std::string good = issued.back();
   const auto seen = s.gw.Requests("/auth");
+  const size_t first_failed = issued.size();  // one token for each request before the fault
+  ASSERT_GE(seen.size(), first_failed + 2);
   // The attempt after a failure comes one interval later, not at the routine's next tick.
-  EXPECT_GE(seen[3].at - seen[2].at, kInterval - 60ms);
+  EXPECT_GE(seen[first_failed + 1].at - seen[first_failed].at, kInterval - 60ms);
   EXPECT_EQ(a.GetAuthToken(), good) << "a failed renewal keeps the last token";
 
   const auto line = default_log.With(ErrorLine(s.gw, "500 Internal Server Error"))[0];
@@ -127,10 +131,11 @@ TEST_F(Routine, AFailedRenewalIsLoggedAndRetriedOneIntervalLater) {
 TEST_F(Routine, ARenewalWithoutTokenFailsAndKeepsTheToken) {
   auth::Authentication a;
   Side s;
-  const std::string first = Configure(a, s, log.logger);
+  Configure(a, s, log.logger);
   s.gw.InjectFault("/auth", Gateway::Fault::NoToken());
   ASSERT_TRUE(default_log.WaitFor(ErrorLine(s.gw, "no token in authentication response"), 1, 5000ms));
-  EXPECT_EQ(a.GetAuthToken(), first);
+  // The last token issued: a renewal may have come in before the fault did.
+  EXPECT_EQ(a.GetAuthToken(), s.gw.IssuedTokens().back());
 }
 
 TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
