@@ -11,6 +11,7 @@
 # machine costs, so compare figures taken with the same --jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/sanitizer-flags.sh
 config=release
 jobs=$(nproc)
 dir=""
@@ -27,8 +28,8 @@ done
 dir=${dir:-build-cost-$config}
 case $config in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
-  asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -gz" -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF) ;;
-  tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -gz" -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF)
+  asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$sanitizer_cxx_flags" -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF) ;;
+  tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$sanitizer_cxx_flags" -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF)
         target=${target:-concurrency_tests} ;;
   *) echo "unknown config $config" >&2; exit 2 ;;
 esac

@@ -9,8 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
+. scripts/sanitizer-flags.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -gz" -DQV_SANITIZE=address,undefined -DQV_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_cxx_flags" -DQV_SANITIZE=address,undefined -DQV_FUZZ=ON \
   -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF "-DQV_CLIENT_AREAS=auth;secrets;pki" >/dev/null
 ninja -C build-fuzz fuzz_targets
 if [ $# -gt 0 ]; then

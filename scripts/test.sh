@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
 jobs=$(nproc)
+. scripts/sanitizer-flags.sh
 
 # A cold run writes about 9 GB: the four builds here, SPIRE's, and Go's caches. Where the disk
 # has less, a build fails for want of space, so say how much there is, before and after.
@@ -23,9 +24,7 @@ nice -n 10 bash scripts/spire.sh >build-spire/build.log 2>&1 &
 spire_build=$!
 
 echo "== build (address,undefined)"
-# -g1: line tables only, enough for the sanitizers' reports, and a good deal cheaper to build;
-# -gz: compressed, which takes a sixth off the build's size on disk at no measurable cost in time.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -gz" \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_cxx_flags" \
   -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF >/dev/null
 ninja -C build-asan -j"$jobs"
 echo "== tests (address,undefined)"
@@ -44,7 +43,7 @@ bash scripts/consumer.sh build-asan "-fsanitize=address,undefined"
 
 echo "== build (thread): concurrency tests"
 # The concurrency tests use the plugin's operation areas only: the others are not built.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -gz" \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_cxx_flags" \
   -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF "-DQV_CLIENT_AREAS=auth;secrets;pki" >/dev/null
 ninja -C build-tsan -j"$jobs" concurrency_tests
 echo "== tests (thread)"
