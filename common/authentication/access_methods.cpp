@@ -1,6 +1,8 @@
 // The access methods, the detection of a working one, and ExtractQuorvaneError.
 #include <mutex>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "quorvane/operations/auth.hpp"
 #include "common/config/client.hpp"
@@ -9,6 +11,7 @@
 #include "cloudprovider/azure/cloud_id.hpp"
 #include "cloudprovider/gcp/cloud_id.hpp"
 #include "qv/status.hpp"
+#include "qv/url.hpp"
 
 namespace qv::authentication {
 namespace {
@@ -32,13 +35,18 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
     text.replace(pos, what.size(), with);
 }
 
-// A cause's text as it may go into a message: the gateway URL without its password, and no
-// credential of the configuration (a transport error names the URL; a peer may echo input).
+// The configuration's credentials: the access key, the service-account token and the password
+// of the gateway URL.
+std::vector<std::string_view> Credentials(const config::Config& cfg) {
+  return {cfg.QuorvaneAccessKey, cfg.QuorvaneK8SServiceAccountToken, qv::http::URLPassword(cfg.QuorvaneGatewayURL)};
+}
+
+// A cause's text as it may go into a message: no credential of the configuration (the
+// transport names URLs without their password, but a peer may echo input).
 std::string ScrubbedText(const std::string& text, const config::Config& cfg) {
   std::string out = text;
-  for (const std::string* secret : {&cfg.QuorvaneAccessKey, &cfg.QuorvaneK8SServiceAccountToken})
-    if (secret->size() >= qv::log::kMinSecretLength) ReplaceAll(out, *secret, std::string(qv::log::kRedacted));
-  ReplaceAll(out, cfg.QuorvaneGatewayURL, config::RedactURL(cfg.QuorvaneGatewayURL));
+  for (std::string_view secret : Credentials(cfg))
+    if (secret.size() >= qv::log::kMinSecretLength) ReplaceAll(out, std::string(secret), std::string(qv::log::kRedacted));
   return out;
 }
 
@@ -48,9 +56,10 @@ qv::Err AuthenticationFailed(const config::Config& cfg, const qv::Err& cause) {
                        cause);
 }
 
+// Registered before every login (not once): the registry keeps only the latest secrets, and
+// each renewal registers a token.
 void RegisterCredentials(const config::Config& cfg) {
-  qv::log::RegisterSecret(cfg.QuorvaneAccessKey);
-  qv::log::RegisterSecret(cfg.QuorvaneK8SServiceAccountToken);
+  for (std::string_view secret : Credentials(cfg)) qv::log::RegisterSecret(secret);
 }
 
 qv::Result<std::string> Unavailable() { return {"", qv::MakeError("cloud identity is not available")}; }

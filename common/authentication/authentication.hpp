@@ -13,9 +13,10 @@
 //   - ExtractQuorvaneError: the service's own message of a failed call, for messages.
 //
 // Every login runs under a context that is never cancelled: a request is bounded by the
-// REST client's own time-out. Secrets (access key, service-account token, cloud proofs,
-// tokens) never go into a message or a log line; they are also registered with the logger's
-// redaction so that a text that carries one by accident is scrubbed.
+// REST client's own time-out. Secrets (access key, service-account token, the password of the
+// gateway URL, cloud proofs, tokens) never go into a message or a log line; they are also
+// registered with the logger's redaction, before every login, so that a text that carries one
+// by accident is scrubbed.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "quorvane/qv/errors.hpp"
+#include "qv/url.hpp"
 #include "qv/uuid.hpp"
 
 namespace qv::config {
@@ -105,7 +106,7 @@ Result<Config> ParseAndValidate(std::string_view text, const ParseOptions& optio
 
 // The URL with the password of its user information replaced by "xxxxx"
 // ("https://user:xxxxx@host/v2"); any other text unchanged. Use it wherever a gateway URL
-// goes into a log line or a message.
-std::string RedactURL(std::string_view url);
+// goes into a log line or a message. (The transport's own, which names URLs so in its errors.)
+using qv::http::RedactURL;
 
 }  // namespace qv::config

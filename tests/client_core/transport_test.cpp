@@ -276,6 +276,46 @@ TEST(Transport, RefusedConnectionIsAnErrorWithoutResponse) {
   EXPECT_LT(Since(start), Ms(2000));
 }
 
+// Every error of a request names its URL with the password of the user information written as
+// xxxxx, whatever the letter case of the scheme: such errors end up in log lines and messages.
+TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
+  constexpr char kPassword[] = "pw-Transport-5150";
+  // "http://user:<password>@" before the host and port of origin.
+  auto with_password = [&](const std::string& scheme, const std::string& origin) {
+    return scheme + "://user:" + kPassword + "@" + origin.substr(origin.find("://") + 3);
+  };
+  Loopback looping;  // answers every request with a redirect to itself, password included
+  looping.SetHandler([&](const httplib::Request&, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", with_password("http", looping.Origin()) + "/again");
+  });
+  auto [done, cancel] = qv::WithCancel(qv::Context::Background());
+  cancel();
+  struct Case {
+    std::string name;
+    std::string url;
+    qv::Context ctx = qv::Context::Background();
+  };
+  const std::vector<Case> cases = {
+      {"refused", with_password("http", testing::ClosedPortBase()) + "/auth"},
+      {"refused, scheme in capitals", with_password("HTTP", testing::ClosedPortBase()) + "/auth"},
+      {"context done", with_password("Http", testing::ClosedPortBase()) + "/auth", done},
+      {"scheme not spoken", "gopher://user:" + std::string(kPassword) + "@127.0.0.1/x"},
+      {"too many redirects", with_password("HTTP", looping.Origin()) + "/start"},
+  };
+  TransportSettings ts;
+  ts.redirects = RedirectPolicy::kSameOrigin;
+  auto client = NewCurlClient(ts);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = client->Do(Post(c.url, "{}", c.ctx));
+    ASSERT_NE(out.err, nullptr);
+    const std::string text = out.err->Error();
+    EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+    EXPECT_NE(text.find("user:xxxxx@"), std::string::npos) << text;
+  }
+}
+
 TEST(Transport, CapsOpenConnectionsPerHost) {
   struct Case {
     int cap;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace qv::http {
 namespace {
 
@@ -51,6 +53,32 @@ TEST(Url, QueryStrings) {
   EXPECT_EQ(EncodeForm({{"k[]", {"[v]", " "}}}), "k%5B%5D=%5Bv%5D&k%5B%5D=+");
   EXPECT_EQ(EncodeForm({{"k[]", {"[v]", " "}}}, /*brackets_in_keys=*/true), "k[]=%5Bv%5D&k[]=+");
   EXPECT_EQ(EncodeForm({}), "");
+}
+
+// ---- the password of a URL ----
+
+TEST(RedactURL, HidesOnlyThePassword) {
+  // {URL, as redacted, the password}
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"https://user:pass@host:8443/v2", "https://user:xxxxx@host:8443/v2", "pass"},
+      {"HTTPS://user:pass@host:8443/v2", "HTTPS://user:xxxxx@host:8443/v2", "pass"},
+      {"https://user:p%40ss@host/v2?x=1#f", "https://user:xxxxx@host/v2?x=1#f", "p%40ss"},
+      {"https://user:p@ss@host/v2", "https://user:xxxxx@host/v2", "p@ss"},
+      {"http://user:@host", "http://user:xxxxx@host", ""},
+      {"http://:pw@host", "http://:xxxxx@host", "pw"},
+      {"//user:pw@host/v2", "//user:xxxxx@host/v2", "pw"},
+      {"user:pw@host:8080/v2", "user:xxxxx@host:8080/v2", "pw"},
+      {"http://user@host/v2", "http://user@host/v2", ""},
+      {"http://127.0.0.1:8080/v2", "http://127.0.0.1:8080/v2", ""},
+      {"http://host/v2/a:b@c", "http://host/v2/a:b@c", ""},
+      {"http://host/v2?u=a:b@c", "http://host/v2?u=a:b@c", ""},
+      {"host:8080", "host:8080", ""},
+      {"", "", ""},
+  };
+  for (const auto& [in, out, password] : cases) {
+    EXPECT_EQ(RedactURL(in), out) << in;
+    EXPECT_EQ(URLPassword(in), password) << in;
+  }
 }
 
 }  // namespace

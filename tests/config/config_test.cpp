@@ -1,5 +1,5 @@
-// The plugin's configuration: decoding, environment fallbacks, defaults, validation, the
-// server-ID file and URL redaction.
+// The plugin's configuration: decoding, environment fallbacks, defaults, validation and the
+// server-ID file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -499,27 +499,6 @@ TEST(ParseAndValidate, StatusesOfEachStep) {
   ASSERT_TRUE(validate.err);
   EXPECT_EQ(CodeOf(validate.err), Code::kInvalidArgument);
   EXPECT_EQ(validate.err->Error(), "failed to validate configuration: jwt_keys_max_count must be non-negative, got -3");
-}
-
-// ---- RedactURL ----
-
-TEST(RedactURL, HidesOnlyThePassword) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"https://user:pass@host:8443/v2", "https://user:xxxxx@host:8443/v2"},
-      {"https://user:p%40ss@host/v2?x=1#f", "https://user:xxxxx@host/v2?x=1#f"},
-      {"https://user:p@ss@host/v2", "https://user:xxxxx@host/v2"},
-      {"http://user:@host", "http://user:xxxxx@host"},
-      {"http://:pw@host", "http://:xxxxx@host"},
-      {"//user:pw@host/v2", "//user:xxxxx@host/v2"},
-      {"user:pw@host:8080/v2", "user:xxxxx@host:8080/v2"},
-      {"http://user@host/v2", "http://user@host/v2"},
-      {"http://127.0.0.1:8080/v2", "http://127.0.0.1:8080/v2"},
-      {"http://host/v2/a:b@c", "http://host/v2/a:b@c"},
-      {"http://host/v2?u=a:b@c", "http://host/v2?u=a:b@c"},
-      {"host:8080", "host:8080"},
-      {"", ""},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(RedactURL(in), out) << in;
 }
 
 }  // namespace

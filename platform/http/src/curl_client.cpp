@@ -43,13 +43,15 @@ class TransportError : public ErrorValue {
   Err cause_;
 };
 
+// The error of a request: its method and URL (the password of the URL written as xxxxx), then
+// what went wrong.
 Err RequestError(const Request& req, const std::string& url, const std::string& what, Err cause = nullptr) {
   std::string method = req.method;
   if (!method.empty()) {
     method[0] = UpperASCII(method[0]);
     for (size_t i = 1; i < method.size(); ++i) method[i] = LowerASCII(method[i]);
   }
-  return std::make_shared<TransportError>(method + " \"" + url + "\": " + what, std::move(cause));
+  return std::make_shared<TransportError>(method + " \"" + RedactURL(url) + "\": " + what, std::move(cause));
 }
 
 struct Origin {

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <utility>
+
 #include "qv/ascii.hpp"
 
 namespace qv::http {
@@ -21,6 +23,34 @@ CURLUPart PartOf(Url::Part p) {
 }
 
 CURLU* Handle(void* h) { return static_cast<CURLU*>(h); }
+
+bool IsSchemeChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// Where the password of the user information lies in url: its offset and length; npos when
+// there is none.
+std::pair<size_t, size_t> PasswordSpan(std::string_view url) {
+  // Where the authority ("user:password@host:port") starts: after "scheme://", after a
+  // leading "//", or at the start of a text without scheme ("user:password@host/v2").
+  size_t start = 0;
+  const size_t sep = url.find("://");
+  bool scheme = sep != std::string_view::npos && sep > 0;
+  for (size_t i = 0; scheme && i < sep; ++i) scheme = IsSchemeChar(url[i]);
+  if (scheme) {
+    start = sep + 3;
+  } else if (url.substr(0, 2) == "//") {
+    start = 2;
+  }
+  size_t end = url.find_first_of("/?#", start);
+  if (end == std::string_view::npos) end = url.size();
+  const std::string_view authority = url.substr(start, end - start);
+  const size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return {std::string_view::npos, 0};
+  const size_t colon = authority.find(':');
+  if (colon == std::string_view::npos || colon > at) return {std::string_view::npos, 0};
+  return {start + colon + 1, at - colon - 1};
+}
 
 }  // namespace
 
@@ -83,6 +113,20 @@ std::string EncodeForm(const QueryValues& values, bool brackets_in_keys) {
       out += key + "=" + QueryEscape(val);
     }
   }
+  return out;
+}
+
+std::string_view URLPassword(std::string_view url) {
+  const auto [at, len] = PasswordSpan(url);
+  return at == std::string_view::npos ? std::string_view() : url.substr(at, len);
+}
+
+std::string RedactURL(std::string_view url) {
+  const auto [at, len] = PasswordSpan(url);
+  if (at == std::string_view::npos) return std::string(url);
+  std::string out(url.substr(0, at));
+  out += "xxxxx";
+  out += url.substr(at + len);
   return out;
 }
 

@@ -37,6 +37,14 @@ class Url {
   void* handle_;
 };
 
+// The password of a URL's user information ("https://user:password@host/v2"), as written;
+// empty when the URL has none. The text before "://" is taken as a scheme in any letter case;
+// a text without one is read from its start ("user:password@host:8080/v2").
+std::string_view URLPassword(std::string_view url);
+// The URL with that password written as "xxxxx" ("https://user:xxxxx@host/v2"); any other
+// text unchanged. Every message or log line that names a URL names it so.
+std::string RedactURL(std::string_view url);
+
 // A query's keys and their values, keys in ascending order.
 using QueryValues = std::map<std::string, std::vector<std::string>>;
 
