@@ -2,9 +2,10 @@
 // The plugin's configuration: the record (Config), how the host's HCL or JSON text becomes
 // one, the server-ID file, environment fallbacks for empty fields, defaults and validation.
 //
-// Nothing here changes state outside the values it returns, apart from creating a missing
-// server-ID file: a caller commits a Config only once all of it succeeded.
+// Nothing here changes state outside the values it returns, apart from creating a missing (or
+// empty) server-ID file: a caller commits a Config only once all of it succeeded.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -80,12 +81,25 @@ class Config {
 // "failed to decode configuration: <decoder error>" (position and problem, never the text).
 Result<Config> ParseConfig(std::string_view text);
 
-// The server-ID file: one UUID, nothing before or after it. A missing file is created by
-// CreateServerID. Other read failures and content that is not a UUID give Internal statuses.
-// The identifier is returned in canonical lower-case form whatever form the file holds.
+// The most a server-ID file may hold: far more than the longest form of a UUID (45 bytes).
+inline constexpr std::size_t kServerIDFileLimit = 4096;
+
+// The server-ID file: one UUID, nothing before or after it. The file must be a regular one (a
+// symbolic link to one is followed) of at most kServerIDFileLimit bytes; it is opened without
+// blocking. A missing file, or an empty one (what an interrupted creation leaves), is created
+// by CreateServerID; when another process creates it meanwhile, its identifier is taken. The
+// identifier is returned in canonical lower-case form whatever form the file holds. Failures:
+// Internal "failed to read server id from path: <why>" (also for a path that is not a regular
+// file, naming key_metadata_file), InvalidArgument with the same text for a larger file, Internal
+// "failed to parse server id from path: <parser's error>" for content that is not a UUID, and
+// CreateServerID's.
 Result<std::string> LoadServerID(const std::string& path, const RandomSource& random = SystemRandom);
-// Writes a new random version-4 UUID (36 bytes, no line break) to the path, created or
-// truncated with mode 0600, and returns it.
+// Creates the file at path, where nothing may be, with a new random version-4 UUID (36 bytes,
+// no line break, mode 0600), and returns it. The identifier is written to a temporary file in
+// the same folder, flushed to disk and linked into place: a failure leaves nothing behind,
+// nothing at the path is replaced or truncated, and a symbolic link there is refused (naming
+// key_metadata_file), never followed. Failures: Internal "failed to generate id for server:
+// <why>" and "failed to persist server id on path: <why>".
 Result<std::string> CreateServerID(const std::string& path, const RandomSource& random = SystemRandom);
 
 struct ParseOptions {

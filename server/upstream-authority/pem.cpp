@@ -2,16 +2,12 @@
 
 #include <openssl/x509.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
-#include <system_error>
 
 #include "qv/base64.hpp"
 #include "qv/openssl.hpp"
 #include "qv/quote.hpp"
+#include "qv/regular_file.hpp"
 
 namespace qv::ua {
 namespace {
@@ -247,30 +243,10 @@ qv::Result<Certificate> ParseCertificate(std::string_view pem) {
   return r;
 }
 
-qv::Result<Certificates> LoadCertificates(const std::string& path) {
-  qv::Result<Certificates> r;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    r.err = qv::MakeError("open " + path + ": " + std::error_code(errno, std::generic_category()).message());
-    return r;
-  }
-  std::string content;
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      content.append(buf, static_cast<size_t>(n));
-      continue;
-    }
-    if (n == 0) break;
-    if (errno == EINTR) continue;
-    int e = errno;
-    ::close(fd);
-    r.err = qv::MakeError("read " + path + ": " + std::error_code(e, std::generic_category()).message());
-    return r;
-  }
-  ::close(fd);
-  return ParseCertificates(content);
+qv::Result<Certificates> LoadCertificates(const std::string& path, std::string_view setting) {
+  auto file = qv::ReadRegularFile(path, kMaxCertificatesFile, setting);
+  if (file.err) return {{}, file.err};
+  return ParseCertificates(file.value.content);
 }
 
 }  // namespace qv::ua

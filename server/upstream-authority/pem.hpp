@@ -81,7 +81,14 @@ class CertificateCountError : public qv::ErrorValue {
 // Exactly one certificate; the blocks are checked as above, one by one, before their count
 // (a CertificateCountError).
 qv::Result<Certificate> ParseCertificate(std::string_view pem);
-// Every certificate of a PEM file, read whole; a read failure gives its error.
-qv::Result<Certificates> LoadCertificates(const std::string& path);
+// The most a PEM file of certificates may hold: some thousands of certificates, far more than
+// any bundle of roots.
+inline constexpr std::size_t kMaxCertificatesFile = std::size_t{4} << 20;
+// Every certificate of a PEM file, read whole: a regular file (a symbolic link to one is
+// followed) of at most kMaxCertificatesFile bytes, opened without blocking. A FIFO, a device or
+// a larger file is refused at once; a read failure gives its error (qv::ReadRegularFile).
+// `setting` names the setting that gave the path, for the messages.
+qv::Result<Certificates> LoadCertificates(const std::string& path,
+                                          std::string_view setting = "supplemental_bundle_path");
 
 }  // namespace qv::ua

@@ -1,13 +1,23 @@
 // The plugin's configuration: decoding, environment fallbacks, defaults, validation and the
 // server-ID file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <iostream>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "common/config/config.hpp"
@@ -321,7 +331,10 @@ class ServerIDFile : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    (void)::umount2((dir_ / "small").c_str(), MNT_DETACH);  // a test that stopped with its tmpfs mounted
+    fs::remove_all(dir_);
+  }
 
   std::string Write(const std::string& name, const std::string& content) {
     std::string path = (dir_ / name).string();
@@ -331,6 +344,12 @@ class ServerIDFile : public ::testing::Test {
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The names in a folder (the test's own by default).
+  std::set<std::string> Entries(const fs::path& folder = {}) const {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder.empty() ? dir_ : folder)) out.insert(e.path().filename().string());
+    return out;
   }
   static unsigned Mode(const std::string& path) {
     struct stat st {};
@@ -363,7 +382,6 @@ TEST_F(ServerIDFile, RefusesContentThatIsNotExactlyOneUUID) {
       {"{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}\n", "invalid UUID length: 39"},
       {"6ba7b810-9dad-11d1-80b4-00c04fd430c8\n", "invalid UUID length: 37"},
       {"6ba7b810-9dad-11d1-80b4-00c04fd430c8\r\n", "invalid UUID format: not enclosed in braces"},
-      {"", "invalid UUID length: 0"},
       {"not a uuid", "invalid UUID length: 10"},
       {"6ba7b810-9dad-11d1-80b4-00c04fd430cz", "invalid UUID format: not a hexadecimal digit at offset 35"},
       {"<6ba7b810-9dad-11d1-80b4-00c04fd430c8>", "invalid UUID format: not enclosed in braces"},
@@ -401,20 +419,195 @@ TEST_F(ServerIDFile, MissingFileIsCreatedPrivateWithoutLineBreak) {
   }
 }
 
-TEST_F(ServerIDFile, CreateTruncatesAnExistingFile) {
+TEST_F(ServerIDFile, CreateNeverReplacesWhatIsThere) {
   std::string path = Write("id", std::string(100, 'x'));
   auto r = CreateServerID(path);
-  ASSERT_FALSE(r.err);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(CodeOf(r.err), Code::kInternal);
+  EXPECT_EQ(r.err->Error(), "failed to persist server id on path: link " + path + ": File exists");
+  EXPECT_EQ(Read(path), std::string(100, 'x'));
+  EXPECT_EQ(Entries(), std::set<std::string>{"id"});
+}
+
+// What an interrupted creation left (an older build created the file in place): a new
+// identifier is made, where before every start failed until someone removed the file.
+TEST_F(ServerIDFile, EmptyFileIsReadAsAbsent) {
+  std::string path = Write("id", "");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  auto r = LoadServerID(path);
+  ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(Read(path), r.value);
+  EXPECT_EQ(r.value.size(), 36u);
+  EXPECT_EQ(Mode(path), 0600u);
+  EXPECT_EQ(Entries(), std::set<std::string>{"id"});
+  auto again = LoadServerID(path);
+  ASSERT_FALSE(again.err);
+  EXPECT_EQ(again.value, r.value);
 }
 
 TEST_F(ServerIDFile, ReadFailureIsInternal) {
-  // A directory opens but cannot be read.
+  // A directory is not a regular file.
   std::string path = dir_.string();
   auto r = LoadServerID(path);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(CodeOf(r.err), Code::kInternal);
-  EXPECT_EQ(r.err->Error(), "failed to read server id from path: read " + path + ": Is a directory");
+  EXPECT_EQ(r.err->Error(),
+            "failed to read server id from path: key_metadata_file \"" + path + "\" is a directory, not a regular file");
+}
+
+// A FIFO, a device or a file far too large at the path is refused at once, and nothing is
+// written: a FIFO held the plugin until something wrote to it, /dev/zero took memory until the
+// process died.
+TEST_F(ServerIDFile, PathsThatAreNotSmallRegularFilesAreRefusedAtOnce) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = Write("large", std::string(kServerIDFileLimit + 1, 'a'));
+  const std::string limit = Write("limit", std::string(kServerIDFileLimit, 'a'));
+  struct Case {
+    std::string path;
+    Code code;
+    std::string message;
+  };
+  const std::string prefix = "failed to read server id from path: key_metadata_file \"";
+  const std::vector<Case> cases = {
+      {fifo, Code::kInternal, prefix + fifo + "\" is a FIFO, not a regular file"},
+      {"/dev/zero", Code::kInternal, prefix + "/dev/zero\" is a character device, not a regular file"},
+      {large, Code::kInvalidArgument, prefix + large + "\" is larger than 4096 bytes"},
+      // At the bound it is read, and is no UUID.
+      {limit, Code::kInternal, "failed to parse server id from path: invalid UUID length: 4096"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto loading = std::async(std::launch::async, [&] { return LoadServerID(c.path); });
+    if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "still reading after 5 s";
+      // Release a reader waiting for a writer.
+      int w = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+    }
+    auto r = loading.get();
+    ASSERT_TRUE(r.err);
+    EXPECT_EQ(CodeOf(r.err), c.code);
+    EXPECT_EQ(r.err->Error(), c.message);
+  }
+  EXPECT_EQ(Entries(), (std::set<std::string>{"fifo", "large", "limit"}));
+  EXPECT_EQ(Read(large), std::string(kServerIDFileLimit + 1, 'a'));
+}
+
+// A symbolic link at the path is read through when it leads to an identifier, and never
+// written through: not when it is planted between the look at the path and the creation (the
+// random source runs in between), not when it dangles, not when it leads to an empty file.
+TEST_F(ServerIDFile, SymbolicLinksAreNeverWrittenThrough) {
+  const std::string id = "6ba7b810-9dad-11d1-80b4-00c04fd430c8";
+  const std::string path = (dir_ / "id").string();
+  const std::string refused =
+      "failed to persist server id on path: key_metadata_file \"" + path +
+      "\" is a symbolic link: a new server id is never written through one";
+  struct Case {
+    std::string name;
+    std::string target;          // what the link names; its content, when it exists
+    std::optional<std::string> content;
+    bool planted;                // made while the identifier is created, not before
+    std::string want;            // the identifier loaded, or
+    std::string want_error;      // the error
+  };
+  const std::vector<Case> cases = {
+      {"planted", "victim", std::string(4096, 'v'), true, "", refused},
+      {"dangling", "absent", std::nullopt, false, "", refused},
+      {"to an empty file", "empty", "", false, "", refused},
+      {"to an identifier", "real", id, false, id, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    const std::string target = (dir_ / c.target).string();
+    if (c.content) Write(c.target, *c.content);
+    if (!c.planted) ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    RandomSource random = [&](std::span<std::uint8_t> out) {
+      if (c.planted && !fs::is_symlink(path)) EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+      return SystemRandom(out);
+    };
+    auto r = LoadServerID(path, random);
+    EXPECT_EQ(ErrorText(r.err), c.want_error.empty() ? "<nil>" : c.want_error);
+    if (r.err) EXPECT_EQ(CodeOf(r.err), Code::kInternal);
+    EXPECT_EQ(r.value, c.want);
+    // The link and its target as they were, and nothing else in the folder.
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path).string(), target);
+    EXPECT_EQ(fs::exists(target), c.content.has_value());
+    if (c.content) {
+      const std::string now = Read(target);
+      EXPECT_TRUE(now == *c.content) << "the target changed: it holds " << now.size() << " bytes: " << now.substr(0, 40);
+    }
+    std::set<std::string> want_entries = {"id"};
+    if (c.content) want_entries.insert(c.target);
+    EXPECT_EQ(Entries(), want_entries);
+  }
+}
+
+// The disk fills up while the file is created (a small tmpfs filled to the brim when the test
+// may mount one; a file-size limit otherwise, which fails the write the same way): nothing is
+// left behind, and once there is room the next start creates the file.
+TEST_F(ServerIDFile, AFullDiskLeavesNothingBehind) {
+  const std::string path = (dir_ / "id").string();
+  struct Case {
+    std::string name;
+    std::function<bool()> fill;  // false: this case cannot run here
+    std::function<void()> free;
+  };
+  const std::string mounted = (dir_ / "small").string();
+  const std::string filler = mounted + "/filler";
+  const std::string on_tmpfs = mounted + "/id";
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*saved_handler)(int) = SIG_DFL;
+  const std::vector<Case> cases = {
+      {"full tmpfs",
+       [&] {
+         fs::create_directory(mounted);
+         if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+           std::cout << "no tmpfs (" << std::strerror(errno) << "): the file-size limit stands in\n";
+           return false;
+         }
+         std::ofstream out(filler, std::ios::binary);
+         const std::string block(4096, 'f');
+         while (out.write(block.data(), block.size())) {
+         }
+         return true;
+       },
+       [&] { fs::remove(filler); }},
+      {"file-size limit",
+       [&] {
+         saved_handler = ::signal(SIGXFSZ, SIG_IGN);
+         struct rlimit small = saved;
+         small.rlim_cur = 10;
+         return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+       },
+       [&] {
+         EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+         ::signal(SIGXFSZ, saved_handler);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string at = c.name == "full tmpfs" ? on_tmpfs : path;
+    const fs::path folder = fs::path(at).parent_path();
+    if (!c.fill()) continue;
+    const auto before = Entries(folder);
+    auto r = LoadServerID(at);
+    EXPECT_EQ(CodeOf(r.err), Code::kInternal);
+    EXPECT_EQ(ErrorText(r.err).rfind("failed to persist server id on path: write " + at + ": ", 0), 0u)
+        << ErrorText(r.err);
+    EXPECT_EQ(Entries(folder), before) << "something was left behind";
+    c.free();
+    auto next = LoadServerID(at);
+    EXPECT_EQ(next.err, nullptr) << ErrorText(next.err);
+    EXPECT_EQ(Read(at), next.value);
+    EXPECT_EQ(next.value.size(), 36u);
+    EXPECT_EQ(Mode(at), 0600u);
+    if (c.name == "full tmpfs") EXPECT_EQ(::umount2(mounted.c_str(), MNT_DETACH), 0);
+  }
 }
 
 TEST_F(ServerIDFile, PersistFailureIsInternal) {

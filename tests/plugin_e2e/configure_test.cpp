@@ -1,5 +1,8 @@
 // The plugin process, Init and Configure as the SPIRE server drives them.
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <future>
 
 #include "tests/plugin_e2e/fixture.hpp"
 
@@ -109,6 +112,8 @@ TEST_F(PluginE2E, ConfigureFailuresReachTheHost) {
   home.Write("bad_id", "not-a-uuid");
   home.Write("empty.pem", "no certificates here\n");
   std::filesystem::create_directory(home.Path("id_dir"));
+  ASSERT_EQ(::mkfifo(home.Path("id_fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(home.Path("nowhere").c_str(), home.Path("id_link").c_str()), 0);
 
   struct Case {
     std::string name;
@@ -139,6 +144,12 @@ TEST_F(PluginE2E, ConfigureFailuresReachTheHost) {
        grpc::StatusCode::INTERNAL, "failed to read server id from path: ", true},
       {"server id not writable", Conf::For(url).Set("key_metadata_file", dir + "/missing/dir/id").HCL(),
        grpc::StatusCode::INTERNAL, "failed to persist server id on path: ", true},
+      {"server id a FIFO", Conf::For(url).Set("key_metadata_file", dir + "/id_fifo").HCL(), grpc::StatusCode::INTERNAL,
+       "failed to read server id from path: key_metadata_file \"" + dir + "/id_fifo\" is a FIFO, not a regular file"},
+      {"server id a dangling link", Conf::For(url).Set("key_metadata_file", dir + "/id_link").HCL(),
+       grpc::StatusCode::INTERNAL,
+       "failed to persist server id on path: key_metadata_file \"" + dir +
+           "/id_link\" is a symbolic link: a new server id is never written through one"},
       {"wrong access key", Conf::For(url).Set("access_key", "wrong-key-1234").HCL(),
        grpc::StatusCode::INVALID_ARGUMENT, "failed to connect client and detect access type"},
       {"gateway down", Conf::For("http://127.0.0.1:1/v2").HCL(), grpc::StatusCode::INVALID_ARGUMENT,
@@ -149,6 +160,10 @@ TEST_F(PluginE2E, ConfigureFailuresReachTheHost) {
        grpc::StatusCode::INVALID_ARGUMENT, "failed to load supplemental bundle: ", true},
       {"bundle without pem", Conf::For(url).Set("supplemental_bundle_path", dir + "/empty.pem").HCL(),
        grpc::StatusCode::INVALID_ARGUMENT, "failed to load supplemental bundle: no PEM blocks"},
+      {"bundle a device", Conf::For(url).Set("supplemental_bundle_path", "/dev/zero").HCL(),
+       grpc::StatusCode::INVALID_ARGUMENT,
+       "failed to load supplemental bundle: supplemental_bundle_path \"/dev/zero\" is a character device, not a "
+       "regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,6 +179,53 @@ TEST_F(PluginE2E, ConfigureFailuresReachTheHost) {
   EXPECT_EQ(mint.status.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
   EXPECT_EQ(mint.status.error_message(), "not configured");
   EXPECT_FALSE(host->WaitExit(milliseconds(100)).has_value());
+}
+
+// A supplemental_bundle_path that names a FIFO fails Configure at once, and the host's calls
+// made meanwhile go on: reading the FIFO held Configure, with the plugin's write lock, until
+// something wrote to it, and every mint and publish waited with it.
+TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  const std::string fifo = home.Path("bundle.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  using Clock = std::chrono::steady_clock;
+  auto configure = std::async(std::launch::async, [&] {
+    return Configure(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", fifo));
+  });
+  // The mint and the publish go out once Configure has come to the bundle.
+  EXPECT_TRUE(host->WaitForLog(
+      [](const qv::standin::LogEntry& e) {
+        return e.message == "Loading supplemental certificates for inclusion in the bundle";
+      },
+      milliseconds(5000)));
+  const std::string csr = x509::MakeCSR("spire");
+  auto mint = std::async(std::launch::async, [&] {
+    const auto start = Clock::now();
+    auto r = Mint(csr);
+    return std::make_pair(r.status, std::chrono::duration_cast<milliseconds>(Clock::now() - start));
+  });
+  auto publish = std::async(std::launch::async, [&] {
+    const auto start = Clock::now();
+    auto r = Publish("k1", "pub-1", 0);
+    return std::make_pair(r.status, std::chrono::duration_cast<milliseconds>(Clock::now() - start));
+  });
+  if (configure.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "Configure still reading the FIFO after 5 s";
+    int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets it go on: it reads an empty file
+    if (w >= 0) ::close(w);
+  }
+  const grpc::Status st = configure.get();
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message(),
+            "failed to load supplemental bundle: supplemental_bundle_path \"" + fifo + "\" is a FIFO, not a regular file");
+  const auto [minted, mint_took] = mint.get();
+  EXPECT_TRUE(minted.ok()) << minted.error_message();
+  EXPECT_LT(mint_took, milliseconds(5000));
+  const auto [published, publish_took] = publish.get();
+  EXPECT_TRUE(published.ok()) << published.error_message();
+  EXPECT_LT(publish_took, milliseconds(5000));
 }
 
 TEST_F(PluginE2E, HostCallsBeforeConfigureAreRefused) {

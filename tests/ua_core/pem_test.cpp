@@ -1,12 +1,17 @@
 // PEM reading: the certificate readers' messages, the tolerance for text around blocks, the
 // supplemental bundle file, and hostile input (no crash, linear time).
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -143,7 +148,59 @@ TEST(PEM, LoadCertificatesReadsTheFileAndReportsReadFailures) {
   EXPECT_EQ(missing.err->Error().rfind(std::string("open ") + path + ": ", 0), 0u) << missing.err->Error();
   auto dir = LoadCertificates("/tmp");
   ASSERT_NE(dir.err, nullptr);
-  EXPECT_EQ(dir.err->Error().rfind("read /tmp: ", 0), 0u) << dir.err->Error();
+  EXPECT_EQ(dir.err->Error(), "supplemental_bundle_path \"/tmp\" is a directory, not a regular file");
+}
+
+// The bundle file may be named wrongly: a FIFO, a device or a file far larger than any bundle
+// is refused at once (a FIFO held the reader until something wrote to it, /dev/zero took
+// memory until the process died); a symbolic link to a bundle, and a bundle of exactly the
+// bound, are read.
+TEST(PEM, LoadCertificatesReadsOnlyRegularFilesUpToTheBound) {
+  char tmpl[] = "/tmp/qv-bundle-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  auto write = [&](const std::string& name, const std::string& content) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << content;
+    return dir + "/" + name;
+  };
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string bundle = write("bundle.pem", F().a.PEM());
+  const std::string link = dir + "/link.pem";
+  ASSERT_EQ(symlink(bundle.c_str(), link.c_str()), 0);
+  // Certificates with text between them, to exactly the bound, and one byte more.
+  std::string full = F().a.PEM() + F().b.PEM();
+  full += std::string(kMaxCertificatesFile - full.size() - F().a.PEM().size() - 1, '#') + "\n" + F().a.PEM();
+  ASSERT_EQ(full.size(), kMaxCertificatesFile);
+  const std::string at_bound = write("at-bound.pem", full);
+  const std::string beyond = write("beyond.pem", "#" + full);
+
+  struct Case {
+    std::string path;
+    std::string error;  // empty: read
+    size_t certificates = 0;
+  };
+  const std::vector<Case> cases = {
+      {fifo, "supplemental_bundle_path \"" + fifo + "\" is a FIFO, not a regular file"},
+      {"/dev/zero", "supplemental_bundle_path \"/dev/zero\" is a character device, not a regular file"},
+      {beyond, "supplemental_bundle_path \"" + beyond + "\" is larger than 4194304 bytes"},
+      {link, "", 1},
+      {at_bound, "", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto loading = std::async(std::launch::async, [&] { return LoadCertificates(c.path); });
+    if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "still reading after 5 s";
+      // Release a reader waiting for a writer.
+      int w = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) close(w);
+    }
+    auto r = loading.get();
+    EXPECT_EQ(qv::ErrorText(r.err), c.error.empty() ? "<nil>" : c.error);
+    EXPECT_EQ(r.value.size(), c.certificates);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // Random mutations of valid PEM text, fragments of markers and raw bytes: the readers must
