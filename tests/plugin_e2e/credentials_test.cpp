@@ -26,7 +26,7 @@ struct Outcome {
 
 class GatewayPassword : public PluginE2E {
  protected:
-  // The URL of `gw` with a user and the password, the scheme written as `scheme`.
+  // The gateway URL at port with a user and the password, the scheme written as `scheme`.
   static std::string URLOf(const std::string& scheme, int port) {
     return scheme + "://gwuser:" + kPassword + "@127.0.0.1:" + std::to_string(port) + "/v2";
   }
@@ -43,7 +43,7 @@ class GatewayPassword : public PluginE2E {
   }
 
   // A configuration whose five access methods all send a login: a wrong access key comes
-  // first, the Kubernetes method las
+  // first, the Kubernetes method last.
   static Conf EveryMethod(const std::string& url) {
     return Conf::For(url)
         .Set("access_key", "wrong-key-4242")
@@ -72,9 +72,9 @@ class GatewayPassword : public PluginE2E {
 
 struct PathCase {
   std::string name;
-  bool refusal_applies;  // whether the path can meet a refused connection (its earlier steps need the gateway)
+  bool refusal_applies;  // false: with nothing listening the path cannot be reached (its earlier steps need the gateway)
   std::map<std::string, std::optional<std::string>> env;
-  // Runs the path against `gateway` (reached at `url`) with the fault; Outcome says what came of i
+  // Runs the path against `gateway` (reached at `url`) with the fault; Outcome says what came of it.
   std::function<Outcome(std::unique_ptr<World>& gateway, const std::string& url, Fault fault)> run;
 };
 
