@@ -5,9 +5,9 @@
 //     Auth call that returns the token it was given.
 //   - ClientAuth: tries them in that fixed order and returns the first that worked, with its
 //     token, without storing anything; the configured access_type plays no part.
-//   - Authentication: the process-wide state (REST client, the chosen access method, the
-//     access token) and the one authentication routine that renews the token every
-//     authenticationInterval. StartAuthentication commits a successful detection: client,
+//   - Authentication: the plugin's authentication state (REST client, the chosen access
+//     method, the access token) and the one authentication routine that renews the token
+//     every authenticationInterval. StartAuthentication commits a successful detection: client,
 //     token and access method are replaced together, and the routine of the previous
 //     configuration is stopped and replaced by a new one.
 //   - ExtractQuorvaneError: the service's own message of a failed call, for messages.
@@ -125,7 +125,7 @@ qv::Result<Detection> ClientAuth(quorvane::V2ApiService& client, const config::C
 // transport error, an error that only wraps a client error) unchanged; null for null.
 qv::Err ExtractQuorvaneError(const qv::Err& err);
 
-// ---- the process-wide state and the authentication routine ----
+// ---- the authentication state and the authentication routine ----
 
 // The access method of the last committed configuration, bound to it.
 struct Authenticator {
@@ -209,14 +209,6 @@ class Authentication {
   std::shared_ptr<Routine> current_;
   std::vector<std::shared_ptr<Routine>> retired_;
 };
-
-// The process's state. Never destroyed: routines may run until the process ends.
-Authentication& Process();
-
-// Shorthands for Process().
-std::string GetAuthToken();
-std::shared_ptr<quorvane::APIClient> QvnClient();
-void RefreshToken();
 
 namespace testing {
 // Shortens the renewal interval and the routine's outer tick for routines started afterwards

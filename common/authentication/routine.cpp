@@ -1,4 +1,4 @@
-// The process-wide authentication state and the authentication routine.
+// The plugin's authentication state and the authentication routine.
 //
 // The routine is one thread per configuration. An outer ticker (kRoutineTick) runs the
 // refresh loop; the loop waits authenticationInterval, renews the token with the current
@@ -234,14 +234,5 @@ void Authentication::RefreshToken() {
   if (detected.err) return;
   storeTokenIf(s.generation, detected.value.token);
 }
-
-Authentication& Process() {
-  static Authentication* state = new Authentication();  // never destroyed: see the header
-  return *state;
-}
-
-std::string GetAuthToken() { return Process().GetAuthToken(); }
-std::shared_ptr<quorvane::APIClient> QvnClient() { return Process().QvnClient(); }
-void RefreshToken() { Process().RefreshToken(); }
 
 }  // namespace qv::authentication

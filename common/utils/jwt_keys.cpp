@@ -355,6 +355,14 @@ qv::Err StoreJWTKeys(const qv::Context& ctx, const config::Config& cfg, const JW
       .err;
 }
 
+JWTKeys FilterExpiredJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point now) {
+  const std::int64_t unix_now = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
+  JWTKeys out;
+  for (const auto& k : keys)
+    if (k.expires_at == 0 || k.expires_at > unix_now) out.push_back(k);
+  return out;
+}
+
 qv::Result<JWTKeys> UpsertJWTKey(const JWTKeys& keys, const JWTKey* key) {
   qv::Result<JWTKeys> r;
   r.value = keys;

@@ -78,6 +78,10 @@ qv::Result<JWTKeys> UpsertJWTKey(const JWTKeys& keys, const JWTKey* key);
 JWTKeys PruneJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point now,
                      std::chrono::nanoseconds retention, std::int64_t max_count);
 
+// The keys, in order, whose expires_at is 0 or later than now in Unix seconds: what the host
+// is answered with.
+JWTKeys FilterExpiredJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point now);
+
 // Whether the secret exists: DescribeItem without error, or answered 404 (does not exist).
 // Other failures go through retryOnUnauthorized; a repeat that succeeds means it exists.
 qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/utils/publish.hpp"
 #include "qv/quote.hpp"
 #include "qv/status.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The JWT key store of one gateway and secret: the object through which the plugin publishes
 // the host's JWT keys and prunes the document (jwt_keys.hpp has the document and its
-// requests). The plugin owns one store and replaces it on every successful Configure, as it
-// replaces the configuration.
+// requests; pruning_task.hpp the task that prunes it periodically). The plugin owns one store
+// and replaces it on every successful Configure, as it replaces the configuration.
 //
 // A store holds
 //   - its configuration (the secret's name, the retention period and the maximum count) and its
@@ -64,6 +64,9 @@ struct SecretPlace {
   bool operator==(const SecretPlace&) const = default;
 };
 
+// How often the pruning task prunes.
+inline constexpr std::chrono::hours DefaultJWTKeyCleanupPeriod{6};
+
 struct JWTKeyStoreOptions {
   // How long after a publish the document is read back again; each delay is stretched or
   // shrunk at random by up to a fifth. Empty: no rechecks.
@@ -74,6 +77,8 @@ struct JWTKeyStoreOptions {
   std::chrono::milliseconds pause_max{50};
   // How often a cycle merges and writes again at most, after its first write.
   int merge_rounds = 4;
+  // The period of the pruning task, which takes it from the store it pruned last.
+  std::chrono::milliseconds prune_period{DefaultJWTKeyCleanupPeriod};
 };
 
 class JWTKeyStore {
@@ -95,6 +100,7 @@ class JWTKeyStore {
                                                 JWTKeyStoreOptions options = {});
 
   const config::Config& config() const { return *cfg_; }
+  const JWTKeyStoreOptions& options() const { return options_; }
   const SecretPlace& place() const { return place_; }
   const std::shared_ptr<SecretLock>& lock() const { return lock_; }
 

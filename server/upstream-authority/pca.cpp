@@ -5,7 +5,7 @@
 
 #include "common/authentication/authentication.hpp"
 #include "common/config/client.hpp"
-#include "common/utils/publish.hpp"
+#include "common/utils/pruning_task.hpp"
 #include "common/utils/service_access.hpp"
 #include "qv/pluginsdk/status.hpp"
 #include "qv/quote.hpp"

@@ -226,18 +226,5 @@ TEST_F(Routine, ARefreshInFlightAcrossANewConfigurationDoesNotOverwrite) {
   EXPECT_TRUE(new_side.gw.IsValidToken(a.GetAuthToken()));
 }
 
-TEST_F(Routine, TheProcessWideStateAndItsShorthands) {
-  Side s;
-  auth::Authentication& p = auth::Process();
-  EXPECT_EQ(&p, &auth::Process());
-  const std::string token = Configure(p, s, log.logger);
-  EXPECT_EQ(auth::GetAuthToken(), token);
-  EXPECT_EQ(auth::QvnClient(), s.client);
-  auth::RefreshToken();
-  EXPECT_EQ(auth::GetAuthToken(), s.gw.IssuedTokens().back());
-  p.Stop();
-  EXPECT_EQ(p.RunningRoutines(), 0);
-}
-
 }  // namespace
 }  // namespace authtest

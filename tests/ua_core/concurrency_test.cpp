@@ -13,7 +13,7 @@
 
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
-#include "common/utils/publish.hpp"
+#include "common/utils/pruning_task.hpp"
 #include "common/utils/secret_lock.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
