@@ -152,11 +152,9 @@ qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
     log->Warn("jwt_keys_secret_name not specified, using default " + qv::Quote(cfg.JWTKeysSecretName) + "...");
   }
 
-  // 4. From here on the write lock is held until the return.
-  std::unique_lock<std::shared_mutex> lock(mu_);
-
-  // 5. The supplemental bundle, into a local value: a failing load leaves the current one.
-  Certificates bundle = supplementalBundle_;
+  // The supplemental bundle of this configuration (none when it names no file), read before the
+  // lock and committed with the rest; a failing load changes nothing.
+  Certificates bundle;
   if (!cfg.SupplementalBundlePath.empty()) {
     log->Info("Loading supplemental certificates for inclusion in the bundle",
               {{"supplemental_bundle_path", cfg.SupplementalBundlePath}});
@@ -166,6 +164,9 @@ qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
                            loaded.err);
     bundle = std::move(loaded.value);
   }
+
+  // From here on the write lock is held until the return.
+  std::unique_lock<std::shared_mutex> lock(mu_);
 
   // 6.-7. Commit the client, token and access method and replace the authentication routine.
   log->Info("starting authentication routine to " + config::RedactURL(cfg.QuorvaneGatewayURL));

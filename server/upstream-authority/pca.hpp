@@ -21,7 +21,8 @@
 // A Configure that fails changes nothing: the new configuration is parsed, its REST client
 // built, the access method detected and the supplemental bundle loaded into local values,
 // and only when all of that succeeded are the client, token, access method, configuration,
-// bundle, authentication routine and pruning task replaced together.
+// bundle, authentication routine and pruning task replaced together. The supplemental roots
+// are those of the file the configuration names: none when it names none.
 #include <atomic>
 #include <memory>
 #include <mutex>

@@ -215,22 +215,44 @@ TEST_F(PluginE2E, FailingConfigureChangesNothing) {
   for (const auto& s : other.gw.AllRequests()) EXPECT_EQ(s.route, "/auth");
 }
 
-// A successful Configure without supplemental_bundle_path keeps the earlier bundle, and a
-// later one with another gateway moves every request there.
-TEST_F(PluginE2E, SecondConfigureReplacesGatewayAndKeepsBundle) {
+// The upstream roots are the issuer's root and the roots of the file the current configuration
+// names: another file replaces the earlier roots, a configuration that names none has none (a
+// root the operator removed is no longer trusted), and a later Configure with another gateway
+// moves every request there.
+TEST_F(PluginE2E, TheSupplementalRootsFollowTheConfiguration) {
   Launch();
   x509::TestCA extra = x509::TestCA::Root("Extra Root");
-  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", home.Write("b.pem", extra.PEM())));
+  x509::TestCA other = x509::TestCA::Root("Other Root");
   World second;
+  // The roots of a mint, each named by what it is.
+  auto roots = [&]() {
+    std::vector<std::string> out;
+    auto r = Mint(x509::MakeCSR("spire"));
+    EXPECT_TRUE(r.status.ok()) << r.status.error_message();
+    if (!r.first) return out;
+    for (const auto& der : DERs(r.first->upstream_x509_roots())) {
+      out.push_back(der == world->pki->Root().DER()  ? "first gateway's root"
+                    : der == second.pki->Root().DER() ? "second gateway's root"
+                    : der == extra.DER()              ? "extra"
+                    : der == other.DER()              ? "other"
+                                                      : "unknown");
+    }
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", home.Write("b.pem", extra.PEM())));
+  EXPECT_EQ(roots(), (Names{"first gateway's root", "extra"}));
+  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", home.Write("c.pem", other.PEM())));
+  EXPECT_EQ(roots(), (Names{"first gateway's root", "other"})) << "another file";
+  ConfigureOK(Conf::For(world->gw.URL()));
+  EXPECT_EQ(roots(), (Names{"first gateway's root"})) << "no file";
+
+  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", home.Path("b.pem")));
   ConfigureOK(Conf::For(second.gw.URL()));
-  auto r = Mint(x509::MakeCSR("spire"));
-  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  const int before = world->gw.Count("/get-pki-certificate");
+  EXPECT_EQ(roots(), (Names{"second gateway's root"})) << "another gateway, no file";
   EXPECT_EQ(second.gw.Count("/get-pki-certificate"), 1);
-  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 0);
-  auto roots = DERs(r.first->upstream_x509_roots());
-  ASSERT_EQ(roots.size(), 2u);
-  EXPECT_EQ(roots[0], second.pki->Root().DER());
-  EXPECT_EQ(roots[1], extra.DER());
+  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), before);
 }
 
 }  // namespace
