@@ -10,10 +10,13 @@
 //     every authenticationInterval. StartAuthentication commits a successful detection: client,
 //     token and access method are replaced together, and the routine of the previous
 //     configuration is stopped and replaced by a new one.
+//   - Credentials: what the requests of one committed configuration use (its client, the token
+//     while that configuration is the current one, a refresh that logs in at its gateway).
 //   - ExtractQuorvaneError: the service's own message of a failed call, for messages.
 //
-// Every login runs under a context that is never cancelled: a request is bounded by the
-// REST client's own time-out. Secrets (access key, service-account token, cloud proofs,
+// The detection of Configure and the renewals run under a context that is never cancelled: a
+// request is bounded by the REST client's own time-out. A refresh runs under the context of
+// the request that asked for it. Secrets (access key, service-account token, cloud proofs,
 // tokens) never go into a message or a log line; they are also registered with the logger's
 // redaction so that a text that carries one by accident is scrubbed.
 #include <atomic>
@@ -51,6 +54,9 @@ inline constexpr std::chrono::seconds kRoutineTick{1};
 
 // The message of a failed detection (an InvalidArgument status).
 inline constexpr std::string_view kDetectionFailed = "failed to connect client and detect access type";
+// The error of a token asked for by a configuration that another one has replaced.
+inline constexpr std::string_view kReplaced =
+    "credentials withdrawn: the plugin was configured anew while this request was in progress";
 // The cause of a failed login whose answer carried no token.
 inline constexpr std::string_view kNoTokenInResponse = "no token in authentication response";
 
@@ -113,10 +119,12 @@ struct Detection {
 };
 
 // Logs "trying to detect privileged credentials for <access ID>" at info level, then tries
-// the five methods in order, each under a context that is never cancelled, and returns the
-// first that worked with its token. Stores nothing. When none worked: the InvalidArgument
-// status kDetectionFailed (the attempts' own errors are only logged by the methods).
-qv::Result<Detection> ClientAuth(quorvane::V2ApiService& client, const config::Config& cfg, qv::log::Logger& log);
+// the five methods in order under ctx (Configure passes one that is never cancelled) and
+// returns the first that worked with its token. Stores nothing. When none worked: the
+// InvalidArgument status kDetectionFailed (the attempts' own errors are only logged by the
+// methods). Once ctx is done no further method is tried: its error.
+qv::Result<Detection> ClientAuth(const qv::Context& ctx, quorvane::V2ApiService& client, const config::Config& cfg,
+                                 qv::log::Logger& log);
 
 // ---- errors ----
 
@@ -138,6 +146,35 @@ struct Authenticator {
 // The name under which the routine's failure line names the refresh loop.
 std::string getFunctionName();
 
+class Authentication;
+
+// What the requests of one committed configuration use: its REST client, the access token
+// while that configuration is the current one, and a token refresh that logs in at its own
+// gateway. Once another configuration has been committed the token is refused (kReplaced) and
+// the refresh does nothing, so that a request of a replaced configuration never carries a
+// token another gateway issued and never logs in anywhere. The Authentication it comes from
+// must outlive it.
+class Credentials {
+ public:
+  // None: no client, and every token refused.
+  Credentials() = default;
+
+  const std::shared_ptr<quorvane::APIClient>& client() const { return client_; }
+  // The current access token, or kReplaced once another configuration was committed.
+  qv::Result<std::string> Token() const;
+  // Logs "refreshing quorvane token" and runs the detection again with this configuration's
+  // client under ctx; a success stores its token unless another configuration was committed
+  // meanwhile. The access type found is dropped; failures are only logged. Nothing happens
+  // once the configuration was replaced.
+  void RefreshToken(const qv::Context& ctx) const;
+
+ private:
+  friend class Authentication;
+  Authentication* auth_ = nullptr;
+  std::uint64_t generation_ = 0;
+  std::shared_ptr<quorvane::APIClient> client_;
+};
+
 class Authentication {
  public:
   Authentication();
@@ -148,6 +185,8 @@ class Authentication {
 
   // The current access token ("" until the first commit), under the token store's read lock.
   std::string GetAuthToken() const;
+  // The credentials of the last committed configuration (none until the first commit).
+  Credentials CurrentCredentials();
   // Replaces the token unconditionally.
   void setAuthToken(std::string token);
   // The current REST client (null until the first commit). Hold the pointer for the call.
@@ -165,12 +204,6 @@ class Authentication {
   qv::Err StartAuthentication(std::shared_ptr<quorvane::APIClient> client, const config::Config& cfg,
                               std::string token, qv::log::LoggerPtr log);
 
-  // Logs "refreshing quorvane token" and runs the detection again with the current client
-  // and configuration; a success stores its token (unless a newer configuration was
-  // committed meanwhile). The access type found is dropped. Nothing happens before the first
-  // commit; failures are only logged.
-  void RefreshToken();
-
   // Stops the routine and waits for it. A later StartAuthentication starts a new one.
   void Stop();
 
@@ -185,8 +218,13 @@ class Authentication {
     std::uint64_t generation = 0;
   };
   struct Routine;
+  friend class Credentials;
 
   Snapshot snapshot() const;
+  // The token while generation is the current one; kReplaced otherwise.
+  qv::Result<std::string> tokenFor(std::uint64_t generation) const;
+  // Credentials::RefreshToken.
+  void refreshTokenFor(const qv::Context& ctx, std::uint64_t generation);
   // Stores token when no other configuration was committed since generation; true if stored.
   bool storeTokenIf(std::uint64_t generation, const std::string& token);
   // One renewal with the current authenticator and client.

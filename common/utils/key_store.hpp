@@ -6,7 +6,8 @@
 //
 // A store holds
 //   - its configuration (the secret's name, the retention period and the maximum count) and its
-//     service access (REST client, token, token refresh);
+//     service access (the configuration's REST client, token and token refresh: a store that
+//     was replaced sends nothing more with another configuration's token);
 //   - the secret's lock, which serialises the read-change-write sequences of this process on
 //     the secret; the store that replaces another one of the same gateway and secret is given
 //     the same lock;
@@ -93,8 +94,10 @@ class JWTKeyStore {
 
   // The store that replaces `previous` (may be null) for a new configuration. Of the same
   // gateway and secret, it is given previous's lock and own keys and takes over its rechecks;
-  // otherwise it starts with its own. previous is stopped; a publish still running on it ends
-  // normally, and the rechecks it asks for go to the new store.
+  // otherwise it starts with its own. previous is told to stop without being waited for (its
+  // running recheck is cancelled): the caller calls previous's Stop once it holds nothing that
+  // others wait for. A publish still running on previous ends as its requests do, and the
+  // rechecks it asks for go to the new store.
   static std::shared_ptr<JWTKeyStore> Replacing(const std::shared_ptr<JWTKeyStore>& previous,
                                                 std::shared_ptr<const config::Config> cfg, ServiceAccess service,
                                                 JWTKeyStoreOptions options = {});
@@ -131,7 +134,8 @@ class JWTKeyStore {
   bool Recheck(const qv::Context& ctx);
 
   // Ends the rechecks: those due are dropped (or taken over by a store that replaces this one)
-  // and one running is cancelled. Publishing and pruning still work.
+  // and one running is cancelled, its token refresh included; waits for it. Publishing and
+  // pruning still work.
   void Stop();
 
   // The keys this store remembers as its own, in the order they were first published.
@@ -173,6 +177,8 @@ class JWTKeyStore {
   JWTKeys MissingOwnKeys(const JWTKeys& doc, const JWTKey* published, bool keep_latest) const;
   std::chrono::milliseconds Pause();
 
+  // Stop without the wait.
+  void RequestStop();
   void ScheduleRechecks(qv::Clock::time_point from);
   void AddDue(qv::Clock::time_point t, qv::Clock::duration window);
   void RunRechecks();
