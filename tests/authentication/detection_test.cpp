@@ -20,7 +20,9 @@ class Detection : public AuthTest {
   qv::config::Config cfg = ConfigFor(gw);
   std::shared_ptr<quorvane::APIClient> client = ClientFor(cfg, gw);
 
-  qv::Result<auth::Detection> Detect() { return auth::ClientAuth(qv::Context::Background(), *client->V2Api, cfg, *log.logger); }
+  qv::Result<auth::Detection> Detect() {
+    return auth::ClientAuth(qv::Context::Background(), *client->V2Api, cfg, *log.logger);
+  }
   void AcceptK8s() { gw.AddK8s({kAccessID, kSAToken, kK8sConfig, gw.URL()}); }
 };
 

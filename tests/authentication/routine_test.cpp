@@ -219,7 +219,8 @@ TEST_F(Routine, ARefreshInFlightAcrossANewConfigurationDoesNotOverwrite) {
   Side old_side, new_side;
   Configure(a, old_side, log.logger);
   old_side.gw.InjectFault("/auth", Gateway::Fault::Slow(800ms), 1);
-  std::thread refresher([&, credentials = a.CurrentCredentials()] { credentials.RefreshToken(qv::Context::Background()); });
+  std::thread refresher(
+      [credentials = a.CurrentCredentials()] { credentials.RefreshToken(qv::Context::Background()); });
   ASSERT_TRUE(old_side.gw.WaitForCount("/auth", 2, 5000ms));
   Configure(a, new_side, log.logger);
   refresher.join();
