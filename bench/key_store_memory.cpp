@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
   }
   qv::utils::ServiceAccess access;
   access.client = [c = client.value] { return c; };
-  access.token = [] { return std::string("t-bench"); };
-  access.refresh_token = [] {};
+  access.token = [] { return qv::Result<std::string>{"t-bench", nullptr}; };
+  access.refresh_token = [](const qv::Context&) {};
   qv::utils::JWTKeyStore store(cfg, access);
   auto log = qv::log::Default();
 

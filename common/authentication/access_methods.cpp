@@ -168,11 +168,14 @@ AccessMethod AccessMethodFor(std::string_view access_type) {
   return nullptr;
 }
 
-qv::Result<Detection> ClientAuth(quorvane::V2ApiService& client, const config::Config& cfg, qv::log::Logger& log) {
+qv::Result<Detection> ClientAuth(const qv::Context& ctx, quorvane::V2ApiService& client, const config::Config& cfg,
+                                 qv::log::Logger& log) {
   log.Info("trying to detect privileged credentials for " + cfg.QuorvaneAccessID);
   for (std::string_view type : {kAccessKey, kAWSIAM, kAzureAD, kGCP, kK8S}) {
-    // Never cancelled: each request is bounded by the client's own time-out.
-    auto r = AccessMethodFor(type)(qv::Context::Background(), client, cfg, log);
+    // A refresh whose request was given up on tries no further method (the cloud identities
+    // take no context of their own).
+    if (ctx.Done()) return {{}, ctx.Error()};
+    auto r = AccessMethodFor(type)(ctx, client, cfg, log);
     if (!r.err) return {Detection{std::string(type), std::move(r.value)}, nullptr};
   }
   return {{}, qv::StatusErr(qv::Code::kInvalidArgument, std::string(kDetectionFailed))};

@@ -5,16 +5,19 @@
 //     Auth call that returns the token it was given.
 //   - ClientAuth: tries them in that fixed order and returns the first that worked, with its
 //     token, without storing anything; the configured access_type plays no part.
-//   - Authentication: the process-wide state (REST client, the chosen access method, the
-//     access token) and the one authentication routine that renews the token every
-//     authenticationInterval. StartAuthentication commits a successful detection: client,
+//   - Authentication: the plugin's authentication state (REST client, the chosen access
+//     method, the access token) and the one authentication routine that renews the token
+//     every authenticationInterval. StartAuthentication commits a successful detection: client,
 //     token and access method are replaced together, and the routine of the previous
 //     configuration is stopped and replaced by a new one.
+//   - Credentials: what the requests of one committed configuration use (its client, the token
+//     while that configuration is the current one, a refresh that logs in at its gateway).
 //   - ExtractQuorvaneError: the service's own message of a failed call, for messages.
 //
-// Every login runs under a context that is never cancelled: a request is bounded by the
-// REST client's own time-out. Secrets (access key, service-account token, the password of the
-// gateway URL, cloud proofs, tokens) never go into a message or a log line; they are also
+// The detection of Configure and the renewals run under a context that is never cancelled: a
+// request is bounded by the REST client's own time-out. A refresh runs under the context of
+// the request that asked for it. Secrets (access key, service-account token, the password of
+// the gateway URL, cloud proofs, tokens) never go into a message or a log line; they are also
 // registered with the logger's redaction, before every login, so that a text that carries one
 // by accident is scrubbed.
 #include <atomic>
@@ -52,6 +55,9 @@ inline constexpr std::chrono::seconds kRoutineTick{1};
 
 // The message of a failed detection (an InvalidArgument status).
 inline constexpr std::string_view kDetectionFailed = "failed to connect client and detect access type";
+// The error of a token asked for by a configuration that another one has replaced.
+inline constexpr std::string_view kReplaced =
+    "credentials withdrawn: the plugin was configured anew while this request was in progress";
 // The cause of a failed login whose answer carried no token.
 inline constexpr std::string_view kNoTokenInResponse = "no token in authentication response";
 
@@ -114,10 +120,12 @@ struct Detection {
 };
 
 // Logs "trying to detect privileged credentials for <access ID>" at info level, then tries
-// the five methods in order, each under a context that is never cancelled, and returns the
-// first that worked with its token. Stores nothing. When none worked: the InvalidArgument
-// status kDetectionFailed (the attempts' own errors are only logged by the methods).
-qv::Result<Detection> ClientAuth(quorvane::V2ApiService& client, const config::Config& cfg, qv::log::Logger& log);
+// the five methods in order under ctx (Configure passes one that is never cancelled) and
+// returns the first that worked with its token. Stores nothing. When none worked: the
+// InvalidArgument status kDetectionFailed (the attempts' own errors are only logged by the
+// methods). Once ctx is done no further method is tried: its error.
+qv::Result<Detection> ClientAuth(const qv::Context& ctx, quorvane::V2ApiService& client, const config::Config& cfg,
+                                 qv::log::Logger& log);
 
 // ---- errors ----
 
@@ -126,7 +134,7 @@ qv::Result<Detection> ClientAuth(quorvane::V2ApiService& client, const config::C
 // transport error, an error that only wraps a client error) unchanged; null for null.
 qv::Err ExtractQuorvaneError(const qv::Err& err);
 
-// ---- the process-wide state and the authentication routine ----
+// ---- the authentication state and the authentication routine ----
 
 // The access method of the last committed configuration, bound to it.
 struct Authenticator {
@@ -139,6 +147,35 @@ struct Authenticator {
 // The name under which the routine's failure line names the refresh loop.
 std::string getFunctionName();
 
+class Authentication;
+
+// What the requests of one committed configuration use: its REST client, the access token
+// while that configuration is the current one, and a token refresh that logs in at its own
+// gateway. Once another configuration has been committed the token is refused (kReplaced) and
+// the refresh does nothing, so that a request of a replaced configuration never carries a
+// token another gateway issued and never logs in anywhere. The Authentication it comes from
+// must outlive it.
+class Credentials {
+ public:
+  // None: no client, and every token refused.
+  Credentials() = default;
+
+  const std::shared_ptr<quorvane::APIClient>& client() const { return client_; }
+  // The current access token, or kReplaced once another configuration was committed.
+  qv::Result<std::string> Token() const;
+  // Logs "refreshing quorvane token" and runs the detection again with this configuration's
+  // client under ctx; a success stores its token unless another configuration was committed
+  // meanwhile. The access type found is dropped; failures are only logged. Nothing happens
+  // once the configuration was replaced.
+  void RefreshToken(const qv::Context& ctx) const;
+
+ private:
+  friend class Authentication;
+  Authentication* auth_ = nullptr;
+  std::uint64_t generation_ = 0;
+  std::shared_ptr<quorvane::APIClient> client_;
+};
+
 class Authentication {
  public:
   Authentication();
@@ -149,6 +186,8 @@ class Authentication {
 
   // The current access token ("" until the first commit), under the token store's read lock.
   std::string GetAuthToken() const;
+  // The credentials of the last committed configuration (none until the first commit).
+  Credentials CurrentCredentials();
   // Replaces the token unconditionally.
   void setAuthToken(std::string token);
   // The current REST client (null until the first commit). Hold the pointer for the call.
@@ -166,12 +205,6 @@ class Authentication {
   qv::Err StartAuthentication(std::shared_ptr<quorvane::APIClient> client, const config::Config& cfg,
                               std::string token, qv::log::LoggerPtr log);
 
-  // Logs "refreshing quorvane token" and runs the detection again with the current client
-  // and configuration; a success stores its token (unless a newer configuration was
-  // committed meanwhile). The access type found is dropped. Nothing happens before the first
-  // commit; failures are only logged.
-  void RefreshToken();
-
   // Stops the routine and waits for it. A later StartAuthentication starts a new one.
   void Stop();
 
@@ -186,8 +219,13 @@ class Authentication {
     std::uint64_t generation = 0;
   };
   struct Routine;
+  friend class Credentials;
 
   Snapshot snapshot() const;
+  // The token while generation is the current one; kReplaced otherwise.
+  qv::Result<std::string> tokenFor(std::uint64_t generation) const;
+  // Credentials::RefreshToken.
+  void refreshTokenFor(const qv::Context& ctx, std::uint64_t generation);
   // Stores token when no other configuration was committed since generation; true if stored.
   bool storeTokenIf(std::uint64_t generation, const std::string& token);
   // One renewal with the current authenticator and client.
@@ -210,14 +248,6 @@ class Authentication {
   std::shared_ptr<Routine> current_;
   std::vector<std::shared_ptr<Routine>> retired_;
 };
-
-// The process's state. Never destroyed: routines may run until the process ends.
-Authentication& Process();
-
-// Shorthands for Process().
-std::string GetAuthToken();
-std::shared_ptr<quorvane::APIClient> QvnClient();
-void RefreshToken();
 
 namespace testing {
 // Shortens the renewal interval and the routine's outer tick for routines started afterwards

@@ -1,4 +1,5 @@
-// The process-wide authentication state and the authentication routine.
+// The plugin's authentication state, the credentials of a committed configuration, and the
+// authentication routine.
 //
 // The routine is one thread per configuration. An outer ticker (kRoutineTick) runs the
 // refresh loop; the loop waits authenticationInterval, renews the token with the current
@@ -88,6 +89,31 @@ Authentication::~Authentication() { Stop(); }
 std::string Authentication::GetAuthToken() const {
   std::shared_lock<std::shared_mutex> lk(mu_);
   return token_;
+}
+
+Credentials Authentication::CurrentCredentials() {
+  Credentials c;
+  std::shared_lock<std::shared_mutex> lk(mu_);
+  if (!client_) return c;
+  c.auth_ = this;
+  c.generation_ = generation_;
+  c.client_ = client_;
+  return c;
+}
+
+qv::Result<std::string> Authentication::tokenFor(std::uint64_t generation) const {
+  std::shared_lock<std::shared_mutex> lk(mu_);
+  if (generation != generation_) return {"", qv::MakeError(std::string(kReplaced))};
+  return {token_, nullptr};
+}
+
+qv::Result<std::string> Credentials::Token() const {
+  if (!auth_) return {"", qv::MakeError(std::string(kReplaced))};
+  return auth_->tokenFor(generation_);
+}
+
+void Credentials::RefreshToken(const qv::Context& ctx) const {
+  if (auth_) auth_->refreshTokenFor(ctx, generation_);
 }
 
 void Authentication::setAuthToken(std::string token) {
@@ -225,23 +251,16 @@ void Authentication::runRoutine(const std::shared_ptr<Routine>& routine, qv::log
   routine->finished = true;
 }
 
-void Authentication::RefreshToken() {
+void Authentication::refreshTokenFor(const qv::Context& ctx, std::uint64_t generation) {
   const Snapshot s = snapshot();
-  if (!s.client || !s.authenticator) return;
+  // A replaced configuration logs in nowhere: not at its own gateway, which the operator moved
+  // away from, and not at the current one, whose token it must not carry.
+  if (!s.client || !s.authenticator || s.generation != generation) return;
   qv::log::Logger& log = *s.authenticator->log;
   log.Info("refreshing quorvane token");
-  auto detected = ClientAuth(*s.client->V2Api, *s.authenticator->config, log);
+  auto detected = ClientAuth(ctx, *s.client->V2Api, *s.authenticator->config, log);
   if (detected.err) return;
-  storeTokenIf(s.generation, detected.value.token);
+  storeTokenIf(generation, detected.value.token);
 }
-
-Authentication& Process() {
-  static Authentication* state = new Authentication();  // never destroyed: see the header
-  return *state;
-}
-
-std::string GetAuthToken() { return Process().GetAuthToken(); }
-std::shared_ptr<quorvane::APIClient> QvnClient() { return Process().QvnClient(); }
-void RefreshToken() { Process().RefreshToken(); }
 
 }  // namespace qv::authentication

@@ -30,22 +30,27 @@ qv::Err SecretNameRequired() {
   return qv::StatusErr(qv::Code::kFailedPrecondition, "jwt_keys_secret_name is required");
 }
 
-std::string TokenOf(const ServiceAccess& service) { return service.token ? service.token() : std::string(); }
+// The token for the next request record (empty when the access hands out none at all).
+qv::Result<std::string> TokenOf(const ServiceAccess& service) {
+  return service.token ? service.token() : qv::Result<std::string>{};
+}
 
 // The store's reads, an item's description and a secret's value, change nothing on the service.
 template <class Record>
 constexpr bool kReadsOnly = std::is_same_v<Record, quorvane::DescribeItem> || std::is_same_v<Record, quorvane::GetSecretValue>;
 
 // One exchange of the key store: the record, carrying `token`, sent by `send` (the record's
-// operation on the client). Every request of the store goes through here. A read whose
+// operation on the client); without a token to carry, nothing is sent and the token's error is
+// the exchange's. Every request of the store goes through here. A read whose
 // connection the server closed before answering (typically a kept-alive one it was closing
 // for being idle as the read went out) is sent once more; a write is not, since the service
 // may have done it.
 template <class Record, class Send>
-Exchange SendOnce(const ServiceAccess& service, Record rec, const std::string& token, const Send& send) {
+Exchange SendOnce(const ServiceAccess& service, Record rec, const qv::Result<std::string>& token, const Send& send) {
+  if (token.err) return {nullptr, token.err};
   auto client = service.client ? service.client() : nullptr;
   if (!client) return {nullptr, NoClient()};
-  rec.SetToken(token);
+  rec.SetToken(token.value);
   if constexpr (kReadsOnly<Record>) {
     auto out = send(*client->V2Api, rec);
     if (!out.err || out.response || !qv::ErrorIs(out.err, qv::http::ErrClosedWithoutAnswer()))
@@ -57,17 +62,18 @@ Exchange SendOnce(const ServiceAccess& service, Record rec, const std::string& t
 
 // The repeat of a first exchange under the 401 rule (see retryOnUnauthorized).
 template <class Record, class Send>
-Exchange Retried(Exchange first, const ServiceAccess& service, std::string_view action, const Record& rec,
-                 const Send& send) {
-  return retryOnUnauthorized(std::move(first.response), std::move(first.err), service, action,
-                             [&](const std::string& token) { return SendOnce(service, rec, token, send); });
+Exchange Retried(const qv::Context& ctx, Exchange first, const ServiceAccess& service, std::string_view action,
+                 const Record& rec, const Send& send) {
+  return retryOnUnauthorized(ctx, std::move(first.response), std::move(first.err), service, action,
+                             [&](const std::string& token) { return SendOnce(service, rec, {token, nullptr}, send); });
 }
 
 // The exchange with the 401 rule: sent with the current token, repeated once with a refreshed
 // one when answered 401; any other failure is an Unauthenticated status naming `action`.
 template <class Record, class Send>
-Exchange Call(const ServiceAccess& service, std::string_view action, const Record& rec, const Send& send) {
-  return Retried(SendOnce(service, rec, TokenOf(service), send), service, action, rec, send);
+Exchange Call(const qv::Context& ctx, const ServiceAccess& service, std::string_view action, const Record& rec,
+              const Send& send) {
+  return Retried(ctx, SendOnce(service, rec, TokenOf(service), send), service, action, rec, send);
 }
 
 // A secret's whole value, written with format "json" (UpdateSecretVal, CreateSecret).
@@ -258,12 +264,14 @@ std::optional<std::string> extractSecretValue(const std::optional<quorvane::Map<
 
 // ---- the 401 rule ----
 
-Exchange retryOnUnauthorized(qv::http::ResponsePtr response, qv::Err err, const ServiceAccess& service,
-                             std::string_view action, const RepeatRequest& repeat) {
+Exchange retryOnUnauthorized(const qv::Context& ctx, qv::http::ResponsePtr response, qv::Err err,
+                             const ServiceAccess& service, std::string_view action, const RepeatRequest& repeat) {
   if (!err) return {std::move(response), nullptr};
   if (response && response->status_code == 401) {
-    if (service.refresh_token) service.refresh_token();
-    return repeat(TokenOf(service));
+    if (service.refresh_token) service.refresh_token(ctx);
+    auto token = TokenOf(service);
+    if (token.err) return {nullptr, token.err};  // a repeat that could not be sent
+    return repeat(token.value);
   }
   qv::Err shown = ExtractQuorvaneError(err);
   std::string msg = "failed to " + std::string(action) + ": status=" +
@@ -283,7 +291,7 @@ qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Confi
   Exchange first = SendOnce(service, rec, TokenOf(service), send);
   if (!first.err) return {true, nullptr};
   if (first.response && first.response->status_code == 404) return {false, nullptr};
-  Exchange out = Retried(std::move(first), service, kActionDescribe, rec, send);
+  Exchange out = Retried(ctx, std::move(first), service, kActionDescribe, rec, send);
   if (out.err) return {false, out.err};
   return {true, nullptr};
 }
@@ -300,7 +308,7 @@ qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cf
   std::optional<quorvane::Map<quorvane::Any>> answer;
   const qv::Context doc_ctx =
       qv::http::WithMaxResponseBody(ctx, config::KeyDocumentAnswerLimit(cfg.JWTKeysRetentionMaxCount));
-  Exchange out = Call(service, kActionGet, rec, [&](quorvane::V2ApiService& api, quorvane::GetSecretValue req) {
+  Exchange out = Call(ctx, service, kActionGet, rec, [&](quorvane::V2ApiService& api, quorvane::GetSecretValue req) {
     auto got = api.GetSecretValue(doc_ctx).Body(std::move(req)).Execute();
     answer = std::move(got.result);
     return got;
@@ -343,16 +351,24 @@ qv::Err StoreJWTKeys(const qv::Context& ctx, const config::Config& cfg, const JW
   auto exists = jwtKeysSecretExists(ctx, cfg, service);
   if (exists.err) return exists.err;
   if (exists.value)
-    return Call(service, kActionUpdate, WriteRecord<quorvane::UpdateSecretVal>(name, text.value),
+    return Call(ctx, service, kActionUpdate, WriteRecord<quorvane::UpdateSecretVal>(name, text.value),
                 [&ctx](quorvane::V2ApiService& api, quorvane::UpdateSecretVal rec) {
                   return api.UpdateSecretVal(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit)).Body(std::move(rec)).Execute();
                 })
         .err;
-  return Call(service, kActionCreate, WriteRecord<quorvane::CreateSecret>(name, text.value),
+  return Call(ctx, service, kActionCreate, WriteRecord<quorvane::CreateSecret>(name, text.value),
               [&ctx](quorvane::V2ApiService& api, quorvane::CreateSecret rec) {
                 return api.CreateSecret(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit)).Body(std::move(rec)).Execute();
               })
       .err;
+}
+
+JWTKeys FilterExpiredJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point now) {
+  const std::int64_t unix_now = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
+  JWTKeys out;
+  for (const auto& k : keys)
+    if (k.expires_at == 0 || k.expires_at > unix_now) out.push_back(k);
+  return out;
 }
 
 qv::Result<JWTKeys> UpsertJWTKey(const JWTKeys& keys, const JWTKey* key) {

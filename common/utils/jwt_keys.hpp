@@ -78,6 +78,10 @@ qv::Result<JWTKeys> UpsertJWTKey(const JWTKeys& keys, const JWTKey* key);
 JWTKeys PruneJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point now,
                      std::chrono::nanoseconds retention, std::int64_t max_count);
 
+// The keys, in order, whose expires_at is 0 or later than now in Unix seconds: what the host
+// is answered with.
+JWTKeys FilterExpiredJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point now);
+
 // Whether the secret exists: DescribeItem without error, or answered 404 (does not exist).
 // Other failures go through retryOnUnauthorized; a repeat that succeeds means it exists.
 qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service);
@@ -91,12 +95,13 @@ struct Exchange {
 // The request repeated with a token.
 using RepeatRequest = std::function<Exchange(const std::string& token)>;
 
-// No error: the response, no error. Status 401: refresh the token, repeat once with the token
-// current after the refresh, and return the repeat's response and error unchanged. Any other
-// failure: the response and Unauthenticated "failed to %s: status=%d %s, err=%v" (action,
-// status code or 0, status line or "<nil>", the error after ExtractQuorvaneError).
-Exchange retryOnUnauthorized(qv::http::ResponsePtr response, qv::Err err, const ServiceAccess& service,
-                             std::string_view action, const RepeatRequest& repeat);
+// No error: the response, no error. Status 401: refresh the token under ctx (the request's
+// context), repeat once with the token current after the refresh, and return the repeat's
+// response and error unchanged (no token to repeat with: no response and the token's error).
+// Any other failure: the response and Unauthenticated "failed to %s: status=%d %s, err=%v"
+// (action, status code or 0, status line or "<nil>", the error after ExtractQuorvaneError).
+Exchange retryOnUnauthorized(const qv::Context& ctx, qv::http::ResponsePtr response, qv::Err err,
+                             const ServiceAccess& service, std::string_view action, const RepeatRequest& repeat);
 
 // ---- the document ----
 

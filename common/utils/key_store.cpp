@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/utils/publish.hpp"
 #include "qv/quote.hpp"
 #include "qv/status.hpp"
 
@@ -129,7 +128,7 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Replacing(const std::shared_ptr<JWTKey
     std::lock_guard<std::mutex> lk(previous->mu_);
     previous->successor_ = store;
   }
-  previous->Stop();
+  previous->RequestStop();
   if (!same) return store;
   std::multiset<qv::Clock::time_point> due;
   {
@@ -381,15 +380,22 @@ void JWTKeyStore::RunRechecks() {
   }
 }
 
-void JWTKeyStore::Stop() {
-  std::thread thread;
+void JWTKeyStore::RequestStop() {
   {
     std::lock_guard<std::mutex> lk(mu_);
     stopped_ = true;
-    thread.swap(thread_);
   }
   if (cancel_rechecks_) cancel_rechecks_();
   cv_.notify_all();
+}
+
+void JWTKeyStore::Stop() {
+  RequestStop();
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    thread.swap(thread_);
+  }
   if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
   if (thread.joinable()) thread.detach();
 }

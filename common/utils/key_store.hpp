@@ -1,12 +1,13 @@
 #pragma once
 // The JWT key store of one gateway and secret: the object through which the plugin publishes
 // the host's JWT keys and prunes the document (jwt_keys.hpp has the document and its
-// requests). The plugin owns one store and replaces it on every successful Configure, as it
-// replaces the configuration.
+// requests; pruning_task.hpp the task that prunes it periodically). The plugin owns one store
+// and replaces it on every successful Configure, as it replaces the configuration.
 //
 // A store holds
 //   - its configuration (the secret's name, the retention period and the maximum count) and its
-//     service access (REST client, token, token refresh);
+//     service access (the configuration's REST client, token and token refresh: a store that
+//     was replaced sends nothing more with another configuration's token);
 //   - the secret's lock, which serialises the read-change-write sequences of this process on
 //     the secret; the store that replaces another one of the same gateway and secret is given
 //     the same lock;
@@ -64,6 +65,9 @@ struct SecretPlace {
   bool operator==(const SecretPlace&) const = default;
 };
 
+// How often the pruning task prunes.
+inline constexpr std::chrono::hours DefaultJWTKeyCleanupPeriod{6};
+
 struct JWTKeyStoreOptions {
   // How long after a publish the document is read back again; each delay is stretched or
   // shrunk at random by up to a fifth. Empty: no rechecks.
@@ -74,6 +78,8 @@ struct JWTKeyStoreOptions {
   std::chrono::milliseconds pause_max{50};
   // How often a cycle merges and writes again at most, after its first write.
   int merge_rounds = 4;
+  // The period of the pruning task, which takes it from the store it pruned last.
+  std::chrono::milliseconds prune_period{DefaultJWTKeyCleanupPeriod};
 };
 
 class JWTKeyStore {
@@ -88,13 +94,16 @@ class JWTKeyStore {
 
   // The store that replaces `previous` (may be null) for a new configuration. Of the same
   // gateway and secret, it is given previous's lock and own keys and takes over its rechecks;
-  // otherwise it starts with its own. previous is stopped; a publish still running on it ends
-  // normally, and the rechecks it asks for go to the new store.
+  // otherwise it starts with its own. previous is told to stop without being waited for (its
+  // running recheck is cancelled): the caller calls previous's Stop once it holds nothing that
+  // others wait for. A publish still running on previous ends as its requests do, and the
+  // rechecks it asks for go to the new store.
   static std::shared_ptr<JWTKeyStore> Replacing(const std::shared_ptr<JWTKeyStore>& previous,
                                                 std::shared_ptr<const config::Config> cfg, ServiceAccess service,
                                                 JWTKeyStoreOptions options = {});
 
   const config::Config& config() const { return *cfg_; }
+  const JWTKeyStoreOptions& options() const { return options_; }
   const SecretPlace& place() const { return place_; }
   const std::shared_ptr<SecretLock>& lock() const { return lock_; }
 
@@ -125,7 +134,8 @@ class JWTKeyStore {
   bool Recheck(const qv::Context& ctx);
 
   // Ends the rechecks: those due are dropped (or taken over by a store that replaces this one)
-  // and one running is cancelled. Publishing and pruning still work.
+  // and one running is cancelled, its token refresh included; waits for it. Publishing and
+  // pruning still work.
   void Stop();
 
   // The keys this store remembers as its own, in the order they were first published.
@@ -167,6 +177,8 @@ class JWTKeyStore {
   JWTKeys MissingOwnKeys(const JWTKeys& doc, const JWTKey* published, bool keep_latest) const;
   std::chrono::milliseconds Pause();
 
+  // Stop without the wait.
+  void RequestStop();
   void ScheduleRechecks(qv::Clock::time_point from);
   void AddDue(qv::Clock::time_point t, qv::Clock::duration window);
   void RunRechecks();

@@ -4,11 +4,11 @@
 
 namespace qv::utils {
 
-ServiceAccess AuthenticationAccess(authentication::Authentication& auth) {
+ServiceAccess AuthenticationAccess(const authentication::Credentials& credentials) {
   ServiceAccess a;
-  a.client = [&auth] { return auth.QvnClient(); };
-  a.token = [&auth] { return auth.GetAuthToken(); };
-  a.refresh_token = [&auth] { auth.RefreshToken(); };
+  a.client = [c = credentials.client()] { return c; };
+  a.token = [credentials] { return credentials.Token(); };
+  a.refresh_token = [credentials](const qv::Context& ctx) { credentials.RefreshToken(ctx); };
   return a;
 }
 

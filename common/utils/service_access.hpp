@@ -1,32 +1,36 @@
 #pragma once
-// What the plugin's service calls need: the REST client, the current access token and a way to
-// refresh it. The plugin's wiring reads its authentication state (common/authentication);
-// tests hand in their own client and token.
+// What the plugin's service calls need: the REST client, the access token and a way to refresh
+// it, all of one configuration. The plugin's wiring binds them to the credentials of a
+// committed configuration (common/authentication); tests hand in their own client and token.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "quorvane/api_client.hpp"
+#include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
 
 namespace qv::authentication {
-class Authentication;
+class Credentials;
 }
 
 namespace qv::utils {
 
 struct ServiceAccess {
-  // The REST client to call through, read at every request (it is replaced by Configure).
+  // The REST client to call through: the configuration's own.
   std::function<std::shared_ptr<quorvane::APIClient>()> client;
-  // The access token current at the moment a request record is built.
-  std::function<std::string()> token;
-  // Runs the access-method detection again, which stores a fresh token; reports nothing.
-  std::function<void()> refresh_token;
+  // The access token, read at the moment a request record is built; an error when there is
+  // none to hand out (the configuration was replaced): the request is then not sent.
+  std::function<qv::Result<std::string>()> token;
+  // Logs in again at the configuration's gateway, which stores a fresh token; reports nothing.
+  // Runs under the context of the request that was refused (the host call's, the pruning
+  // task's or the rechecks'), so that it ends with that request's work.
+  std::function<void(const qv::Context& ctx)> refresh_token;
 };
 
-// The current client, the token store and RefreshToken of an authentication state, which must
-// outlive the access.
-ServiceAccess AuthenticationAccess(authentication::Authentication& auth);
+// The client, token and refresh of a committed configuration's credentials (whose
+// authentication state must outlive the access).
+ServiceAccess AuthenticationAccess(const authentication::Credentials& credentials);
 
 // A client error for messages: the service's own message when the error carries the
 // service's error body ("Quorvnane error: <message>"), any other error unchanged.

@@ -24,7 +24,6 @@
 
 #include "cloudprovider/azure/cloud_id.hpp"
 #include "common/authentication/authentication.hpp"
-#include "common/utils/publish.hpp"
 
 namespace {
 long EnvMillis(const char* name) {
@@ -38,8 +37,7 @@ void ApplyTestHooks(qv::ua::PluginOptions& options) {
   using std::chrono::milliseconds;
   if (long ms = EnvMillis("QV_TEST_AUTH_INTERVAL_MS"))
     qv::authentication::testing::SetIntervalsForTesting(milliseconds(ms), milliseconds(50));
-  if (long ms = EnvMillis("QV_TEST_PRUNE_PERIOD_MS"))
-    qv::utils::testing::SetJWTKeyCleanupPeriodForTesting(milliseconds(ms));
+  if (long ms = EnvMillis("QV_TEST_PRUNE_PERIOD_MS")) options.key_store.prune_period = milliseconds(ms);
   if (const char* url = std::getenv("QV_TEST_AZURE_ENDPOINT"))
     quorvane::cloudprovider::azure::testing::SetEndpointForTesting(url);
   if (long ms = EnvMillis("QV_TEST_AZURE_RETRY_UNIT_MS"))

@@ -134,7 +134,12 @@ qv::Result<MintResult> MintX509CA(const qv::Context& ctx, const utils::ServiceAc
     r.err = qv::MakeError("the REST client is not configured");
     return r;
   }
-  auto record = BuildGetPKICertificate(issuer_name, csr, service.token ? service.token() : std::string());
+  auto token = service.token ? service.token() : qv::Result<std::string>{};
+  if (token.err) {
+    r.err = token.err;
+    return r;
+  }
+  auto record = BuildGetPKICertificate(issuer_name, csr, token.value);
   auto out = client->V2Api->GetPKICertificate(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit))
                  .Body(std::move(record))
                  .Execute();

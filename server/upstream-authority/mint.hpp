@@ -4,10 +4,11 @@
 // the upstream roots go out as lists of DER certificates.
 //
 // Order of a mint, as the UpstreamAuthority handler runs it:
-//   1. the configuration taken (an immutable snapshot) and ParseCSR on the request's csr,
-//      before any lock;
-//   2. under the plugin's write lock: MintX509CA with that snapshot's issuer name and the
-//      supplemental bundle, then the response is sent.
+//   1. the check that the plugin is configured and ParseCSR on the request's csr, before any
+//      lock;
+//   2. under the plugin's write lock: the call given up on by the host meanwhile ends here;
+//      otherwise MintX509CA with the issuer name, credentials and supplemental bundle of the
+//      configuration current then, and the response is sent.
 // The host's preferred TTL plays no part: the request asks for no particular validity.
 #include <string>
 #include <string_view>
@@ -39,7 +40,7 @@ quorvane::GetPKICertificate BuildGetPKICertificate(const std::string& issuer_nam
 // Sends the CSR to the issuer and returns the CA chain and the roots:
 //   - the call fails (transport, status 300 or above, undecodable answer): the client's
 //     error after ExtractQuorvaneError, a plain error (never a status). Not retried, 401
-//     included: the token is not refreshed here;
+//     included: the token is not refreshed here. No token to send: its error, nothing sent;
 //   - chain from "data": one PEM certificate, or all of them when it holds several; failure:
 //     Internal "failed to parse certificate from response: %v";
 //   - "parent_cert" present (even empty): the Base64 of one DER certificate, the upstream root,

@@ -5,7 +5,7 @@
 
 #include "common/authentication/authentication.hpp"
 #include "common/config/client.hpp"
-#include "common/utils/publish.hpp"
+#include "common/utils/pruning_task.hpp"
 #include "common/utils/service_access.hpp"
 #include "qv/pluginsdk/status.hpp"
 #include "qv/quote.hpp"
@@ -20,7 +20,7 @@ namespace {
 // thread polls the call's cancellation while the handler runs.
 class CallContext {
  public:
-  explicit CallContext(grpc::ServerContext* server) {
+  explicit CallContext(grpc::ServerContext* server) : server_(server) {
     qv::Context base = qv::Context::Background();
     if (server != nullptr) {
       const auto deadline = server->deadline();
@@ -58,8 +58,11 @@ class CallContext {
     if (cancel_deadline_) cancel_deadline_();
   }
   const qv::Context& ctx() const { return ctx_; }
+  // Whether the host gave up on the call (cancelled it, or its deadline passed), asked now.
+  bool GivenUp() const { return ctx_.Done() || (server_ != nullptr && server_->IsCancelled()); }
 
  private:
+  grpc::ServerContext* server_;
   qv::Context ctx_;
   qv::CancelFunc cancel_;
   qv::CancelFunc cancel_deadline_;
@@ -137,7 +140,9 @@ qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
   auto client = config::BuildClient(cfg);
   if (client.err)
     return qv::StatusErr(qv::Code::kInternal, "failed to create the REST client: " + client.err->Error(), client.err);
-  auto detected = authentication::ClientAuth(*client.value->V2Api, cfg, *log);
+  // Never cancelled (the host call's context is not used): each login is bounded by the
+  // client's own time-out.
+  auto detected = authentication::ClientAuth(qv::Context::Background(), *client.value->V2Api, cfg, *log);
   if (detected.err) return detected.err;
   cfg.QuorvaneAccessType = detected.value.access_type;
   log->Info("successfully connected using " + cfg.QuorvaneAccessType + " access type");
@@ -152,11 +157,9 @@ qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
     log->Warn("jwt_keys_secret_name not specified, using default " + qv::Quote(cfg.JWTKeysSecretName) + "...");
   }
 
-  // 4. From here on the write lock is held until the return.
-  std::unique_lock<std::shared_mutex> lock(mu_);
-
-  // 5. The supplemental bundle, into a local value: a failing load leaves the current one.
-  Certificates bundle = supplementalBundle_;
+  // The supplemental bundle of this configuration (none when it names no file), read before the
+  // lock and committed with the rest; a failing load changes nothing.
+  Certificates bundle;
   if (!cfg.SupplementalBundlePath.empty()) {
     log->Info("Loading supplemental certificates for inclusion in the bundle",
               {{"supplemental_bundle_path", cfg.SupplementalBundlePath}});
@@ -167,21 +170,27 @@ qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
     bundle = std::move(loaded.value);
   }
 
-  // 6.-7. Commit the client, token and access method and replace the authentication routine.
-  log->Info("starting authentication routine to " + config::RedactURL(cfg.QuorvaneGatewayURL));
-  auto committed = std::make_shared<const config::Config>(cfg);
-  if (qv::Err err = auth_->StartAuthentication(client.value, *committed, detected.value.token, log)) return err;
-
-  // 8.-10. The configuration with its key store, the bundle and a new pruning task. The store
-  // calls the gateway through this configuration's client.
-  utils::ServiceAccess access = utils::AuthenticationAccess(*auth_);
-  access.client = [c = client.value] { return c; };
-  keyStore_ = utils::JWTKeyStore::Replacing(keyStore_, committed, std::move(access), options_.key_store);
-  config_ = std::move(committed);
-  supplementalBundle_ = std::move(bundle);
-  if (cancelTasks_) cancelTasks_();
-  reapTasksLocked();
-  startCleanupTaskLocked();
+  // The commit, under the write lock.
+  std::shared_ptr<utils::JWTKeyStore> replaced;
+  {
+    std::unique_lock<std::shared_mutex> lock(mu_);
+    // The client, token and access method, and the authentication routine.
+    log->Info("starting authentication routine to " + config::RedactURL(cfg.QuorvaneGatewayURL));
+    auto committed = std::make_shared<const config::Config>(cfg);
+    if (qv::Err err = auth_->StartAuthentication(client.value, *committed, detected.value.token, log)) return err;
+    // The configuration with its credentials and key store, the bundle and a new pruning task.
+    access_ = utils::AuthenticationAccess(auth_->CurrentCredentials());
+    replaced = keyStore_;
+    keyStore_ = utils::JWTKeyStore::Replacing(replaced, committed, access_, options_.key_store);
+    config_ = std::move(committed);
+    supplementalBundle_ = std::move(bundle);
+    if (cancelTasks_) cancelTasks_();
+    reapTasksLocked();
+    startCleanupTaskLocked();
+  }
+  // The replaced store's rechecks were cancelled with its token refresh: waiting for them
+  // holds up no host call.
+  if (replaced) replaced->Stop();
   return nullptr;
 }
 
@@ -226,12 +235,14 @@ grpc::Status Plugin::MintX509CAAndSubscribe(grpc::ServerContext* context, const 
   auto csr = ParseCSR(request->csr());
   if (csr.err) return qv::pluginsdk::ToGrpcStatus(csr.err);
 
-  // Held through the service call and the send.
-  std::unique_lock<std::shared_mutex> lock(mu_);
   CallContext call(context);
+  // Held through the service call and the send: the issuer, credentials and bundle are those of
+  // the configuration current now.
+  std::unique_lock<std::shared_mutex> lock(mu_);
+  // A mint the host gave up on while it waited (behind another mint, say) is not sent.
+  if (call.GivenUp()) return qv::pluginsdk::ToGrpcStatus(qv::StatusErr(qv::Code::kCanceled, "context canceled"));
   const qv::log::LoggerPtr log = logger();
-  auto minted = MintX509CA(call.ctx(), utils::AuthenticationAccess(*auth_), cfg.value->PKICertIssuerName, csr.value,
-                           supplementalBundle_, *log);
+  auto minted = MintX509CA(call.ctx(), access_, config_->PKICertIssuerName, csr.value, supplementalBundle_, *log);
   if (minted.err) return qv::pluginsdk::ToGrpcStatus(minted.err);
 
   uapb::MintX509CAResponse response;

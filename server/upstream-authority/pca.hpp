@@ -6,22 +6,27 @@
 // The plugin owns its authentication state (client, token, access method, renewal routine)
 // and its JWT key store (common/utils/key_store.hpp), one per configuration: Configure
 // replaces the store with the configuration, and a store of the same gateway and secret takes
-// over the previous one's lock, own keys and rechecks.
+// over the previous one's lock, own keys and rechecks. Every request goes out with the
+// credentials of the configuration it belongs to: once a configuration is replaced, its
+// requests still in flight get no token (they fail rather than carry another gateway's).
 //
-// Locking: mu_ guards config_, keyStore_, supplementalBundle_ and cancelTasks_. getConfig takes the read
-// lock only while it copies the configuration reference. Configure takes the write lock for
-// its commit; a mint holds the write lock for its whole exchange with the service, including
-// the send of its answer, so that the bundle does not change under it. The issuer name it
-// sends comes from the configuration it took with getConfig before the lock: an immutable
-// snapshot, so never half replaced, though a Configure that commits in between may already
-// have replaced it by a newer one.
+// Locking: mu_ guards config_, access_, keyStore_, supplementalBundle_ and cancelTasks_.
+// getConfig takes the read lock only while it copies the configuration reference. Configure
+// takes the write lock for its commit only: everything before it (parsing, the detection, the
+// supplemental bundle) is done without the lock, and the replaced key store is stopped after
+// it, so that no host call waits for work of a configuration being replaced. A mint holds
+// the write lock for its whole exchange with the service, including the send of its answer,
+// so that the configuration, credentials and bundle it uses are those of one configuration
+// and do not change under it; a mint the host gave up on while it waited for the lock ends
+// without sending anything.
 // Publishing and pruning take no lock of the plugin beyond getConfig (the key store
 // serialises their read-change-write sequences itself).
 //
 // A Configure that fails changes nothing: the new configuration is parsed, its REST client
 // built, the access method detected and the supplemental bundle loaded into local values,
 // and only when all of that succeeded are the client, token, access method, configuration,
-// bundle, authentication routine and pruning task replaced together.
+// bundle, authentication routine and pruning task replaced together. The supplemental roots
+// are those of the file the configuration names: none when it names none.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -34,6 +39,7 @@
 
 #include "common/config/config.hpp"
 #include "common/utils/key_store.hpp"
+#include "common/utils/service_access.hpp"
 #include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
 #include "qv/log.hpp"
@@ -51,7 +57,7 @@ namespace uapb = spire::plugin::server::upstreamauthority::v1;
 namespace cfgpb = spire::service::common::config::v1;
 
 struct PluginOptions {
-  // The key stores' schedule of rechecks and pauses.
+  // The key stores' schedule of rechecks and pauses, and the pruning period.
   utils::JWTKeyStoreOptions key_store;
 };
 
@@ -102,6 +108,7 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
 
   mutable std::shared_mutex mu_;
   std::shared_ptr<const config::Config> config_;
+  utils::ServiceAccess access_;  // the credentials of config_
   std::shared_ptr<utils::JWTKeyStore> keyStore_;
   Certificates supplementalBundle_;
   qv::CancelFunc cancelTasks_;

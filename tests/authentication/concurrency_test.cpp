@@ -1,11 +1,10 @@
-// Readers of the token, the client and the access method while configurations are swapped,
-// routines renew and refreshes run, all at once. Also run under ThreadSanitizer.
+// Readers of the token, the client and the access method, and the credentials of the
+// configurations, while configurations are swapped, routines renew and refreshes run, all at
+// once. Also run under ThreadSanitizer.
 #include "fixture.hpp"
 
 namespace authtest {
 namespace {
-
-class Concurrency : public AuthTest {};
 
 struct Side {
   Gateway gw;
@@ -14,21 +13,25 @@ struct Side {
   Side() : cfg(ConfigFor(gw)), client(ClientFor(cfg, gw)) { gw.AddAccessKey(kAccessID, kAccessKey); }
 };
 
-TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
-  auth::testing::SetIntervalsForTesting(25ms, 5ms);
-  Side sides[2];
-  Captured log;
-  CapturedDefault default_log;
-  auth::Authentication a;  // after the sides: its routines end before the gateways do
-
-  auto configure = [&](Side& s) {
-    auto d = auth::ClientAuth(*s.client->V2Api, s.cfg, *log.logger);
+class Concurrency : public AuthTest {
+ protected:
+  // What Configure does: detect at s's gateway, then commit.
+  void Configure(auth::Authentication& a, Side& s) {
+    auto d = auth::ClientAuth(qv::Context::Background(), *s.client->V2Api, s.cfg, *log.logger);
     ASSERT_FALSE(d.err) << d.err->Error();
     qv::config::Config c = s.cfg;
     c.QuorvaneAccessType = d.value.access_type;
     ASSERT_FALSE(a.StartAuthentication(s.client, c, d.value.token, log.logger));
-  };
-  configure(sides[0]);
+  }
+  Captured log;
+};
+
+TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
+  auth::testing::SetIntervalsForTesting(25ms, 5ms);
+  Side sides[2];
+  CapturedDefault default_log;
+  auth::Authentication a;  // after the sides: its routines end before the gateways do
+  Configure(a, sides[0]);
 
   std::atomic<bool> stop{false};
   std::atomic<long> reads{0};
@@ -48,13 +51,13 @@ TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
   }
   threads.emplace_back([&] {
     while (!stop.load()) {
-      a.RefreshToken();
+      a.CurrentCredentials().RefreshToken(qv::Context::Background());
       std::this_thread::sleep_for(7ms);
     }
   });
 
   for (int i = 1; i <= 8; ++i) {
-    configure(sides[i % 2]);
+    Configure(a, sides[i % 2]);
     std::this_thread::sleep_for(40ms);
   }
   stop = true;
@@ -70,6 +73,48 @@ TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(sides[1].gw.Count("/auth"), other) << "nothing renews at the replaced gateway";
   EXPECT_TRUE(default_log.Lines().empty()) << "no renewal failed";
+}
+
+// Requests of several configurations at once, while configurations are swapped and routines
+// renew: whatever the moment, the credentials of a configuration hand out only a token its own
+// gateway issued, or none once that configuration was replaced.
+TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
+  auth::testing::SetIntervalsForTesting(25ms, 5ms);
+  Side sides[2];
+  auth::Authentication a;  // after the sides: its routines end before the gateways do
+  Configure(a, sides[0]);
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> handed_out{0};
+  std::atomic<long> withdrawn{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) {
+    threads.emplace_back([&, i] {
+      while (!stop.load()) {
+        const auth::Credentials c = a.CurrentCredentials();
+        const Side& own = c.client() == sides[0].client ? sides[0] : sides[1];
+        // A request of this configuration: its token now and then, and a refresh.
+        for (int n = 0; n < 3; ++n) {
+          auto token = c.Token();
+          if (token.err) {
+            ++withdrawn;
+            break;
+          }
+          if (!own.gw.IsValidToken(token.value)) ADD_FAILURE() << "a token its gateway did not issue";
+          ++handed_out;
+          if (i == 0) c.RefreshToken(qv::Context::Background());
+        }
+      }
+    });
+  }
+  for (int i = 1; i <= 8; ++i) {
+    Configure(a, sides[i % 2]);
+    std::this_thread::sleep_for(40ms);
+  }
+  stop = true;
+  for (auto& t : threads) t.join();
+  EXPECT_GT(handed_out.load(), 0);
+  EXPECT_GT(withdrawn.load(), 0) << "no request outlived its configuration";
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ class Detection : public AuthTest {
   qv::config::Config cfg = ConfigFor(gw);
   std::shared_ptr<quorvane::APIClient> client = ClientFor(cfg, gw);
 
-  qv::Result<auth::Detection> Detect() { return auth::ClientAuth(*client->V2Api, cfg, *log.logger); }
+  qv::Result<auth::Detection> Detect() {
+    return auth::ClientAuth(qv::Context::Background(), *client->V2Api, cfg, *log.logger);
+  }
   void AcceptK8s() { gw.AddK8s({kAccessID, kSAToken, kK8sConfig, gw.URL()}); }
 };
 
@@ -141,7 +143,7 @@ TEST_F(Detection, WorksOverHTTPS) {
   tls.AddAccessKey(kAccessID, kAccessKey);
   qv::config::Config c = ConfigFor(tls);
   auto cl = ClientFor(c, tls);
-  auto d = auth::ClientAuth(*cl->V2Api, c, *log.logger);
+  auto d = auth::ClientAuth(qv::Context::Background(), *cl->V2Api, c, *log.logger);
   ASSERT_FALSE(d.err) << d.err->Error();
   EXPECT_EQ(d.value.access_type, "access_key");
   EXPECT_TRUE(tls.IsValidToken(d.value.token));
@@ -211,7 +213,7 @@ TEST_F(Detection, AnUnreachableGatewayFailsEveryMethod) {
   EXPECT_EQ(r.err->Error().rfind("authentication failed " + cfg.QuorvaneGatewayURL + ", Post ", 0), 0u)
       << r.err->Error();
   EXPECT_EQ(log.With("authWithK8S ERR: authentication failed").size(), 1u);
-  auto d = auth::ClientAuth(*cl->V2Api, cfg, *log.logger);
+  auto d = auth::ClientAuth(qv::Context::Background(), *cl->V2Api, cfg, *log.logger);
   EXPECT_EQ(qv::CodeOf(d.err), qv::Code::kInvalidArgument);
 }
 
@@ -269,7 +271,7 @@ TEST_F(Detection, MessagesCarryNoSecret) {
       gw.ClearFaults();
     }
   }
-  auto d = auth::ClientAuth(*client->V2Api, cfg, *log.logger);
+  auto d = auth::ClientAuth(qv::Context::Background(), *client->V2Api, cfg, *log.logger);
   if (d.err) texts.push_back(d.err->Error());
   for (const std::string& l : log.Lines()) texts.push_back(l);
   const std::vector<std::string> secrets = {kAccessKey, kSAToken, password, "aws-proof-Qm9vYmFy", "azure-proof-YXp1cmU",

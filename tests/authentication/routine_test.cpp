@@ -1,5 +1,6 @@
-// The token store, the authentication routine, RefreshToken and the replacement of one
-// configuration by the next, against stand-in gateways with shortened intervals.
+// The token store, the authentication routine, the credentials of a configuration (their token
+// and refresh) and the replacement of one configuration by the next, against stand-in
+// gateways with shortened intervals.
 #include "fixture.hpp"
 #include "qv/status.hpp"
 
@@ -31,7 +32,7 @@ class Routine : public AuthTest {
 
   // What Configure does: detect, then commit.
   std::string Configure(auth::Authentication& a, Side& s, const qv::log::LoggerPtr& log) {
-    auto d = auth::ClientAuth(*s.client->V2Api, s.cfg, *log);
+    auto d = auth::ClientAuth(qv::Context::Background(), *s.client->V2Api, s.cfg, *log);
     EXPECT_FALSE(d.err) << d.err->Error();
     qv::config::Config committed = s.cfg;
     committed.QuorvaneAccessType = d.value.access_type;
@@ -52,7 +53,7 @@ TEST_F(Routine, StartsEmptyAndCommitsClientTokenAndMethodTogether) {
   EXPECT_EQ(a.GetAuthToken(), "");
   EXPECT_EQ(a.QvnClient(), nullptr);
   EXPECT_EQ(a.CurrentAuthenticator(), nullptr);
-  a.RefreshToken();  // nothing configured: nothing to do
+  a.CurrentCredentials().RefreshToken(qv::Context::Background());  // nothing configured: nothing to do
 
   Side s;
   qv::config::Config bad = s.cfg;
@@ -196,7 +197,7 @@ TEST_F(Routine, RefreshTokenRunsTheDetectionAgainAndKeepsTheMethod) {
 
   s.gw.AddAccessKey(kAccessID, kAccessKey);
   s.gw.ClearRequests();
-  a.RefreshToken();
+  a.CurrentCredentials().RefreshToken(qv::Context::Background());
   EXPECT_EQ(log.With("refreshing quorvane token").size(), 1u);
   EXPECT_EQ(LoginTypes(s.gw), std::vector<std::string>{"access_key"});
   EXPECT_EQ(a.GetAuthToken(), s.gw.IssuedTokens().back());
@@ -207,7 +208,7 @@ TEST_F(Routine, RefreshTokenRunsTheDetectionAgainAndKeepsTheMethod) {
   const std::string kept = a.GetAuthToken();
   s.gw.InjectFault("/auth", Gateway::Fault::Status(401, "denied"));
   const size_t before = log.With(" ERR: ").size();
-  a.RefreshToken();
+  a.CurrentCredentials().RefreshToken(qv::Context::Background());
   EXPECT_EQ(a.GetAuthToken(), kept);
   EXPECT_EQ(log.With(" ERR: ").size(), before + 2);
 }
@@ -218,7 +219,8 @@ TEST_F(Routine, ARefreshInFlightAcrossANewConfigurationDoesNotOverwrite) {
   Side old_side, new_side;
   Configure(a, old_side, log.logger);
   old_side.gw.InjectFault("/auth", Gateway::Fault::Slow(800ms), 1);
-  std::thread refresher([&] { a.RefreshToken(); });
+  std::thread refresher(
+      [credentials = a.CurrentCredentials()] { credentials.RefreshToken(qv::Context::Background()); });
   ASSERT_TRUE(old_side.gw.WaitForCount("/auth", 2, 5000ms));
   Configure(a, new_side, log.logger);
   refresher.join();
@@ -226,17 +228,65 @@ TEST_F(Routine, ARefreshInFlightAcrossANewConfigurationDoesNotOverwrite) {
   EXPECT_TRUE(new_side.gw.IsValidToken(a.GetAuthToken()));
 }
 
-TEST_F(Routine, TheProcessWideStateAndItsShorthands) {
+// The credentials of a configuration hand out its token only while it is the current one: once
+// another configuration is committed, the token is withdrawn and their refresh logs in at
+// neither gateway, so that a request still in flight for the old gateway never carries the new
+// gateway's token.
+TEST_F(Routine, TheCredentialsOfAReplacedConfigurationAreWithdrawn) {
+  auth::testing::SetIntervalsForTesting(std::chrono::hours(1), kTick);  // no renewals here
+  auth::Authentication a;
+  auto none = a.CurrentCredentials().Token();
+  ASSERT_NE(none.err, nullptr) << "no credentials before the first commit";
+  EXPECT_EQ(none.err->Error(), auth::kReplaced);
+
+  Side old_side, new_side;
+  const std::string first = Configure(a, old_side, log.logger);
+  const auth::Credentials old = a.CurrentCredentials();
+  EXPECT_EQ(old.client(), old_side.client);
+  auto token = old.Token();
+  ASSERT_EQ(token.err, nullptr);
+  EXPECT_EQ(token.value, first);
+  old.RefreshToken(qv::Context::Background());
+  EXPECT_EQ(old_side.gw.Count("/auth"), 2);
+  EXPECT_EQ(old.Token().value, old_side.gw.IssuedTokens().back());
+
+  Configure(a, new_side, log.logger);
+  auto withdrawn = old.Token();
+  ASSERT_NE(withdrawn.err, nullptr);
+  EXPECT_EQ(withdrawn.err->Error(), auth::kReplaced);
+  EXPECT_EQ(withdrawn.value, "");
+  old.RefreshToken(qv::Context::Background());
+  EXPECT_EQ(old_side.gw.Count("/auth"), 2) << "a replaced configuration logged in at its gateway";
+  EXPECT_EQ(new_side.gw.Count("/auth"), 1) << "a replaced configuration logged in at the new gateway";
+  auto current = a.CurrentCredentials().Token();
+  ASSERT_EQ(current.err, nullptr);
+  EXPECT_TRUE(new_side.gw.IsValidToken(current.value));
+}
+
+// A refresh runs under the context of the request that asked for it: when that context ends,
+// the login in flight is aborted and no further access method is tried, not even a cloud
+// identity (which takes no context of its own).
+TEST_F(Routine, ARefreshEndsWithTheContextItRunsUnder) {
+  auth::testing::SetIntervalsForTesting(std::chrono::hours(1), kTick);  // no renewals here
+  auth::Authentication a;
   Side s;
-  auth::Authentication& p = auth::Process();
-  EXPECT_EQ(&p, &auth::Process());
-  const std::string token = Configure(p, s, log.logger);
-  EXPECT_EQ(auth::GetAuthToken(), token);
-  EXPECT_EQ(auth::QvnClient(), s.client);
-  auth::RefreshToken();
-  EXPECT_EQ(auth::GetAuthToken(), s.gw.IssuedTokens().back());
-  p.Stop();
-  EXPECT_EQ(p.RunningRoutines(), 0);
+  const std::string first = Configure(a, s, log.logger);
+  s.gw.InjectFault("/auth", Gateway::Fault::Slow(60000ms));
+  auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
+  std::thread refresher([credentials = a.CurrentCredentials(), ctx = ctx] { credentials.RefreshToken(ctx); });
+  EXPECT_TRUE(s.gw.WaitForCount("/auth", 2, 5000ms)) << "the refresh's first login";
+  const auto cancelled = Clock::now();
+  cancel();
+  refresher.join();
+  // Well within the client's own time-out of 3 s.
+  EXPECT_LT(Clock::now() - cancelled, 2000ms);
+  EXPECT_EQ(s.gw.Count("/auth"), 2) << "another access method was tried after the context ended";
+  {
+    std::lock_guard<std::mutex> lk(CloudStubs::Get().mu);
+    EXPECT_TRUE(CloudStubs::Get().azure_object_ids.empty()) << "the Azure identity was asked for";
+    EXPECT_TRUE(CloudStubs::Get().gcp_audiences.empty()) << "the GCP identity was asked for";
+  }
+  EXPECT_EQ(a.GetAuthToken(), first);
 }
 
 }  // namespace

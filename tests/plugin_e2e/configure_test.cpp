@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
 #include <future>
 
 #include "tests/plugin_e2e/fixture.hpp"
@@ -277,22 +279,146 @@ TEST_F(PluginE2E, FailingConfigureChangesNothing) {
   for (const auto& s : other.gw.AllRequests()) EXPECT_EQ(s.route, "/auth");
 }
 
-// A successful Configure without supplemental_bundle_path keeps the earlier bundle, and a
-// later one with another gateway moves every request there.
-TEST_F(PluginE2E, SecondConfigureReplacesGatewayAndKeepsBundle) {
+// The upstream roots are the issuer's root and the roots of the file the current configuration
+// names: another file replaces the earlier roots, a configuration that names none has none (a
+// root the operator removed is no longer trusted), and a later Configure with another gateway
+// moves every request there.
+TEST_F(PluginE2E, TheSupplementalRootsFollowTheConfiguration) {
   Launch();
   x509::TestCA extra = x509::TestCA::Root("Extra Root");
-  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", home.Write("b.pem", extra.PEM())));
+  x509::TestCA other = x509::TestCA::Root("Other Root");
   World second;
+  // The roots of a mint, each named by what it is.
+  auto roots = [&]() {
+    std::vector<std::string> out;
+    auto r = Mint(x509::MakeCSR("spire"));
+    EXPECT_TRUE(r.status.ok()) << r.status.error_message();
+    if (!r.first) return out;
+    for (const auto& der : DERs(r.first->upstream_x509_roots())) {
+      out.push_back(der == world->pki->Root().DER()  ? "first gateway's root"
+                    : der == second.pki->Root().DER() ? "second gateway's root"
+                    : der == extra.DER()              ? "extra"
+                    : der == other.DER()              ? "other"
+                                                      : "unknown");
+    }
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", home.Write("b.pem", extra.PEM())));
+  EXPECT_EQ(roots(), (Names{"first gateway's root", "extra"}));
+  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", home.Write("c.pem", other.PEM())));
+  EXPECT_EQ(roots(), (Names{"first gateway's root", "other"})) << "another file";
+  ConfigureOK(Conf::For(world->gw.URL()));
+  EXPECT_EQ(roots(), (Names{"first gateway's root"})) << "no file";
+
+  ConfigureOK(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", home.Path("b.pem")));
   ConfigureOK(Conf::For(second.gw.URL()));
-  auto r = Mint(x509::MakeCSR("spire"));
-  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  const int before = world->gw.Count("/get-pki-certificate");
+  EXPECT_EQ(roots(), (Names{"second gateway's root"})) << "another gateway, no file";
   EXPECT_EQ(second.gw.Count("/get-pki-certificate"), 1);
-  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 0);
-  auto roots = DERs(r.first->upstream_x509_roots());
-  ASSERT_EQ(roots.size(), 2u);
-  EXPECT_EQ(roots[0], second.pki->Root().DER());
-  EXPECT_EQ(roots[1], extra.DER());
+  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), before);
+}
+
+// Waits until done() holds; false when it still does not after limit.
+bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return true;
+}
+
+// The old gateway hangs on logins while a recheck of its key store is inside a token refresh
+// (the recheck's read was refused with 401). Configure to a healthy gateway neither waits for
+// that refresh nor holds the host's calls behind it: it returns within seconds, a mint started
+// while it runs succeeds as soon as it is done, and a mint the host gave up on while it waited
+// for another one is never sent to the issuer.
+TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
+  using Clock = std::chrono::steady_clock;
+  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "100"}});  // rechecks 0.1 s, 0.3 s, 1 s, 3 s on
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
+  const int logins = world->gw.Count("/auth");
+  world->gw.InjectFault("/get-secret-value", Gateway::Fault::Status(401, "access token expired"));
+  world->gw.InjectFault("/auth", Gateway::Fault::Slow(milliseconds(120000)));
+  ASSERT_TRUE(world->gw.WaitForCount("/auth", logins + 1, milliseconds(10000))) << "a recheck's refresh hangs";
+
+  World second;
+  // Each issuer takes a while: the first mint holds the plugin's lock meanwhile.
+  for (Gateway* gw : {&world->gw, &second.gw})
+    gw->InjectFault("/get-pki-certificate", Gateway::Fault::Slow(milliseconds(1500)), 1);
+  auto issued = [&] { return world->gw.Count("/get-pki-certificate") + second.gw.Count("/get-pki-certificate"); };
+  const auto start = Clock::now();
+  Clock::time_point configured, minted;
+  grpc::Status configure_status;
+  std::thread configure([&] {
+    configure_status = Configure(Conf::For(second.gw.URL()));
+    configured = Clock::now();
+  });
+  MintResult first;
+  std::thread minter;
+  if (second.gw.WaitForCount("/auth", 1, milliseconds(10000))) {
+    minter = std::thread([&] {
+      first = Mint(x509::MakeCSR("spire-ca"));
+      minted = Clock::now();
+    });
+    EXPECT_TRUE(WaitUntil([&] { return issued() == 1; }, milliseconds(10000))) << "the mint did not reach an issuer";
+    // The host gives up on this one after half a second, while it waits for the first.
+    auto given_up = host->MintX509CAAndSubscribe(x509::MakeCSR("spire-ca"), 3600, milliseconds(500), milliseconds(200));
+    EXPECT_TRUE(given_up.left_open);
+    EXPECT_EQ(given_up.responses, 0);
+  } else {
+    ADD_FAILURE() << "Configure did not log in at the new gateway";
+  }
+  if (minter.joinable()) minter.join();
+  configure.join();
+  EXPECT_TRUE(configure_status.ok()) << configure_status.error_message();
+  EXPECT_LT(configured - start, std::chrono::seconds(5)) << "Configure waited for the old gateway";
+  ASSERT_TRUE(first.status.ok()) << first.status.error_message();
+  EXPECT_LT(minted - start, std::chrono::seconds(6)) << "the mint waited for the old gateway";
+
+  // The next mint goes to the new gateway, and the one given up on went nowhere.
+  auto next = Mint(x509::MakeCSR("spire-ca"));
+  ASSERT_TRUE(next.status.ok()) << next.status.error_message();
+  EXPECT_EQ(issued(), 2);
+  const auto at_new = second.gw.Requests("/get-pki-certificate");
+  ASSERT_FALSE(at_new.empty());
+  EXPECT_TRUE(second.gw.IsValidToken(at_new.back().json.value("token", "")));
+}
+
+// A publish in flight when Configure moves to another gateway: its requests, the repeat after a
+// 401 included, never carry a token of the new gateway to the old one, and its token refresh
+// logs in at neither; it fails, and the next publish goes to the new gateway.
+TEST_F(PluginE2E, APublishInFlightAcrossAReconfigureNeverCarriesTheNewGatewaysToken) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  const int describes = world->gw.Count("/describe-item");
+  const int logins = world->gw.Count("/auth");
+  // The publish's first request is answered late, and then refused: its token expired meanwhile.
+  world->gw.InjectFault("/describe-item", Gateway::Fault::Slow(milliseconds(1500)), 1);
+  PublishResult in_flight;
+  std::thread publisher([&] { in_flight = Publish("k1", "pub-1", 0); });
+  EXPECT_TRUE(world->gw.WaitForCount("/describe-item", describes + 1, milliseconds(10000)));
+  world->gw.ExpireTokens();
+  World second;
+  grpc::Status st = Configure(Conf::For(second.gw.URL()));
+  publisher.join();
+  ASSERT_TRUE(st.ok()) << st.error_message();
+
+  const auto new_tokens = second.gw.IssuedTokens();
+  for (const auto& seen : world->gw.AllRequests())
+    EXPECT_EQ(std::count(new_tokens.begin(), new_tokens.end(), seen.json.value("token", "")), 0)
+        << seen.route << " at the old gateway with the new gateway's token";
+  EXPECT_EQ(second.gw.Count("/auth"), 1) << "a login at the new gateway besides Configure's";
+  EXPECT_EQ(world->gw.Count("/auth"), logins) << "a login at the old gateway after it was replaced";
+  EXPECT_FALSE(in_flight.status.ok());
+
+  auto next = Publish("k1", "pub-1", 0);
+  ASSERT_TRUE(next.status.ok()) << next.status.error_message();
+  EXPECT_TRUE(second.secrets->Get(kSecretName).has_value());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Overlapping publishes and pruning cycles of one key store lose no key: each read-change-write
 // of the document runs alone within the process. The gateway slows its reads down, so that
-// without that serialisation the sequences would overlap and overwrite each other.
+// without that serialisation the sequences would overlap and overwrite each other. And a store
+// that is replaced is not waited for.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -13,7 +14,7 @@
 
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
-#include "common/utils/publish.hpp"
+#include "common/utils/pruning_task.hpp"
 #include "common/utils/secret_lock.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
@@ -113,6 +114,42 @@ TEST(Concurrency, SecretLockWaitsForItsHolderAndGivesUpWithTheContext) {
   held.value.Release();
   waiter.join();
   EXPECT_TRUE(got.load());
+}
+
+// A store that is replaced is not waited for: the recheck running inside a token refresh (its
+// read was refused with 401) is cancelled, refresh included, and its Stop then returns at once,
+// where the refresh alone would have gone on for an hour.
+TEST(Concurrency, ReplacingCancelsARecheckInsideItsTokenRefresh) {
+  fakegw::FakeGateway gw;
+  gw.AcceptToken("tok");
+  const auto cfg = std::make_shared<const config::Config>(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
+  const ServiceAccess access = uatest::Access(gw.Client(), std::make_shared<uatest::Tokens>("tok"));
+  JWTKeyStoreOptions quick;
+  quick.recheck_after = {milliseconds(50), milliseconds(5000)};
+  std::atomic<bool> refreshing{false};
+  std::atomic<bool> refresh_ended{false};
+  ServiceAccess slow = access;
+  slow.refresh_token = [&](const qv::Context& ctx) {
+    refreshing = true;
+    (void)ctx.WaitFor(std::chrono::hours(1));
+    refresh_ended = true;
+  };
+  auto first = std::make_shared<JWTKeyStore>(cfg, slow, nullptr, quick);
+  const JWTKey k1{"k1", "PUB-k1", 0};
+  ASSERT_EQ(first->Publish(qv::Context::Background(), &k1).err, nullptr);
+  gw.FailNext("/get-secret-value", 401, R"({"error":"access token expired"})");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!refreshing.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(5));
+  ASSERT_TRUE(refreshing.load()) << "the recheck did not refresh";
+
+  const auto start = std::chrono::steady_clock::now();
+  auto second = JWTKeyStore::Replacing(first, cfg, access, quick);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "Replacing waited for the recheck";
+  first->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "Stop waited for the refresh";
+  EXPECT_TRUE(refresh_ended.load());
+  // The rechecks go on with the new store.
+  EXPECT_FALSE(second->DueRechecks().empty());
 }
 
 }  // namespace

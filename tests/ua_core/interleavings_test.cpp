@@ -140,8 +140,8 @@ class World {
           scheduler_, static_cast<int>(i));
       auto client = quorvane::NewAPIClient(config::NewClientConfiguration(*cfg_, transport));
       p->access.client = [client] { return client; };
-      p->access.token = [] { return std::string("tok"); };
-      p->access.refresh_token = [] {};
+      p->access.token = [] { return qv::Result<std::string>{"tok", nullptr}; };
+      p->access.refresh_token = [](const qv::Context&) {};
       parties_.push_back(std::move(party));
     }
   }

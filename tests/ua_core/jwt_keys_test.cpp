@@ -11,7 +11,6 @@
 #include "qv/base64.hpp"
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
-#include "common/utils/publish.hpp"
 #include "qv/status.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"

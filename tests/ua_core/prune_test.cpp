@@ -13,7 +13,7 @@
 
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
-#include "common/utils/publish.hpp"
+#include "common/utils/pruning_task.hpp"
 #include "qv/status.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
@@ -114,13 +114,12 @@ class PruneCycleTest : public ::testing::Test {
     log_ = uatest::CapturedLog();
     std::lock_guard<std::mutex> l(mu_);
     if (store_) store_ = std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(store_->config()), access_,
-                                                               nullptr, uatest::NoRechecks());
+                                                               nullptr, options_);
   }
   // The plugin's store follows its configuration.
   void SetConfig(std::optional<config::Config> c) {
     std::lock_guard<std::mutex> l(mu_);
-    store_ = c ? std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(*c), access_, nullptr,
-                                               uatest::NoRechecks())
+    store_ = c ? std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(*c), access_, nullptr, options_)
                : nullptr;
   }
   int ConfigReads() {
@@ -142,6 +141,8 @@ class PruneCycleTest : public ::testing::Test {
   ServiceAccess access_;
   uatest::CapturedLog log_;
   PruneSources sources_;
+  // The options of the stores SetConfig makes (the pruning period among them).
+  JWTKeyStoreOptions options_ = uatest::NoRechecks();
   std::mutex mu_;
   std::shared_ptr<JWTKeyStore> store_;
   int config_reads_ = 0;
@@ -228,7 +229,6 @@ TEST_F(PruneCycleTest, SkippedCyclesAndTheirLines) {
 
 class CleanupTaskTest : public PruneCycleTest {
  protected:
-  void TearDown() override { testing::SetJWTKeyCleanupPeriodForTesting(milliseconds(0)); }
   template <class Pred>
   static bool WaitUntil(Pred p, std::chrono::seconds limit = std::chrono::seconds(20)) {
     auto until = std::chrono::steady_clock::now() + limit;
@@ -258,7 +258,7 @@ TEST_F(CleanupTaskTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenCancelled) {
 }
 
 TEST_F(CleanupTaskTest, EveryCycleReadsTheConfigurationCurrentThen) {
-  testing::SetJWTKeyCleanupPeriodForTesting(milliseconds(20));
+  options_.prune_period = milliseconds(20);  // the period of the stores
   const std::int64_t now = UnixNow();
   Store("first", {Key("old", now - 7200), Key("k", now + 100)});
   Store("second", {Key("old", now - 7200), Key("k", now + 100)});

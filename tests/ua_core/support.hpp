@@ -47,8 +47,8 @@ class Tokens {
 inline utils::ServiceAccess Access(std::shared_ptr<quorvane::APIClient> client, std::shared_ptr<Tokens> tokens) {
   utils::ServiceAccess a;
   a.client = [client] { return client; };
-  a.token = [tokens] { return tokens->Get(); };
-  a.refresh_token = [tokens] { tokens->Refresh(); };
+  a.token = [tokens] { return qv::Result<std::string>{tokens->Get(), nullptr}; };
+  a.refresh_token = [tokens](const qv::Context&) { tokens->Refresh(); };
   return a;
 }
 

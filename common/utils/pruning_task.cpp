@@ -1,37 +1,12 @@
-#include "common/utils/publish.hpp"
-
-#include <atomic>
+#include "common/utils/pruning_task.hpp"
 
 #include "qv/status.hpp"
 
 namespace qv::utils {
 namespace {
 
-std::atomic<std::int64_t> g_cleanup_period_ms{0};  // 0: DefaultJWTKeyCleanupPeriod
-
-qv::Clock::duration CleanupPeriod() {
-  std::int64_t ms = g_cleanup_period_ms.load();
-  if (ms > 0) return std::chrono::milliseconds(ms);
-  return DefaultJWTKeyCleanupPeriod;
-}
-
-}  // namespace
-
-namespace testing {
-void SetJWTKeyCleanupPeriodForTesting(std::chrono::milliseconds period) {
-  g_cleanup_period_ms.store(period.count() > 0 ? period.count() : 0);
-}
-}  // namespace testing
-
-JWTKeys FilterExpiredJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point now) {
-  const std::int64_t unix_now = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
-  JWTKeys out;
-  for (const auto& k : keys)
-    if (k.expires_at == 0 || k.expires_at > unix_now) out.push_back(k);
-  return out;
-}
-
-void pruneExpiredJWTKeys(const qv::Context& ctx, const PruneSources& sources) {
+// One cycle; the period until the next one.
+qv::Clock::duration PruneOnce(const qv::Context& ctx, const PruneSources& sources) {
   qv::log::LoggerPtr log = sources.logger ? sources.logger() : nullptr;
   if (!log) log = qv::log::Default();
   qv::Result<std::shared_ptr<JWTKeyStore>> got;
@@ -43,20 +18,26 @@ void pruneExpiredJWTKeys(const qv::Context& ctx, const PruneSources& sources) {
   if (!got.err && !got.value) got.err = qv::StatusErr(qv::Code::kFailedPrecondition, "not configured");
   if (got.err) {
     log->Warn("[pruneExpiredJWTKeys]: skipping cycle: plugin not configured", {{"error", got.err}});
-    return;
+    return DefaultJWTKeyCleanupPeriod;
   }
   got.value->Prune(ctx, *log);
+  const auto period = got.value->options().prune_period;
+  return period > std::chrono::milliseconds::zero() ? qv::Clock::duration(period)
+                                                    : qv::Clock::duration(DefaultJWTKeyCleanupPeriod);
 }
 
+}  // namespace
+
+void pruneExpiredJWTKeys(const qv::Context& ctx, const PruneSources& sources) { (void)PruneOnce(ctx, sources); }
+
 void jwtKeyCleanupTask(const qv::Context& ctx, const PruneSources& sources) {
-  pruneExpiredJWTKeys(ctx, sources);
-  const qv::Clock::duration period = CleanupPeriod();
+  qv::Clock::duration period = PruneOnce(ctx, sources);
   qv::Clock::time_point next = qv::Clock::now() + period;
   for (;;) {
     auto wait = next - qv::Clock::now();
     if (wait < qv::Clock::duration::zero()) wait = qv::Clock::duration::zero();
     if (ctx.WaitFor(wait)) return;
-    pruneExpiredJWTKeys(ctx, sources);
+    period = PruneOnce(ctx, sources);
     next += period;
     // A cycle that ran past one or more ticks: the next cycle comes at once, then the rhythm
     // continues from there.
