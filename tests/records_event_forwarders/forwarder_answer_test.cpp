@@ -16,10 +16,6 @@ namespace {
 
 std::string Fixture(const std::string& name) { return ReadFixture(QV_EVENT_FORWARDERS_TESTDATA, name); }
 
-DateTime At(int y, int mo, int d, int h, int mi, int s, int nanos, int offset) {
-  return DateTime::FromCivil(y, mo, d, h, mi, s, nanos, offset);
-}
-
 class ForwarderAnswer : public ::testing::Test {
  protected:
   void SetUp() override {
