@@ -19,6 +19,7 @@
 #include "common/config/client.hpp"
 #include "qv/log.hpp"
 #include "qv/standin/gateway.hpp"
+#include "tests/support/kept_log.hpp"
 
 namespace authtest {
 
@@ -52,16 +53,8 @@ inline qv::config::Config ConfigFor(const Gateway& gw) {
 }
 
 // A logger that keeps its lines (plain text form, every level).
-struct Captured {
-  std::shared_ptr<qv::log::MemorySink> sink = std::make_shared<qv::log::MemorySink>();
-  qv::log::LoggerPtr logger;
-  Captured() {
-    qv::log::LoggerOptions o;
-    o.format = qv::log::Format::kText;
-    o.level = qv::log::Level::kTrace;
-    o.sink = sink;
-    logger = qv::log::NewLogger(std::move(o));
-  }
+struct Captured : qv::testsupport::KeptLog {
+  Captured() : KeptLog(qv::log::Format::kText) {}
   std::vector<std::string> Lines() const { return sink->Lines(); }
   // Lines that contain text.
   std::vector<std::string> With(const std::string& text) const {

@@ -142,6 +142,71 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"json_array_missing_comma", "{\"a\": [1 2], \"s3cr3t\": 1}", 1, 10, "expected ',' or ']'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The string readers of both grammars, values and keys: what each escape gives, which bytes
+// stand as they are, and each failure with its whole message and the position it names (the
+// opening quote, the backslash, or the offending character).
+TEST(Decode, StringsOfBothGrammars) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;  // the tree, or the whole error text
+  };
+  const Case cases[] = {
+      // HCL
+      {"hcl raw bytes kept", "s = \"a\tb\x7f\xC3\xA9\xFF\"", "{s=\"a\tb\x7f\xC3\xA9\xFF\"}"},
+      {"hcl raw NUL kept", std::string("s = \"a\0b\"", 9), std::string("{s=\"a\0b\"}", 9)},
+      {"hcl octal", R"(s = "\000\101\377")", std::string("{s=\"\0A\xFF\"}", 9)},
+      {"hcl hex byte not encoded", R"(s = "\xff\x41")", "{s=\"\xFF" "A\"}"},
+      {"hcl unicode edges", R"(s = "\u0000\uD7FF\uE000\U0010FFFF")", std::string("{s=\"\0\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF\"}", 17)},
+      {"hcl quoted key with escapes", R"("a\tb\u00e9" = 1)", "{a\tb\xC3\xA9=1}"},
+      {"hcl empty string", R"(s = "")", "{s=\"\"}"},
+      {"hcl octal with too few digits", R"(s = "\7")", "line 1, column 6: invalid octal escape"},
+      {"hcl octal with a non-octal digit", R"(s = "\18")", "line 1, column 6: invalid octal escape"},
+      {"hcl octal above a byte", R"(s = "\400")", "line 1, column 6: octal escape out of range"},
+      {"hcl short \\x", R"(s = "\x4")", "line 1, column 6: invalid hexadecimal escape"},
+      {"hcl short \\u", R"(s = "\u00e")", "line 1, column 6: invalid hexadecimal escape"},
+      {"hcl short \\U", R"(s = "\U0001F60")", "line 1, column 6: invalid hexadecimal escape"},
+      {"hcl \\U above unicode", R"(s = "\U00110000")", "line 1, column 6: escape is not a valid character"},
+      {"hcl low surrogate", R"(s = "\uDFFF")", "line 1, column 6: escape is not a valid character"},
+      {"hcl surrogate pair refused", R"(s = "\uD83D\uDE00")", "line 1, column 6: escape is not a valid character"},
+      {"hcl json-only escape", R"(s = "a\/")", "line 1, column 7: invalid escape sequence"},
+      {"hcl backslash before a line break", "s = \"a\\\n\"", "line 1, column 7: invalid escape sequence"},
+      {"hcl escape after multibyte characters", "s = \"\xC3\xA9\xC3\xA9\\q\"", "line 1, column 8: invalid escape sequence"},
+      {"hcl bad escape on a later line", "a = 1\n  s = \"x\\q\"", "line 2, column 9: invalid escape sequence"},
+      {"hcl bad escape in a key", R"("a\q" = 1)", "line 1, column 3: invalid escape sequence"},
+      {"hcl key not terminated", "x = 1\n\"abc", "line 2, column 1: string is not terminated"},
+      {"hcl line break after an escape", "s = \"\\n\n\"", "line 1, column 5: string is not terminated"},
+      {"hcl backslash at the end", "s = \"ab\\", "line 1, column 5: string is not terminated"},
+      // JSON
+      {"json raw bytes kept", "{\"s\": \"b\x7f\xC3\xA9\xFF\"}", "{s=\"b\x7f\xC3\xA9\xFF\"}"},
+      {"json pair", R"({"s": "\uD83D\uDE00"})", "{s=\"\xF0\x9F\x98\x80\"}"},
+      {"json lone low surrogate", R"({"s": "\uDC00"})", "{s=\"\xEF\xBF\xBD\"}"},
+      {"json high surrogate at the end", R"({"s": "\uD800"})", "{s=\"\xEF\xBF\xBD\"}"},
+      {"json high surrogate before another escape", R"({"s": "\uD800\n"})", "{s=\"\xEF\xBF\xBD\n\"}"},
+      {"json high surrogate before a character", R"({"s": "\uD800\u0041"})", "{s=\"\xEF\xBF\xBD" "A\"}"},
+      {"json two high surrogates", R"({"s": "\uD800\uD800"})", "{s=\"\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
+      {"json high surrogate, high, low", R"({"s": "\uD800\uDBFF\uDC00"})", "{s=\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
+      {"json NUL escape", R"({"s": "\u0000"})", std::string("{s=\"\0\"}", 7)},
+      {"json key with escapes", R"({"a\u0062\"": 1})", "{ab\"=1}"},
+      {"json short \\u", R"({"s": "\u12G4"})", "line 1, column 8: invalid \\u escape"},
+      {"json short second half of a pair", R"({"s": "\uD800\uDC0"})", "line 1, column 14: invalid \\u escape"},
+      {"json hcl-only escape", R"({"s": "\a"})", "line 1, column 8: invalid escape sequence"},
+      {"json octal escape", R"({"s": "\101"})", "line 1, column 8: invalid escape sequence"},
+      {"json bad escape in a key", R"({"a\q": 1})", "line 1, column 4: invalid escape sequence"},
+      {"json line break", "{\"s\": \"a\nb\"}", "line 1, column 9: control character in string"},
+      {"json NUL", std::string("{\"s\": \"a\0\"}", 11), "line 1, column 9: control character in string"},
+      {"json control character after multibyte", "{\"s\":\n \"\xC3\xA9\x1f\"}", "line 2, column 4: control character in string"},
+      {"json backslash before a line break", "{\"s\": \"a\\\n\"}", "line 1, column 9: invalid escape sequence"},
+      {"json backslash at the end", "{\"s\": \"ab\\", "line 1, column 7: string is not terminated"},
+      {"json key not terminated", "{\n \"abc", "line 2, column 2: string is not terminated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = Decode(c.text);
+    EXPECT_EQ(r.err ? r.err->Error() : Render(r.value), c.want);
+  }
+}
+
 TEST(Decode, JsonDetectionLooksOnlyAtFirstNonBlankCharacter) {
   // HCL with a brace later is still HCL; JSON after comments is not detected as JSON.
   EXPECT_FALSE(Decode("o { a = 1 }").err);

@@ -171,6 +171,76 @@ TEST(FormatTextLine, ExactLines) {
   }
 }
 
+// One field of each kind of value, in both line forms: the JSON form quotes every text (the
+// words for non-finite numbers and the redaction mark too), the plain form only texts that
+// would not read back as one word.
+TEST(FormatLines, EachKindOfValueInBothForms) {
+  struct Case {
+    const char* name;
+    qv::log::Value value;
+    std::string json;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"null", nullptr, "null", "<nil>"},
+      {"true", true, "true", "true"},
+      {"false", false, "false", "false"},
+      {"smallest int64", std::numeric_limits<int64_t>::min(), "-9223372036854775808", "-9223372036854775808"},
+      {"largest uint64", std::numeric_limits<uint64_t>::max(), "18446744073709551615", "18446744073709551615"},
+      {"double, shortest form", 0.1, "0.1", "0.1"},
+      {"double, all digits", 1.0 / 3, "0.3333333333333333", "0.3333333333333333"},
+      {"double, exponent", 1e300, "1e+300", "1e+300"},
+      {"negative zero", -0.0, "-0", "-0"},
+      {"NaN", std::numeric_limits<double>::quiet_NaN(), "\"NaN\"", "NaN"},
+      {"+Inf", std::numeric_limits<double>::infinity(), "\"+Inf\"", "+Inf"},
+      {"-Inf", -std::numeric_limits<double>::infinity(), "\"-Inf\"", "-Inf"},
+      {"duration in seconds", milliseconds(250), "0.25", "0.25"},
+      {"word", "word", "\"word\"", "word"},
+      {"empty text", "", "\"\"", "\"\""},
+      {"text with a space", "a b", "\"a b\"", "\"a b\""},
+      {"text with '='", "k=v", "\"k=v\"", "\"k=v\""},
+      {"text with a backslash", "C:\\x", "\"C:\\\\x\"", "\"C:\\\\x\""},
+      {"control characters", "a\tb\x01", "\"a\\tb\\u0001\"", "\"a\\tb\\u0001\""},
+      {"DEL", "a\x7f", "\"a\\u007f\"", "\"a\\u007f\""},
+      {"utf-8 kept, line separator too", "\xC3\xA9\xE2\x80\xA8", "\"\xC3\xA9\xE2\x80\xA8\"", "\xC3\xA9\xE2\x80\xA8"},
+      {"invalid utf-8 replaced in a bare word", "a\xFF" "b", "\"a\xEF\xBF\xBD" "b\"", "a\xEF\xBF\xBD" "b"},
+      {"html characters as they are", "<&>", "\"<&>\"", "<&>"},
+      {"null error", qv::Err{}, "\"<nil>\"", "<nil>"},
+      {"error text", qv::MakeError("no such key"), "\"no such key\"", "\"no such key\""},
+      {"secret", qv::log::Secret("hunter2hunter2"), "\"[REDACTED]\"", "[REDACTED]"},
+      {"empty secret", qv::log::Secret(""), "\"[REDACTED]\"", "[REDACTED]"},
+      {"empty list", std::vector<std::string>{}, "[]", "[]"},
+      {"list", std::vector<std::string>{"a", "b c", "", "d\xFF"},
+       "[\"a\",\"b c\",\"\",\"d\xEF\xBF\xBD\"]", "[a,\"b c\",\"\",d\xEF\xBF\xBD]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record r = Rec(Level::kInfo, "m", {{"v", c.value}});
+    EXPECT_EQ(qv::log::FormatJSONLine(r), Head("info", "m") + ",\"v\":" + c.json + "}");
+    EXPECT_EQ(qv::log::FormatTextLine(r), std::string("[INFO]  ") + kTs + " m: v=" + c.text);
+  }
+}
+
+// A line too long for the host: every text is cut to 1024 bytes, never inside a UTF-8
+// sequence, and marked; the redaction mark and the other values stay whole.
+TEST(FormatJSONLine, OverlongLinesCutEachTextAlike) {
+  const std::string ascii(70000, 'x');
+  const std::string multibyte = "yy" + Repeat("x\xC3\xA9", 30000);  // byte 1024 continues a sequence
+  const std::string cut = ascii.substr(0, 1024) + "...(truncated)";
+  const std::string cut_multibyte = multibyte.substr(0, 1023) + "...(truncated)";
+  Record r = Rec(Level::kInfo, "m",
+                 {{"s", ascii},
+                  {"list", std::vector<std::string>{"short", multibyte}},
+                  {"key", qv::log::Secret(ascii)},
+                  {"n", 7},
+                  {"d", 2.5},
+                  {"inf", std::numeric_limits<double>::infinity()}});
+  EXPECT_EQ(qv::log::FormatJSONLine(r), Head("info", "m") + ",\"s\":\"" + cut + "\",\"list\":[\"short\",\"" + cut_multibyte +
+                                            "\"],\"key\":\"[REDACTED]\",\"n\":7,\"d\":2.5,\"inf\":\"+Inf\"}");
+  // The plain form has no such limit.
+  EXPECT_NE(qv::log::FormatTextLine(r).find(" s=" + ascii + " "), std::string::npos);
+}
+
 TEST(FormatJSONLine, OverlongRecordsStayWithinTheHostsLineBuffer) {
   struct Case {
     const char* name;

@@ -16,16 +16,10 @@ namespace {
 constexpr Int64 kMin64 = INT64_MIN;
 constexpr Int64 kMax64 = INT64_MAX;
 
-class AuthMethodAnswer : public ::testing::Test {
+class AuthMethodAnswer : public AnswerTest<AuthMethod> {
  protected:
-  void SetUp() override {
-    answer_ = ReadFixture(QV_AUTH_METHODS_TESTDATA, "auth_method_answer.json");
-    canonical_ = ReadFixture(QV_AUTH_METHODS_TESTDATA, "auth_method_canonical.json");
-    qv::Err err = FromJSON(answer_, method_);
-    ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
-  }
-  std::string answer_, canonical_;
-  AuthMethod method_;
+  AuthMethodAnswer() : AnswerTest(QV_AUTH_METHODS_TESTDATA, "auth_method_answer.json", "auth_method_canonical.json") {}
+  const AuthMethod& method_ = record_;
 };
 
 TEST_F(AuthMethodAnswer, TopLevelValues) {

@@ -14,18 +14,16 @@
 namespace quorvane {
 namespace {
 
-class CreateAnswer : public ::testing::Test {
+class CreateAnswer : public AnswerTest<DynamicSecretCreateOutput> {
  protected:
+  CreateAnswer() : AnswerTest(QV_DYNAMIC_SECRETS_TESTDATA, "create_answer.json", "create_canonical.json") {}
   void SetUp() override {
-    answer_ = ReadFixture(QV_DYNAMIC_SECRETS_TESTDATA, "create_answer.json");
-    canonical_ = ReadFixture(QV_DYNAMIC_SECRETS_TESTDATA, "create_canonical.json");
-    qv::Err err = FromJSON(answer_, out_);
-    ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
+    AnswerTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(out_.HasDynamicSecretDetails());
     d_ = out_.GetDynamicSecretDetails();
   }
-  std::string answer_, canonical_;
-  DynamicSecretCreateOutput out_;
+  const DynamicSecretCreateOutput& out_ = record_;
   DSProducerDetails d_;
 };
 
@@ -91,13 +89,8 @@ TEST_F(CreateAnswer, NestedRecords) {
   EXPECT_TRUE(sra.HasBastionIssuerId());
 }
 
-TEST_F(CreateAnswer, WrittenAgainInCanonicalForm) {
-  EXPECT_EQ(Json(out_), canonical_);
-  // And the canonical form reads back to the same record.
-  DynamicSecretCreateOutput again;
-  ASSERT_EQ(FromJSON(canonical_, again), nullptr);
-  EXPECT_EQ(Json(again), canonical_);
-}
+// Written again, the answer is the canonical text, and that text reads back the same.
+TEST_F(CreateAnswer, WrittenAgainInCanonicalForm) { ExpectCanonical(out_, canonical_); }
 
 TEST_F(CreateAnswer, AnUpdateAnswerReadsTheSameAndAProducerAnswerLooksElsewhere) {
   DynamicSecretUpdateOutput update;

@@ -14,23 +14,16 @@
 namespace quorvane {
 namespace {
 
-std::string Fixture(const std::string& name) { return ReadFixture(QV_EVENT_FORWARDERS_TESTDATA, name); }
-
-DateTime At(int y, int mo, int d, int h, int mi, int s, int nanos, int offset) {
-  return DateTime::FromCivil(y, mo, d, h, mi, s, nanos, offset);
-}
-
-class ForwarderAnswer : public ::testing::Test {
+class ForwarderAnswer : public AnswerTest<EventForwarderGetOutput> {
  protected:
+  ForwarderAnswer()
+      : AnswerTest(QV_EVENT_FORWARDERS_TESTDATA, "event_forwarder_get.json", "event_forwarder_canonical.json") {}
   void SetUp() override {
-    answer_ = Fixture("event_forwarder_get.json");
-    qv::Err err = FromJSON(answer_, out_);
-    ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
-    ASSERT_TRUE(out_.HasEventForwarder());
+    AnswerTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(record_.HasEventForwarder());
   }
-  const NotiForwarder& F() const { return out_.GetEventForwarder(); }
-  std::string answer_;
-  EventForwarderGetOutput out_;
+  const NotiForwarder& F() const { return record_.GetEventForwarder(); }
 };
 
 TEST_F(ForwarderAnswer, Identity) {
@@ -82,8 +75,7 @@ TEST_F(ForwarderAnswer, NullDetailsAreAbsent) {
 
 // The older reading answers the same description in a record of its own.
 TEST_F(ForwarderAnswer, WrittenInCanonicalForm) {
-  ExpectEachWrittenAs<EventForwarderGetOutput, GetEventForwarderOutput>(answer_,
-                                                                        Fixture("event_forwarder_canonical.json"));
+  ExpectEachWrittenAs<EventForwarderGetOutput, GetEventForwarderOutput>(answer_, canonical_);
 }
 
 TEST(ForwarderDetails, PresentDetailsAreKeptAsHeld) {

@@ -15,19 +15,15 @@
 namespace quorvane {
 namespace {
 
-std::string Fixture(const std::string& name) { return ReadFixture(QV_EXTERNAL_SECRETS_TESTDATA, name); }
-
-class SecretsList : public ::testing::Test {
+class SecretsList : public AnswerTest<PirvListSecretsOutput> {
  protected:
+  SecretsList() : AnswerTest(QV_EXTERNAL_SECRETS_TESTDATA, "pirv_list.json", "pirv_list_canonical.json") {}
   void SetUp() override {
-    answer_ = Fixture("pirv_list.json");
-    qv::Err err = FromJSON(answer_, out_);
-    ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
-    ASSERT_EQ(out_.GetSecretsList().size(), 3u);
+    AnswerTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(record_.GetSecretsList().size(), 3u);
   }
-  const SecretInfo& At(size_t i) const { return out_.GetSecretsList()[i]; }
-  std::string answer_;
-  PirvListSecretsOutput out_;
+  const SecretInfo& At(size_t i) const { return record_.GetSecretsList()[i]; }
 };
 
 TEST_F(SecretsList, TagMaps) {
@@ -67,7 +63,7 @@ TEST_F(SecretsList, NumbersAndDateTimes) {
 
 // The connector's listing holds the same entries.
 TEST_F(SecretsList, WrittenInCanonicalForm) {
-  ExpectEachWrittenAs<PirvListSecretsOutput, WexlListSecretsOutput>(answer_, Fixture("pirv_list_canonical.json"));
+  ExpectEachWrittenAs<PirvListSecretsOutput, WexlListSecretsOutput>(answer_, canonical_);
 }
 
 TEST(SecretsListShapes, ListPresence) {

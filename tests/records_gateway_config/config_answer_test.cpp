@@ -14,24 +14,15 @@
 namespace quorvane {
 namespace {
 
-std::string Fixture(const char* name) { return ReadFixture(QV_GATEWAY_CONFIG_TESTDATA, name); }
-
-class GatewayConfigAnswer : public ::testing::Test {
+class GatewayConfigAnswer : public AnswerTest<QuorvaneGatewayConfig> {
  protected:
-  void SetUp() override {
-    qv::Err err = FromJSON(Fixture("gateway_config.json"), config_);
-    ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
-  }
-  QuorvaneGatewayConfig config_;
+  GatewayConfigAnswer()
+      : AnswerTest(QV_GATEWAY_CONFIG_TESTDATA, "gateway_config.json", "gateway_config.canonical.json") {}
+  QuorvaneGatewayConfig& config_ = record_;
 };
 
-TEST_F(GatewayConfigAnswer, WrittenAgainCanonically) {
-  EXPECT_EQ(Json(config_), Fixture("gateway_config.canonical.json"));
-  // And the canonical form reads back to itself.
-  QuorvaneGatewayConfig again;
-  ASSERT_EQ(FromJSON(Fixture("gateway_config.canonical.json"), again), nullptr);
-  EXPECT_EQ(Json(again), Json(config_));
-}
+// Written again, the answer is the canonical text, and that text reads back to itself.
+TEST_F(GatewayConfigAnswer, WrittenAgainCanonically) { ExpectCanonical(config_, canonical_); }
 
 TEST_F(GatewayConfigAnswer, TopLevelAndGeneralPart) {
   EXPECT_EQ(config_.GetVersion(), 27);

@@ -12,20 +12,10 @@
 namespace quorvane {
 namespace {
 
-DateTime At(int y, int mo, int d, int h, int mi, int s, int nanos = 0, int offset = 0) {
-  return DateTime::FromCivil(y, mo, d, h, mi, s, nanos, offset);
-}
-
-class ItemAnswer : public ::testing::Test {
+class ItemAnswer : public AnswerTest<Item> {
  protected:
-  void SetUp() override {
-    answer_ = ReadFixture(QV_ITEMS_TESTDATA, "item_answer.json");
-    canonical_ = ReadFixture(QV_ITEMS_TESTDATA, "item_canonical.json");
-    qv::Err err = FromJSON(answer_, item_);
-    ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
-  }
-  std::string answer_, canonical_;
-  Item item_;
+  ItemAnswer() : AnswerTest(QV_ITEMS_TESTDATA, "item_answer.json", "item_canonical.json") {}
+  const Item& item_ = record_;
 };
 
 TEST_F(ItemAnswer, TopLevelValues) {

@@ -13,20 +13,10 @@
 namespace quorvane {
 namespace {
 
-DateTime At(int y, int mo, int d, int h, int mi, int s, int nanos = 0, int offset = 0) {
-  return DateTime::FromCivil(y, mo, d, h, mi, s, nanos, offset);
-}
-
-class RoleAnswer : public ::testing::Test {
+class RoleAnswer : public AnswerTest<Role> {
  protected:
-  void SetUp() override {
-    answer_ = ReadFixture(QV_ROLES_TESTDATA, "role_answer.json");
-    canonical_ = ReadFixture(QV_ROLES_TESTDATA, "role_canonical.json");
-    qv::Err err = FromJSON(answer_, role_);
-    ASSERT_EQ(err, nullptr) << qv::ErrorText(err);
-  }
-  std::string answer_, canonical_;
-  Role role_;
+  RoleAnswer() : AnswerTest(QV_ROLES_TESTDATA, "role_answer.json", "role_canonical.json") {}
+  const Role& role_ = record_;
 };
 
 TEST_F(RoleAnswer, TopLevelValues) {

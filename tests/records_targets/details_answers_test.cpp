@@ -20,17 +20,9 @@ namespace {
 
 const std::string kData = QV_TARGETS_TESTDATA;
 
-template <class R>
-R Read(const std::string& answer) {
-  R r;
-  qv::Err err = FromJSON(answer, r);
-  EXPECT_EQ(err, nullptr) << qv::ErrorText(err);
-  return r;
-}
-
 TEST(CloudDetails, AwsAnswerWithTheExternalIdOption) {
   const std::string answer = ReadFixture(kData, "aws_target_details.json");
-  const AWSTargetDetails d = Read<AWSTargetDetails>(answer);
+  const AWSTargetDetails d = ReadAnswer<AWSTargetDetails>(answer);
   EXPECT_EQ(d.GetAwsAccessKeyId(), "AKIAIOSFODNN7EXAMPLE");
   EXPECT_EQ(d.GetAwsRegion(), "eu-west-1");
   EXPECT_EQ(d.GetAwsSecretAccessKey(), "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY");
@@ -71,7 +63,7 @@ TEST(CloudDetails, NestedOptionIsReadByItsOwnTypes) {
 }
 
 TEST(CloudDetails, AzureExpirationDateKeepsItsOffset) {
-  const AzureTargetDetails d = Read<AzureTargetDetails>(
+  const AzureTargetDetails d = ReadAnswer<AzureTargetDetails>(
       R"({"azure_client_id":"c1","expiration_date":"2026-03-31T23:59:58.250-07:00","grace_rotated_secret_key":"k0"})");
   EXPECT_EQ(d.GetExpirationDate(), DateTime::FromCivil(2026, 3, 31, 23, 59, 58, 250000000, -7 * 3600));
   EXPECT_EQ(Json(d),
@@ -87,7 +79,7 @@ TEST(CloudDetails, AzureExpirationDateKeepsItsOffset) {
 
 TEST(DatabaseDetails, OracleAnswerWithTheWallet) {
   const std::string answer = ReadFixture(kData, "db_target_details.json");
-  const DbTargetDetails d = Read<DbTargetDetails>(answer);
+  const DbTargetDetails d = ReadAnswer<DbTargetDetails>(answer);
   EXPECT_EQ(d.GetConnectionType(), "credentials");
   EXPECT_EQ(d.GetDbHostName(), "oracle-01.prod.internal");
   EXPECT_EQ(d.GetDbPort(), "1521");  // the port travels as text
@@ -113,12 +105,12 @@ TEST(DatabaseDetails, OracleAnswerWithTheWallet) {
 }
 
 TEST(DatabaseDetails, WalletPresentEmptyOrNull) {
-  const DbTargetDetails empty = Read<DbTargetDetails>(R"({"oracle_wallet_details":{}})");
+  const DbTargetDetails empty = ReadAnswer<DbTargetDetails>(R"({"oracle_wallet_details":{}})");
   EXPECT_TRUE(empty.HasOracleWalletDetails());
   EXPECT_FALSE(empty.GetOracleWalletDetails().HasLoginType());
   EXPECT_EQ(Json(empty), R"({"oracle_wallet_details":{}})");
 
-  const DbTargetDetails null = Read<DbTargetDetails>(R"({"oracle_wallet_details":null})");
+  const DbTargetDetails null = ReadAnswer<DbTargetDetails>(R"({"oracle_wallet_details":null})");
   EXPECT_FALSE(null.HasOracleWalletDetails());
   EXPECT_EQ(null.GetOracleWalletDetailsOk().first, nullptr);
   EXPECT_EQ(Json(null.GetOracleWalletDetails()), "{}");
@@ -130,7 +122,7 @@ TEST(DatabaseDetails, WalletPresentEmptyOrNull) {
 
 TEST(DevOpsDetails, GithubAnswerKeepsEveryDigitOfTheAppId) {
   const std::string answer = ReadFixture(kData, "github_target_details.json");
-  const GithubTargetDetails d = Read<GithubTargetDetails>(answer);
+  const GithubTargetDetails d = ReadAnswer<GithubTargetDetails>(answer);
   EXPECT_EQ(d.GetGithubAppId(), std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(d.GetGithubAppPrivateKey(), "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\n");
   EXPECT_EQ(d.GetGithubBaseUrl(), "https://github.example.com/api/v3/");
@@ -148,13 +140,13 @@ TEST(DevOpsDetails, GithubAnswerKeepsEveryDigitOfTheAppId) {
 TEST(DevOpsDetails, TypesThatTellTheKindsApart) {
   // The Chef port is a text; its skip-SSL switch a boolean, false included.
   ExpectEachRefused<ChefTargetDetails>({R"({"chef_server_port":443})", R"({"chef_skip_ssl":"false"})"});
-  const ChefTargetDetails chef = Read<ChefTargetDetails>(R"({"chef_server_port":"443","chef_skip_ssl":false})");
+  const ChefTargetDetails chef = ReadAnswer<ChefTargetDetails>(R"({"chef_server_port":"443","chef_skip_ssl":false})");
   EXPECT_TRUE(chef.HasChefSkipSsl());
   EXPECT_FALSE(chef.GetChefSkipSsl());
   EXPECT_EQ(Json(chef), R"({"chef_server_port":"443","chef_skip_ssl":false})");
   // Vault namespaces come back as one text, not as the list the requests send.
   ExpectEachRefused<HashiVaultTargetDetails>({R"({"vault_namespaces":["a","b"]})"});
-  EXPECT_EQ(Read<HashiVaultTargetDetails>(R"({"vault_namespaces":"a,b"})").GetVaultNamespaces(), "a,b");
+  EXPECT_EQ(ReadAnswer<HashiVaultTargetDetails>(R"({"vault_namespaces":"a,b"})").GetVaultNamespaces(), "a,b");
   // Read-back keys are not the request keys.
   ExpectEachWrittenAs<DockerhubTargetDetails>(R"({"dockerhub-username":"u","dockerhub-password":"p"})", "{}");
   ExpectEachWrittenAs<RabbitMQTargetDetails>(
@@ -168,7 +160,8 @@ TEST(HostDetails, ReadBackKeysAreTheirOwn) {
   ExpectEachWrittenAs<SSHTargetDetails>(R"({"ssh-username":"u","username":"root","private_key":"k","port":"22"})",
                                         R"({"port":"22","private_key":"k","username":"root"})");
   // Windows: "use_tls" is a boolean here (a text in the requests).
-  const WindowsTargetDetails w = Read<WindowsTargetDetails>(R"({"use_tls":false,"host-name":"h","hostname":"win01"})");
+  const WindowsTargetDetails w =
+      ReadAnswer<WindowsTargetDetails>(R"({"use_tls":false,"host-name":"h","hostname":"win01"})");
   EXPECT_TRUE(w.HasUseTls());
   EXPECT_FALSE(w.GetUseTls());
   EXPECT_EQ(Json(w), R"({"hostname":"win01","use_tls":false})");

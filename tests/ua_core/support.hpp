@@ -14,6 +14,7 @@
 #include "common/utils/service_access.hpp"
 #include "qv/log.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
+#include "tests/support/kept_log.hpp"
 
 namespace qv::uatest {
 
@@ -74,16 +75,8 @@ inline utils::JWTKeyStoreOptions NoRechecks() {
 }
 
 // A JSON logger at trace level that keeps its lines.
-struct CapturedLog {
-  std::shared_ptr<qv::log::MemorySink> sink = std::make_shared<qv::log::MemorySink>();
-  qv::log::LoggerPtr logger;
-  CapturedLog() {
-    qv::log::LoggerOptions o;
-    o.format = qv::log::Format::kJSON;
-    o.level = qv::log::Level::kTrace;
-    o.sink = sink;
-    logger = qv::log::NewLogger(o);
-  }
+struct CapturedLog : testsupport::KeptLog {
+  CapturedLog() : KeptLog(qv::log::Format::kJSON) {}
   // The lines as JSON objects.
   std::vector<nlohmann::json> Lines() const {
     std::vector<nlohmann::json> out;

@@ -79,7 +79,89 @@ void CheckDepth(const Cursor& c, Pos at, int depth) {
   if (depth > kMaxDepth) c.Fail(at, "nesting too deep (more than " + std::to_string(kMaxDepth) + " levels)");
 }
 
+// A quoted string as both grammars read it, the cursor at its opening quote; an unterminated
+// string is reported at that quote. What may stand in a string and what follows a backslash
+// are the grammar's Rules: before each character is taken, Rules::Check(c, open) refuses one
+// the grammar does not allow; after a backslash, Rules::Escape(c, e, esc, out) reads the
+// escape that the character e starts (esc: the backslash's position) and answers false when e
+// starts none.
+template <class Rules>
+std::string ReadString(Cursor& c) {
+  Pos open = c.Here();
+  c.Advance();  // '"'
+  std::string out;
+  for (;;) {
+    if (c.AtEnd()) c.Fail(open, "string is not terminated");
+    Rules::Check(c, open);
+    char ch = c.Take();
+    if (ch == '"') return out;
+    if (ch != '\\') {
+      out.push_back(ch);
+      continue;
+    }
+    Pos esc = c.Here();
+    esc.column -= 1;  // at the backslash
+    if (c.AtEnd()) c.Fail(open, "string is not terminated");
+    if (!Rules::Escape(c, c.Take(), esc, out)) c.Fail(esc, "invalid escape sequence");
+  }
+}
+
+// n hexadecimal digits of an escape at esc; `what` is the failure when one is missing.
+char32_t ReadHex(Cursor& c, int n, Pos esc, const char* what) {
+  char32_t value = 0;
+  for (int k = 0; k < n; ++k) {
+    if (!IsHex(c.Peek())) c.Fail(esc, what);
+    value = value * 16 + static_cast<char32_t>(HexValue(c.Take()));
+  }
+  return value;
+}
+
 // ---- HCL ----
+
+// HCL's strings: a line break ends none, so one that meets it is not terminated.
+struct HCLStrings {
+  static void Check(const Cursor& c, Pos open) {
+    if (c.Peek() == '\n') c.Fail(open, "string is not terminated");
+  }
+
+  // C's escapes, with \u and \U for a character (never a surrogate) and \x for a byte.
+  static bool Escape(Cursor& c, char e, Pos esc, std::string& out) {
+    switch (e) {
+      case 'n': out.push_back('\n'); return true;
+      case 't': out.push_back('\t'); return true;
+      case 'r': out.push_back('\r'); return true;
+      case '\\': out.push_back('\\'); return true;
+      case '"': out.push_back('"'); return true;
+      case 'a': out.push_back('\a'); return true;
+      case 'b': out.push_back('\b'); return true;
+      case 'f': out.push_back('\f'); return true;
+      case 'v': out.push_back('\v'); return true;
+      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+        int value = e - '0';
+        for (int k = 0; k < 2; ++k) {
+          char d = c.Peek();
+          if (d < '0' || d > '7') c.Fail(esc, "invalid octal escape");
+          value = value * 8 + (c.Take() - '0');
+        }
+        if (value > 255) c.Fail(esc, "octal escape out of range");
+        out.push_back(static_cast<char>(value));
+        return true;
+      }
+      case 'x':
+        out.push_back(static_cast<char>(ReadHex(c, 2, esc, "invalid hexadecimal escape")));
+        return true;
+      case 'u':
+      case 'U': {
+        char32_t value = ReadHex(c, e == 'u' ? 4 : 8, esc, "invalid hexadecimal escape");
+        if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) c.Fail(esc, "escape is not a valid character");
+        AppendUTF8(out, value);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+};
 
 class HCLParser {
  public:
@@ -289,70 +371,54 @@ class HCLParser {
     return v;
   }
 
-  std::string ParseString() {
-    Pos open = c_.Here();
-    c_.Advance();  // '"'
-    std::string out;
-    for (;;) {
-      if (c_.AtEnd() || c_.Peek() == '\n') c_.Fail(open, "string is not terminated");
-      char ch = c_.Take();
-      if (ch == '"') return out;
-      if (ch != '\\') {
-        out.push_back(ch);
-        continue;
-      }
-      Pos esc = c_.Here();
-      esc.column -= 1;  // at the backslash
-      if (c_.AtEnd()) c_.Fail(open, "string is not terminated");
-      char e = c_.Take();
-      switch (e) {
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        case '\\': out.push_back('\\'); break;
-        case '"': out.push_back('"'); break;
-        case 'a': out.push_back('\a'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'v': out.push_back('\v'); break;
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
-          int value = e - '0';
-          for (int k = 0; k < 2; ++k) {
-            char d = c_.Peek();
-            if (d < '0' || d > '7') c_.Fail(esc, "invalid octal escape");
-            value = value * 8 + (c_.Take() - '0');
-          }
-          if (value > 255) c_.Fail(esc, "octal escape out of range");
-          out.push_back(static_cast<char>(value));
-          break;
-        }
-        case 'x':
-        case 'u':
-        case 'U': {
-          int n = e == 'x' ? 2 : e == 'u' ? 4 : 8;
-          char32_t value = 0;
-          for (int k = 0; k < n; ++k) {
-            if (!IsHex(c_.Peek())) c_.Fail(esc, "invalid hexadecimal escape");
-            value = value * 16 + static_cast<char32_t>(HexValue(c_.Take()));
-          }
-          if (e == 'x') {
-            out.push_back(static_cast<char>(value));
-          } else {
-            if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) c_.Fail(esc, "escape is not a valid character");
-            AppendUTF8(out, value);
-          }
-          break;
-        }
-        default:
-          c_.Fail(esc, "invalid escape sequence");
-      }
-    }
-  }
+  std::string ParseString() { return ReadString<HCLStrings>(c_); }
 
   Cursor c_;
 };
 
 // ---- JSON ----
+
+// JSON's strings: no control character stands in one, a line break included.
+struct JSONStrings {
+  static void Check(const Cursor& c, Pos) {
+    if (static_cast<unsigned char>(c.Peek()) < 0x20) c.FailHere("control character in string");
+  }
+
+  // JSON's escapes; a surrogate that is not one half of a pair is read as U+FFFD.
+  static bool Escape(Cursor& c, char e, Pos esc, std::string& out) {
+    switch (e) {
+      case '"': out.push_back('"'); return true;
+      case '\\': out.push_back('\\'); return true;
+      case '/': out.push_back('/'); return true;
+      case 'b': out.push_back('\b'); return true;
+      case 'f': out.push_back('\f'); return true;
+      case 'n': out.push_back('\n'); return true;
+      case 'r': out.push_back('\r'); return true;
+      case 't': out.push_back('\t'); return true;
+      case 'u': {
+        char32_t r = ReadHex(c, 4, esc, "invalid \\u escape");
+        if (r >= 0xD800 && r <= 0xDBFF && c.Peek() == '\\' && c.Peek(1) == 'u') {
+          Pos esc2 = c.Here();
+          c.Advance();
+          c.Advance();
+          char32_t lo = ReadHex(c, 4, esc2, "invalid \\u escape");
+          if (lo >= 0xDC00 && lo <= 0xDFFF) {
+            r = 0x10000 + ((r - 0xD800) << 10) + (lo - 0xDC00);
+          } else {
+            AppendUTF8(out, 0xFFFD);  // a lone high surrogate
+            r = (lo >= 0xD800 && lo <= 0xDFFF) ? 0xFFFD : lo;
+          }
+        } else if (r >= 0xD800 && r <= 0xDFFF) {
+          r = 0xFFFD;  // a lone surrogate
+        }
+        AppendUTF8(out, r);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+};
 
 class JSONParser {
  public:
@@ -498,65 +564,7 @@ class JSONParser {
     return v;
   }
 
-  char32_t Hex4(Pos esc) {
-    char32_t value = 0;
-    for (int k = 0; k < 4; ++k) {
-      if (!IsHex(c_.Peek())) c_.Fail(esc, "invalid \\u escape");
-      value = value * 16 + static_cast<char32_t>(HexValue(c_.Take()));
-    }
-    return value;
-  }
-
-  std::string ParseString() {
-    Pos open = c_.Here();
-    c_.Advance();  // '"'
-    std::string out;
-    for (;;) {
-      if (c_.AtEnd()) c_.Fail(open, "string is not terminated");
-      if (static_cast<unsigned char>(c_.Peek()) < 0x20) c_.FailHere("control character in string");
-      char ch = c_.Take();
-      if (ch == '"') return out;
-      if (ch != '\\') {
-        out.push_back(ch);
-        continue;
-      }
-      Pos esc = c_.Here();
-      esc.column -= 1;
-      if (c_.AtEnd()) c_.Fail(open, "string is not terminated");
-      char e = c_.Take();
-      switch (e) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          char32_t r = Hex4(esc);
-          if (r >= 0xD800 && r <= 0xDBFF && c_.Peek() == '\\' && c_.Peek(1) == 'u') {
-            Pos esc2 = c_.Here();
-            c_.Advance();
-            c_.Advance();
-            char32_t lo = Hex4(esc2);
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-              r = 0x10000 + ((r - 0xD800) << 10) + (lo - 0xDC00);
-            } else {
-              AppendUTF8(out, 0xFFFD);  // a lone high surrogate
-              r = (lo >= 0xD800 && lo <= 0xDFFF) ? 0xFFFD : lo;
-            }
-          } else if (r >= 0xD800 && r <= 0xDFFF) {
-            r = 0xFFFD;  // a lone surrogate
-          }
-          AppendUTF8(out, r);
-          break;
-        }
-        default:
-          c_.Fail(esc, "invalid escape sequence");
-      }
-    }
-  }
+  std::string ParseString() { return ReadString<JSONStrings>(c_); }
 
   Cursor c_;
 };

@@ -1,4 +1,5 @@
-// Line formats of the logger: timestamps, JSON lines, plain text lines, secret scrubbing.
+// Line formats of the logger: timestamps, field values in either form, JSON lines, plain text
+// lines, secret scrubbing.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -96,11 +97,9 @@ std::string FormatTimestamp(std::chrono::system_clock::time_point t) {
   return buf;
 }
 
-// ---- JSON ----
+// ---- values ----
 
 namespace {
-
-void AppendJSONString(std::string& out, std::string_view s) { qv::AppendJSONString<qv::kLogJson>(out, s); }
 
 std::string FormatDouble(double d) {
   char buf[64];
@@ -113,6 +112,48 @@ std::string FormatDouble(double d) {
   }
   return buf;
 }
+
+// A field's value in either line form. The forms differ only in how they write texts, so a
+// Form gives three things: kNull, what null is written as; Word(out, w), for the logger's own
+// words (the names of non-finite numbers, the redaction mark); and Text(out, s), for a text
+// of the caller's, which it scrubs of secrets (and may cut).
+template <class Form>
+void AppendValue(std::string& out, const Value& v, const Form& form) {
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::nullptr_t>) {
+          out += Form::kNull;
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out += x ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>) {
+          out += std::to_string(x);
+        } else if constexpr (std::is_same_v<T, double>) {
+          if (std::isfinite(x)) out += FormatDouble(x);
+          else form.Word(out, std::isnan(x) ? "NaN" : (x > 0 ? "+Inf" : "-Inf"));
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          form.Text(out, x);
+        } else if constexpr (std::is_same_v<T, Secret>) {
+          form.Word(out, kRedacted);
+        } else if constexpr (std::is_same_v<T, Value::Strings>) {
+          out.push_back('[');
+          for (size_t i = 0; i < x.size(); ++i) {
+            if (i) out.push_back(',');
+            form.Text(out, x[i]);
+          }
+          out.push_back(']');
+        }
+      },
+      v.storage());
+}
+
+}  // namespace
+
+// ---- JSON ----
+
+namespace {
+
+void AppendJSONString(std::string& out, std::string_view s) { qv::AppendJSONString<qv::kLogJson>(out, s); }
 
 bool IsReservedKey(std::string_view k) {
   return k == "@level" || k == "@message" || k == "@timestamp" || k == "@module";
@@ -131,34 +172,13 @@ std::string Prepare(std::string_view text, size_t max_text) {
   return s;
 }
 
-void AppendJSONValue(std::string& out, const Value& v, size_t max_text) {
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::nullptr_t>) {
-          out += "null";
-        } else if constexpr (std::is_same_v<T, bool>) {
-          out += x ? "true" : "false";
-        } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>) {
-          out += std::to_string(x);
-        } else if constexpr (std::is_same_v<T, double>) {
-          if (std::isfinite(x)) out += FormatDouble(x);
-          else AppendJSONString(out, std::isnan(x) ? "NaN" : (x > 0 ? "+Inf" : "-Inf"));
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          AppendJSONString(out, Prepare(x, max_text));
-        } else if constexpr (std::is_same_v<T, Secret>) {
-          AppendJSONString(out, kRedacted);
-        } else if constexpr (std::is_same_v<T, Value::Strings>) {
-          out.push_back('[');
-          for (size_t i = 0; i < x.size(); ++i) {
-            if (i) out.push_back(',');
-            AppendJSONString(out, Prepare(x[i], max_text));
-          }
-          out.push_back(']');
-        }
-      },
-      v.storage());
-}
+// Every text quoted; the caller's texts cut to max_text bytes.
+struct JSONForm {
+  static constexpr std::string_view kNull = "null";
+  size_t max_text;
+  static void Word(std::string& out, std::string_view w) { AppendJSONString(out, w); }
+  void Text(std::string& out, std::string_view s) const { AppendJSONString(out, Prepare(s, max_text)); }
+};
 
 std::string BuildJSON(const Record& r, std::string_view module, size_t max_text, size_t max_fields) {
   std::string out;
@@ -181,7 +201,7 @@ std::string BuildJSON(const Record& r, std::string_view module, size_t max_text,
     if (IsReservedKey(key)) key.insert(key.begin(), '_');
     AppendJSONString(out, key);
     out.push_back(':');
-    AppendJSONValue(out, f.value, max_text);
+    AppendValue(out, f.value, JSONForm{max_text});
   }
   if (n < r.fields.size()) {
     out += ",\"_fields_dropped\":" + std::to_string(r.fields.size() - n);
@@ -246,34 +266,12 @@ void AppendTextMessage(std::string& out, std::string_view s) {
   }
 }
 
-void AppendTextValue(std::string& out, const Value& v) {
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::nullptr_t>) {
-          out += "<nil>";
-        } else if constexpr (std::is_same_v<T, bool>) {
-          out += x ? "true" : "false";
-        } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>) {
-          out += std::to_string(x);
-        } else if constexpr (std::is_same_v<T, double>) {
-          if (std::isfinite(x)) out += FormatDouble(x);
-          else out += std::isnan(x) ? "NaN" : (x > 0 ? "+Inf" : "-Inf");
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          AppendTextString(out, Redact(x), true);
-        } else if constexpr (std::is_same_v<T, Secret>) {
-          out += kRedacted;
-        } else if constexpr (std::is_same_v<T, Value::Strings>) {
-          out.push_back('[');
-          for (size_t i = 0; i < x.size(); ++i) {
-            if (i) out.push_back(',');
-            AppendTextString(out, Redact(x[i]), true);
-          }
-          out.push_back(']');
-        }
-      },
-      v.storage());
-}
+// The logger's words bare; the caller's texts bare where they read as one word, else quoted.
+struct TextForm {
+  static constexpr std::string_view kNull = "<nil>";
+  static void Word(std::string& out, std::string_view w) { out += w; }
+  static void Text(std::string& out, std::string_view s) { AppendTextString(out, Redact(s), true); }
+};
 
 }  // namespace
 
@@ -293,7 +291,7 @@ std::string FormatTextLine(const Record& record) {
       out.push_back(' ');
       AppendTextString(out, Redact(f.key), true);
       out.push_back('=');
-      AppendTextValue(out, f.value);
+      AppendValue(out, f.value, TextForm{});
     }
   }
   return out;
