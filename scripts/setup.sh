@@ -31,8 +31,11 @@ if ! $SUDO apt-get install -y --no-install-recommends golang-1.19-go; then
   exit 0
 fi
 debian_go=/usr/lib/go-1.19/bin/go
+debian_version=$("$debian_go" env GOVERSION | sed 's/^go//')
 module="golang.org/toolchain@v0.0.1-go$spire_go_need.$("$debian_go" env GOOS)-$("$debian_go" env GOARCH)"
 # From the module proxy only: "direct" (the module's origin) and "off" are dropped from the list.
+# Where none is left, or the proxy cannot be reached, there is no Go for SPIRE: the line says why,
+# and the demo runs under the stand-in host.
 proxy=$("$debian_go" env GOPROXY | tr ',|' '\n\n' | grep -vx -e direct -e off -e '' | paste -sd, - || true)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -44,9 +47,9 @@ if [ -n "$proxy" ]; then
   fetched=$(sed -n 's/^\t"Dir": "\(.*\)",\{0,1\}$/\1/p' "$scratch/download.json")
 fi
 if [ -z "$fetched" ] || [ ! -f "$fetched/bin/go" ]; then
-  why=$(sed -n 's/^\t"Error": "\(.*\)",\{0,1\}$/\1/p' "$scratch/download.json" 2>/dev/null; cat "$scratch/download.err" 2>/dev/null)
+  why=$(sed -n 's/^\t"Error": "\(.*\)",\{0,1\}$/\1/p' "$scratch/download.json" 2>/dev/null; cat "$scratch/download.err" 2>/dev/null || true)
   [ -n "$proxy" ] || why="no Go module proxy in GOPROXY ($("$debian_go" env GOPROXY))"
-  echo "Go for SPIRE: none; Debian's Go $("$debian_go" env GOVERSION) could not fetch $module: $(echo "$why" | tr '\n' ' ')" >&2
+  echo "Go for SPIRE: none; Debian's Go $debian_version could not fetch $module: $(echo "$why" | tr '\n' ' ')" >&2
   exit 0
 fi
 # The tools the go command runs first, then gofmt, then the rest of bin/ with go itself, as Go's
@@ -59,4 +62,4 @@ if ! spire_go; then
   echo "Go for SPIRE: none; $module was fetched into $fetched but does not run here; $SPIRE_GO_WHY" >&2
   exit 0
 fi
-echo "Go for SPIRE: Debian's Go $("$debian_go" env GOVERSION | sed 's/^go//') fetched Go $spire_go_need ($module) from the Go module proxy into $fetched" >&2
+echo "Go for SPIRE: Debian's Go $debian_version fetched Go $spire_go_need ($module) from the Go module proxy into $fetched" >&2

@@ -124,13 +124,6 @@ std::string URISAN(X509* cert) {
   return out;
 }
 
-std::string Token(const std::string& generated) {
-  const auto at = generated.find("Token: ");
-  if (at == std::string::npos) return "";
-  std::string t = generated.substr(at + 7);
-  return t.substr(0, t.find_first_of("\r\n "));
-}
-
 // The first JWT of "spire-agent api fetch jwt": the line after "token(<SPIFFE ID>):".
 std::string FetchedJWT(const std::string& out) {
   const auto at = out.find("token(");
@@ -186,7 +179,7 @@ int RunUnderSpire(const std::string& plugin, const std::string& bin, const std::
   std::printf("spire-server healthcheck: Server is healthy.\n");
 
   spire::Result token = server.Cli({"token", "generate", "-spiffeID", node});
-  const std::string join = Token(token.out);
+  const std::string join = spire::JoinToken(token.out);
   if (token.code != 0 || join.empty()) return fail("spire-server token generate: " + token.Both());
   std::printf("spire-server token generate -spiffeID %s: a join token\n", node.c_str());
 

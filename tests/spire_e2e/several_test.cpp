@@ -47,13 +47,6 @@ std::string MissingFromSecret(const Gateway& gw, const std::vector<Server*>& ser
   return missing;
 }
 
-std::string Token(const std::string& generated) {
-  const auto at = generated.find("Token: ");
-  if (at == std::string::npos) return "";
-  std::string t = generated.substr(at + 7);
-  return t.substr(0, t.find_first_of("\r\n "));
-}
-
 std::string CertText(const std::string& pem_file) {
   return Run({"openssl", "x509", "-in", pem_file, "-noout", "-text"}).out;
 }
@@ -64,7 +57,7 @@ class SpireE2ESeveral : public SpireE2E {
   // process's user under it and checks the SVID the agent hands out through the Workload API.
   void AgentServesWorkload(Server& maker, Server& at) {
     const std::string td = maker.Options().trust_domain;
-    const std::string token = Token(Must(maker, {"token", "generate", "-spiffeID", "spiffe://" + td + "/node"}));
+    const std::string token = JoinToken(Must(maker, {"token", "generate", "-spiffeID", "spiffe://" + td + "/node"}));
     ASSERT_FALSE(token.empty());
     Must(maker, {"entry", "create", "-parentID", "spiffe://" + td + "/node", "-spiffeID", "spiffe://" + td + "/workload",
                  "-selector", "unix:uid:" + std::to_string(getuid())});

@@ -665,6 +665,13 @@ std::vector<std::string> PEMBlocks(const std::string& text) {
   return out;
 }
 
+std::string JoinToken(const std::string& generated) {
+  const auto at = generated.find("Token: ");
+  if (at == std::string::npos) return "";
+  std::string t = generated.substr(at + 7);
+  return t.substr(0, t.find_first_of("\r\n "));
+}
+
 std::optional<nlohmann::json> BundleJWKS(const Server& server) {
   Result r = server.Cli({"bundle", "show", "-format", "spiffe"});
   if (r.code != 0) return std::nullopt;

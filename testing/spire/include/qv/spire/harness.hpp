@@ -253,6 +253,8 @@ class Agent {
 
 // The PEM blocks of a text (each "-----BEGIN ...-----" to its END line, inclusive).
 std::vector<std::string> PEMBlocks(const std::string& text);
+// The join token of "spire-server token generate" ("" when it printed none).
+std::string JoinToken(const std::string& generated);
 // "spire-server bundle show -format spiffe" as JSON (the trust bundle's JWKS).
 std::optional<nlohmann::json> BundleJWKS(const Server& server);
 // The "kid"s of the bundle's JWT authorities, sorted.
