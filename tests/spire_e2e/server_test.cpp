@@ -261,7 +261,10 @@ TEST_P(SpireE2ERefusal, TheServerDoesNotStartAndItsLogSaysWhy) {
            {"QV_TEST_AZURE_ENDPOINT", "http://" + dead}, {"AWS_SHARED_CREDENTIALS_FILE", dir.Path("none")},
            {"AWS_CONFIG_FILE", dir.Path("none")}, {"AWS_ACCESS_KEY_ID", std::nullopt},
            {"GOOGLE_APPLICATION_CREDENTIALS", std::nullopt}};
-  Server& s = AddServer(o, *GetParam().test_hooks_because ? QV_UA_PLUGIN_TESTHOOKS : QV_UA_PLUGIN_RELEASED);
+  const bool hooks = *GetParam().test_hooks_because;
+  SCOPED_TRACE(hooks ? std::string("the build with test hooks, since ") + GetParam().test_hooks_because
+                     : std::string("the installed binary"));
+  Server& s = AddServer(o, hooks ? QV_UA_PLUGIN_TESTHOOKS : QV_UA_PLUGIN_RELEASED);
   for (const auto& e : GetParam().plugin_errors) ExpectPluginError(e);
   s.Start();
   const auto code = s.WaitExit(milliseconds(90000));
