@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds the plugin and runs it on loopback against a stand-in Quorvane
-# gateway. With Go new enough to build SPIRE (scripts/spire.sh; the first build takes minutes),
-# the plugin runs as the UpstreamAuthority of a real SPIRE server: the server's health, an SVID's
-# chain up to the gateway's root, the JWT keys in the gateway's secret and where the logs are.
-# Otherwise the stand-in SPIRE host starts the plugin: Configure, an intermediate CA minted from a
+# Sets up a fresh machine (scripts/setup.sh, which also gets a Go new enough to build SPIRE),
+# builds the plugin and runs SPIRE's own quickstart with it on loopback, against a stand-in
+# Quorvane gateway: a SPIRE server with the plugin as its UpstreamAuthority (SPIRE is built by
+# scripts/spire.sh; the first build takes minutes), a join token, an agent, a registration entry
+# for a workload of this user, and the workload's X.509-SVID and JWT-SVID from the Workload API:
+# the SVID's SPIFFE ID, its chain up to the root, that it verifies to the gateway's root, the
+# JWT-SVID's key ID and that the key is in the gateway's secret, and where the logs are. It stops
+# what it started however it ends. Where no Go can be had, it says why in one line and the
+# stand-in SPIRE host starts the plugin instead: Configure, an intermediate CA minted from a
 # fresh CSR and a JWT key published.
 set -euo pipefail
 cd "$(dirname "$0")/.."

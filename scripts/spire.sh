@@ -5,7 +5,8 @@
 #
 #   scripts/spire.sh [--check]   # --check: only say whether Go is new enough (exit 0) or not (1)
 #
-# Needs Go at least as new as go.mod's "go" line (from PATH, else /usr/local/go/bin). Go's build
+# Needs Go at least as new as go.mod's "go" line: the first such of PATH's, /usr/local/go/bin's and
+# a toolchain in Go's module cache, where scripts/setup.sh fetches one (scripts/spire-go.sh). Go's build
 # and module caches (GOCACHE, GOMODCACHE) are used as they are, so a second cold build of the
 # tree reuses what the first fetched and compiled.
 set -euo pipefail
@@ -13,18 +14,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 mod="$root/testing/spire"
 out="$root/build-spire"
 
-go=$(command -v go || true)
-[ -z "$go" ] && [ -x /usr/local/go/bin/go ] && go=/usr/local/go/bin/go
-need=$(sed -n 's/^go \([0-9.]*\)$/\1/p' "$mod/go.mod")
-have=""
-[ -n "$go" ] && have=$("$go" env GOVERSION 2>/dev/null | sed 's/^go//')
-# Version order, dotted numbers: "1.25.3" <= "1.26.0".
-newer_or_equal() { [ "$(printf '%s\n%s\n' "$2" "$1" | sort -V | head -n1)" = "$2" ]; }
-if [ -z "$have" ] || ! newer_or_equal "$have" "$need"; then
-  if [ -n "$have" ]; then found="found Go $have ($go)"; else found="no Go found (PATH, /usr/local/go/bin)"; fi
-  echo "SPIRE needs Go $need or newer to build; $found" >&2
+. "$root/scripts/spire-go.sh"
+if ! spire_go; then
+  echo "$SPIRE_GO_WHY (scripts/setup.sh fetches one)" >&2
   exit 1
 fi
+go=$SPIRE_GO
 [ "${1:-}" = "--check" ] && exit 0
 
 # No symbol table or DWARF: the binaries are run, not debugged, and they link a good deal faster.

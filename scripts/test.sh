@@ -22,6 +22,10 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/t
 mkdir -p build-spire
 nice -n 10 bash scripts/spire.sh >build-spire/build.log 2>&1 &
 spire_build=$!
+# Go for SPIRE on a machine without one new enough, as a fresh Debian 12: scripts/setup.sh where
+# the machine's Go is hidden (scripts/setup-go-check.sh), beside the builds.
+nice -n 10 bash scripts/setup-go-check.sh >build-spire/setup-go-check.log 2>&1 &
+setup_go_check=$!
 
 echo "== build (address,undefined)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_cxx_flags" \
@@ -29,6 +33,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
 ninja -C build-asan -j"$jobs"
 echo "== tests (address,undefined)"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300 -LE spire
+echo "== setup without a Go new enough for SPIRE (scripts/setup-go-check.sh)"
+setup_go_ok=0
+wait "$setup_go_check" || setup_go_ok=$?
+cat build-spire/setup-go-check.log
+[ "$setup_go_ok" -eq 0 ]
 echo "== the plugin under SPIRE servers and agents (address,undefined)"
 started=$SECONDS
 if ! wait "$spire_build"; then

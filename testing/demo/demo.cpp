@@ -3,19 +3,32 @@
 // secrets), the plugin started by the stand-in host, Configure, an intermediate CA minted
 // from a fresh CSR, a JWT key published, and what came back.
 //
-// With --spire BIN_DIR it runs a real SPIRE server instead (spire-server from BIN_DIR, its
-// folder --dir), the plugin as its UpstreamAuthority: the server's health, an SVID's chain from
-// its SPIFFE ID up to the gateway's root, the JWT keys in the gateway's secret, and where the
-// logs are.
+// With --spire BIN_DIR it goes through SPIRE's own quickstart instead, with the plugin as the
+// server's UpstreamAuthority (spire-server and spire-agent from BIN_DIR, their folders and the
+// workload's files under --dir): a server, a join token, an agent, a registration entry for a
+// workload of this user, and that workload's X.509-SVID and JWT-SVID from the Workload API. It
+// prints, read from the certificates and the token, the SVID's SPIFFE ID, its chain up to the
+// root (each certificate's subject and issuer), whether the chain verifies to the gateway's
+// root, the JWT-SVID's key ID and whether that key is in the gateway's secret; then where the
+// logs are. It stops the agent and the server whatever happens.
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <ctime>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "qv/standin/gateway.hpp"
@@ -63,75 +76,183 @@ std::string PublicKeyDER() {
   return der;
 }
 
-std::string PEMToDER(const std::string& pem) {
+// What the demo started, for the signal handler: the processes (each the leader of its group)
+// it stops before it ends on SIGINT, SIGTERM or SIGHUP. A demo killed outright takes them along
+// all the same: each dies with its parent (the parent-death signal), and SPIRE's plugins with
+// the server.
+std::atomic<pid_t> g_started[2] = {-1, -1};
+
+void StopStartedAndExit(int sig) {
+  static const char kSay[] = "\ninterrupted: stopping the SPIRE agent and server\n";
+  if (write(1, kSay, sizeof kSay - 1) < 0) _exit(128 + sig);
+  for (auto& p : g_started)
+    if (const pid_t pid = p.load(); pid > 0) kill(pid, SIGTERM);
+  // A SPIRE server stops its plugin and itself within a few seconds; what is left then goes.
+  for (int i = 0; i < 100; ++i) {
+    bool left = false;
+    for (auto& p : g_started)
+      if (const pid_t pid = p.load(); pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) left = true;
+    if (!left) break;
+    const timespec tick{0, 100 * 1000 * 1000};
+    nanosleep(&tick, nullptr);
+  }
+  for (auto& p : g_started)
+    if (const pid_t pid = p.load(); pid > 0) kill(-pid, SIGKILL);
+  _exit(128 + sig);
+}
+
+using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+CertPtr ParsePEM(const std::string& pem) {
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
   BIO_free(bio);
-  if (!cert) return "";
-  unsigned char* out = nullptr;
-  const int n = i2d_X509(cert, &out);
-  X509_free(cert);
-  std::string der(reinterpret_cast<char*>(out), n > 0 ? static_cast<size_t>(n) : 0);
-  OPENSSL_free(out);
-  return der;
+  return CertPtr(cert, X509_free);
 }
 
-// The plugin as the UpstreamAuthority of a real SPIRE server.
+// The certificate's URI SAN: an SVID's SPIFFE ID.
+std::string URISAN(X509* cert) {
+  auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
+  std::string out;
+  for (int i = 0; names && i < sk_GENERAL_NAME_num(names) && out.empty(); ++i) {
+    const GENERAL_NAME* n = sk_GENERAL_NAME_value(names, i);
+    if (n->type == GEN_URI)
+      out.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(n->d.uniformResourceIdentifier)),
+                 static_cast<size_t>(ASN1_STRING_length(n->d.uniformResourceIdentifier)));
+  }
+  GENERAL_NAMES_free(names);
+  return out;
+}
+
+// The first JWT of "spire-agent api fetch jwt": the line after "token(<SPIFFE ID>):".
+std::string FetchedJWT(const std::string& out) {
+  const auto at = out.find("token(");
+  if (at == std::string::npos) return "";
+  const auto nl = out.find('\n', at);
+  if (nl == std::string::npos) return "";
+  std::string t = out.substr(nl + 1);
+  t = t.substr(0, t.find('\n'));
+  t.erase(0, t.find_first_not_of(" \t"));
+  return t;
+}
+
+std::string Yes(bool b) { return b ? "yes" : "NO"; }
+
+// The plugin as the UpstreamAuthority of a real SPIRE server, as SPIRE's own quickstart goes:
+// a server, a join token, an agent, a registration entry for a workload of this user, and the
+// workload's X.509-SVID and JWT-SVID from the agent's Workload API.
 int RunUnderSpire(const std::string& plugin, const std::string& bin, const std::string& dir) {
   namespace spire = qv::spire;
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, StopStartedAndExit);
+  const std::string td = "example.org", node = "spiffe://" + td + "/demo-node", workload = "spiffe://" + td + "/demo-workload";
+
   spire::Gateway gateway;
-  std::printf("stand-in gateway: %s (PKI issuer %s)\n", gateway.URL().c_str(), spire::Gateway::kIssuer);
+  std::printf("stand-in gateway: %s (PKI issuer %s, JWT keys in secret %s)\n", gateway.URL().c_str(),
+              spire::Gateway::kIssuer, spire::Gateway::kSecretName);
+  const std::string gateway_root = gateway.pki->Root().PEM();
+  std::ofstream(dir + "/gateway-root.pem") << gateway_root;
+
   spire::ServerOptions o;
+  o.trust_domain = td;
   o.plugin_data = spire::PluginData(gateway.URL());
   spire::Server server(bin, plugin, dir + "/server", o);
-  std::printf("spire-server run -config %s/server.conf  (UpstreamAuthority \"quorvane\": %s)\n",
-              server.Dir().c_str(), plugin.c_str());
+  std::printf("spire-server run -config %s/server.conf  (UpstreamAuthority \"quorvane\": %s)\n", server.Dir().c_str(),
+              plugin.c_str());
   server.Start();
-  const bool healthy = server.WaitHealthy();
-  std::printf("\nspire-server healthcheck: %s\n", healthy ? "Server is healthy." : "not healthy");
-  int rc = healthy ? 0 : 1;
-  if (healthy) {
-    const std::string out = dir + "/svid";
-    std::filesystem::create_directories(out);
-    spire::Result mint = server.Cli({"x509", "mint", "-spiffeID", "spiffe://example.org/demo", "-write", out});
-    std::printf("\nspire-server x509 mint -spiffeID spiffe://example.org/demo -write %s: %s\n", out.c_str(),
-                mint.code == 0 ? "OK" : mint.Both().c_str());
-    if (mint.code != 0) rc = 1;
-    const auto chain = spire::PEMBlocks(spire::ReadFile(out + "/svid.pem"));
-    const auto roots = spire::PEMBlocks(spire::ReadFile(out + "/bundle.pem"));
-    for (size_t i = 0; i < chain.size(); ++i)
-      PrintCert(i == 0 ? "SVID (spiffe://example.org/demo)" : "SPIRE server's CA, signed by the gateway's issuer",
-                PEMToDER(chain[i]));
-    for (const auto& r : roots) PrintCert("trust bundle: the gateway's root", PEMToDER(r));
-    const std::string why = spire::OpenSSLVerify(out, spire::ReadFile(out + "/bundle.pem"), spire::ReadFile(out + "/svid.pem"));
-    std::printf(" the SVID verifies to the gateway's root (openssl verify): %s\n", why.empty() ? "yes" : why.c_str());
-    if (!why.empty()) rc = 1;
+  g_started[0] = server.Pid();
+  std::unique_ptr<spire::Agent> agent;
+  auto logs = [&] {
+    std::printf("\nlogs: %s (the server's, with the plugin's lines)\n", server.LogPath().c_str());
+    if (agent) std::printf("      %s (the agent's)\n", agent->LogPath().c_str());
+  };
+  auto fail = [&](const std::string& what) {
+    std::printf("FAILED: %s\n", what.c_str());
+    logs();
+    return 1;
+  };
 
-    spire::Result prepared = server.Cli({"localauthority", "jwt", "prepare"});
-    std::printf("\nspire-server localauthority jwt prepare: %s\n", prepared.code == 0 ? "OK" : prepared.Both().c_str());
-    const auto held = spire::LocalAuthorities(server, "jwt");
-    for (const auto& [state, id] : held) std::printf("  %s JWT authority: %s\n", state.c_str(), id.c_str());
-    std::printf(" the gateway's secret %s, read through the service:\n", spire::Gateway::kSecretName);
-    const auto value = gateway.ReadSecret();
-    const auto doc = nlohmann::json::parse(value.value_or(""), nullptr, false);
-    if (doc.is_object() && doc.contains("keys")) {
-      for (const auto& k : doc["keys"]) {
-        const std::time_t exp = static_cast<std::time_t>(k.value("expires_at", int64_t{0}));
-        char when[64];
-        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&exp));
-        std::printf("  key %s, expires %s\n", k.value("key_id", "").c_str(), when);
-      }
-    } else {
-      std::printf("  (cannot be read)\n");
-      rc = 1;
+  if (!server.WaitHealthy())
+    return fail("the server is not healthy" + (server.Ended().empty() ? "" : ": " + server.Ended()));
+  std::printf("spire-server healthcheck: Server is healthy.\n");
+
+  spire::Result token = server.Cli({"token", "generate", "-spiffeID", node});
+  const std::string join = spire::JoinToken(token.out);
+  if (token.code != 0 || join.empty()) return fail("spire-server token generate: " + token.Both());
+  std::printf("spire-server token generate -spiffeID %s: a join token\n", node.c_str());
+
+  const std::string uid = std::to_string(getuid());
+  spire::Result entry = server.Cli({"entry", "create", "-parentID", node, "-spiffeID", workload, "-selector", "unix:uid:" + uid});
+  if (entry.code != 0) return fail("spire-server entry create: " + entry.Both());
+  std::printf("spire-server entry create -parentID %s -spiffeID %s -selector unix:uid:%s: created\n", node.c_str(),
+              workload.c_str(), uid.c_str());
+
+  spire::Result bundle = server.Cli({"bundle", "show", "-format", "pem"});
+  agent = std::make_unique<spire::Agent>(bin, dir + "/agent", server, bundle.out, join);
+  std::printf("spire-agent run -config %s/agent/agent.conf  (attested by the join token)\n", dir.c_str());
+  agent->Start();
+  g_started[1] = agent->Pid();
+  if (!agent->WaitHealthy()) return fail("the agent is not healthy");
+  std::printf("spire-agent healthcheck: Agent is healthy.\n");
+
+  // The workload: this process, uid <uid>, asking the agent's Workload API.
+  const std::string out = dir + "/workload";
+  std::filesystem::create_directories(out);
+  spire::Result x509;
+  spire::WaitFor(
+      [&] {
+        x509 = agent->Cli({"api", "fetch", "x509", "-write", out});
+        return x509.code == 0;
+      },
+      std::chrono::milliseconds(60000), std::chrono::milliseconds(500));
+  if (x509.code != 0) return fail("spire-agent api fetch x509: " + x509.Both());
+  std::printf("\nspire-agent api fetch x509 -write %s  (as uid %s, the workload)\n", out.c_str(), uid.c_str());
+  const auto svid = spire::PEMBlocks(spire::ReadFile(out + "/svid.0.pem"));
+  const auto roots = spire::PEMBlocks(spire::ReadFile(out + "/bundle.0.pem"));
+  std::vector<CertPtr> chain;
+  for (const auto& pem : svid) chain.push_back(ParsePEM(pem));
+  if (chain.empty() || !chain[0]) return fail("no X.509-SVID in " + out + "/svid.0.pem");
+  // Up to the root: the bundle's certificate that issued the last one of the chain.
+  for (const auto& pem : roots) {
+    CertPtr root = ParsePEM(pem);
+    if (root && X509_check_issued(root.get(), chain.back().get()) == X509_V_OK) {
+      chain.push_back(std::move(root));
+      break;
     }
   }
+  std::printf(" X.509-SVID: %s\n chain to the root:\n", URISAN(chain[0].get()).c_str());
+  for (size_t i = 0; i < chain.size(); ++i)
+    std::printf("  [%zu] %s\n      subject: %s\n      issuer:  %s\n", i,
+                i == 0 ? "the SVID" : i < svid.size() ? "a CA of the SVID's chain" : "the root, from the trust bundle",
+                NameText(X509_get_subject_name(chain[i].get())).c_str(), NameText(X509_get_issuer_name(chain[i].get())).c_str());
+  const std::string why = spire::OpenSSLVerify(out, gateway_root, spire::ReadFile(out + "/svid.0.pem"));
+  const CertPtr gateway_root_cert = ParsePEM(gateway_root);
+  const bool root_is_gateways =
+      chain.size() > svid.size() && gateway_root_cert && X509_cmp(chain.back().get(), gateway_root_cert.get()) == 0;
+  std::printf(" the root is the gateway's root: %s\n", Yes(root_is_gateways).c_str());
+  std::printf(" the chain verifies to the gateway's root (openssl verify): %s\n", why.empty() ? "yes" : ("NO: " + why).c_str());
+
+  spire::Result jwt = agent->Cli({"api", "fetch", "jwt", "-audience", "demo"});
+  const std::string token_text = FetchedJWT(jwt.out);
+  if (jwt.code != 0 || token_text.empty()) return fail("spire-agent api fetch jwt: " + jwt.Both());
+  std::ofstream(out + "/jwt-svid.txt") << token_text << "\n";
+  const auto claims = spire::JWTPart(token_text, 1);
+  const std::string kid = spire::JWTKeyID(token_text);
+  std::printf("\nspire-agent api fetch jwt -audience demo  (written to %s/jwt-svid.txt)\n", out.c_str());
+  std::printf(" JWT-SVID: %s, kid %s\n", claims.is_object() ? claims.value("sub", "").c_str() : "?", kid.c_str());
+  const auto secret = gateway.SecretKeyIDs();
+  std::printf(" the gateway's secret %s, read through the service, holds:", spire::Gateway::kSecretName);
+  for (const auto& k : secret) std::printf(" %s", k.c_str());
+  const bool kid_in_secret = !kid.empty() && std::find(secret.begin(), secret.end(), kid) != secret.end();
+  std::printf("\n the JWT-SVID's key is in the gateway's secret: %s\n", Yes(kid_in_secret).c_str());
+
+  const int rc = why.empty() && root_is_gateways && kid_in_secret && URISAN(chain[0].get()) == workload ? 0 : 1;
+  agent->Stop();
   server.Stop();
-  std::printf("\nlogs: %s (the server's, with the plugin's lines); configuration: %s/server.conf\n",
-              server.LogPath().c_str(), server.Dir().c_str());
+  g_started[0] = g_started[1] = -1;
+  logs();
   return rc;
 }
 
@@ -148,6 +269,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qv-demo --plugin PATH [--spire BIN_DIR --dir DIR]\n");
     return 2;
   }
+  // Each line as it is printed, also into a pipe or a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (!spire_bin.empty()) return RunUnderSpire(plugin, spire_bin, spire_dir);
   const std::string access_id = "p-demo0001", access_key = "demo-access-key", issuer = "spire-intermediate-issuer";
 

@@ -1,11 +1,15 @@
 #pragma once
 // The plugin under real SPIRE servers (and an agent), against the stand-in gateway, all on
 // loopback: what an operator sees from the CLI, the files it writes, the gateway's secret read
-// through the service, and the server's log. Every server's plugin processes are checked for
-// sanitizer reports when the test ends.
+// through the service, and the server's log. When a test ends, every server is checked as an
+// operator would look at it: no sanitizer report from its plugin processes, no error-level line
+// from the plugin in its log but those the test names (ExpectPluginError), and no exit of its
+// own (a server that ends unasked fails the test, with its log's last lines; waiting for a
+// server to become healthy ends at once when it exits).
 //
 // SPIRE comes from scripts/spire.sh. Without it the tests skip, saying how to build it, unless
 // QV_REQUIRE_SPIRE is set (as scripts/test.sh does), when they fail.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -47,6 +51,14 @@ class SpireE2E : public ::testing::Test {
     for (auto& a : agents) a->Stop();
     for (auto& s : servers) s->Stop();
     for (auto& s : servers) {
+      EXPECT_EQ(s->Ended(), "") << s->Dir();
+      std::string unexpected;
+      for (const auto& line : PluginErrorLines(s->Log())) {
+        const bool named = std::any_of(expected_plugin_errors.begin(), expected_plugin_errors.end(),
+                                       [&](const std::string& part) { return line.find(part) != std::string::npos; });
+        if (!named) unexpected += line + "\n";
+      }
+      EXPECT_EQ(unexpected, "") << "error-level lines from the plugin in " << s->LogPath();
       EXPECT_EQ(s->SanitizerReports(), "") << "sanitizer report from a plugin process of " << s->Dir();
       const std::string log = s->Log();
       EXPECT_EQ(log.find(Gateway::kAccessKey), std::string::npos) << "access key in " << s->LogPath();
@@ -76,9 +88,20 @@ class SpireE2E : public ::testing::Test {
   Server& StartServer(ServerOptions o) {
     Server& s = AddServer(std::move(o));
     s.Start();
-    EXPECT_TRUE(s.WaitHealthy()) << "server did not become healthy";
+    EXPECT_TRUE(BecomesHealthy(s));
     return s;
   }
+
+  // Whether s becomes healthy; why not, when it does not.
+  static ::testing::AssertionResult BecomesHealthy(Server& s) {
+    if (s.WaitHealthy()) return ::testing::AssertionSuccess();
+    if (!s.Ended().empty()) return ::testing::AssertionFailure() << s.Ended();
+    return ::testing::AssertionFailure() << s.Dir() << " was not healthy in time; the last lines of " << s.LogPath()
+                                         << ":\n" << s.LogTail(30);
+  }
+
+  // An error-level line of the plugin that this test brings about: lines holding `part` pass.
+  void ExpectPluginError(std::string part) { expected_plugin_errors.push_back(std::move(part)); }
 
   // Runs a server command that must succeed; its output.
   std::string Must(const Server& s, std::vector<std::string> args) {
@@ -104,6 +127,7 @@ class SpireE2E : public ::testing::Test {
   std::unique_ptr<Gateway> gateway;
   std::vector<std::unique_ptr<Server>> servers;
   std::vector<std::unique_ptr<Agent>> agents;
+  std::vector<std::string> expected_plugin_errors;
 };
 
 }  // namespace spire_e2e

@@ -1,16 +1,25 @@
 // One SPIRE server with the plugin: starting healthy, the SVIDs it mints chaining to the
 // gateway's root, its local authorities prepared and activated through the plugin, a restart,
-// the key types, the configurations it refuses and a gateway that goes away.
+// a configuration given as a JSON file, the key types, the configurations it refuses and a
+// gateway that goes away.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "qv/standin/x509.hpp"
 #include "tests/spire_e2e/fixture.hpp"
 
 namespace spire_e2e {
 namespace {
+
+// How often part occurs in text.
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
 
 // The text of a certificate as openssl prints it (subject, issuer, extensions).
 std::string CertText(const std::string& pem_file) {
@@ -124,24 +133,77 @@ TEST_F(SpireE2E, APreparedJWTKeyIsPublishedToTheSecretAndSignsOnceActivated) {
 TEST_F(SpireE2E, ARestartWithTheDiskKeyManagerKeepsTheAuthorityAndTheSecretKeepsEveryKey) {
   ServerOptions o = Options();
   o.key_manager = "disk";
-  Server& s = StartServer(o);
+  Server& s = AddServer(o);
+  // Another server publishing to the same secret: the restarted one must keep its keys too.
+  Server& other = AddServer(Options());
+  s.Start();
+  other.Start();
+  ASSERT_TRUE(BecomesHealthy(s));
+  ASSERT_TRUE(BecomesHealthy(other));
   Must(s, {"localauthority", "jwt", "prepare"});
+  Must(other, {"localauthority", "jwt", "prepare"});
   const auto x509 = LocalAuthorities(s, "x509");
   const std::string before = MintSVID(s, "before");
   auto keys = gateway->SecretKeyIDs();
-  ASSERT_EQ(keys.size(), 2u);
+  ASSERT_EQ(keys.size(), 4u);
   const int issued = gateway->pki->Issued();
 
   s.Stop();
+  const size_t cycles = Count(s.Log(), "[pruneExpiredJWTKeys]");
   s.Start();
-  ASSERT_TRUE(s.WaitHealthy());
+  ASSERT_TRUE(BecomesHealthy(s));
   EXPECT_EQ(LocalAuthorities(s, "x509").at("active"), x509.at("active"));
   EXPECT_EQ(gateway->pki->Issued(), issued) << "the restart minted a new CA";
-  // An SVID of before the restart still verifies to the bundle after it.
+  // An SVID of before the restart still verifies to the bundle after it, and one minted after
+  // it comes from the same CA and verifies to the gateway's root.
   EXPECT_EQ(OpenSSLVerify(before, BundlePEM(s), ReadFile(before + "/svid.pem")), "");
+  const std::string after = MintSVID(s, "after");
+  EXPECT_EQ(OpenSSLVerify(after, gateway->pki->Root().PEM(), ReadFile(after + "/svid.pem")), "");
+  const auto chain_before = PEMBlocks(ReadFile(before + "/svid.pem")), chain_after = PEMBlocks(ReadFile(after + "/svid.pem"));
+  ASSERT_GE(chain_after.size(), 2u);
+  EXPECT_EQ(chain_after[1], chain_before.at(1));
+  EXPECT_EQ(gateway->pki->Issued(), issued);
+  // The restarted plugin prunes the secret at once: once it has, every key of both servers is
+  // still there.
+  EXPECT_TRUE(WaitFor([&] { return Count(s.Log(), "[pruneExpiredJWTKeys]") > cycles; }, milliseconds(20000)));
   auto now = gateway->SecretKeyIDs();
   std::sort(now.begin(), now.end());
   for (const auto& k : keys) EXPECT_TRUE(std::binary_search(now.begin(), now.end(), k)) << k << " lost";
+}
+
+TEST_F(SpireE2E, AServerConfiguredThroughAJSONFileWithExtraRootsAndASecretOfItsOwn) {
+  // Roots of another PKI that the trust bundle should carry too.
+  const auto extra = qv::standin::x509::TestCA::Root("extra root of another PKI");
+  dir.Write("extra-roots.pem", extra.PEM());
+  ServerOptions o = Options();
+  o.plugin_data_in_file = true;
+  o.plugin_data["supplemental_bundle_path"] = dir.Path("extra-roots.pem");
+  o.plugin_data["jwt_keys_secret_name"] = "spire-own-jwt-keys";
+  Server& s = StartServer(o);
+  // Only the file has the plugin's settings.
+  ASSERT_EQ(ReadFile(s.Dir() + "/server.conf").find("pki_cert_issuer_name"), std::string::npos);
+
+  // The bundle holds the gateway's root and the extra one, and an SVID verifies to the gateway's.
+  auto bundle = PEMBlocks(BundlePEM(s));
+  std::vector<std::string> want{gateway->pki->Root().PEM(), extra.PEM()};
+  std::sort(bundle.begin(), bundle.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(bundle, want);
+  const std::string out = MintSVID(s, "workload");
+  EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
+  EXPECT_EQ(OpenSSLVerify(out, ReadFile(out + "/bundle.pem"), ReadFile(out + "/svid.pem")), "");
+
+  // The JWT keys go to the secret named, none to the default one.
+  Must(s, {"localauthority", "jwt", "prepare"});
+  const auto held = LocalAuthorities(s, "jwt");
+  ASSERT_EQ(held.size(), 2u);
+  std::vector<std::string> keys{held.at("active"), held.at("prepared")};
+  auto secret = gateway->SecretKeyIDs("spire-own-jwt-keys");
+  std::sort(keys.begin(), keys.end());
+  std::sort(secret.begin(), secret.end());
+  EXPECT_EQ(secret, keys);
+  EXPECT_EQ(gateway->ReadSecret(Gateway::kSecretName), std::nullopt);
+  EXPECT_EQ(BundleJWTKeyIDs(s), keys);
 }
 
 class SpireE2EKeyType : public SpireE2E, public ::testing::WithParamInterface<std::string> {};
@@ -179,6 +241,11 @@ struct Refusal {
   const char* value;
   const char* message;  // what the server's log carries from the plugin
   const char* detail;   // and a line of the plugin's own log before it ("": none)
+  // The error-level lines of the plugin that the refusal brings about (a part of each).
+  std::vector<std::string> plugin_errors;
+  // Run the build with test hooks instead of the installed binary, for the reason given ("":
+  // the installed binary).
+  const char* test_hooks_because;
 };
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
@@ -187,14 +254,18 @@ class SpireE2ERefusal : public SpireE2E, public ::testing::WithParamInterface<Re
 TEST_P(SpireE2ERefusal, TheServerDoesNotStartAndItsLogSaysWhy) {
   ServerOptions o = Options();
   o.plugin_data[GetParam().key] = GetParam().value;
-  // A refused access key makes the plugin try the cloud methods: the build with test hooks
-  // points them at a loopback port that refuses, so that nothing leaves the machine.
+  // The cloud identity sources are kept on this machine all the same: AWS's and Google's by
+  // their own variables, Azure's only by the build with test hooks (see the cases).
   const std::string dead = "127.0.0.1:" + std::to_string(FreePort());
   o.env = {{"AWS_EC2_METADATA_DISABLED", "true"}, {"GCE_METADATA_HOST", dead},
            {"QV_TEST_AZURE_ENDPOINT", "http://" + dead}, {"AWS_SHARED_CREDENTIALS_FILE", dir.Path("none")},
            {"AWS_CONFIG_FILE", dir.Path("none")}, {"AWS_ACCESS_KEY_ID", std::nullopt},
            {"GOOGLE_APPLICATION_CREDENTIALS", std::nullopt}};
-  Server& s = AddServer(o, QV_UA_PLUGIN_TESTHOOKS);
+  const bool hooks = *GetParam().test_hooks_because;
+  SCOPED_TRACE(hooks ? std::string("the build with test hooks, since ") + GetParam().test_hooks_because
+                     : std::string("the installed binary"));
+  Server& s = AddServer(o, hooks ? QV_UA_PLUGIN_TESTHOOKS : QV_UA_PLUGIN_RELEASED);
+  for (const auto& e : GetParam().plugin_errors) ExpectPluginError(e);
   s.Start();
   const auto code = s.WaitExit(milliseconds(90000));
   ASSERT_TRUE(code.has_value()) << "the server kept running";
@@ -210,11 +281,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{"WrongAccessKey", "access_key", "ak-wrong",
                               "failed to configure plugin \\\"quorvane\\\": rpc error: code = InvalidArgument desc = "
                               "failed to connect client and detect access type",
-                              "authWithAccessKey ERR: authentication failed"},
+                              "authWithAccessKey ERR: authentication failed",
+                              {"authWithAccessKey ERR: authentication failed", "authWithK8S ERR: authentication failed",
+                               "msg=\"Failed to configure plugin\" error=\"rpc error: code = InvalidArgument desc = failed to "
+                               "connect client and detect access type\""},
+                              "a refused access key makes the plugin try the cloud methods, and the installed binary "
+                              "asks Azure's instance metadata service at its link-local address, off this machine"},
                       Refusal{"EmptyIssuer", "pki_cert_issuer_name", "",
-                              "desc = pki_cert_isser_name is required", ""},
+                              "desc = pki_cert_isser_name is required", "",
+                              {"msg=\"Failed to configure plugin\" error=\"rpc error: code = InvalidArgument desc = "
+                               "pki_cert_isser_name is required\""},
+                              ""},
                       Refusal{"UnknownIssuer", "pki_cert_issuer_name", "no-such-issuer",
-                              "upstreamauthority(quorvane): Quorvnane error: certificate issuer not found", ""}),
+                              "upstreamauthority(quorvane): Quorvnane error: certificate issuer not found", "", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpireE2E, WithTheGatewayUnreachablePrepareFailsTheServerKeepsIssuingAndRecovers) {

@@ -47,13 +47,6 @@ std::string MissingFromSecret(const Gateway& gw, const std::vector<Server*>& ser
   return missing;
 }
 
-std::string Token(const std::string& generated) {
-  const auto at = generated.find("Token: ");
-  if (at == std::string::npos) return "";
-  std::string t = generated.substr(at + 7);
-  return t.substr(0, t.find_first_of("\r\n "));
-}
-
 std::string CertText(const std::string& pem_file) {
   return Run({"openssl", "x509", "-in", pem_file, "-noout", "-text"}).out;
 }
@@ -64,7 +57,7 @@ class SpireE2ESeveral : public SpireE2E {
   // process's user under it and checks the SVID the agent hands out through the Workload API.
   void AgentServesWorkload(Server& maker, Server& at) {
     const std::string td = maker.Options().trust_domain;
-    const std::string token = Token(Must(maker, {"token", "generate", "-spiffeID", "spiffe://" + td + "/node"}));
+    const std::string token = JoinToken(Must(maker, {"token", "generate", "-spiffeID", "spiffe://" + td + "/node"}));
     ASSERT_FALSE(token.empty());
     Must(maker, {"entry", "create", "-parentID", "spiffe://" + td + "/node", "-spiffeID", "spiffe://" + td + "/workload",
                  "-selector", "unix:uid:" + std::to_string(getuid())});
@@ -98,8 +91,8 @@ TEST_F(SpireE2ESeveral, TwoServersSharingOneSecretPreparingTogetherKeepEveryKey)
   Server& b = AddServer(Options());
   a.Start();
   b.Start();
-  ASSERT_TRUE(a.WaitHealthy());
-  ASSERT_TRUE(b.WaitHealthy());
+  ASSERT_TRUE(BecomesHealthy(a));
+  ASSERT_TRUE(BecomesHealthy(b));
   const std::vector<Server*> both{&a, &b};
   for (int round = 0; round < 3; ++round)
     for (const Result& r : PrepareTogether(both)) ASSERT_EQ(r.code, 0) << r.Both();
@@ -132,9 +125,9 @@ class SpireE2EHA : public SpireE2ESeveral {
     }
     // The first creates the datastore's tables; the others start together once it is up.
     ha[0]->Start();
-    ASSERT_TRUE(ha[0]->WaitHealthy());
+    ASSERT_TRUE(BecomesHealthy(*ha[0]));
     for (size_t i = 1; i < ha.size(); ++i) ha[i]->Start();
-    for (size_t i = 1; i < ha.size(); ++i) ASSERT_TRUE(ha[i]->WaitHealthy()) << "server " << i;
+    for (size_t i = 1; i < ha.size(); ++i) ASSERT_TRUE(BecomesHealthy(*ha[i])) << "server " << i;
   }
   void TearDown() override {
     SpireE2ESeveral::TearDown();
@@ -147,7 +140,15 @@ class SpireE2EHA : public SpireE2ESeveral {
   std::vector<Server*> ha;
 };
 
-TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAndAttestEachOthersAgents) {
+// One cluster serves both: the servers' rounds of prepares, then, while their plugins' read-backs
+// of the secret still run, one bundle, SVIDs and agents, and past the last read-back the keys.
+TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAttestEachOthersAgentsAndKeepEveryHeldKey) {
+  for (int round = 0; round < 4; ++round)
+    for (const Result& r : PrepareTogether(ha)) ASSERT_EQ(r.code, 0) << r.Both();
+  // Each plugin reads the secret back 1, 3, 10 and 30 s (each within 20 %) after its last
+  // publish, putting back what another server's write lost: the last ends within 36 s.
+  const auto read_backs_end = std::chrono::steady_clock::now() + seconds(40);
+
   const std::string bundle = BundlePEM(*ha[0]);
   EXPECT_FALSE(PEMBlocks(bundle).empty());
   for (Server* s : ha) EXPECT_EQ(BundlePEM(*s), bundle);
@@ -158,20 +159,31 @@ TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAndAttestEachOthersAgents) 
   }
   // A join token made at one server attests an agent at another.
   AgentServesWorkload(*ha[0], *ha[1]);
-}
 
-TEST_F(SpireE2EHA, KeysPreparedAtTheSameMomentAreAllInTheSecretAndInEveryBundle) {
-  for (int round = 0; round < 4; ++round)
-    for (const Result& r : PrepareTogether(ha)) ASSERT_EQ(r.code, 0) << r.Both();
-  std::string missing;
-  EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromSecret(*gateway, ha)).empty(); }, milliseconds(8000)))
-      << "missing from the secret: " << missing;
+  // Past the last read-back, a server that exits failing the test at once.
+  WaitFor([&] { return std::any_of(ha.begin(), ha.end(), [](Server* s) { return !s->Running(); }); },
+          std::chrono::duration_cast<milliseconds>(read_backs_end - std::chrono::steady_clock::now()), milliseconds(200));
+  for (Server* s : ha) ASSERT_EQ(s->Ended(), "");
+  // Each server holds its active key and the one it prepared last, and the secret has them all.
+  const auto ids = gateway->SecretKeyIDs();
+  const std::set<std::string> secret(ids.begin(), ids.end());
+  std::set<std::string> all_held;
+  for (Server* s : ha) {
+    const auto held = LocalAuthorities(*s, "jwt");
+    EXPECT_EQ(held.size(), 2u) << s->Dir();
+    EXPECT_EQ(held.count("active"), 1u) << s->Dir();
+    EXPECT_EQ(held.count("prepared"), 1u) << s->Dir();
+    for (const auto& [state, k] : held) {
+      EXPECT_TRUE(secret.count(k)) << state << " key " << k << " of " << s->Dir() << " missing from the secret";
+      all_held.insert(k);
+    }
+  }
+  EXPECT_EQ(all_held.size(), 2 * ha.size());
   // The bundle of the datastore holds every key a server holds.
   for (Server* s : ha) {
-    const auto bundle = BundleJWTKeyIDs(*s);
-    for (Server* holder : ha)
-      for (const auto& k : Held(*holder))
-        EXPECT_TRUE(std::binary_search(bundle.begin(), bundle.end(), k)) << k << " missing from the bundle";
+    const auto bundle_keys = BundleJWTKeyIDs(*s);
+    for (const auto& k : all_held)
+      EXPECT_TRUE(std::binary_search(bundle_keys.begin(), bundle_keys.end(), k)) << k << " missing from the bundle of " << s->Dir();
   }
 }
 

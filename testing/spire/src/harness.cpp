@@ -128,6 +128,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const 
   const int fd_out = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   const int fd_err = out == err ? fd_out : open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   const int fd_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // Written by the child when exec fails (a program not installed), so that the failure is not
+  // an exit code alone.
+  const std::string cannot = "cannot run " + argv[0] + " (not found, or not executable)\n";
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -142,6 +145,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const 
     dup2(fd_out, 1);
     dup2(fd_err, 2);
     execvpe(cargv[0], cargv.data(), cenv.data());
+    if (write(2, cannot.data(), cannot.size()) < 0) _exit(127);
     _exit(127);
   }
   close(fd_in);
@@ -444,7 +448,15 @@ Server::~Server() { Stop(); }
 std::string Server::Config() const {
   auto q = [](const std::string& s) { return nlohmann::json(s).dump(); };
   std::string plugin_data;
-  for (const auto& [k, v] : options_.plugin_data.items()) plugin_data += "      " + k + " = " + v.dump() + "\n";
+  if (options_.plugin_data_in_file) {
+    const std::string file = dir_ + "/plugin_data.json";
+    std::ofstream(file) << options_.plugin_data.dump(2) << "\n";
+    plugin_data = "    plugin_data_file = " + q(file) + "\n";
+  } else {
+    plugin_data = "    plugin_data {\n";
+    for (const auto& [k, v] : options_.plugin_data.items()) plugin_data += "      " + k + " = " + v.dump() + "\n";
+    plugin_data += "    }\n";
+  }
   const std::string datastore =
       options_.datastore.empty()
           ? "database_type = \"sqlite3\"\n      connection_string = " + q(dir_ + "/data/datastore.sqlite3")
@@ -472,13 +484,14 @@ std::string Server::Config() const {
          "  UpstreamAuthority \"quorvane\" {\n"
          "    plugin_cmd = " + q(plugin_) + "\n"
          "    plugin_checksum = " + q(FileSHA256(plugin_)) + "\n"
-         "    plugin_data {\n" + plugin_data + "    }\n"
+         + plugin_data +
          "  }\n"
          "}\n";
 }
 
 void Server::Start() {
   Stop();
+  exit_expected_ = false;
   const std::string conf = dir_ + "/server.conf";
   std::ofstream(conf) << Config();
   Env env = options_.env;
@@ -499,19 +512,42 @@ bool Server::Healthy() const {
 }
 
 bool Server::WaitHealthy(milliseconds deadline) {
-  return WaitFor([&] { return process_ && process_->Running() && Healthy(); }, deadline, milliseconds(200));
+  bool healthy = false;
+  WaitFor([&] { return !Running() || (healthy = Healthy()); }, deadline, milliseconds(200));
+  return healthy;
 }
+
+bool Server::Running() {
+  if (process_ && !process_->Running()) NoteEnded();
+  return process_ != nullptr;
+}
+
+void Server::NoteEnded() {
+  const int code = process_->Stop();
+  if (!exit_expected_ && ended_.empty())
+    ended_ = std::string("the server ") + (code >= 0 ? "exited with status " + std::to_string(code) : "was killed by a signal") +
+             " without being stopped; the last lines of " + log_ + ":\n" + LogTail(30);
+  process_.reset();
+}
+
+std::string Server::Ended() const { return ended_; }
 
 std::optional<int> Server::WaitExit(milliseconds deadline) {
   if (!process_) return std::nullopt;
+  exit_expected_ = true;
   if (!WaitFor([&] { return !process_->Running(); }, deadline)) return std::nullopt;
-  return process_->Stop();
+  const int code = process_->Stop();
+  process_.reset();
+  return code;
 }
 
 void Server::Stop() {
+  if (process_ && !process_->Running()) NoteEnded();
   if (process_) process_->Stop();
   process_.reset();
 }
+
+std::string Server::LogTail(size_t lines) const { return LastLines(Log(), lines); }
 
 pid_t Server::Pid() const { return process_ ? process_->pid() : -1; }
 
@@ -588,12 +624,15 @@ void Agent::Start() {
 }
 
 bool Agent::WaitHealthy(milliseconds deadline) {
-  return WaitFor(
+  bool healthy = false;
+  WaitFor(
       [&] {
-        return process_ && process_->Running() &&
-               Run({bin_dir_ + "/spire-agent", "healthcheck", "-socketPath", socket_}, milliseconds(10000)).code == 0;
+        if (!process_ || !process_->Running()) return true;
+        healthy = Run({bin_dir_ + "/spire-agent", "healthcheck", "-socketPath", socket_}, milliseconds(10000)).code == 0;
+        return healthy;
       },
       deadline, milliseconds(200));
+  return healthy;
 }
 
 void Agent::Stop() {
@@ -624,6 +663,13 @@ std::vector<std::string> PEMBlocks(const std::string& text) {
     at = end + 5;
   }
   return out;
+}
+
+std::string JoinToken(const std::string& generated) {
+  const auto at = generated.find("Token: ");
+  if (at == std::string::npos) return "";
+  std::string t = generated.substr(at + 7);
+  return t.substr(0, t.find_first_of("\r\n "));
 }
 
 std::optional<nlohmann::json> BundleJWKS(const Server& server) {
@@ -660,19 +706,52 @@ std::map<std::string, std::string> LocalAuthorities(const Server& server, const 
   return out;
 }
 
-std::string JWTKeyID(const std::string& jwt) {
-  const std::string head = jwt.substr(0, jwt.find('.'));
-  std::string b64 = head;
+nlohmann::json JWTPart(const std::string& jwt, int part) {
+  size_t from = 0;
+  for (int i = 0; i < part; ++i) {
+    from = jwt.find('.', from);
+    if (from == std::string::npos) return nullptr;
+    ++from;
+  }
+  std::string b64 = jwt.substr(from, jwt.find('.', from) - from);
   for (char& c : b64) c = c == '-' ? '+' : c == '_' ? '/' : c;
   while (b64.size() % 4) b64 += '=';
   std::string raw(b64.size(), '\0');
   const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
                                 reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
-  if (n < 0) return "";
+  if (n < 0) return nullptr;
   raw.resize(static_cast<size_t>(n));
   while (!raw.empty() && raw.back() == '\0') raw.pop_back();
-  const auto j = nlohmann::json::parse(raw, nullptr, false);
-  return j.is_object() ? j.value("kid", "") : "";
+  auto j = nlohmann::json::parse(raw, nullptr, false);
+  return j.is_object() ? j : nlohmann::json(nullptr);
+}
+
+std::string JWTKeyID(const std::string& jwt) {
+  const auto j = JWTPart(jwt, 0);
+  return j.is_object() && j.contains("kid") && j["kid"].is_string() ? j["kid"].get<std::string>() : "";
+}
+
+std::vector<std::string> PluginErrorLines(const std::string& log) {
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  std::string line;
+  // SPIRE's text lines: level=error ... plugin_type=UpstreamAuthority for the plugin's own lines
+  // (JSON ones at their level, plain ones by their "[ERROR]" tag) and the catalog's about it.
+  while (std::getline(in, line))
+    if (line.find(" level=error ") != std::string::npos && line.find(" plugin_type=UpstreamAuthority") != std::string::npos)
+      out.push_back(line);
+  return out;
+}
+
+std::string LastLines(const std::string& text, size_t lines) {
+  size_t at = text.size();
+  if (at > 0 && text[at - 1] == '\n') --at;
+  for (size_t n = 0; n < lines && at > 0; ++n) {
+    const size_t nl = text.rfind('\n', at - 1);
+    if (nl == std::string::npos) return text;
+    at = nl;
+  }
+  return at == 0 ? text : text.substr(at + 1);
 }
 
 std::string OpenSSLVerify(const std::string& dir, const std::string& anchors_pem, const std::string& chain_pem,
@@ -692,7 +771,9 @@ std::string OpenSSLVerify(const std::string& dir, const std::string& anchors_pem
   }
   argv.push_back(dir + "/verify-leaf.pem");
   Result r = Run(argv);
-  return r.code == 0 ? "" : r.Both();
+  if (r.code == 0) return "";
+  // Never "": a missing openssl (or one killed) is no verification.
+  return r.Both().empty() ? "openssl verify ended with status " + std::to_string(r.code) + " and said nothing" : r.Both();
 }
 
 }  // namespace qv::spire

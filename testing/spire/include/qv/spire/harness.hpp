@@ -167,6 +167,9 @@ struct ServerOptions {
   std::string datastore;               // connection string of PostgreSQL; "": SQLite in the server's folder
   nlohmann::ordered_json plugin_data;  // required
   Env env;                             // added to the server's environment (the plugin inherits it)
+  // The plugin's configuration as SPIRE's plugin_data_file: plugin_data written as JSON to a file
+  // in the server's folder, which SPIRE reads and hands the plugin as it is.
+  bool plugin_data_in_file = false;
 };
 
 // A SPIRE server in a folder of its own (configuration, data, socket, log), with the plugin as
@@ -178,16 +181,26 @@ class Server {
 
   // Writes the configuration and starts the server (again, after Stop).
   void Start();
-  // Waits until the health check passes; false when the deadline passes or the server ended.
+  // Waits until the health check passes; false when the deadline passes, or at once when the
+  // server's process ends (Ended() then says how).
   bool WaitHealthy(milliseconds deadline = milliseconds(90000));
   bool Healthy() const;
-  // Waits for the server's process to end by itself; its exit status, or nullopt on time-out.
+  // Whether the server's process runs; a process that ended is noted (Ended()).
+  bool Running();
+  // Waits for the server's process to end by itself, as a test that expects it to; its exit
+  // status, or nullopt on time-out.
   std::optional<int> WaitExit(milliseconds deadline);
+  // Stops the server; a process that had already ended by itself is noted (Ended()).
   void Stop();
+  // "" unless the process ended without being stopped and without WaitExit expecting it: then
+  // how it ended ("exited with status 2", "was killed by a signal") and the log's last lines.
+  std::string Ended() const;
 
   // spire-server <args...> -socketPath <this server's socket>.
   Result Cli(std::vector<std::string> args, milliseconds timeout = milliseconds(60000)) const;
   std::string Log() const { return ReadFile(log_); }
+  // The log's last lines (at most `lines`).
+  std::string LogTail(size_t lines = 30) const;
   const std::string& LogPath() const { return log_; }
   const std::string& Dir() const { return dir_; }
   const std::string& Socket() const { return socket_; }
@@ -205,9 +218,13 @@ class Server {
 
   std::string bin_dir_, plugin_, dir_;
   ServerOptions options_;
+  void NoteEnded();
+
   std::string socket_, log_;
   int port_;
   std::unique_ptr<Process> process_;
+  bool exit_expected_ = false;
+  std::string ended_;
 };
 
 // A SPIRE agent attested to a server by a join token, its Workload API on a socket of its own.
@@ -216,12 +233,16 @@ class Agent {
   Agent(std::string bin_dir, std::string dir, const Server& server, const std::string& bundle_pem, const std::string& join_token);
   ~Agent();
   void Start();
+  // Waits until the health check passes; false when the deadline passes, or at once when the
+  // agent's process ends.
   bool WaitHealthy(milliseconds deadline = milliseconds(60000));
   void Stop();
   // spire-agent <args...> -socketPath <the Workload API's socket>.
   Result Cli(std::vector<std::string> args, milliseconds timeout = milliseconds(60000)) const;
   std::string Log() const { return ReadFile(log_); }
+  const std::string& LogPath() const { return log_; }
   const std::string& Socket() const { return socket_; }
+  pid_t Pid() const { return process_ ? process_->pid() : -1; }
 
  private:
   std::string bin_dir_, dir_, socket_, admin_socket_, log_, config_;
@@ -232,6 +253,8 @@ class Agent {
 
 // The PEM blocks of a text (each "-----BEGIN ...-----" to its END line, inclusive).
 std::vector<std::string> PEMBlocks(const std::string& text);
+// The join token of "spire-server token generate" ("" when it printed none).
+std::string JoinToken(const std::string& generated);
 // "spire-server bundle show -format spiffe" as JSON (the trust bundle's JWKS).
 std::optional<nlohmann::json> BundleJWKS(const Server& server);
 // The "kid"s of the bundle's JWT authorities, sorted.
@@ -241,6 +264,13 @@ std::vector<std::string> BundleJWTKeyIDs(const Server& server);
 std::map<std::string, std::string> LocalAuthorities(const Server& server, const std::string& kind);
 // The "kid" of a JWT's header.
 std::string JWTKeyID(const std::string& jwt);
+// A JWT's header (part 0) or claims (part 1) as JSON; null when it is not one.
+nlohmann::json JWTPart(const std::string& jwt, int part);
+// The lines of a server's log at level error from its UpstreamAuthority plugin: the plugin's
+// own, and SPIRE's about the plugin's process.
+std::vector<std::string> PluginErrorLines(const std::string& log);
+// The last lines of a text (at most `lines`).
+std::string LastLines(const std::string& text, size_t lines);
 // openssl verify of leaf against the anchors, with the intermediates given; "" when it verifies,
 // else openssl's answer.
 std::string OpenSSLVerify(const std::string& dir, const std::string& anchors_pem, const std::string& chain_pem,
