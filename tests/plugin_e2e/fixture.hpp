@@ -35,6 +35,7 @@
 #include "qv/standin/x509.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
+#include "tests/support/sanitizer_reports.hpp"
 #include "tests/support/server_thread.hpp"
 
 namespace e2e {

@@ -16,6 +16,7 @@
 #include "qv/standin/host.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
+#include "tests/support/sanitizer_reports.hpp"
 
 namespace {
 

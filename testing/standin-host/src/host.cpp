@@ -17,6 +17,7 @@
 #include "plugin/grpc_broker.grpc.pb.h"
 #include "plugin/grpc_controller.grpc.pb.h"
 #include "plugin/grpc_stdio.grpc.pb.h"
+#include "qv/sanitizer/reports.hpp"
 #include "qv/standin/host.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
@@ -139,6 +140,15 @@ qv::Result<std::unique_ptr<PluginHost>> PluginHost::Launch(StartOptions options)
   for (const auto& [k, v] : o.env) {
     if (v) env[k] = *v;
     else env.erase(k);
+  }
+  // The plugin's sanitizer reports go to files of their own: after the handshake its standard
+  // error is the stdio stream, which a process that dies of its report never flushes.
+  if (const std::string& reports = qv::sanitizer::ProcessReportDir(); !reports.empty()) {
+    auto current = [&env](const std::string& name) -> const char* {
+      auto it = env.find(name);
+      return it == env.end() ? nullptr : it->second.c_str();
+    };
+    for (auto& [k, v] : qv::sanitizer::ReportFileOptions(reports + "/plugin", current)) env[k] = v;
   }
 
   std::vector<std::string> env_strings;

@@ -7,6 +7,8 @@
 // stops the plugin through the controller. It reads the plugin's standard error as the
 // server does and keeps every line, and records every line that would break the server's
 // log reader (a non-text "@message", "@level" or "@timestamp", a timestamp in another layout).
+// The plugin's sanitizer reports go to files in this process's report folder
+// (qv::sanitizer::ProcessReportDir()); tests/support/sanitizer_reports.hpp fails a test by them.
 #include <sys/types.h>
 
 #include <chrono>
