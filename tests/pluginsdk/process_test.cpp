@@ -196,6 +196,21 @@ TEST_F(PluginProcessTest, WrongOrMissingCookieGivesTheNoticeAndStatusOne) {
   }
 }
 
+// Once the host has seen the process end, it holds all that the process wrote: the output is
+// read to the end of its pipes, which the process's children may hold open a while longer.
+TEST_F(PluginProcessTest, OutputIsWholeOnceTheProcessHasEnded) {
+  auto o = Options();
+  o.plugin_path = "/bin/sh";
+  o.args = {"-c", "echo first >&2; (sleep 0.2; echo last >&2) & exit 3"};
+  auto launched = PluginHost::Launch(o);
+  ASSERT_EQ(launched.err, nullptr);
+  auto& h = *launched.value;
+  auto ex = h.WaitExit(milliseconds(10000));
+  ASSERT_TRUE(ex.has_value());
+  EXPECT_EQ(ex->code, 3);
+  EXPECT_EQ(h.RawStderr(), "first\nlast\n");
+}
+
 // ---- Init, the host logger and the log form ----
 
 TEST_F(PluginProcessTest, InitHandsOverTheHostLoggerAndAnswersThePluginServices) {

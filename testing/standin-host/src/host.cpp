@@ -283,6 +283,7 @@ void PluginHost::ReadStderr(int fd) {
   ::close(fd);
   std::lock_guard lock(mu_);
   if (!pending.empty()) take(pending);
+  stderr_eof_ = true;
   cv_.notify_all();
 }
 
@@ -460,9 +461,8 @@ PluginHost::StopResult PluginHost::Stop() {
 }
 
 std::optional<ExitStatus> PluginHost::WaitExit(milliseconds timeout) {
-  if (exit_) return exit_;
   auto until = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
+  while (!exit_) {
     int status = 0;
     pid_t r = ::waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
@@ -474,12 +474,17 @@ std::optional<ExitStatus> PluginHost::WaitExit(milliseconds timeout) {
         e.signal = WTERMSIG(status);
       }
       exit_ = e;
-      return exit_;
+      break;
     }
     if (r < 0 && errno != EINTR) return std::nullopt;
     if (std::chrono::steady_clock::now() >= until) return std::nullopt;
     std::this_thread::sleep_for(milliseconds(10));
   }
+  // What the process wrote may still be in its pipes: read them to their end (within the same
+  // time), so that the output is whole once the process has ended.
+  std::unique_lock lock(mu_);
+  cv_.wait_until(lock, until, [this] { return stdout_eof_ && stderr_eof_; });
+  return exit_;
 }
 
 void PluginHost::Kill() {

@@ -153,7 +153,8 @@ class PluginHost {
   };
   StopResult Stop();
 
-  // Waits for the process to end.
+  // Waits for the process to end, and then (within the same time) for its standard output and
+  // error to be read to their end.
   std::optional<ExitStatus> WaitExit(milliseconds timeout);
   void Kill();
 
@@ -185,6 +186,7 @@ class PluginHost {
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
   bool stdout_eof_ = false;
+  bool stderr_eof_ = false;
   std::optional<std::string> first_line_;
   std::string stdout_rest_;
   std::vector<LogEntry> logs_;
