@@ -86,7 +86,7 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
 
   for (auto& s : servers) {
     EXPECT_TRUE(s->LogProblems().empty()) << s->LogProblems().front();
-    s->Kill();
+    Unload(*s);
   }
 }
 

@@ -35,6 +35,7 @@
 #include "qv/standin/x509.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
+#include "tests/support/sanitizer_reports.hpp"
 #include "tests/support/server_thread.hpp"
 
 namespace e2e {
@@ -223,7 +224,13 @@ class PluginE2E : public ::testing::Test {
     for (const auto& t : world->gw.IssuedTokens()) EXPECT_EQ(raw.find(t), std::string::npos) << "token in the log";
     for (const auto& s : extra_secrets) EXPECT_EQ(raw.find(s), std::string::npos) << s << " in the log";
     EXPECT_TRUE(host->LogProblems().empty()) << host->LogProblems().front();
-    host->Kill();
+    Unload(*host);
+  }
+
+  // Unloads the plugin as the host does, unless it has ended: it then ends by its own exit,
+  // which in the sanitizer builds checks for leaks (a plugin killed is not checked).
+  static void Unload(PluginHost& p) {
+    if (!p.WaitExit(milliseconds(0))) p.Stop();
   }
 
   // Starts the plugin and runs the host's Init.

@@ -78,7 +78,7 @@ TEST_F(MintE2E, AnswerFormsThatSucceed) {
       std::vector<std::string> rest(chain.begin() + 1, chain.end());
       EXPECT_EQ(x509::VerifyChain(chain[0], rest, roots), "");
     }
-    host->Kill();
+    Unload(*host);
     host.reset();
   }
 }

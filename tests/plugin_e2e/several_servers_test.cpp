@@ -77,7 +77,7 @@ TEST_F(SeveralServers, EveryUnexpiredKeyOfEitherServerSurvives) {
 
   for (auto* p : {a.get(), b.get()}) {
     EXPECT_TRUE(p->LogProblems().empty()) << p->LogProblems().front();
-    p->Kill();
+    Unload(*p);
   }
 }
 

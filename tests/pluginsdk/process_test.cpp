@@ -16,6 +16,7 @@
 #include "qv/standin/host.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
+#include "tests/support/sanitizer_reports.hpp"
 
 namespace {
 
@@ -193,6 +194,21 @@ TEST_F(PluginProcessTest, WrongOrMissingCookieGivesTheNoticeAndStatusOne) {
     EXPECT_EQ(err.substr(err.size() - std::strlen(qv::pluginsdk::kCookieNotice)), qv::pluginsdk::kCookieNotice);
     EXPECT_TRUE(fs::is_empty(dir_.path())) << "nothing may be served";
   }
+}
+
+// Once the host has seen the process end, it holds all that the process wrote: the output is
+// read to the end of its pipes, which the process's children may hold open a while longer.
+TEST_F(PluginProcessTest, OutputIsWholeOnceTheProcessHasEnded) {
+  auto o = Options();
+  o.plugin_path = "/bin/sh";
+  o.args = {"-c", "echo first >&2; (sleep 0.2; echo last >&2) & exit 3"};
+  auto launched = PluginHost::Launch(o);
+  ASSERT_EQ(launched.err, nullptr);
+  auto& h = *launched.value;
+  auto ex = h.WaitExit(milliseconds(10000));
+  ASSERT_TRUE(ex.has_value());
+  EXPECT_EQ(ex->code, 3);
+  EXPECT_EQ(h.RawStderr(), "first\nlast\n");
 }
 
 // ---- Init, the host logger and the log form ----

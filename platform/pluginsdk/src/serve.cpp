@@ -31,6 +31,19 @@
 #include "spire/service/private/init/v1/init.grpc.pb.h"
 #include "qv/pluginsdk/tls.hpp"
 
+// Built with LeakSanitizer (part of AddressSanitizer): its check at exit does not run when the
+// process ends with _Exit, so the plugin makes it itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_LEAK_CHECK_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define QV_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+#ifdef QV_LEAK_CHECK_AT_EXIT
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace qv::pluginsdk {
 
 const char kCookieNotice[] =
@@ -393,6 +406,10 @@ qv::Err RestrictSocket(const std::string& path) {
   while (!stopped && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::unlink(socket_path.c_str());
   std::fflush(nullptr);
+#ifdef QV_LEAK_CHECK_AT_EXIT
+  // On a leak it writes its report and ends the process with a failure (unless detect_leaks=0).
+  __lsan_do_leak_check();
+#endif
   std::_Exit(0);
 }
 

@@ -24,6 +24,8 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
+#include "qv/sanitizer/reports.hpp"
+
 extern char** environ;
 
 namespace qv::spire {
@@ -496,13 +498,7 @@ void Server::Start() {
   std::ofstream(conf) << Config();
   Env env = options_.env;
   // The plugin inherits the server's environment: its sanitizer reports go to files here.
-  for (const char* var : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    const char* cur = std::getenv(var);
-    std::string v = cur ? cur : "";
-    if (!v.empty()) v += ":";
-    v += "log_path=" + dir_ + "/sanitizer/report";
-    env[var] = v;
-  }
+  for (auto& [var, v] : qv::sanitizer::ReportFileOptions(dir_ + "/sanitizer/report")) env[var] = v;
   process_ = std::make_unique<Process>(std::vector<std::string>{bin_dir_ + "/spire-server", "run", "-config", conf},
                                        log_, env);
 }
@@ -578,9 +574,7 @@ Result Server::Cli(std::vector<std::string> args, milliseconds timeout) const {
 }
 
 std::string Server::SanitizerReports() const {
-  std::string out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir_ + "/sanitizer", ec)) out += e.path().string() + ":\n" + ReadFile(e.path());
+  std::string out = qv::sanitizer::ReadReports(dir_ + "/sanitizer");
   for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
     const std::string log = Log();
     const auto at = log.find(mark);

@@ -17,6 +17,7 @@
 #include "plugin/grpc_broker.grpc.pb.h"
 #include "plugin/grpc_controller.grpc.pb.h"
 #include "plugin/grpc_stdio.grpc.pb.h"
+#include "qv/sanitizer/reports.hpp"
 #include "qv/standin/host.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
@@ -139,6 +140,15 @@ qv::Result<std::unique_ptr<PluginHost>> PluginHost::Launch(StartOptions options)
   for (const auto& [k, v] : o.env) {
     if (v) env[k] = *v;
     else env.erase(k);
+  }
+  // The plugin's sanitizer reports go to files of their own: after the handshake its standard
+  // error is the stdio stream, which a process that dies of its report never flushes.
+  if (const std::string& reports = qv::sanitizer::ProcessReportDir(); !reports.empty()) {
+    auto current = [&env](const std::string& name) -> const char* {
+      auto it = env.find(name);
+      return it == env.end() ? nullptr : it->second.c_str();
+    };
+    for (auto& [k, v] : qv::sanitizer::ReportFileOptions(reports + "/plugin", current)) env[k] = v;
   }
 
   std::vector<std::string> env_strings;
@@ -273,6 +283,7 @@ void PluginHost::ReadStderr(int fd) {
   ::close(fd);
   std::lock_guard lock(mu_);
   if (!pending.empty()) take(pending);
+  stderr_eof_ = true;
   cv_.notify_all();
 }
 
@@ -450,9 +461,8 @@ PluginHost::StopResult PluginHost::Stop() {
 }
 
 std::optional<ExitStatus> PluginHost::WaitExit(milliseconds timeout) {
-  if (exit_) return exit_;
   auto until = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
+  while (!exit_) {
     int status = 0;
     pid_t r = ::waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
@@ -464,12 +474,17 @@ std::optional<ExitStatus> PluginHost::WaitExit(milliseconds timeout) {
         e.signal = WTERMSIG(status);
       }
       exit_ = e;
-      return exit_;
+      break;
     }
     if (r < 0 && errno != EINTR) return std::nullopt;
     if (std::chrono::steady_clock::now() >= until) return std::nullopt;
     std::this_thread::sleep_for(milliseconds(10));
   }
+  // What the process wrote may still be in its pipes: read them to their end (within the same
+  // time), so that the output is whole once the process has ended.
+  std::unique_lock lock(mu_);
+  cv_.wait_until(lock, until, [this] { return stdout_eof_ && stderr_eof_; });
+  return exit_;
 }
 
 void PluginHost::Kill() {

@@ -7,6 +7,8 @@
 // stops the plugin through the controller. It reads the plugin's standard error as the
 // server does and keeps every line, and records every line that would break the server's
 // log reader (a non-text "@message", "@level" or "@timestamp", a timestamp in another layout).
+// The plugin's sanitizer reports go to files in this process's report folder
+// (qv::sanitizer::ProcessReportDir()); tests/support/sanitizer_reports.hpp fails a test by them.
 #include <sys/types.h>
 
 #include <chrono>
@@ -151,7 +153,8 @@ class PluginHost {
   };
   StopResult Stop();
 
-  // Waits for the process to end.
+  // Waits for the process to end, and then (within the same time) for its standard output and
+  // error to be read to their end.
   std::optional<ExitStatus> WaitExit(milliseconds timeout);
   void Kill();
 
@@ -183,6 +186,7 @@ class PluginHost {
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
   bool stdout_eof_ = false;
+  bool stderr_eof_ = false;
   std::optional<std::string> first_line_;
   std::string stdout_rest_;
   std::vector<LogEntry> logs_;
