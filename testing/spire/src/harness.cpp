@@ -19,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 
 #include <httplib.h>
@@ -179,7 +181,32 @@ long ResidentBytes(pid_t pid) {
   return 0;
 }
 
+// The port is chosen below the range from which the kernel hands out ports of its own accord
+// (ip_local_port_range: to bind(0) and as the source port of every outgoing connection). A port
+// the kernel chose and we closed again can go to any other socket of the machine before the
+// server started here binds it, which then fails with "address already in use"; a port below
+// the range goes only to a program that asks for that number.
 int FreePort() {
+  int low = 32768, high = 60999;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+  constexpr int kFirst = 10000;
+  if (low - kFirst >= 1000) {
+    static std::mutex mu;
+    static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    std::uniform_int_distribution<int> pick(kFirst, low - 1);
+    for (int i = 0; i < 100; ++i) {
+      int port;
+      {
+        std::lock_guard lock(mu);
+        port = pick(random);
+      }
+      const int fd = Listen(port);
+      if (fd >= 0) {
+        close(fd);
+        return port;
+      }
+    }
+  }
   const int fd = Listen(0);
   sockaddr_in a{};
   socklen_t n = sizeof a;

@@ -51,7 +51,8 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 // Lowercase hexadecimal SHA-256 of a file's content.
 std::string FileSHA256(const std::string& path);
-// A TCP port of 127.0.0.1 that nothing listens on at the moment.
+// A TCP port of 127.0.0.1 that nothing listens on at the moment, and that the kernel does not
+// hand out by itself (below its range of ports for bind(0) and outgoing connections).
 int FreePort();
 // The resident memory of a process, in bytes (0 when it is gone).
 long ResidentBytes(pid_t pid);
