@@ -11,7 +11,9 @@
 // Variants: Post (required body), PostOptional (body optional), NoBody (no body at all;
 // request column `_`, which names nothing: such a builder has neither Body nor a typed
 // setter), DeleteOptional (DELETE, body optional), PostList (a list of request
-// records sent as one JSON array).
+// records sent as one JSON array). A line whose columns do not fit together (a NoBody line
+// naming a record, a line of another variant with `_`, a response kind of no form above) does
+// not compile, and the error is at the line (QV_OP_FWD).
 //
 // Every column is a C++ name: the variant one of detail::variant, the response kind one of
 // detail::kind, the request record a record of namespace quorvane (through detail::request).

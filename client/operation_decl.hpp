@@ -99,25 +99,51 @@ struct Op {
   using Request = Req;                                // NoRequest: none
 };
 
+// A response kind: one ResultOf is given for.
+template <class Kind>
+concept ResponseKind = requires { typename ResultOf<Kind>::Return; };
+
+// Whether the columns of a line, as an Op, fit together, read off the Op without instantiating
+// it: a NoBody line names no request record (its column is `_`) and every other variant names
+// one (kBodyFits); the response kind is one of detail::kind (kKindFits). Anything else (the
+// stand-in of a line whose columns name nothing, reported already) fits.
+template <class L>
+inline constexpr bool kBodyFits = true;
+template <Variant V, class Kind, class Req>
+inline constexpr bool kBodyFits<Op<V, Kind, Req>> = V != Variant::kNoBody;
+template <Variant V, class Kind>
+inline constexpr bool kBodyFits<Op<V, Kind, NoRequest>> = V == Variant::kNoBody;
+template <class L>
+inline constexpr bool kKindFits = true;
+template <Variant V, class Kind, class Req>
+inline constexpr bool kKindFits<Op<V, Kind, Req>> = ResponseKind<Kind>;
+
 // The table line of the operation whose builder is B (QV_OP_FWD): its member `line` names the
 // line's Op. Naming it builds nothing: the Op is instantiated where a unit uses the builder, not
 // for every line of every table. A line whose columns name nothing is reported there and its
 // `line` is left out; the one of LineStandIn then stands in, a shape that keeps the rest of the
-// operation from failing again.
+// operation from failing again. A line whose columns do not fit together is reported there too
+// (QV_OP_FWD's two checks), and LineShape puts the stand-in in its place.
 template <class B>
 struct Line;
 struct LineStandIn {
   using line = Op<Variant::kNoBody, kind::None, NoRequest>;
 };
+template <class L>
+using LineShape = std::conditional_t<kBodyFits<L> && kKindFits<L>, L, LineStandIn::line>;
 
 // The shape everything of an operation's builder B is built from.
 template <class B>
-using ShapeOf = typename Line<B>::line;
+using ShapeOf = LineShape<typename Line<B>::line>;
 
-// What Execute gives back for the line L, an Op: its Return, found without instantiating it.
+// What Execute gives back for the line L, an Op: its Return, found without instantiating it
+// (for a line that does not fit, the stand-in's).
 template <class L>
-struct ReturnOfLine;
+struct ReturnOfLine {
+  using type = ApiStatus;
+};
 template <Variant V, class Kind, class Req>
+  requires(kBodyFits<Op<V, Kind, Req>> && kKindFits<Op<V, Kind, Req>>)
 struct ReturnOfLine<Op<V, Kind, Req>> {
   using type = typename ResultOf<Kind>::Return;
 };
@@ -130,7 +156,11 @@ struct ReturnOfLine<Op<V, Kind, Req>> {
 
 // The expansions of a table line (client/operations/<area>.def) in V2ApiService's header: the
 // builder's declaration with the line as types, then, inside V2ApiService, the operation's two
-// methods.
+// methods. The two checks of QV_OP_FWD are each reported as one error at the line, in the
+// table's file: a static_assert is reported where its condition is written, so each condition
+// is a column of the line itself, declared as a member of the line that holds the check's
+// answer (the variant column for the body, the name for the response kind; an operation thus
+// cannot be named after a variant).
 #define QV_OP_FWD(Name, path, Req, Resp, Var)                                                    \
   namespace detail {                                                                             \
   template <class = void>                                                                        \
@@ -140,6 +170,12 @@ struct ReturnOfLine<Op<V, Kind, Req>> {
   template <>                                                                                    \
   struct detail::Line<Api##Name##Request> : ::quorvane::detail::LineStandIn {                    \
     using line = Op<variant::Var, kind::Resp, request::Req>;                                     \
+    static constexpr bool Var = kBodyFits<line>;                                                 \
+    static_assert(Var, "operation " #Name ": a NoBody line names no request record (its column " \
+                       "is _), and a line of any other variant names the record it sends");      \
+    static constexpr bool Name = kKindFits<line>;                                                \
+    static_assert(Name, "operation " #Name ": the response kind is not one of Record(R), "       \
+                        "MapAny, MapText, AnyValue, ListOf(R), ListText, None");                 \
   };
 // The names in V2ApiService's declarations are qualified: an unqualified name there is looked up
 // first among the members declared so far, one by one. Execute's return type is written out

@@ -2,7 +2,8 @@
 # Builds the fuzz targets with Clang (libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each on its corpus (fuzz/corpus/<target>/) for a bounded
 # time. New inputs the fuzzer finds go to a scratch folder, not into the committed corpus; an
-# input that breaks a property is saved as build-fuzz/crash-* and fails the run.
+# input that breaks a property is saved as build-fuzz/crash-* and fails the run, and a compiler
+# warning in the project's code fails the build.
 #
 #   scripts/fuzz.sh [SECONDS [TARGET...]]     (default: 20 seconds each, every target)
 set -euo pipefail
@@ -11,7 +12,7 @@ seconds=${1:-20}
 [ $# -gt 0 ] && shift
 . scripts/sanitizer-flags.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_cxx_flags" -DQV_SANITIZE=address,undefined -DQV_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_cxx_flags" -DQV_SANITIZE=address,undefined -DQV_FUZZ=ON -DQV_WERROR=ON \
   -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF "-DQV_CLIENT_AREAS=auth;secrets;pki" >/dev/null
 ninja -C build-fuzz fuzz_targets
 if [ $# -gt 0 ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs every test on that build; then builds the concurrency tests with ThreadSanitizer and
-# runs them. Any test failure or sanitizer report fails the run.
+# runs them. Any test failure or sanitizer report fails the run, and so does a compiler warning
+# in the project's code in the sanitizer build and the fuzz build (-DQV_WERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
@@ -29,7 +30,7 @@ setup_go_check=$!
 
 echo "== build (address,undefined)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_cxx_flags" \
-  -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF >/dev/null
+  -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF -DQV_WERROR=ON >/dev/null
 ninja -C build-asan -j"$jobs"
 echo "== tests (address,undefined)"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300 -LE spire
