@@ -523,14 +523,14 @@ TEST_F(ServerIDFile, SymbolicLinksAreNeverWrittenThrough) {
     fs::create_directory(dir_);
     const std::string target = (dir_ / c.target).string();
     if (c.content) Write(c.target, *c.content);
-    if (!c.planted) ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    if (!c.planted) { ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0); }
     RandomSource random = [&](std::span<std::uint8_t> out) {
-      if (c.planted && !fs::is_symlink(path)) EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+      if (c.planted && !fs::is_symlink(path)) { EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0); }
       return SystemRandom(out);
     };
     auto r = LoadServerID(path, random);
     EXPECT_EQ(ErrorText(r.err), c.want_error.empty() ? "<nil>" : c.want_error);
-    if (r.err) EXPECT_EQ(CodeOf(r.err), Code::kInternal);
+    if (r.err) { EXPECT_EQ(CodeOf(r.err), Code::kInternal); }
     EXPECT_EQ(r.value, c.want);
     // The link and its target as they were, and nothing else in the folder.
     EXPECT_TRUE(fs::is_symlink(path));
@@ -606,7 +606,7 @@ TEST_F(ServerIDFile, AFullDiskLeavesNothingBehind) {
     EXPECT_EQ(Read(at), next.value);
     EXPECT_EQ(next.value.size(), 36u);
     EXPECT_EQ(Mode(at), 0600u);
-    if (c.name == "full tmpfs") EXPECT_EQ(::umount2(mounted.c_str(), MNT_DETACH), 0);
+    if (c.name == "full tmpfs") { EXPECT_EQ(::umount2(mounted.c_str(), MNT_DETACH), 0); }
   }
 }
 

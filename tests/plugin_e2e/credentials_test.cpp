@@ -181,8 +181,9 @@ TEST_F(GatewayPassword, NoPathShowsThePassword) {
         // The whole standard error: log lines, the default logger's lines, anything else.
         const std::string raw = host->RawStderr();
         EXPECT_EQ(raw.find(kPassword), std::string::npos) << raw;
-        if (gateway)
+        if (gateway) {
           for (const auto& tok : gateway->gw.IssuedTokens()) EXPECT_EQ(raw.find(tok), std::string::npos);
+        }
         EXPECT_TRUE(host->LogProblems().empty());
         host->Kill();
         host.reset();
