@@ -27,7 +27,7 @@
 #include "common/config/client.hpp"
 #include "common/config/config.hpp"
 #include "common/utils/key_store.hpp"
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 #include "qv/standin/gateway.hpp"
 #include "qv/standin/pki_secrets.hpp"
 #include "qv/standin/x509.hpp"

@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "quorvane/api_client.hpp"
-#include "qv/type_name.hpp"
+#include "qv/core/type_name.hpp"
 
 namespace quorvane {
 

@@ -13,8 +13,8 @@
 
 #include "quorvane/api_client.hpp"
 #include "quorvane/xml_codec.hpp"
-#include "qv/ascii.hpp"
-#include "qv/url.hpp"
+#include "qv/core/ascii.hpp"
+#include "qv/http/url.hpp"
 
 namespace quorvane {
 

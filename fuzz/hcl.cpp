@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/check.hpp"
-#include "qv/hcl.hpp"
+#include "qv/hcl/hcl.hpp"
 
 namespace {
 

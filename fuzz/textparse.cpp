@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz/check.hpp"
-#include "qv/duration.hpp"
-#include "qv/uuid.hpp"
+#include "qv/textparse/duration.hpp"
+#include "qv/textparse/uuid.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

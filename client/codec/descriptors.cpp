@@ -10,7 +10,7 @@
 
 #include "quorvane/codec.hpp"
 #include "quorvane/codec/common.hpp"
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 
 namespace quorvane::codec {
 

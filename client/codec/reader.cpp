@@ -13,7 +13,7 @@
 #include "quorvane/codec/common.hpp"
 #include "quorvane/codec/reader.hpp"
 #include "quorvane/datetime.hpp"
-#include "qv/utf8.hpp"
+#include "qv/core/utf8.hpp"
 
 namespace quorvane::codec {
 

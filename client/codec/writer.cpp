@@ -10,8 +10,8 @@
 #include "quorvane/record.hpp"
 #include "quorvane/codec/common.hpp"
 #include "quorvane/datetime.hpp"
-#include "qv/json_string.hpp"
-#include "qv/utf8.hpp"
+#include "qv/core/json_string.hpp"
+#include "qv/core/utf8.hpp"
 
 namespace quorvane::codec {
 

@@ -7,7 +7,7 @@
 
 #include "qv/aws/credentials.hpp"
 #include "qv/aws/sts.hpp"
-#include "qv/base64.hpp"
+#include "qv/core/base64.hpp"
 
 namespace quorvane::cloudprovider::aws {
 

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qv/ascii.hpp"
-#include "qv/base64.hpp"
+#include "qv/core/ascii.hpp"
+#include "qv/core/base64.hpp"
 #include "quorvane/qv/context.hpp"
 #include "quorvane/qv/http.hpp"
 

@@ -1,7 +1,7 @@
 #include "cloudprovider/gcp/cloud_id.hpp"
 
 #include "quorvane/records/auth/model_auth.hpp"
-#include "qv/base64.hpp"
+#include "qv/core/base64.hpp"
 #include "qv/gcp/idtoken.hpp"
 
 namespace quorvane::cloudprovider::gcp {

@@ -10,8 +10,8 @@
 #include "cloudprovider/aws/cloud_id.hpp"
 #include "cloudprovider/azure/cloud_id.hpp"
 #include "cloudprovider/gcp/cloud_id.hpp"
-#include "qv/status.hpp"
-#include "qv/url.hpp"
+#include "qv/core/status.hpp"
+#include "qv/http/url.hpp"
 
 namespace qv::authentication {
 namespace {

@@ -37,7 +37,7 @@
 #include "common/config/config.hpp"
 #include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 
 namespace qv::authentication {
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "common/authentication/authentication.hpp"
-#include "qv/status.hpp"
+#include "qv/core/status.hpp"
 
 namespace qv::authentication {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "qv/duration.hpp"
-#include "qv/hcl.hpp"
-#include "qv/quote.hpp"
-#include "qv/status.hpp"
+#include "qv/textparse/duration.hpp"
+#include "qv/hcl/hcl.hpp"
+#include "qv/textparse/quote.hpp"
+#include "qv/core/status.hpp"
 
 namespace qv::config {
 namespace {

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "quorvane/qv/errors.hpp"
-#include "qv/url.hpp"
-#include "qv/uuid.hpp"
+#include "qv/http/url.hpp"
+#include "qv/textparse/uuid.hpp"
 
 namespace qv::config {
 

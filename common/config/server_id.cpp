@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "common/config/config.hpp"
-#include "qv/regular_file.hpp"
-#include "qv/status.hpp"
+#include "qv/core/regular_file.hpp"
+#include "qv/core/status.hpp"
 
 namespace qv::config {
 namespace {

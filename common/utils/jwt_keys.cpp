@@ -13,10 +13,10 @@
 
 #include "quorvane/operations/secrets.hpp"
 #include "common/config/client.hpp"
-#include "qv/ascii.hpp"
-#include "qv/base64.hpp"
-#include "qv/quote.hpp"
-#include "qv/status.hpp"
+#include "qv/core/ascii.hpp"
+#include "qv/core/base64.hpp"
+#include "qv/textparse/quote.hpp"
+#include "qv/core/status.hpp"
 
 namespace qv::utils {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "qv/quote.hpp"
-#include "qv/status.hpp"
+#include "qv/textparse/quote.hpp"
+#include "qv/core/status.hpp"
 
 namespace qv::utils {
 namespace {

@@ -54,7 +54,7 @@
 #include "common/utils/service_access.hpp"
 #include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 
 namespace qv::utils {
 

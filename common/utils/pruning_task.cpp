@@ -1,6 +1,6 @@
 #include "common/utils/pruning_task.hpp"
 
-#include "qv/status.hpp"
+#include "qv/core/status.hpp"
 
 namespace qv::utils {
 namespace {

@@ -8,7 +8,7 @@
 #include "common/utils/key_store.hpp"
 #include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 
 namespace qv::utils {
 

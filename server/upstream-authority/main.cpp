@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "quorvane/storage.hpp"
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 #include "qv/pluginsdk/serve.hpp"
 #include "server/upstream-authority/pca.hpp"
 

@@ -5,8 +5,8 @@
 
 #include "quorvane/operations/pki.hpp"
 #include "common/config/client.hpp"
-#include "qv/base64.hpp"
-#include "qv/status.hpp"
+#include "qv/core/base64.hpp"
+#include "qv/core/status.hpp"
 
 namespace qv::ua {
 namespace {

@@ -19,7 +19,7 @@
 #include "common/utils/service_access.hpp"
 #include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 #include "server/upstream-authority/pem.hpp"
 
 namespace qv::ua {

@@ -8,8 +8,8 @@
 #include "common/utils/pruning_task.hpp"
 #include "common/utils/service_access.hpp"
 #include "qv/pluginsdk/status.hpp"
-#include "qv/quote.hpp"
-#include "qv/status.hpp"
+#include "qv/textparse/quote.hpp"
+#include "qv/core/status.hpp"
 #include "server/upstream-authority/mint.hpp"
 
 namespace qv::ua {

@@ -42,7 +42,7 @@
 #include "common/utils/service_access.hpp"
 #include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 #include "server/upstream-authority/pem.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"

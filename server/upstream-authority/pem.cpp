@@ -4,10 +4,10 @@
 
 #include <climits>
 
-#include "qv/base64.hpp"
-#include "qv/openssl.hpp"
-#include "qv/quote.hpp"
-#include "qv/regular_file.hpp"
+#include "qv/core/base64.hpp"
+#include "qv/openssl/openssl.hpp"
+#include "qv/textparse/quote.hpp"
+#include "qv/core/regular_file.hpp"
 
 namespace qv::ua {
 namespace {

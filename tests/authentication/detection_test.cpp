@@ -1,7 +1,7 @@
 // The access methods and the detection of a working one, against the stand-in gateway through
 // the real REST client.
 #include "fixture.hpp"
-#include "qv/status.hpp"
+#include "qv/core/status.hpp"
 
 namespace authtest {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "common/authentication/authentication.hpp"
 #include "common/config/client.hpp"
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 #include "qv/standin/gateway.hpp"
 #include "tests/support/kept_log.hpp"
 

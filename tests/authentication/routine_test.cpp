@@ -2,7 +2,7 @@
 // and refresh) and the replacement of one configuration by the next, against stand-in
 // gateways with shortened intervals.
 #include "fixture.hpp"
-#include "qv/status.hpp"
+#include "qv/core/status.hpp"
 
 namespace authtest {
 namespace {

@@ -1,5 +1,5 @@
 // URLs and query strings of the transport library.
-#include "qv/url.hpp"
+#include "qv/http/url.hpp"
 
 #include <gtest/gtest.h>
 

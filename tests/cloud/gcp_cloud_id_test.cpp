@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloudprovider/gcp/cloud_id.hpp"
-#include "qv/base64.hpp"
+#include "qv/core/base64.hpp"
 #include "qv/gcp/jwt.hpp"
 #include "tests/support/cloud_stand_in.hpp"
 

@@ -21,7 +21,7 @@
 #include <sstream>
 
 #include "common/config/config.hpp"
-#include "qv/status.hpp"
+#include "qv/core/status.hpp"
 
 namespace qv::config {
 namespace {

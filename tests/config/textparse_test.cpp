@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "qv/duration.hpp"
-#include "qv/quote.hpp"
-#include "qv/uuid.hpp"
+#include "qv/textparse/duration.hpp"
+#include "qv/textparse/quote.hpp"
+#include "qv/textparse/uuid.hpp"
 
 namespace qv {
 namespace {

@@ -1,5 +1,5 @@
 // ASCII letter case and percent-encoding, whatever the locale.
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 
 #include <gtest/gtest.h>
 

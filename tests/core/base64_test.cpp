@@ -1,4 +1,4 @@
-#include "qv/base64.hpp"
+#include "qv/core/base64.hpp"
 
 #include <gtest/gtest.h>
 

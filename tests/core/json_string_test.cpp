@@ -1,5 +1,5 @@
 // JSON strings in the client's style (HTML-safe) and the log's.
-#include "qv/json_string.hpp"
+#include "qv/core/json_string.hpp"
 
 #include <gtest/gtest.h>
 

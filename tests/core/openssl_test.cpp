@@ -1,6 +1,6 @@
 // OpenSSL's error text in the forms the libraries show: the first or the last queued error, in
 // full or its reason alone, and what is shown when none is queued.
-#include "qv/openssl.hpp"
+#include "qv/openssl/openssl.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "qv/hcl.hpp"
+#include "qv/hcl/hcl.hpp"
 
 namespace qv::hcl {
 namespace {

@@ -28,7 +28,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "qv/base64.hpp"
+#include "qv/core/base64.hpp"
 #include "qv/standin/gateway.hpp"
 #include "qv/standin/host.hpp"
 #include "qv/standin/pki_secrets.hpp"

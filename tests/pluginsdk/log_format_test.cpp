@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 #include "qv/standin/host.hpp"
 
 namespace {

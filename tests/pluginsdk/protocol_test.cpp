@@ -1,7 +1,7 @@
 // Protocol details of the framework and of the stand-in host's reading, one table each.
 #include <gtest/gtest.h>
 
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 #include "qv/pluginsdk/serve.hpp"
 #include "qv/pluginsdk/status.hpp"
 #include "qv/standin/host.hpp"

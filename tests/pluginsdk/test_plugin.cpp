@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 #include "qv/pluginsdk/serve.hpp"
 #include "qv/pluginsdk/status.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"

@@ -12,7 +12,7 @@
 
 #include <httplib.h>
 
-#include "qv/base64.hpp"
+#include "qv/core/base64.hpp"
 #include "tests/support/closed_port.hpp"
 #include "tests/support/loopback_socket.hpp"
 #include "tests/support/server_thread.hpp"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 
 namespace qv::testsupport {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 
 namespace quorvane::testing {
 

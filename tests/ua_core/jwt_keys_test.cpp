@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "qv/base64.hpp"
+#include "qv/core/base64.hpp"
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
-#include "qv/status.hpp"
+#include "qv/core/status.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
 

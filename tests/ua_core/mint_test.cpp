@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qv/base64.hpp"
-#include "qv/status.hpp"
+#include "qv/core/base64.hpp"
+#include "qv/core/status.hpp"
 #include "server/upstream-authority/mint.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"

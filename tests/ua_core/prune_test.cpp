@@ -14,7 +14,7 @@
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
 #include "common/utils/pruning_task.hpp"
-#include "qv/status.hpp"
+#include "qv/core/status.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
 

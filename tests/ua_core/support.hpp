@@ -12,7 +12,7 @@
 #include "common/config/config.hpp"
 #include "common/utils/key_store.hpp"
 #include "common/utils/service_access.hpp"
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/support/kept_log.hpp"
 

@@ -12,7 +12,7 @@
 #include <pugixml.hpp>
 
 #include "internal.hpp"
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 #include "qv/aws/sigv4.hpp"
 #include "qv/aws/sts.hpp"
 #include "qv/aws/testing.hpp"

@@ -1,6 +1,6 @@
 #include "qv/aws/sigv4.hpp"
 
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

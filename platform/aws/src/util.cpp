@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "internal.hpp"
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 
 namespace qv::aws::internal {
 

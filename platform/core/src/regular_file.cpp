@@ -1,4 +1,4 @@
-#include "qv/regular_file.hpp"
+#include "qv/core/regular_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

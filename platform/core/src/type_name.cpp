@@ -1,4 +1,4 @@
-#include "qv/type_name.hpp"
+#include "qv/core/type_name.hpp"
 
 #include <cxxabi.h>
 

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qv/ascii.hpp"
-#include "qv/base64.hpp"
+#include "qv/core/ascii.hpp"
+#include "qv/core/base64.hpp"
 #include "qv/gcp/jwt.hpp"
 #include "quorvane/qv/http.hpp"
 

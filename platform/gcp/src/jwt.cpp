@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qv/base64.hpp"
-#include "qv/openssl.hpp"
+#include "qv/core/base64.hpp"
+#include "qv/openssl/openssl.hpp"
 
 namespace qv::gcp {
 namespace {

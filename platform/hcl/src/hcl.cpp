@@ -1,4 +1,4 @@
-#include "qv/hcl.hpp"
+#include "qv/hcl/hcl.hpp"
 
 #include <memory>
 

@@ -14,9 +14,9 @@
 #include <map>
 #include <mutex>
 
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 #include "quorvane/qv/http.hpp"
-#include "qv/url.hpp"
+#include "qv/http/url.hpp"
 
 namespace qv::http {
 

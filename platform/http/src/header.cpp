@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 #include "quorvane/qv/http.hpp"
 
 namespace qv::http {

@@ -1,10 +1,10 @@
-#include "qv/url.hpp"
+#include "qv/http/url.hpp"
 
 #include <curl/curl.h>
 
 #include <utility>
 
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 
 namespace qv::http {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "qv/log.hpp"
-#include "qv/json_string.hpp"
+#include "qv/log/log.hpp"
+#include "qv/core/json_string.hpp"
 
 namespace qv::log {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 
 namespace qv::log {
 

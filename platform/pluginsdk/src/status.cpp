@@ -1,6 +1,6 @@
 #include "qv/pluginsdk/status.hpp"
 
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 
 namespace qv::pluginsdk {
 

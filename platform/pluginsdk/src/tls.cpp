@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "qv/base64.hpp"
-#include "qv/openssl.hpp"
+#include "qv/core/base64.hpp"
+#include "qv/openssl/openssl.hpp"
 
 namespace qv::pluginsdk::detail {
 

@@ -1,8 +1,8 @@
-#include "qv/duration.hpp"
+#include "qv/textparse/duration.hpp"
 
 #include <cstdint>
 
-#include "qv/quote.hpp"
+#include "qv/textparse/quote.hpp"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "qv/quote.hpp"
+#include "qv/textparse/quote.hpp"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "qv/uuid.hpp"
+#include "qv/textparse/uuid.hpp"
 
 #include <sys/random.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 
 namespace qv {
 namespace {

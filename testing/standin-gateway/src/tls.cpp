@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "qv/openssl.hpp"
+#include "qv/openssl/openssl.hpp"
 
 namespace qv::standin {
 

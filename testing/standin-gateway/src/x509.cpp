@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "qv/base64.hpp"
+#include "qv/core/base64.hpp"
 
 namespace qv::standin::x509 {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <memory>
 
-#include "qv/base64.hpp"
-#include "qv/openssl.hpp"
+#include "qv/core/base64.hpp"
+#include "qv/openssl/openssl.hpp"
 #include "qv/pluginsdk/tls.hpp"
 #include "qv/standin/host.hpp"
 

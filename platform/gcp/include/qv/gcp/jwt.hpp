@@ -1,6 +1,6 @@
 #pragma once
 // The bits of JSON Web Tokens that Google credentials need: RS256 signing and reading a
-// token's expiry (base64url is qv/base64.hpp's).
+// token's expiry (base64url is qv/core/base64.hpp's).
 #include <chrono>
 #include <string>
 #include <string_view>

@@ -29,7 +29,7 @@
 
 #include <grpcpp/impl/service_type.h>
 
-#include "qv/log.hpp"
+#include "qv/log/log.hpp"
 
 namespace qv::pluginsdk {
 

@@ -3,7 +3,7 @@
 #include <grpcpp/support/status.h>
 
 #include "quorvane/qv/errors.hpp"
-#include "qv/status.hpp"
+#include "qv/core/status.hpp"
 
 namespace qv::pluginsdk {
 

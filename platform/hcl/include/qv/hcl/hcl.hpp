@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qv/ascii.hpp"
+#include "qv/core/ascii.hpp"
 #include "quorvane/qv/errors.hpp"
 
 namespace qv::hcl {

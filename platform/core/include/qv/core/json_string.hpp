@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "qv/utf8.hpp"
+#include "qv/core/utf8.hpp"
 
 namespace qv {
 
