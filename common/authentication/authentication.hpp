@@ -184,14 +184,8 @@ class Authentication {
   Authentication(const Authentication&) = delete;
   Authentication& operator=(const Authentication&) = delete;
 
-  // The current access token ("" until the first commit), under the token store's read lock.
-  std::string GetAuthToken() const;
   // The credentials of the last committed configuration (none until the first commit).
   Credentials CurrentCredentials();
-  // Replaces the token unconditionally.
-  void setAuthToken(std::string token);
-  // The current REST client (null until the first commit). Hold the pointer for the call.
-  std::shared_ptr<quorvane::APIClient> QvnClient() const;
   // The current access method (null until the first commit).
   std::shared_ptr<const Authenticator> CurrentAuthenticator() const;
 

@@ -86,11 +86,6 @@ Authentication::Authentication() = default;
 
 Authentication::~Authentication() { Stop(); }
 
-std::string Authentication::GetAuthToken() const {
-  std::shared_lock<std::shared_mutex> lk(mu_);
-  return token_;
-}
-
 Credentials Authentication::CurrentCredentials() {
   Credentials c;
   std::shared_lock<std::shared_mutex> lk(mu_);
@@ -114,16 +109,6 @@ qv::Result<std::string> Credentials::Token() const {
 
 void Credentials::RefreshToken(const qv::Context& ctx) const {
   if (auth_) auth_->refreshTokenFor(ctx, generation_);
-}
-
-void Authentication::setAuthToken(std::string token) {
-  std::unique_lock<std::shared_mutex> lk(mu_);
-  token_ = std::move(token);
-}
-
-std::shared_ptr<quorvane::APIClient> Authentication::QvnClient() const {
-  std::shared_lock<std::shared_mutex> lk(mu_);
-  return client_;
 }
 
 std::shared_ptr<const Authenticator> Authentication::CurrentAuthenticator() const {

@@ -49,7 +49,7 @@ constexpr std::size_t KeyDocumentAnswerLimit(std::int64_t max_keys) {
 std::shared_ptr<quorvane::Configuration> NewClientConfiguration(const Config& config, qv::http::HttpClientPtr http);
 
 // A new APIClient for the configuration's gateway with a new HTTP client of its own
-// (its own connection pool). Installing it as the process-wide client is the caller's step.
+// (its own connection pool). The caller commits it with the rest of the configuration.
 Result<std::shared_ptr<quorvane::APIClient>> BuildClient(const Config& config);
 
 }  // namespace qv::config

@@ -39,10 +39,13 @@ TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
   for (int i = 0; i < 3; ++i) {
     threads.emplace_back([&] {
       while (!stop.load()) {
-        const std::string token = a.GetAuthToken();
-        auto client = a.QvnClient();
+        auto credentials = a.CurrentCredentials();
+        auto token = credentials.Token();
+        const auto& client = credentials.client();
         auto method = a.CurrentAuthenticator();
-        if (token.empty() || !client || !method) ADD_FAILURE() << "a reader saw an empty state";
+        // A configuration committed between the two reads withdraws the token: that is no torn state.
+        if (token.err && token.err->Error() == auth::kReplaced) continue;
+        if (token.err || token.value.empty() || !client || !method) ADD_FAILURE() << "a reader saw an empty state";
         else if (client->GetConfig()->Servers.size() != 1 || method->config->QuorvaneAccessID != kAccessID)
           ADD_FAILURE() << "a reader saw a torn value";
         ++reads;
@@ -67,8 +70,8 @@ TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
   // The last configuration is sides[0]'s; whatever was in flight for sides[1] has ended and
   // stored nothing, so the token is sides[0]'s.
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 5000ms));
-  EXPECT_EQ(a.QvnClient(), sides[0].client);
-  EXPECT_TRUE(sides[0].gw.IsValidToken(a.GetAuthToken()));
+  EXPECT_EQ(a.CurrentCredentials().client(), sides[0].client);
+  EXPECT_TRUE(sides[0].gw.IsValidToken(CurrentToken(a)));
   const int other = sides[1].gw.Count("/auth");
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(sides[1].gw.Count("/auth"), other) << "nothing renews at the replaced gateway";

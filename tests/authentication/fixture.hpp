@@ -52,6 +52,12 @@ inline qv::config::Config ConfigFor(const Gateway& gw) {
   return c;
 }
 
+// The token the requests of a's current configuration carry; "" before the first commit.
+inline std::string CurrentToken(auth::Authentication& a) {
+  auto token = a.CurrentCredentials().Token();
+  return token.err ? "" : token.value;
+}
+
 // A logger that keeps its lines (plain text form, every level).
 struct Captured : qv::testsupport::KeptLog {
   Captured() : KeptLog(qv::log::Format::kText) {}

@@ -50,8 +50,8 @@ std::string ErrorLine(const Gateway& gw, const std::string& cause) {
 
 TEST_F(Routine, StartsEmptyAndCommitsClientTokenAndMethodTogether) {
   auth::Authentication a;
-  EXPECT_EQ(a.GetAuthToken(), "");
-  EXPECT_EQ(a.QvnClient(), nullptr);
+  EXPECT_NE(a.CurrentCredentials().Token().err, nullptr) << "no token before the first commit";
+  EXPECT_EQ(a.CurrentCredentials().client(), nullptr);
   EXPECT_EQ(a.CurrentAuthenticator(), nullptr);
   a.CurrentCredentials().RefreshToken(qv::Context::Background());  // nothing configured: nothing to do
 
@@ -60,20 +60,18 @@ TEST_F(Routine, StartsEmptyAndCommitsClientTokenAndMethodTogether) {
   bad.QuorvaneAccessType = "password";
   qv::Err err = a.StartAuthentication(s.client, bad, "t-x", log.logger);
   EXPECT_EQ(qv::CodeOf(err), qv::Code::kInvalidArgument);
-  EXPECT_EQ(a.QvnClient(), nullptr) << "a refused commit changes nothing";
+  EXPECT_EQ(a.CurrentCredentials().client(), nullptr) << "a refused commit changes nothing";
   EXPECT_EQ(a.RunningRoutines(), 0);
   EXPECT_EQ(s.gw.Count("/auth"), 0);
 
   s.cfg.QuorvaneAccessType = "gcp";  // what the configuration said; detection decides
   const std::string token = Configure(a, s, log.logger);
-  EXPECT_EQ(a.GetAuthToken(), token);
-  EXPECT_EQ(a.QvnClient(), s.client);
+  EXPECT_EQ(CurrentToken(a), token);
+  EXPECT_EQ(a.CurrentCredentials().client(), s.client);
   ASSERT_TRUE(a.CurrentAuthenticator());
   EXPECT_EQ(a.CurrentAuthenticator()->access_type, "access_key");
   EXPECT_EQ(a.RunningRoutines(), 1);
   EXPECT_EQ(log.With("Starting runForeverWithContext").size(), 1u);
-  a.setAuthToken("t-set-by-hand");
-  EXPECT_EQ(a.GetAuthToken(), "t-set-by-hand");
 }
 
 TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
@@ -84,8 +82,8 @@ TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
   const std::string first = Configure(a, s, log.logger);
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 3, 5000ms)) << "detection and two renewals";
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 2, 2000ms));
-  EXPECT_EQ(a.GetAuthToken(), s.gw.IssuedTokens()[2]);
-  EXPECT_NE(a.GetAuthToken(), first);
+  EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens()[2]);
+  EXPECT_NE(CurrentToken(a), first);
 
   const auto seen = s.gw.Requests("/auth");
   for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].json["access-type"], "access_key") << i;
@@ -100,7 +98,7 @@ TEST_F(Routine, AFailedRenewalIsLoggedAndRetriedOneIntervalLater) {
   Side s;
   Configure(a, s, log.logger);
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 2, 5000ms));
-  ASSERT_TRUE(WaitUntil([&] { return a.GetAuthToken() == s.gw.IssuedTokens().back(); }, 2000ms));
+  ASSERT_TRUE(WaitUntil([&] { return CurrentToken(a) == s.gw.IssuedTokens().back(); }, 2000ms));
 
   // A renewal may still succeed while the fault goes in (the routine does not wait for the
   // test): what must be kept is the last token issued, whichever renewal got it.
@@ -113,7 +111,7 @@ TEST_F(Routine, AFailedRenewalIsLoggedAndRetriedOneIntervalLater) {
   ASSERT_GE(seen.size(), first_failed + 2);
   // The attempt after a failure comes one interval later, not at the routine's next tick.
   EXPECT_GE(seen[first_failed + 1].at - seen[first_failed].at, kInterval - 60ms);
-  EXPECT_EQ(a.GetAuthToken(), good) << "a failed renewal keeps the last token";
+  EXPECT_EQ(CurrentToken(a), good) << "a failed renewal keeps the last token";
 
   const auto line = default_log.With(ErrorLine(s.gw, "500 Internal Server Error"))[0];
   EXPECT_EQ(line.rfind("[ERROR]", 0), 0u) << line;
@@ -125,8 +123,8 @@ TEST_F(Routine, AFailedRenewalIsLoggedAndRetriedOneIntervalLater) {
 
   // Once the gateway answers again, so does the routine.
   s.gw.ClearFaults();
-  ASSERT_TRUE(WaitUntil([&] { return a.GetAuthToken() != good; }, 3000ms));
-  EXPECT_TRUE(s.gw.IsValidToken(a.GetAuthToken()));
+  ASSERT_TRUE(WaitUntil([&] { return CurrentToken(a) != good; }, 3000ms));
+  EXPECT_TRUE(s.gw.IsValidToken(CurrentToken(a)));
 }
 
 TEST_F(Routine, ARenewalWithoutTokenFailsAndKeepsTheToken) {
@@ -136,7 +134,7 @@ TEST_F(Routine, ARenewalWithoutTokenFailsAndKeepsTheToken) {
   s.gw.InjectFault("/auth", Gateway::Fault::NoToken());
   ASSERT_TRUE(default_log.WaitFor(ErrorLine(s.gw, "no token in authentication response"), 1, 5000ms));
   // The last token issued: a renewal may have come in before the fault did.
-  EXPECT_EQ(a.GetAuthToken(), s.gw.IssuedTokens().back());
+  EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
 }
 
 TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
@@ -148,7 +146,7 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
   const std::string token = Configure(a, new_side, log.logger);
   const int old_count = old_side.gw.Count("/auth");
   const auto replaced = Clock::now();
-  EXPECT_EQ(a.QvnClient(), new_side.client);
+  EXPECT_EQ(a.CurrentCredentials().client(), new_side.client);
   EXPECT_EQ(a.CurrentAuthenticator()->config->QuorvaneGatewayURL, new_side.gw.URL());
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 3000ms));
 
@@ -159,8 +157,8 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
   EXPECT_GE(renewals, 2);
   EXPECT_LE(renewals, window / kInterval + 1) << "one routine, not two";
   EXPECT_LE(old_side.gw.Count("/auth"), old_count + 1) << "the old routine stopped";
-  EXPECT_TRUE(new_side.gw.IsValidToken(a.GetAuthToken()));
-  EXPECT_NE(a.GetAuthToken(), token);
+  EXPECT_TRUE(new_side.gw.IsValidToken(CurrentToken(a)));
+  EXPECT_NE(CurrentToken(a), token);
 
   // The same configuration committed again: still one routine.
   Configure(a, new_side, log.logger);
@@ -182,7 +180,7 @@ TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
   // The old routine ends once its renewal has come back (and tried to store its token).
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 5000ms));
   EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the slow renewal was answered";
-  const std::string now = a.GetAuthToken();
+  const std::string now = CurrentToken(a);
   EXPECT_TRUE(new_side.gw.IsValidToken(now)) << "the token is the new gateway's";
   const auto old_tokens = old_side.gw.IssuedTokens();
   EXPECT_EQ(std::count(old_tokens.begin(), old_tokens.end(), now), 0);
@@ -200,16 +198,16 @@ TEST_F(Routine, RefreshTokenRunsTheDetectionAgainAndKeepsTheMethod) {
   a.CurrentCredentials().RefreshToken(qv::Context::Background());
   EXPECT_EQ(log.With("refreshing quorvane token").size(), 1u);
   EXPECT_EQ(LoginTypes(s.gw), std::vector<std::string>{"access_key"});
-  EXPECT_EQ(a.GetAuthToken(), s.gw.IssuedTokens().back());
-  EXPECT_NE(a.GetAuthToken(), first);
+  EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
+  EXPECT_NE(CurrentToken(a), first);
   EXPECT_EQ(a.CurrentAuthenticator(), method) << "the access type found is dropped";
 
   // Nothing working: the token stays, the two failures are logged.
-  const std::string kept = a.GetAuthToken();
+  const std::string kept = CurrentToken(a);
   s.gw.InjectFault("/auth", Gateway::Fault::Status(401, "denied"));
   const size_t before = log.With(" ERR: ").size();
   a.CurrentCredentials().RefreshToken(qv::Context::Background());
-  EXPECT_EQ(a.GetAuthToken(), kept);
+  EXPECT_EQ(CurrentToken(a), kept);
   EXPECT_EQ(log.With(" ERR: ").size(), before + 2);
 }
 
@@ -225,7 +223,7 @@ TEST_F(Routine, ARefreshInFlightAcrossANewConfigurationDoesNotOverwrite) {
   Configure(a, new_side, log.logger);
   refresher.join();
   EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the refresh got its token";
-  EXPECT_TRUE(new_side.gw.IsValidToken(a.GetAuthToken()));
+  EXPECT_TRUE(new_side.gw.IsValidToken(CurrentToken(a)));
 }
 
 // The credentials of a configuration hand out its token only while it is the current one: once
@@ -286,7 +284,7 @@ TEST_F(Routine, ARefreshEndsWithTheContextItRunsUnder) {
     EXPECT_TRUE(CloudStubs::Get().azure_object_ids.empty()) << "the Azure identity was asked for";
     EXPECT_TRUE(CloudStubs::Get().gcp_audiences.empty()) << "the GCP identity was asked for";
   }
-  EXPECT_EQ(a.GetAuthToken(), first);
+  EXPECT_EQ(CurrentToken(a), first);
 }
 
 }  // namespace
