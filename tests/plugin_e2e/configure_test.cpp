@@ -366,7 +366,7 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
     });
     EXPECT_TRUE(WaitUntil([&] { return issued() == 1; }, milliseconds(10000))) << "the mint did not reach an issuer";
     // The host gives up on this one after half a second, while it waits for the first.
-    auto given_up = host->MintX509CAAndSubscribe(x509::MakeCSR("spire-ca"), 3600, milliseconds(500), milliseconds(200));
+    auto given_up = host->MintX509CAAndSubscribe(x509::MakeCSR("spire-ca"), 3600, milliseconds(500));
     EXPECT_TRUE(given_up.left_open);
     EXPECT_EQ(given_up.responses, 0);
   } else {

@@ -66,7 +66,7 @@ TEST_F(PluginE2E, PublishFailuresReachTheHost) {
     std::string message;
   };
   auto no_key = [this] {
-    return host->PublishJWTKeyAndSubscribe(spire::plugin::types::JWTKey(), milliseconds(20000), milliseconds(200));
+    return host->PublishJWTKeyAndSubscribe(spire::plugin::types::JWTKey(), milliseconds(20000));
   };
   const std::vector<Case> cases = {
       {"no key id", [&] { return Publish("", "", 0); }, grpc::StatusCode::INVALID_ARGUMENT,
