@@ -42,9 +42,12 @@ TEST_F(PluginE2E, ReleasedBinaryConfiguresFromHCLAndShutsDown) {
         << m;
   }
   for (const auto& e : host->Logs()) EXPECT_TRUE(e.json) << "not a JSON record: " << e.raw;
-  auto stop = host->Stop();
+  // The host kills a plugin that has not exited 2 s after Shutdown. Under the sanitizers the
+  // exit includes the leak check, which on a loaded machine alone takes longer than that: the
+  // plugin is given 10 s here, still far below one that does not end at all.
+  auto stop = host->Stop(milliseconds(10000));
   EXPECT_TRUE(stop.shutdown.ok()) << stop.shutdown.error_message();
-  EXPECT_FALSE(stop.killed);
+  EXPECT_FALSE(stop.killed) << "plugin failed to exit gracefully";
   EXPECT_TRUE(stop.exit.exited);
   EXPECT_EQ(stop.exit.code, 0);
 }

@@ -150,14 +150,15 @@ class PluginHost {
   grpc::Status Deinit();    // 10 s deadline, as the host
   grpc::Status Shutdown();  // the controller's Shutdown
 
-  // The host's unload: Deinit, close the broker, Shutdown, wait 2 s, then SIGKILL.
+  // The host's unload: Deinit, close the broker, Shutdown, wait `grace` (the host's 2 s), then
+  // SIGKILL.
   struct StopResult {
     grpc::Status deinit;
     grpc::Status shutdown;
-    bool killed = false;  // did not exit within 2 s
+    bool killed = false;  // did not exit within the grace
     ExitStatus exit;
   };
-  StopResult Stop();
+  StopResult Stop(milliseconds grace = milliseconds(2000));
 
   // Waits for the process to end, and then (within the same time) for its standard output and
   // error to be read to their end.
