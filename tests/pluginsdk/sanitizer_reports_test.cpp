@@ -34,10 +34,11 @@ class ReportsTest : public ::testing::Test {
 };
 
 // What LeakSanitizer writes when its check at exit could not stop some threads of a busy
-// process, and found no leak.
+// process, or read their registers, and found no leak.
 const char kUnsuspended[] =
     "==25351==Running thread 21897 was not suspended. False leaks are possible.\n"
-    "==25351==Running thread 22108 was not suspended. False leaks are possible.\n";
+    "==25351==Running thread 22108 was not suspended. False leaks are possible.\n"
+    "==6244==Unable to get registers from thread 5991.\n";
 
 const char kLeak[] =
     "\n=================================================================\n"
