@@ -78,7 +78,6 @@ TEST(StandinGateway, Logins) {
 
 TEST(StandinGateway, TokensExpireAndGuardEveryOtherRoute) {
   Gateway::Options o;
-  o.token_lifetime = 300ms;
   o.token_prefix = "gw1-";
   Gateway gw(o);
   gw.AddAccessKey("p-1", "k-1");
@@ -114,11 +113,15 @@ TEST(StandinGateway, TokensExpireAndGuardEveryOtherRoute) {
     EXPECT_EQ(a.status, c.status);
     EXPECT_TRUE(a.body.contains("error"));
   }
+  // A token ends with its lifetime (the one above has the default, half an hour).
+  gw.SetTokenLifetime(300ms);
+  const std::string brief = Login(gw);
   std::this_thread::sleep_for(400ms);
-  Answer expired = Post(gw, "/get-secret-value", json{{"token", token}});
+  Answer expired = Post(gw, "/get-secret-value", json{{"token", brief}});
   EXPECT_EQ(expired.status, 401);
   EXPECT_EQ(expired.body["error"], "unauthorized: token expired");
-  EXPECT_EQ(gw.CheckToken(json{{"token", token}}).reason, "token expired");
+  EXPECT_EQ(gw.CheckToken(json{{"token", brief}}).reason, "token expired");
+  EXPECT_TRUE(gw.IsValidToken(token));
 
   gw.SetTokenLifetime(1h);
   const std::string fresh = Login(gw);

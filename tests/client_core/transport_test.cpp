@@ -139,18 +139,20 @@ TEST(Transport, ClosedWithoutAnswerOnAFreshConnection) {
   EXPECT_FALSE(qv::ErrorIs(refused.err, qv::http::ErrClosedWithoutAnswer())) << refused.err->Error();
 }
 
-// A server that closes its kept-alive connections after 300 ms idle, here at the worst moment:
-// as the next request arrives (read, never answered). A client that keeps connections idle for
-// at most 150 ms sends a request after a longer pause on a fresh connection, and it is answered;
-// after a shorter pause it uses the kept connection. Without the bound, the POST after the long
-// pause fails (it is not sent again: the server may have acted on it).
+// A server that closes its kept-alive connections after 2 s idle, here at the worst moment: as
+// the next request arrives (read, never answered). A client that keeps connections idle for at
+// most 1 s sends a request after a longer pause on a fresh connection, and it is answered; after
+// a short pause it uses the kept connection. Without the bound, the POST after the long pause
+// fails (it is not sent again: the server may have acted on it). The server counts a
+// connection's idle time from its answer, the client from reading it: on a loaded machine the
+// two differ by a good part of a second, hence the wide steps.
 TEST(Transport, ConnectionIdlePastTheBoundIsNotUsedAgain) {
   using Action = testing::RawHttpServer::Action;
   testing::RawHttpServer server([](const testing::RawHttpServer::Arrival& a) {
-    return a.idle >= Ms(300) ? Action::kCloseWithoutAnswer : Action::kAnswer;
+    return a.idle >= Ms(2000) ? Action::kCloseWithoutAnswer : Action::kAnswer;
   });
   TransportSettings ts;
-  ts.idle_conn_timeout = Ms(150);
+  ts.idle_conn_timeout = Ms(1000);
   auto client = NewCurlClient(ts);
   const std::string url = server.URL() + "/describe-item";
   ASSERT_EQ(client->Do(Post(url)).err, nullptr);
@@ -158,7 +160,7 @@ TEST(Transport, ConnectionIdlePastTheBoundIsNotUsedAgain) {
   auto reused = client->Do(Post(url));
   ASSERT_EQ(reused.err, nullptr) << qv::ErrorText(reused.err);
   EXPECT_EQ(server.Connections(), 1);
-  std::this_thread::sleep_for(Ms(400));
+  std::this_thread::sleep_for(Ms(2100));
   auto after_pause = client->Do(Post(url));
   ASSERT_EQ(after_pause.err, nullptr) << qv::ErrorText(after_pause.err);
   EXPECT_EQ(after_pause.response->status_code, 200);

@@ -104,11 +104,14 @@ TEST_F(PluginE2E, TokenIsRenewedAndOneRoutineRuns) {
   EXPECT_TRUE(Logged("retrieving new token"));
   EXPECT_TRUE(Logged("successfully retrieved new token"));
 
-  // Old tokens expire; the next renewal's token serves the next call.
+  // Old tokens expire; the next renewal's token serves the next call. The routine logs in
+  // again only once it has stored the token of its last login: by the second login from now,
+  // it holds one issued after the expiry. (The pruning cycle is done first: it would log in
+  // of its own on a 401.)
+  WaitForFirstPruneCycle();
   world->gw.ExpireTokens();
   const int logins = world->gw.Count("/auth");
-  ASSERT_TRUE(world->gw.WaitForCount("/auth", logins + 1, milliseconds(5000)));
-  std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_TRUE(world->gw.WaitForCount("/auth", logins + 2, milliseconds(5000)));
   auto r = Mint(x509::MakeCSR("spire-ca"));
   EXPECT_TRUE(r.status.ok()) << r.status.error_message();
 

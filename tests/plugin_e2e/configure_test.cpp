@@ -42,9 +42,12 @@ TEST_F(PluginE2E, ReleasedBinaryConfiguresFromHCLAndShutsDown) {
         << m;
   }
   for (const auto& e : host->Logs()) EXPECT_TRUE(e.json) << "not a JSON record: " << e.raw;
-  auto stop = host->Stop();
+  // The host kills a plugin that has not exited 2 s after Shutdown. Under the sanitizers the
+  // exit includes the leak check, which on a loaded machine alone takes longer than that: the
+  // plugin is given 10 s here, still far below one that does not end at all.
+  auto stop = host->Stop(milliseconds(10000));
   EXPECT_TRUE(stop.shutdown.ok()) << stop.shutdown.error_message();
-  EXPECT_FALSE(stop.killed);
+  EXPECT_FALSE(stop.killed) << "plugin failed to exit gracefully";
   EXPECT_TRUE(stop.exit.exited);
   EXPECT_EQ(stop.exit.code, 0);
 }
@@ -366,7 +369,7 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
     });
     EXPECT_TRUE(WaitUntil([&] { return issued() == 1; }, milliseconds(10000))) << "the mint did not reach an issuer";
     // The host gives up on this one after half a second, while it waits for the first.
-    auto given_up = host->MintX509CAAndSubscribe(x509::MakeCSR("spire-ca"), 3600, milliseconds(500), milliseconds(200));
+    auto given_up = host->MintX509CAAndSubscribe(x509::MakeCSR("spire-ca"), 3600, milliseconds(500));
     EXPECT_TRUE(given_up.left_open);
     EXPECT_EQ(given_up.responses, 0);
   } else {

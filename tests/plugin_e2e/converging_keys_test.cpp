@@ -65,7 +65,7 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
       k.set_key_id(id);
       k.set_public_key("pub-" + id);
       k.set_expires_at(base + r);  // a later key expires later, as the host's keys do
-      auto res = servers[static_cast<size_t>(s)]->PublishJWTKeyAndSubscribe(k, milliseconds(20000), milliseconds(200));
+      auto res = servers[static_cast<size_t>(s)]->PublishJWTKeyAndSubscribe(k, milliseconds(20000));
       ASSERT_TRUE(res.status.ok()) << id << ": " << res.status.error_message();
       std::set<std::string> answered;
       for (const auto& key : res.first->upstream_jwt_keys()) answered.insert(key.key_id());

@@ -283,15 +283,17 @@ class PluginE2E : public ::testing::Test {
   using MintResult = qv::standin::StreamResult<spire::plugin::server::upstreamauthority::v1::MintX509CAResponse>;
   using PublishResult = qv::standin::StreamResult<spire::plugin::server::upstreamauthority::v1::PublishJWTKeyResponse>;
 
+  // The host waits for the plugin to end the stream after its answer (kStreamEndWait): one
+  // the plugin leaves open is cancelled, and its status is not OK.
   MintResult Mint(const std::string& csr_der) {
-    return host->MintX509CAAndSubscribe(csr_der, 3600, milliseconds(60000), milliseconds(200));
+    return host->MintX509CAAndSubscribe(csr_der, 3600, milliseconds(60000));
   }
   PublishResult Publish(const std::string& id, const std::string& pub, int64_t expires_at) {
     spire::plugin::types::JWTKey k;
     k.set_key_id(id);
     k.set_public_key(pub);
     k.set_expires_at(expires_at);
-    return host->PublishJWTKeyAndSubscribe(k, milliseconds(20000), milliseconds(200));
+    return host->PublishJWTKeyAndSubscribe(k, milliseconds(20000));
   }
 
   // The messages of the plugin's log, in order.

@@ -53,7 +53,8 @@ TEST_F(PluginE2E, PublishCreatesThenUpdatesTheSecret) {
 }
 
 TEST_F(PluginE2E, PublishFailuresReachTheHost) {
-  Launch();
+  // No rechecks: one of the first publish's would take a fault meant for a later publish.
+  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "1000000"}});
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
@@ -66,7 +67,7 @@ TEST_F(PluginE2E, PublishFailuresReachTheHost) {
     std::string message;
   };
   auto no_key = [this] {
-    return host->PublishJWTKeyAndSubscribe(spire::plugin::types::JWTKey(), milliseconds(20000), milliseconds(200));
+    return host->PublishJWTKeyAndSubscribe(spire::plugin::types::JWTKey(), milliseconds(20000));
   };
   const std::vector<Case> cases = {
       {"no key id", [&] { return Publish("", "", 0); }, grpc::StatusCode::INVALID_ARGUMENT,
@@ -158,7 +159,8 @@ TEST_F(PluginE2E, PublishWithoutKeyIsRefused) {
 
 // A secret request answered 401: one refresh (a new login), then one repeat with the new token.
 TEST_F(PluginE2E, PublishRefreshesOnceOn401) {
-  Launch();
+  // No rechecks while the test counts requests (and injects faults).
+  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "1000000"}});
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());

@@ -19,7 +19,7 @@ class SeveralServers : public PluginE2E {
     k.set_key_id(id);
     k.set_public_key("pub-" + id);
     k.set_expires_at(expires_at);
-    return p.PublishJWTKeyAndSubscribe(k, milliseconds(20000), milliseconds(200));
+    return p.PublishJWTKeyAndSubscribe(k, milliseconds(20000));
   }
   // Waits until the plugin has ended `cycles` more pruning cycles than it had logged before.
   static bool WaitForPruneCycles(PluginHost& p, size_t cycles) {

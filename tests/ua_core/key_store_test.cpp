@@ -179,13 +179,19 @@ TEST_F(KeyStoreObjectTest, AStoreOfTheSameSecretTakesOverLockOwnKeysAndRechecks)
 }
 
 TEST_F(KeyStoreObjectTest, StoppingCancelsARecheckWaitingForTheLock) {
-  auto store = std::make_shared<JWTKeyStore>(Config(), access_, nullptr, Quick());
+  JWTKeyStoreOptions options = Quick();
+  options.recheck_after = {milliseconds(100), std::chrono::seconds(5)};  // the second stays due
+  auto store = std::make_shared<JWTKeyStore>(Config(), access_, nullptr, options);
   const JWTKey k1 = Key("k1", UnixNow() + 3600);
   ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
   // The lock is held elsewhere (a publish of this process that takes long): the recheck waits.
   auto held = store->lock()->Acquire(qv::Context::Background());
   ASSERT_EQ(held.err, nullptr);
-  std::this_thread::sleep_for(milliseconds(200));
+  // A recheck that begins from now on waits for the lock (one begun before has ended): once
+  // one more has begun, it is no longer due, and it waits.
+  const size_t due = store->DueRechecks().size();
+  ASSERT_GT(due, 0u) << "every recheck ran before the lock was taken";
+  ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().size() < due; }));
   const auto start = std::chrono::steady_clock::now();
   store->Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -26,6 +27,29 @@ std::map<std::string, std::string> ReportFileOptions(const std::string& prefix,
   return out;
 }
 
+namespace {
+
+// LeakSanitizer's warnings that its check could not stop one of the threads, or read its
+// registers: on a busy machine, a thread that was starting or ending as the check ran, or all
+// of them, when the host killed the plugin (2 s after Shutdown) during its check. They report
+// no fault: a check that then finds a leak says so in lines of its own, and a test program's
+// own check does not fail for them. A file of nothing else is no report; an empty one still is (a report cut short).
+bool OnlyThreadWarnings(const std::string& content) {
+  static const std::regex kWarning(
+      "==[0-9]+==(Running thread [0-9]+ was not suspended\\. False leaks are possible|"
+      "Unable to get registers from thread [0-9]+)\\.");
+  std::istringstream lines(content);
+  bool warned = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    if (!std::regex_match(line, kWarning)) return false;
+    warned = true;
+  }
+  return warned;
+}
+
+}  // namespace
+
 std::string ReadReports(const std::string& dir, std::set<std::string>* skip) {
   std::vector<fs::path> files;
   std::error_code ec;
@@ -37,6 +61,7 @@ std::string ReadReports(const std::string& dir, std::set<std::string>* skip) {
     std::ifstream in(f, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
+    if (OnlyThreadWarnings(content.str())) continue;
     out += f.string() + ":\n" + content.str();
   }
   return out;

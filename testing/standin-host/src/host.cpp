@@ -443,13 +443,13 @@ void PluginHost::CloseStdio() {
   if (stdio_thread_.joinable()) stdio_thread_.join();
 }
 
-PluginHost::StopResult PluginHost::Stop() {
+PluginHost::StopResult PluginHost::Stop(milliseconds grace) {
   StopResult r;
   r.deinit = Deinit();
   CloseBroker();
   r.shutdown = Shutdown();
   channel_.reset();
-  auto ex = WaitExit(milliseconds(2000));
+  auto ex = WaitExit(grace);
   if (!ex) {
     r.killed = true;  // "plugin failed to exit gracefully"
     Kill();

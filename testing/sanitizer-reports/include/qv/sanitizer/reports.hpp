@@ -18,7 +18,9 @@ std::map<std::string, std::string> ReportFileOptions(
     const std::string& prefix, const std::function<const char*(const std::string&)>& current = nullptr);
 
 // The files in dir in name order, each as its path, ":" and a line break, then its content; ""
-// when there is none. Files named in *skip are left out; those read are added to it.
+// when there is none. Files named in *skip are left out; those read are added to it. A file
+// that holds only LeakSanitizer's warnings that it could not stop a thread or read its
+// registers is read, but left out: those warnings report no fault.
 std::string ReadReports(const std::string& dir, std::set<std::string>* skip = nullptr);
 
 // A folder of this process for its children's reports, made at first use. When the process ends

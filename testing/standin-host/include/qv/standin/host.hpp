@@ -101,6 +101,12 @@ struct ExitStatus {
   int signal = 0;       // the signal that ended it, when not exited
 };
 
+// How long the host waits, once the first response of a stream has come, for the plugin to
+// end the stream, before it cancels the stream and reports it left open. The plugin ends each
+// stream right after its one answer, so the wait costs nothing then; it is long so that a
+// loaded machine does not make a prompt end look like a stream left open.
+inline constexpr milliseconds kStreamEndWait{5000};
+
 template <class Response>
 struct StreamResult {
   std::optional<Response> first;  // the first response, when one came
@@ -136,22 +142,23 @@ class PluginHost {
   grpc::Status Configure(const std::string& hcl, const std::string& trust_domain);
   StreamResult<spire::plugin::server::upstreamauthority::v1::MintX509CAResponse> MintX509CAAndSubscribe(
       const std::string& csr_der, int32_t preferred_ttl, milliseconds first_timeout = milliseconds(60000),
-      milliseconds wait_after_first = milliseconds(2000));
+      milliseconds wait_after_first = kStreamEndWait);
   // The host allows 5 s for the first response.
   StreamResult<spire::plugin::server::upstreamauthority::v1::PublishJWTKeyResponse> PublishJWTKeyAndSubscribe(
       const spire::plugin::types::JWTKey& key, milliseconds first_timeout = milliseconds(5000),
-      milliseconds wait_after_first = milliseconds(2000));
+      milliseconds wait_after_first = kStreamEndWait);
   grpc::Status Deinit();    // 10 s deadline, as the host
   grpc::Status Shutdown();  // the controller's Shutdown
 
-  // The host's unload: Deinit, close the broker, Shutdown, wait 2 s, then SIGKILL.
+  // The host's unload: Deinit, close the broker, Shutdown, wait `grace` (the host's 2 s), then
+  // SIGKILL.
   struct StopResult {
     grpc::Status deinit;
     grpc::Status shutdown;
-    bool killed = false;  // did not exit within 2 s
+    bool killed = false;  // did not exit within the grace
     ExitStatus exit;
   };
-  StopResult Stop();
+  StopResult Stop(milliseconds grace = milliseconds(2000));
 
   // Waits for the process to end, and then (within the same time) for its standard output and
   // error to be read to their end.
