@@ -23,6 +23,17 @@ class Concurrency : public AuthTest {
     c.QuorvaneAccessType = d.value.access_type;
     ASSERT_FALSE(a.StartAuthentication(s.client, c, d.value.token, log.logger));
   }
+  // While the threads run: configures the two sides in turn, eight times, ending on sides[0];
+  // then stops the threads and waits for them.
+  void SwapWhileRunning(auth::Authentication& a, Side (&sides)[2], std::atomic<bool>& stop,
+                        std::vector<std::thread>& threads) {
+    for (int i = 1; i <= 8; ++i) {
+      Configure(a, sides[i % 2]);
+      std::this_thread::sleep_for(40ms);
+    }
+    stop = true;
+    for (auto& t : threads) t.join();
+  }
   Captured log;
 };
 
@@ -59,12 +70,7 @@ TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
     }
   });
 
-  for (int i = 1; i <= 8; ++i) {
-    Configure(a, sides[i % 2]);
-    std::this_thread::sleep_for(40ms);
-  }
-  stop = true;
-  for (auto& t : threads) t.join();
+  SwapWhileRunning(a, sides, stop, threads);
   EXPECT_GT(reads.load(), 0);
 
   // The last configuration is sides[0]'s; whatever was in flight for sides[1] has ended and
@@ -110,12 +116,7 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
       }
     });
   }
-  for (int i = 1; i <= 8; ++i) {
-    Configure(a, sides[i % 2]);
-    std::this_thread::sleep_for(40ms);
-  }
-  stop = true;
-  for (auto& t : threads) t.join();
+  SwapWhileRunning(a, sides, stop, threads);
   EXPECT_GT(handed_out.load(), 0);
   EXPECT_GT(withdrawn.load(), 0) << "no request outlived its configuration";
 }

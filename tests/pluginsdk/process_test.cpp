@@ -67,6 +67,18 @@ class PluginProcessTest : public ::testing::Test {
     EXPECT_EQ(names.err, nullptr) << qv::ErrorText(names.err);
     return h;
   }
+  // Launches a process that is to end by itself and waits until it has; the host keeps all it
+  // read. Null (and the test failed) when it could not be launched or did not end in time.
+  std::unique_ptr<PluginHost> LaunchUntilExit(StartOptions o, qv::standin::ExitStatus& ex) {
+    auto launched = PluginHost::Launch(std::move(o));
+    EXPECT_EQ(launched.err, nullptr) << qv::ErrorText(launched.err);
+    if (launched.err) return nullptr;
+    auto end = launched.value->WaitExit(milliseconds(10000));
+    EXPECT_TRUE(end.has_value()) << "the process did not end";
+    if (!end) return nullptr;
+    ex = *end;
+    return std::move(launched.value);
+  }
   TempDir dir_;
 };
 
@@ -180,13 +192,12 @@ TEST_F(PluginProcessTest, WrongOrMissingCookieGivesTheNoticeAndStatusOne) {
     auto o = Options();
     o.cookie = c.cookie;
     if (c.cookie) o.env["UpstreamAuthority"] = c.value;
-    auto launched = PluginHost::Launch(o);
-    ASSERT_EQ(launched.err, nullptr);
-    auto& h = *launched.value;
-    auto ex = h.WaitExit(milliseconds(10000));
-    ASSERT_TRUE(ex.has_value());
-    EXPECT_TRUE(ex->exited);
-    EXPECT_EQ(ex->code, 1);
+    qv::standin::ExitStatus ex;
+    auto host = LaunchUntilExit(o, ex);
+    ASSERT_NE(host, nullptr);
+    auto& h = *host;
+    EXPECT_TRUE(ex.exited);
+    EXPECT_EQ(ex.code, 1);
     EXPECT_NE(h.ReadHandshake(), nullptr);
     // The notice, and before it only the default logger's start-up line.
     std::string err = h.RawStderr();
@@ -202,12 +213,11 @@ TEST_F(PluginProcessTest, OutputIsWholeOnceTheProcessHasEnded) {
   auto o = Options();
   o.plugin_path = "/bin/sh";
   o.args = {"-c", "echo first >&2; (sleep 0.2; echo last >&2) & exit 3"};
-  auto launched = PluginHost::Launch(o);
-  ASSERT_EQ(launched.err, nullptr);
-  auto& h = *launched.value;
-  auto ex = h.WaitExit(milliseconds(10000));
-  ASSERT_TRUE(ex.has_value());
-  EXPECT_EQ(ex->code, 3);
+  qv::standin::ExitStatus ex;
+  auto host = LaunchUntilExit(o, ex);
+  ASSERT_NE(host, nullptr);
+  auto& h = *host;
+  EXPECT_EQ(ex.code, 3);
   EXPECT_EQ(h.RawStderr(), "first\nlast\n");
 }
 
@@ -437,12 +447,11 @@ TEST_F(PluginProcessTest, StartFailuresEndWithStatusOneAndServeNothing) {
     SCOPED_TRACE(c.name);
     auto o = Options();
     for (const auto& [k, v] : c.env) o.env[k] = v;
-    auto launched = PluginHost::Launch(o);
-    ASSERT_EQ(launched.err, nullptr);
-    auto& h = *launched.value;
-    auto ex = h.WaitExit(milliseconds(10000));
-    ASSERT_TRUE(ex.has_value());
-    EXPECT_EQ(ex->code, 1);
+    qv::standin::ExitStatus ex;
+    auto host = LaunchUntilExit(o, ex);
+    ASSERT_NE(host, nullptr);
+    auto& h = *host;
+    EXPECT_EQ(ex.code, 1);
     EXPECT_NE(h.ReadHandshake(), nullptr);
     EXPECT_NE(h.RawStderr().find(c.want_in_stderr), std::string::npos) << h.RawStderr();
     for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
