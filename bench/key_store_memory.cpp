@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   qv::utils::ServiceAccess access;
-  access.client = [c = client.value] { return c; };
+  access.client = client.value;
   access.token = [] { return qv::Result<std::string>{"t-bench", nullptr}; };
   access.refresh_token = [](const qv::Context&) {};
   qv::utils::JWTKeyStore store(cfg, access);

@@ -48,7 +48,7 @@ constexpr bool kReadsOnly = std::is_same_v<Record, quorvane::DescribeItem> || st
 template <class Record, class Send>
 Exchange SendOnce(const ServiceAccess& service, Record rec, const qv::Result<std::string>& token, const Send& send) {
   if (token.err) return {nullptr, token.err};
-  auto client = service.client ? service.client() : nullptr;
+  const auto& client = service.client;
   if (!client) return {nullptr, NoClient()};
   rec.SetToken(token.value);
   if constexpr (kReadsOnly<Record>) {

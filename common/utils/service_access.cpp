@@ -6,7 +6,7 @@ namespace qv::utils {
 
 ServiceAccess AuthenticationAccess(const authentication::Credentials& credentials) {
   ServiceAccess a;
-  a.client = [c = credentials.client()] { return c; };
+  a.client = credentials.client();
   a.token = [credentials] { return credentials.Token(); };
   a.refresh_token = [credentials](const qv::Context& ctx) { credentials.RefreshToken(ctx); };
   return a;

@@ -18,7 +18,7 @@ namespace qv::utils {
 
 struct ServiceAccess {
   // The REST client to call through: the configuration's own.
-  std::function<std::shared_ptr<quorvane::APIClient>()> client;
+  std::shared_ptr<quorvane::APIClient> client;
   // The access token, read at the moment a request record is built; an error when there is
   // none to hand out (the configuration was replaced): the request is then not sent.
   std::function<qv::Result<std::string>()> token;

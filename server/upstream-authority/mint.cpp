@@ -129,7 +129,7 @@ qv::Result<MintResult> MintX509CA(const qv::Context& ctx, const utils::ServiceAc
                                   const std::string& issuer_name, const CertificateRequest& csr,
                                   const Certificates& supplemental_bundle, qv::log::Logger& log) {
   qv::Result<MintResult> r;
-  auto client = service.client ? service.client() : nullptr;
+  const auto& client = service.client;
   if (!client) {
     r.err = qv::MakeError("the REST client is not configured");
     return r;

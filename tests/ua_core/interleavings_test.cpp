@@ -139,7 +139,7 @@ class World {
           [this, p](const std::string& route, const nlohmann::json& body) { return Serve(*p, route, body); },
           scheduler_, static_cast<int>(i));
       auto client = quorvane::NewAPIClient(config::NewClientConfiguration(*cfg_, transport));
-      p->access.client = [client] { return client; };
+      p->access.client = client;
       p->access.token = [] { return qv::Result<std::string>{"tok", nullptr}; };
       p->access.refresh_token = [](const qv::Context&) {};
       parties_.push_back(std::move(party));

@@ -47,7 +47,7 @@ class Tokens {
 
 inline utils::ServiceAccess Access(std::shared_ptr<quorvane::APIClient> client, std::shared_ptr<Tokens> tokens) {
   utils::ServiceAccess a;
-  a.client = [client] { return client; };
+  a.client = std::move(client);
   a.token = [tokens] { return qv::Result<std::string>{tokens->Get(), nullptr}; };
   a.refresh_token = [tokens](const qv::Context&) { tokens->Refresh(); };
   return a;
