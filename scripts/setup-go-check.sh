@@ -2,8 +2,9 @@
 # Checks that scripts/setup.sh gets a Go for SPIRE on a machine that has none new enough, as a
 # fresh Debian 12: in a mount namespace of its own, each Go new enough is hidden (an empty
 # folder mounted over its GOROOT) and Go's module cache is a new, empty folder. There setup.sh
-# runs, then scripts/spire.sh --check must find a Go, the Go it picks must be the toolchain
-# setup.sh fetched, and that toolchain must run and be the version testing/spire/go.mod names,
+# runs, with Go's settings asking for no checksum check, then scripts/spire.sh --check must find
+# a Go, the Go it picks must be the toolchain setup.sh fetched and checked against Go's checksum
+# database, and that toolchain must run and be the version testing/spire/go.mod names,
 # for this machine. Outside the namespace nothing changes but Debian's golang-1.19-go installed.
 # Needs root (unshare, mount). Fetches about 70 MB from the Go module proxy.
 set -euo pipefail
@@ -29,7 +30,9 @@ while spire_go; do
 done
 echo "without it: $SPIRE_GO_WHY"
 
-if ! bash "$root/scripts/setup.sh" >"$scratch/setup.log" 2>"$scratch/setup.err"; then
+# Settings that would let a module in unchecked: the toolchain, which is run, is checked anyway.
+if ! GOSUMDB=off GONOSUMDB=golang.org GOPRIVATE=golang.org GOINSECURE=golang.org \
+  bash "$root/scripts/setup.sh" >"$scratch/setup.log" 2>"$scratch/setup.err"; then
   tail -n 20 "$scratch/setup.log" "$scratch/setup.err"
   echo "FAIL: scripts/setup.sh failed" >&2
   exit 1
@@ -46,6 +49,11 @@ arch=$(dpkg --print-architecture)
 want_dir="$GOMODCACHE/golang.org/toolchain@v0.0.1-go$spire_go_need.linux-$arch"
 if [ "$SPIRE_GO" != "$want_dir/bin/go" ]; then
   echo "FAIL: scripts/spire.sh would use $SPIRE_GO, not the toolchain fetched into $want_dir" >&2
+  exit 1
+fi
+checked="$GOMODCACHE/cache/download/sumdb/sum.golang.org/lookup/golang.org/toolchain@v0.0.1-go$spire_go_need.linux-$arch"
+if [ ! -f "$checked" ]; then
+  echo "FAIL: the toolchain was not checked against Go's checksum database (no $checked)" >&2
   exit 1
 fi
 version=$("$SPIRE_GO" version 2>&1 || true)

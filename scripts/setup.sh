@@ -37,12 +37,18 @@ module="golang.org/toolchain@v0.0.1-go$spire_go_need.$("$debian_go" env GOOS)-$(
 # Where none is left, or the proxy cannot be reached, there is no Go for SPIRE: the line says why,
 # and the demo runs under the stand-in host.
 proxy=$("$debian_go" env GOPROXY | tr ',|' '\n\n' | grep -vx -e direct -e off -e '' | paste -sd, - || true)
+# The toolchain is run, so it is always checked against a checksum database: this user's, or
+# Go's own when checking is turned off (GOSUMDB=off), and no pattern of GONOSUMDB, GOPRIVATE,
+# GONOPROXY or GOINSECURE exempts it (Go's settings file, which could set them again, is not read).
+sumdb=$("$debian_go" env GOSUMDB)
+case "$sumdb" in "" | off) sumdb=sum.golang.org ;; esac
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fetched=""
 if [ -n "$proxy" ]; then
   # Outside any module (an empty folder), with only the proxy and the module cache of this user.
-  (cd "$scratch" && GO111MODULE=on GOFLAGS= GOPROXY="$proxy" GOMODCACHE="$(spire_go_modcache)" \
+  (cd "$scratch" && GOENV=off GO111MODULE=on GOFLAGS= GOPROXY="$proxy" GOSUMDB="$sumdb" GONOSUMDB= GOPRIVATE= \
+    GONOPROXY= GOINSECURE= GOMODCACHE="$(spire_go_modcache)" \
     "$debian_go" mod download -json "$module" >"$scratch/download.json" 2>"$scratch/download.err") || true
   fetched=$(sed -n 's/^\t"Dir": "\(.*\)",\{0,1\}$/\1/p' "$scratch/download.json")
 fi
