@@ -17,12 +17,12 @@ constexpr const char* kRegion = "us-east-1";
 constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
 }
 
-qv::Result<std::string> GetCloudId() {
+qv::Result<std::string> GetCloudId(const qv::Context& ctx) {
   qv::Result<qv::aws::Config> cfg = qv::aws::LoadDefaultConfig();
   if (cfg.err) return {{}, cfg.err};
 
   qv::aws::SignableRequest req = qv::aws::NewGetCallerIdentityRequest(kRegion);
-  auto signed_req = qv::aws::SignRequest(qv::Context::Background(), *cfg.value.credentials, req, "sts", kRegion);
+  auto signed_req = qv::aws::SignRequest(ctx, *cfg.value.credentials, req, "sts", kRegion);
   if (signed_req.err) return {{}, signed_req.err};
 
   std::map<std::string, std::vector<std::string>> headers;  // sorted by name

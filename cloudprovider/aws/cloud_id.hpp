@@ -3,6 +3,7 @@
 // the plugin's name to learn who the plugin is.
 #include <string>
 
+#include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
 
 namespace quorvane::cloudprovider::aws {
@@ -12,7 +13,8 @@ namespace quorvane::cloudprovider::aws {
 //   {"sts_request_body":B64(body),"sts_request_headers":B64(headers JSON),
 //    "sts_request_method":"POST","sts_request_url":B64(url)}
 // where the headers JSON maps each header name to the array of its values, names sorted.
-// The chain's and the signer's errors are returned unchanged.
-qv::Result<std::string> GetCloudId();
+// The chain's and the signer's errors are returned unchanged. The credentials' requests
+// (web identity, container and instance metadata) end with ctx.
+qv::Result<std::string> GetCloudId(const qv::Context& ctx);
 
 }  // namespace quorvane::cloudprovider::aws

@@ -1,8 +1,5 @@
 #include "cloudprovider/azure/cloud_id.hpp"
 
-#include <mutex>
-#include <thread>
-
 #include <nlohmann/json.hpp>
 
 #include "qv/core/ascii.hpp"
@@ -19,45 +16,15 @@ constexpr const char* kApiVersion = "2018-02-01";
 // The resource identifier of Azure Resource Manager: its management endpoint.
 constexpr const char* kResourceManager = "https://management.azure.com/";
 
-struct Seams {
-  std::mutex mu;
-  std::string base;
-  std::chrono::milliseconds retry_unit{0};
-  std::chrono::milliseconds attempt_timeout{0};
-};
-Seams& seams() {
-  static Seams s;
-  return s;
-}
-
 bool Retryable(int status) { return status == 404 || status == 429 || status >= 500; }
 
 }  // namespace
 
-namespace testing {
-void SetEndpointForTesting(std::string base_url) {
-  std::lock_guard<std::mutex> lock(seams().mu);
-  seams().base = std::move(base_url);
-}
-void SetRetryUnitForTesting(std::chrono::milliseconds unit) {
-  std::lock_guard<std::mutex> lock(seams().mu);
-  seams().retry_unit = unit;
-}
-void SetAttemptTimeoutForTesting(std::chrono::milliseconds timeout) {
-  std::lock_guard<std::mutex> lock(seams().mu);
-  seams().attempt_timeout = timeout;
-}
-}  // namespace testing
-
-qv::Result<std::string> GetCloudId(const std::string& object_id) {
-  std::string base = kMetadataBase;
-  std::chrono::milliseconds unit = kRetryUnit, attempt_timeout = kAttemptTimeout;
-  {
-    std::lock_guard<std::mutex> lock(seams().mu);
-    if (!seams().base.empty()) base = seams().base;
-    if (seams().retry_unit.count() > 0) unit = seams().retry_unit;
-    if (seams().attempt_timeout.count() > 0) attempt_timeout = seams().attempt_timeout;
-  }
+qv::Result<std::string> GetCloudId(const qv::Context& ctx, const std::string& object_id, const Options& options) {
+  const std::string base = options.endpoint.empty() ? std::string(kMetadataBase) : options.endpoint;
+  const std::chrono::milliseconds unit = options.retry_unit.count() > 0 ? options.retry_unit : kRetryUnit;
+  const std::chrono::milliseconds attempt_timeout =
+      options.attempt_timeout.count() > 0 ? options.attempt_timeout : kAttemptTimeout;
 
   // Keys in sorted order: api-version, object_id, resource.
   std::string query = std::string("api-version=") + qv::QueryEscape(kApiVersion);
@@ -77,10 +44,13 @@ qv::Result<std::string> GetCloudId(const std::string& object_id) {
     req.url = url;
     req.header.Add("Metadata", "true");
     req.header.Add("User-Agent", "QUORVANE");
-    auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), attempt_timeout);
-    req.ctx = ctx;
+    if (ctx.Done()) return {{}, ctx.Error()};
+    auto [attempt_ctx, cancel] = qv::WithTimeout(ctx, attempt_timeout);
+    req.ctx = attempt_ctx;
     qv::http::Outcome out = qv::http::NewCurlClient(settings)->Do(req);
     cancel();
+    // Given up by the caller: its own error, not the metadata service's.
+    if (out.err && ctx.Done()) return {{}, ctx.Error()};
     if (out.err) return {{}, qv::MakeError("failed to fetch azure-ad identity metadata. Error: " + out.err->Error())};
     if (!out.response)
       return {{}, qv::MakeError("failed to fetch azure-ad identity metadata. Error: empty response")};
@@ -115,7 +85,7 @@ qv::Result<std::string> GetCloudId(const std::string& object_id) {
     last_message = "failed to read azure-ad identity metadata response. Error: invalid status code - " +
                    std::to_string(resp.status_code) + " body: " + resp.body;
     if (!Retryable(resp.status_code)) return {{}, qv::MakeError(last_message)};
-    std::this_thread::sleep_for(unit * attempt);
+    if (ctx.WaitFor(unit * attempt)) return {{}, ctx.Error()};
   }
   return {{}, qv::MakeError(last_message)};
 }

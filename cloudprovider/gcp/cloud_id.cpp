@@ -6,9 +6,8 @@
 
 namespace quorvane::cloudprovider::gcp {
 
-qv::Result<std::string> GetCloudID(const std::string& audience) {
+qv::Result<std::string> GetCloudID(const qv::Context& ctx, const std::string& audience) {
   const std::string aud = audience.empty() ? std::string(kDefaultAudience) : audience;
-  const qv::Context ctx = qv::Context::Background();
 
   auto source = qv::gcp::NewIDTokenSource(ctx, aud);
   if (source.err) return {{}, qv::WrapError("failed to retrieve signed JWT: " + source.err->Error(), source.err)};

@@ -2,6 +2,7 @@
 // The GCP identity: a Google-signed ID token for an audience.
 #include <string>
 
+#include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
 
 namespace quorvane::cloudprovider::gcp {
@@ -10,6 +11,7 @@ namespace quorvane::cloudprovider::gcp {
 // default Google credentials and returns Base64 of the token text. Errors:
 // "failed to retrieve signed JWT: %w" (no usable credentials), "signed JWT is not
 // available: %w" (the token request failed), "signed JWT is invalid" (empty or expired).
-qv::Result<std::string> GetCloudID(const std::string& audience);
+// Its requests end with ctx.
+qv::Result<std::string> GetCloudID(const qv::Context& ctx, const std::string& audience);
 
 }  // namespace quorvane::cloudprovider::gcp

@@ -1,5 +1,4 @@
 // The access methods, the detection of a working one, and ExtractQuorvaneError.
-#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,28 +15,15 @@
 namespace qv::authentication {
 namespace {
 
-std::mutex& SourcesMu() {
-  static std::mutex* mu = new std::mutex();
-  return *mu;
-}
-CloudIdentitySources& Sources() {
-  static CloudIdentitySources* s = new CloudIdentitySources(PlatformCloudIdentitySources());
-  return *s;
-}
-CloudIdentitySources CurrentSources() {
-  std::lock_guard<std::mutex> lk(SourcesMu());
-  return Sources();
-}
-
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
   if (what.empty() || what == with) return;
   for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
     text.replace(pos, what.size(), with);
 }
 
-// The configuration's credentials: the access key, the service-account token and the password
-// of the gateway URL.
-std::vector<std::string_view> Credentials(const config::Config& cfg) {
+// The configuration's secrets: the access key, the service-account token and the password of
+// the gateway URL.
+std::vector<std::string_view> ConfigSecrets(const config::Config& cfg) {
   return {cfg.QuorvaneAccessKey, cfg.QuorvaneK8SServiceAccountToken, qv::http::URLPassword(cfg.QuorvaneGatewayURL)};
 }
 
@@ -45,7 +31,7 @@ std::vector<std::string_view> Credentials(const config::Config& cfg) {
 // transport names URLs without their password, but a peer may echo input).
 std::string ScrubbedText(const std::string& text, const config::Config& cfg) {
   std::string out = text;
-  for (std::string_view secret : Credentials(cfg))
+  for (std::string_view secret : ConfigSecrets(cfg))
     if (secret.size() >= qv::log::kMinSecretLength) ReplaceAll(out, std::string(secret), std::string(qv::log::kRedacted));
   return out;
 }
@@ -59,7 +45,7 @@ qv::Err AuthenticationFailed(const config::Config& cfg, const qv::Err& cause) {
 // Registered before every login (not once): the registry keeps only the latest secrets, and
 // each renewal registers a token.
 void RegisterCredentials(const config::Config& cfg) {
-  for (std::string_view secret : Credentials(cfg)) qv::log::RegisterSecret(secret);
+  for (std::string_view secret : ConfigSecrets(cfg)) qv::log::RegisterSecret(secret);
 }
 
 qv::Result<std::string> Unavailable() { return {"", qv::MakeError("cloud identity is not available")}; }
@@ -82,21 +68,17 @@ qv::Result<std::string> AuthWithCloudID(const qv::Context& ctx, quorvane::V2ApiS
 
 }  // namespace
 
-CloudIdentitySources PlatformCloudIdentitySources() {
+CloudIdentitySources PlatformCloudIdentitySources(const quorvane::cloudprovider::azure::Options& azure) {
   CloudIdentitySources s;
-  s.aws = &quorvane::cloudprovider::aws::GetCloudId;
-  s.azure = &quorvane::cloudprovider::azure::GetCloudId;
-  s.gcp = &quorvane::cloudprovider::gcp::GetCloudID;
+  s.aws = [](const qv::Context& ctx) { return quorvane::cloudprovider::aws::GetCloudId(ctx); };
+  s.azure = [azure](const qv::Context& ctx, const std::string& object_id) {
+    return quorvane::cloudprovider::azure::GetCloudId(ctx, object_id, azure);
+  };
+  s.gcp = [](const qv::Context& ctx, const std::string& audience) {
+    return quorvane::cloudprovider::gcp::GetCloudID(ctx, audience);
+  };
   return s;
 }
-
-namespace testing {
-void SetCloudIdentitySources(const CloudIdentitySources& sources) {
-  std::lock_guard<std::mutex> lk(SourcesMu());
-  Sources() = sources;
-}
-void ResetCloudIdentitySources() { SetCloudIdentitySources(PlatformCloudIdentitySources()); }
-}  // namespace testing
 
 qv::Result<std::string> authenticate(const qv::Context& ctx, quorvane::V2ApiService& client,
                                      const config::Config& cfg, quorvane::Auth record) {
@@ -112,7 +94,8 @@ qv::Result<std::string> authenticate(const qv::Context& ctx, quorvane::V2ApiServ
 }
 
 qv::Result<std::string> authWithAccessKey(const qv::Context& ctx, quorvane::V2ApiService& client,
-                                          const config::Config& cfg, qv::log::Logger& log) {
+                                          const config::Config& cfg, const CloudIdentitySources&,
+                                          qv::log::Logger& log) {
   RegisterCredentials(cfg);
   quorvane::Auth record = quorvane::NewAuthWithDefaults();
   record.SetAccessType(std::string(kAccessKey));
@@ -122,31 +105,29 @@ qv::Result<std::string> authWithAccessKey(const qv::Context& ctx, quorvane::V2Ap
   return r;
 }
 
-qv::Result<std::string> authWithAWS(const qv::Context& ctx, quorvane::V2ApiService& client,
-                                    const config::Config& cfg, qv::log::Logger& log) {
+qv::Result<std::string> authWithAWS(const qv::Context& ctx, quorvane::V2ApiService& client, const config::Config& cfg,
+                                    const CloudIdentitySources& cloud, qv::log::Logger&) {
   RegisterCredentials(cfg);
-  auto source = CurrentSources().aws;
-  return AuthWithCloudID(ctx, client, cfg, kAWSIAM, source ? source() : Unavailable());
+  return AuthWithCloudID(ctx, client, cfg, kAWSIAM, cloud.aws ? cloud.aws(ctx) : Unavailable());
 }
 
 qv::Result<std::string> authWithAzure(const qv::Context& ctx, quorvane::V2ApiService& client,
-                                      const config::Config& cfg, qv::log::Logger& log) {
+                                      const config::Config& cfg, const CloudIdentitySources& cloud, qv::log::Logger&) {
   RegisterCredentials(cfg);
-  auto source = CurrentSources().azure;
-  return AuthWithCloudID(ctx, client, cfg, kAzureAD, source ? source(cfg.QuorvaneAzureObjectID) : Unavailable());
+  return AuthWithCloudID(ctx, client, cfg, kAzureAD,
+                         cloud.azure ? cloud.azure(ctx, cfg.QuorvaneAzureObjectID) : Unavailable());
 }
 
-qv::Result<std::string> authWithGCP(const qv::Context& ctx, quorvane::V2ApiService& client,
-                                    const config::Config& cfg, qv::log::Logger& log) {
+qv::Result<std::string> authWithGCP(const qv::Context& ctx, quorvane::V2ApiService& client, const config::Config& cfg,
+                                    const CloudIdentitySources& cloud, qv::log::Logger&) {
   RegisterCredentials(cfg);
   // The configured audience goes only into the identity token; the request keeps the
   // service's default "gcp-audience".
-  auto source = CurrentSources().gcp;
-  return AuthWithCloudID(ctx, client, cfg, kGCP, source ? source(cfg.QuorvaneGCPAudience) : Unavailable());
+  return AuthWithCloudID(ctx, client, cfg, kGCP, cloud.gcp ? cloud.gcp(ctx, cfg.QuorvaneGCPAudience) : Unavailable());
 }
 
-qv::Result<std::string> authWithK8S(const qv::Context& ctx, quorvane::V2ApiService& client,
-                                    const config::Config& cfg, qv::log::Logger& log) {
+qv::Result<std::string> authWithK8S(const qv::Context& ctx, quorvane::V2ApiService& client, const config::Config& cfg,
+                                    const CloudIdentitySources&, qv::log::Logger& log) {
   RegisterCredentials(cfg);
   quorvane::Auth record = quorvane::NewAuthWithDefaults();
   record.SetAccessType(std::string(kK8S));
@@ -169,13 +150,12 @@ AccessMethod AccessMethodFor(std::string_view access_type) {
 }
 
 qv::Result<Detection> ClientAuth(const qv::Context& ctx, quorvane::V2ApiService& client, const config::Config& cfg,
-                                 qv::log::Logger& log) {
+                                 const CloudIdentitySources& cloud, qv::log::Logger& log) {
   log.Info("trying to detect privileged credentials for " + cfg.QuorvaneAccessID);
   for (std::string_view type : {kAccessKey, kAWSIAM, kAzureAD, kGCP, kK8S}) {
-    // A refresh whose request was given up on tries no further method (the cloud identities
-    // take no context of their own).
+    // A login whose call was given up on tries no further method.
     if (ctx.Done()) return {{}, ctx.Error()};
-    auto r = AccessMethodFor(type)(ctx, client, cfg, log);
+    auto r = AccessMethodFor(type)(ctx, client, cfg, cloud, log);
     if (!r.err) return {Detection{std::string(type), std::move(r.value)}, nullptr};
   }
   return {{}, qv::StatusErr(qv::Code::kInvalidArgument, std::string(kDetectionFailed))};

@@ -1,13 +1,16 @@
-// The plugin's authentication state, the credentials of a committed configuration, and the
+// The plugin's authentication state, the sessions of committed configurations, and the
 // authentication routine.
 //
-// The routine is one thread per configuration. An outer ticker (kRoutineTick) runs the
-// refresh loop; the loop waits authenticationInterval, renews the token with the current
-// access method and client, and repeats. A failed renewal ends the loop: it is logged, and
-// the outer ticker starts the loop again at once, so the next attempt comes one interval
-// after the failure. A new configuration stops the routine and starts another one; a renewal
-// still in flight then finishes but cannot store its token, since every commit moves the
-// state to a new generation.
+// Each committed configuration is a session: its client, its access method and its token. The
+// requests of a configuration hold its session (through its Credentials) for as long as they
+// run, so that a configuration committed meanwhile changes nothing under them.
+//
+// The routine is one thread per session. An outer ticker (the tick) runs the refresh loop; the
+// loop waits the interval, renews the session's token with its access method and client, and
+// repeats. A failed renewal ends the loop: it is logged, and the outer ticker starts the loop
+// again at once, so the next attempt comes one interval after the failure. A new
+// configuration stops the routine and starts another one for its own session; a renewal still
+// in flight then finishes into the session it was made for.
 #include <algorithm>
 #include <utility>
 
@@ -18,20 +21,7 @@ namespace qv::authentication {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
-
-std::atomic<std::int64_t> g_interval_ns{0};  // 0: authenticationInterval
-std::atomic<std::int64_t> g_tick_ns{0};      // 0: kRoutineTick
-
-nanoseconds CurrentInterval() {
-  const std::int64_t v = g_interval_ns.load();
-  return v > 0 ? nanoseconds(v) : nanoseconds(authenticationInterval);
-}
-nanoseconds CurrentTick() {
-  const std::int64_t v = g_tick_ns.load();
-  return v > 0 ? nanoseconds(v) : nanoseconds(kRoutineTick);
-}
 
 // The next tick of a ticker whose tick at `due` was just taken. A ticker keeps at most one
 // tick while its reader is busy, so a reader that took longer than a period gets one tick at
@@ -43,26 +33,41 @@ Clock::time_point NextTick(Clock::time_point due, nanoseconds period) {
   return next;
 }
 
-}  // namespace
-
-namespace testing {
-void SetIntervalsForTesting(milliseconds interval, milliseconds tick) {
-  g_interval_ns = interval.count() > 0 ? nanoseconds(interval).count() : 0;
-  g_tick_ns = tick.count() > 0 ? nanoseconds(tick).count() : 0;
+nanoseconds Positive(std::chrono::milliseconds v, nanoseconds otherwise) {
+  return v.count() > 0 ? nanoseconds(v) : otherwise;
 }
-void ResetIntervals() { SetIntervalsForTesting(milliseconds(0), milliseconds(0)); }
-}  // namespace testing
+
+}  // namespace
 
 std::string getFunctionName() { return "qv::authentication::Authentication::refreshLoop"; }
 
+struct Session {
+  std::shared_ptr<quorvane::APIClient> client;
+  std::shared_ptr<const Authenticator> authenticator;
+  CloudIdentitySources cloud;
+
+  mutable std::shared_mutex mu;  // the token store's lock: held only while the token is copied or replaced
+  std::string token;
+
+  std::string Token() const {
+    std::shared_lock<std::shared_mutex> lk(mu);
+    return token;
+  }
+  void Store(std::string t) {
+    std::unique_lock<std::shared_mutex> lk(mu);
+    token = std::move(t);
+  }
+};
+
 struct Authentication::Routine {
+  std::shared_ptr<Session> session;
   std::mutex mu;
   std::condition_variable cv;
   bool stop = false;
   std::atomic<bool> finished{false};
   std::thread thread;
-  nanoseconds interval{CurrentInterval()};
-  nanoseconds tick{CurrentTick()};
+  nanoseconds interval{authenticationInterval};
+  nanoseconds tick{kRoutineTick};
 
   void RequestStop() {
     {
@@ -82,50 +87,54 @@ struct Authentication::Routine {
   }
 };
 
-Authentication::Authentication() = default;
+// ---- the credentials of a session ----
 
-Authentication::~Authentication() { Stop(); }
-
-Credentials Authentication::CurrentCredentials() {
-  Credentials c;
-  std::shared_lock<std::shared_mutex> lk(mu_);
-  if (!client_) return c;
-  c.auth_ = this;
-  c.generation_ = generation_;
-  c.client_ = client_;
-  return c;
-}
-
-qv::Result<std::string> Authentication::tokenFor(std::uint64_t generation) const {
-  std::shared_lock<std::shared_mutex> lk(mu_);
-  if (generation != generation_) return {"", qv::MakeError(std::string(kReplaced))};
-  return {token_, nullptr};
+const std::shared_ptr<quorvane::APIClient>& Credentials::client() const {
+  static const std::shared_ptr<quorvane::APIClient> none;
+  return session_ ? session_->client : none;
 }
 
 qv::Result<std::string> Credentials::Token() const {
-  if (!auth_) return {"", qv::MakeError(std::string(kReplaced))};
-  return auth_->tokenFor(generation_);
+  if (!session_) return {"", qv::MakeError("no credentials: the plugin is not configured")};
+  return {session_->Token(), nullptr};
 }
 
 void Credentials::RefreshToken(const qv::Context& ctx) const {
-  if (auth_) auth_->refreshTokenFor(ctx, generation_);
+  if (!session_) return;
+  const Session& s = *session_;
+  const Authenticator& a = *s.authenticator;
+  qv::log::Logger& log = *a.log;
+  log.Info("refreshing quorvane token");
+  // The method that worked when the configuration was committed is the one most likely to
+  // work now, and the detection may take long (the Azure identity's retries alone, 15 s):
+  // the detection runs only when the method fails.
+  auto again = a.method(ctx, *s.client->V2Api, *a.config, s.cloud, log);
+  if (!again.err) {
+    session_->Store(std::move(again.value));
+    return;
+  }
+  if (ctx.Done()) return;
+  auto detected = ClientAuth(ctx, *s.client->V2Api, *a.config, s.cloud, log);
+  if (detected.err) return;
+  session_->Store(std::move(detected.value.token));
+}
+
+// ---- the authentication state ----
+
+Authentication::Authentication(AuthenticationOptions options) : options_(std::move(options)) {}
+
+Authentication::~Authentication() { Stop(); }
+
+Credentials Authentication::CurrentCredentials() const {
+  Credentials c;
+  std::shared_lock<std::shared_mutex> lk(mu_);
+  c.session_ = current_session_;
+  return c;
 }
 
 std::shared_ptr<const Authenticator> Authentication::CurrentAuthenticator() const {
   std::shared_lock<std::shared_mutex> lk(mu_);
-  return authenticator_;
-}
-
-Authentication::Snapshot Authentication::snapshot() const {
-  std::shared_lock<std::shared_mutex> lk(mu_);
-  return Snapshot{client_, authenticator_, generation_};
-}
-
-bool Authentication::storeTokenIf(std::uint64_t generation, const std::string& token) {
-  std::unique_lock<std::shared_mutex> lk(mu_);
-  if (generation != generation_) return false;
-  token_ = token;
-  return true;
+  return current_session_ ? current_session_->authenticator : nullptr;
 }
 
 qv::Err Authentication::StartAuthentication(std::shared_ptr<quorvane::APIClient> client, const config::Config& cfg,
@@ -141,16 +150,21 @@ qv::Err Authentication::StartAuthentication(std::shared_ptr<quorvane::APIClient>
   authenticator->config = std::make_shared<const config::Config>(cfg);
   authenticator->log = log;
   qv::log::RegisterSecret(token);
+  auto session = std::make_shared<Session>();
+  session->client = std::move(client);
+  session->authenticator = std::move(authenticator);
+  session->cloud = options_.cloud;
+  session->token = std::move(token);
   {
     std::unique_lock<std::shared_mutex> lk(mu_);
-    client_ = std::move(client);
-    authenticator_ = std::move(authenticator);
-    token_ = std::move(token);
-    ++generation_;
+    current_session_ = session;
   }
 
   log->Info("Starting runForeverWithContext");
   auto routine = std::make_shared<Routine>();
+  routine->session = std::move(session);
+  routine->interval = Positive(options_.interval, authenticationInterval);
+  routine->tick = Positive(options_.tick, kRoutineTick);
   std::lock_guard<std::mutex> lk(routines_mu_);
   if (current_) {
     current_->RequestStop();
@@ -192,13 +206,11 @@ int Authentication::RunningRoutines() const {
   return n;
 }
 
-qv::Err Authentication::renew() {
-  const Snapshot s = snapshot();
-  if (!s.client || !s.authenticator) return nullptr;  // nothing committed: nothing to renew
-  auto r = s.authenticator->method(qv::Context::Background(), *s.client->V2Api, *s.authenticator->config,
-                                   *s.authenticator->log);
+qv::Err Authentication::renew(Session& session, const qv::Context& ctx) {
+  const Authenticator& a = *session.authenticator;
+  auto r = a.method(ctx, *session.client->V2Api, *a.config, session.cloud, *a.log);
   if (r.err) return r.err;
-  storeTokenIf(s.generation, r.value);
+  session.Store(std::move(r.value));
   return nullptr;
 }
 
@@ -208,7 +220,8 @@ qv::Err Authentication::refreshLoop(Routine& routine, const qv::log::LoggerPtr& 
     if (routine.WaitUntil(due)) return nullptr;
     due = NextTick(due, routine.interval);
     log->Info("retrieving new token");
-    qv::Err err = renew();
+    // Never cancelled: the login is bounded by the client's own time-out.
+    qv::Err err = renew(*routine.session, qv::Context::Background());
     // A routine replaced meanwhile has nothing more to say: its renewal was for a
     // configuration that is gone.
     if (routine.Stopped()) return nullptr;
@@ -234,18 +247,6 @@ void Authentication::runRoutine(const std::shared_ptr<Routine>& routine, qv::log
     }
   }
   routine->finished = true;
-}
-
-void Authentication::refreshTokenFor(const qv::Context& ctx, std::uint64_t generation) {
-  const Snapshot s = snapshot();
-  // A replaced configuration logs in nowhere: not at its own gateway, which the operator moved
-  // away from, and not at the current one, whose token it must not carry.
-  if (!s.client || !s.authenticator || s.generation != generation) return;
-  qv::log::Logger& log = *s.authenticator->log;
-  log.Info("refreshing quorvane token");
-  auto detected = ClientAuth(ctx, *s.client->V2Api, *s.authenticator->config, log);
-  if (detected.err) return;
-  storeTokenIf(generation, detected.value.token);
 }
 
 }  // namespace qv::authentication

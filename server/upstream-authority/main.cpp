@@ -17,7 +17,8 @@
 // loopback stand-in, so that the end-to-end tests run the whole process in seconds:
 //   QV_TEST_AUTH_INTERVAL_MS     token renewal interval (the routine's tick becomes 50 ms)
 //   QV_TEST_PRUNE_PERIOD_MS      period of the JWT key pruning task
-//   QV_TEST_RECHECK_UNIT_MS      what a second is in the key store's recheck schedule
+//   QV_TEST_RECHECK_UNIT_MS      what a second is in the key store's recheck schedule (and
+//                                in how long it defends a key it wrote)
 //   QV_TEST_AZURE_ENDPOINT       base URL in place of the instance metadata address
 //   QV_TEST_AZURE_RETRY_UNIT_MS  unit of the Azure retry sleeps
 #include <chrono>
@@ -35,15 +36,19 @@ long EnvMillis(const char* name) {
 }
 void ApplyTestHooks(qv::ua::PluginOptions& options) {
   using std::chrono::milliseconds;
-  if (long ms = EnvMillis("QV_TEST_AUTH_INTERVAL_MS"))
-    qv::authentication::testing::SetIntervalsForTesting(milliseconds(ms), milliseconds(50));
+  if (long ms = EnvMillis("QV_TEST_AUTH_INTERVAL_MS")) {
+    options.authentication.interval = milliseconds(ms);
+    options.authentication.tick = milliseconds(50);
+  }
   if (long ms = EnvMillis("QV_TEST_PRUNE_PERIOD_MS")) options.key_store.prune_period = milliseconds(ms);
-  if (const char* url = std::getenv("QV_TEST_AZURE_ENDPOINT"))
-    quorvane::cloudprovider::azure::testing::SetEndpointForTesting(url);
-  if (long ms = EnvMillis("QV_TEST_AZURE_RETRY_UNIT_MS"))
-    quorvane::cloudprovider::azure::testing::SetRetryUnitForTesting(milliseconds(ms));
-  if (long ms = EnvMillis("QV_TEST_RECHECK_UNIT_MS"))
+  quorvane::cloudprovider::azure::Options azure;
+  if (const char* url = std::getenv("QV_TEST_AZURE_ENDPOINT")) azure.endpoint = url;
+  if (long ms = EnvMillis("QV_TEST_AZURE_RETRY_UNIT_MS")) azure.retry_unit = milliseconds(ms);
+  options.authentication.cloud = qv::authentication::PlatformCloudIdentitySources(azure);
+  if (long ms = EnvMillis("QV_TEST_RECHECK_UNIT_MS")) {
     for (auto& after : options.key_store.recheck_after) after = after * ms / 1000;
+    options.key_store.defend_for = options.key_store.defend_for * ms / 1000;
+  }
 }
 }  // namespace
 #endif

@@ -74,11 +74,19 @@ class CallContext {
 
 qv::Err SendFailed() { return qv::MakeError("failed to send response: the stream is closed"); }
 
+// The status of a host call that ended with its context: Canceled, or DeadlineExceeded.
+qv::Err GivenUp(const qv::Context& ctx) {
+  const qv::Err err = ctx.Error();
+  const bool deadline = qv::ErrorIs(err, qv::ContextDeadlineExceeded());
+  return qv::StatusErr(deadline ? qv::Code::kDeadlineExceeded : qv::Code::kCanceled,
+                       err ? err->Error() : std::string("context canceled"));
+}
+
 }  // namespace
 
 Plugin::Plugin(qv::log::LoggerPtr logger, PluginOptions options)
     : options_(std::move(options)),
-      auth_(std::make_unique<authentication::Authentication>()),
+      auth_(std::make_unique<authentication::Authentication>(options_.authentication)),
       logger_(logger ? std::move(logger) : qv::log::Default()) {}
 
 Plugin::~Plugin() {
@@ -124,7 +132,8 @@ qv::Result<std::shared_ptr<utils::JWTKeyStore>> Plugin::getKeyStore() const {
 
 // ---- Configure ----
 
-qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
+qv::Err Plugin::DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureRequest& request) {
+  const std::uint64_t place = ++configures_;
   const qv::log::LoggerPtr log = logger();
 
   // 1. Decode, load the server ID, fill and validate.
@@ -140,10 +149,11 @@ qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
   auto client = config::BuildClient(cfg);
   if (client.err)
     return qv::StatusErr(qv::Code::kInternal, "failed to create the REST client: " + client.err->Error(), client.err);
-  // Never cancelled (the host call's context is not used): each login is bounded by the
-  // client's own time-out.
-  auto detected = authentication::ClientAuth(qv::Context::Background(), *client.value->V2Api, cfg, *log);
-  if (detected.err) return detected.err;
+  // Under the host call's context: a Configure the host gave up on logs in no further (each
+  // login is bounded by the client's own time-out besides).
+  auto detected =
+      authentication::ClientAuth(ctx, *client.value->V2Api, cfg, auth_->options().cloud, *log);
+  if (detected.err) return ctx.Done() ? GivenUp(ctx) : detected.err;
   cfg.QuorvaneAccessType = detected.value.access_type;
   log->Info("successfully connected using " + cfg.QuorvaneAccessType + " access type");
 
@@ -174,6 +184,14 @@ qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
   std::shared_ptr<utils::JWTKeyStore> replaced;
   {
     std::unique_lock<std::shared_mutex> lock(mu_);
+    // A Configure the host sent later has taken effect while this one was prepared: the
+    // configuration in force stays the last one the host sent.
+    if (place < committed_)
+      return qv::StatusErr(qv::Code::kAborted,
+                           "configuration not applied: a Configure sent after it took effect first");
+    // The host gave up on this Configure: it thinks the configuration it had stays.
+    if (ctx.Done()) return GivenUp(ctx);
+    committed_ = place;
     // The client, token and access method, and the authentication routine.
     log->Info("starting authentication routine to " + config::RedactURL(cfg.QuorvaneGatewayURL));
     auto committed = std::make_shared<const config::Config>(cfg);
@@ -181,7 +199,7 @@ qv::Err Plugin::DoConfigure(const cfgpb::ConfigureRequest& request) {
     // The configuration with its credentials and key store, the bundle and a new pruning task.
     access_ = utils::AuthenticationAccess(auth_->CurrentCredentials());
     replaced = keyStore_;
-    keyStore_ = utils::JWTKeyStore::Replacing(replaced, committed, access_, options_.key_store);
+    keyStore_ = utils::JWTKeyStore::Replacing(replaced, committed, access_, options_.key_store, log);
     config_ = std::move(committed);
     supplementalBundle_ = std::move(bundle);
     if (cancelTasks_) cancelTasks_();
@@ -221,9 +239,10 @@ void Plugin::reapTasksLocked() {
   }
 }
 
-grpc::Status Plugin::Configure(grpc::ServerContext*, const cfgpb::ConfigureRequest* request,
+grpc::Status Plugin::Configure(grpc::ServerContext* context, const cfgpb::ConfigureRequest* request,
                                cfgpb::ConfigureResponse*) {
-  return qv::pluginsdk::ToGrpcStatus(DoConfigure(*request));
+  CallContext call(context);
+  return qv::pluginsdk::ToGrpcStatus(DoConfigure(call.ctx(), *request));
 }
 
 // ---- MintX509CAAndSubscribe ----
@@ -240,7 +259,7 @@ grpc::Status Plugin::MintX509CAAndSubscribe(grpc::ServerContext* context, const 
   // the configuration current now.
   std::unique_lock<std::shared_mutex> lock(mu_);
   // A mint the host gave up on while it waited (behind another mint, say) is not sent.
-  if (call.GivenUp()) return qv::pluginsdk::ToGrpcStatus(qv::StatusErr(qv::Code::kCanceled, "context canceled"));
+  if (call.GivenUp()) return qv::pluginsdk::ToGrpcStatus(GivenUp(call.ctx()));
   const qv::log::LoggerPtr log = logger();
   auto minted = MintX509CA(call.ctx(), access_, config_->PKICertIssuerName, csr.value, supplementalBundle_, *log);
   if (minted.err) return qv::pluginsdk::ToGrpcStatus(minted.err);

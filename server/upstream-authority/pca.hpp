@@ -5,29 +5,33 @@
 //
 // The plugin owns its authentication state (client, token, access method, renewal routine)
 // and its JWT key store (common/utils/key_store.hpp), one per configuration: Configure
-// replaces the store with the configuration, and a store of the same gateway and secret takes
-// over the previous one's lock, own keys and rechecks. Every request goes out with the
-// credentials of the configuration it belongs to: once a configuration is replaced, its
-// requests still in flight get no token (they fail rather than carry another gateway's).
+// replaces the store with the configuration (see JWTKeyStore::Replacing for what the new store
+// takes over). Every request goes out with the credentials of the configuration it belongs
+// to: a request still in flight when a Configure commits finishes with its own gateway, token
+// and secret, so that no token ever reaches another gateway than the one that issued it.
 //
-// Locking: mu_ guards config_, access_, keyStore_, supplementalBundle_ and cancelTasks_.
-// getConfig takes the read lock only while it copies the configuration reference. Configure
-// takes the write lock for its commit only: everything before it (parsing, the detection, the
-// supplemental bundle) is done without the lock, and the replaced key store is stopped after
-// it, so that no host call waits for work of a configuration being replaced. A mint holds
-// the write lock for its whole exchange with the service, including the send of its answer,
-// so that the configuration, credentials and bundle it uses are those of one configuration
-// and do not change under it; a mint the host gave up on while it waited for the lock ends
-// without sending anything.
+// Locking: mu_ guards committed_, config_, access_, keyStore_, supplementalBundle_ and
+// cancelTasks_. getConfig takes the read lock only while it copies the configuration
+// reference. Configure takes the write lock for its commit only: everything before it
+// (parsing, the detection, the supplemental bundle) is done without the lock, and the replaced
+// key store is stopped after it, so that no host call waits for work of a configuration being
+// replaced. A mint holds the write lock for its whole exchange with the service, including the
+// send of its answer, so that the configuration, credentials and bundle it uses are those of
+// one configuration and do not change under it; a mint the host gave up on while it waited
+// for the lock ends without sending anything.
 // Publishing and pruning take no lock of the plugin beyond getConfig (the key store
 // serialises their read-change-write sequences itself).
 //
 // A Configure that fails changes nothing: the new configuration is parsed, its REST client
-// built, the access method detected and the supplemental bundle loaded into local values,
-// and only when all of that succeeded are the client, token, access method, configuration,
-// bundle, authentication routine and pruning task replaced together. The supplemental roots
-// are those of the file the configuration names: none when it names none.
+// built, the access method detected (under the host call's context: a Configure the host gave
+// up on ends there) and the supplemental bundle loaded into local values, and only when all of
+// that succeeded are the client, token, access method, configuration, bundle, authentication
+// routine and pruning task replaced together. The supplemental roots are those of the file the
+// configuration names: none when it names none. Configure calls take effect in the order the
+// host sent them: one that is still being prepared when a later one has taken effect is
+// refused (Aborted) rather than replace it.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -37,6 +41,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include "common/authentication/authentication.hpp"
 #include "common/config/config.hpp"
 #include "common/utils/key_store.hpp"
 #include "common/utils/service_access.hpp"
@@ -47,10 +52,6 @@
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
 
-namespace qv::authentication {
-class Authentication;
-}
-
 namespace qv::ua {
 
 namespace uapb = spire::plugin::server::upstreamauthority::v1;
@@ -59,6 +60,8 @@ namespace cfgpb = spire::service::common::config::v1;
 struct PluginOptions {
   // The key stores' schedule of rechecks and pauses, and the pruning period.
   utils::JWTKeyStoreOptions key_store;
+  // The renewal's interval and tick, and where the cloud identities come from.
+  authentication::AuthenticationOptions authentication;
 };
 
 class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Config::Service {
@@ -89,8 +92,9 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
   // The key store of that configuration; FailedPrecondition "not configured" likewise.
   qv::Result<std::shared_ptr<utils::JWTKeyStore>> getKeyStore() const;
 
-  // Configure as an error value (the gRPC method converts it with ToGrpcStatus).
-  qv::Err DoConfigure(const cfgpb::ConfigureRequest& request);
+  // Configure as an error value (the gRPC method converts it with ToGrpcStatus), its logins
+  // under ctx (the host call's).
+  qv::Err DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureRequest& request);
 
  private:
   struct Task {
@@ -106,7 +110,12 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
   // Destroyed last: the stores and tasks use it.
   std::unique_ptr<authentication::Authentication> auth_;
 
+  // Every Configure's place in the order the host sent them: one that began before another
+  // that has already taken effect does not take effect after it.
+  std::atomic<std::uint64_t> configures_{0};
+
   mutable std::shared_mutex mu_;
+  std::uint64_t committed_ = 0;  // the place of the Configure in force
   std::shared_ptr<const config::Config> config_;
   utils::ServiceAccess access_;  // the credentials of config_
   std::shared_ptr<utils::JWTKeyStore> keyStore_;

@@ -17,7 +17,7 @@ class Concurrency : public AuthTest {
  protected:
   // What Configure does: detect at s's gateway, then commit.
   void Configure(auth::Authentication& a, Side& s) {
-    auto d = auth::ClientAuth(qv::Context::Background(), *s.client->V2Api, s.cfg, *log.logger);
+    auto d = auth::ClientAuth(qv::Context::Background(), *s.client->V2Api, s.cfg, cloud, *log.logger);
     ASSERT_FALSE(d.err) << d.err->Error();
     qv::config::Config c = s.cfg;
     c.QuorvaneAccessType = d.value.access_type;
@@ -38,10 +38,9 @@ class Concurrency : public AuthTest {
 };
 
 TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
-  auth::testing::SetIntervalsForTesting(25ms, 5ms);
   Side sides[2];
   CapturedDefault default_log;
-  auth::Authentication a;  // after the sides: its routines end before the gateways do
+  auth::Authentication a(Options(25ms, 5ms));  // after the sides: its routines end before the gateways do
   Configure(a, sides[0]);
 
   std::atomic<bool> stop{false};
@@ -54,8 +53,6 @@ TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
         auto token = credentials.Token();
         const auto& client = credentials.client();
         auto method = a.CurrentAuthenticator();
-        // A configuration committed between the two reads withdraws the token: that is no torn state.
-        if (token.err && token.err->Error() == auth::kReplaced) continue;
         if (token.err || token.value.empty() || !client || !method) ADD_FAILURE() << "a reader saw an empty state";
         else if (client->GetConfig()->Servers.size() != 1 || method->config->QuorvaneAccessID != kAccessID)
           ADD_FAILURE() << "a reader saw a torn value";
@@ -85,17 +82,16 @@ TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
 }
 
 // Requests of several configurations at once, while configurations are swapped and routines
-// renew: whatever the moment, the credentials of a configuration hand out only a token its own
-// gateway issued, or none once that configuration was replaced.
+// renew: whatever the moment, the credentials of a configuration hand out a token its own
+// gateway issued, also once another configuration was committed while its request ran.
 TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
-  auth::testing::SetIntervalsForTesting(25ms, 5ms);
   Side sides[2];
-  auth::Authentication a;  // after the sides: its routines end before the gateways do
+  auth::Authentication a(Options(25ms, 5ms));  // after the sides: its routines end before the gateways do
   Configure(a, sides[0]);
 
   std::atomic<bool> stop{false};
   std::atomic<long> handed_out{0};
-  std::atomic<long> withdrawn{0};
+  std::atomic<long> outlived{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < 3; ++i) {
     threads.emplace_back([&, i] {
@@ -106,11 +102,12 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
         for (int n = 0; n < 3; ++n) {
           auto token = c.Token();
           if (token.err) {
-            ++withdrawn;
+            ADD_FAILURE() << "no token for a committed configuration: " << token.err->Error();
             break;
           }
           if (!own.gw.IsValidToken(token.value)) ADD_FAILURE() << "a token its gateway did not issue";
           ++handed_out;
+          if (a.CurrentCredentials().client() != c.client()) ++outlived;
           if (i == 0) c.RefreshToken(qv::Context::Background());
         }
       }
@@ -118,7 +115,7 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
   }
   SwapWhileRunning(a, sides, stop, threads);
   EXPECT_GT(handed_out.load(), 0);
-  EXPECT_GT(withdrawn.load(), 0) << "no request outlived its configuration";
+  EXPECT_GT(outlived.load(), 0) << "no request outlived its configuration";
 }
 
 }  // namespace

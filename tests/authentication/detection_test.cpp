@@ -21,7 +21,7 @@ class Detection : public AuthTest {
   std::shared_ptr<quorvane::APIClient> client = ClientFor(cfg, gw);
 
   qv::Result<auth::Detection> Detect() {
-    return auth::ClientAuth(qv::Context::Background(), *client->V2Api, cfg, *log.logger);
+    return auth::ClientAuth(qv::Context::Background(), *client->V2Api, cfg, cloud, *log.logger);
   }
   void AcceptK8s() { gw.AddK8s({kAccessID, kSAToken, kK8sConfig, gw.URL()}); }
 };
@@ -143,7 +143,7 @@ TEST_F(Detection, WorksOverHTTPS) {
   tls.AddAccessKey(kAccessID, kAccessKey);
   qv::config::Config c = ConfigFor(tls);
   auto cl = ClientFor(c, tls);
-  auto d = auth::ClientAuth(qv::Context::Background(), *cl->V2Api, c, *log.logger);
+  auto d = auth::ClientAuth(qv::Context::Background(), *cl->V2Api, c, cloud, *log.logger);
   ASSERT_FALSE(d.err) << d.err->Error();
   EXPECT_EQ(d.value.access_type, "access_key");
   EXPECT_TRUE(tls.IsValidToken(d.value.token));
@@ -177,7 +177,7 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
     gw.InjectFault("/auth", c.fault);
     Captured l;
     const auto start = std::chrono::steady_clock::now();
-    auto r = auth::authWithAccessKey(qv::Context::Background(), *quick->V2Api, cfg, *l.logger);
+    auto r = auth::authWithAccessKey(qv::Context::Background(), *quick->V2Api, cfg, cloud, *l.logger);
     const auto took = std::chrono::steady_clock::now() - start;
     gw.ClearFaults();
     ASSERT_TRUE(r.err);
@@ -196,7 +196,7 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
     EXPECT_LT(took, 2500ms) << "bounded by the client's time-out";
   }
   // And the next login goes through again.
-  auto ok = auth::authWithAccessKey(qv::Context::Background(), *quick->V2Api, cfg, *log.logger);
+  auto ok = auth::authWithAccessKey(qv::Context::Background(), *quick->V2Api, cfg, cloud, *log.logger);
   EXPECT_FALSE(ok.err);
 }
 
@@ -208,12 +208,12 @@ TEST_F(Detection, AnUnreachableGatewayFailsEveryMethod) {
   }
   cfg.QuorvaneGatewayURL = "http://127.0.0.1:" + std::to_string(port);
   auto cl = ClientFor(cfg, gw);
-  auto r = auth::authWithK8S(qv::Context::Background(), *cl->V2Api, cfg, *log.logger);
+  auto r = auth::authWithK8S(qv::Context::Background(), *cl->V2Api, cfg, cloud, *log.logger);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("authentication failed " + cfg.QuorvaneGatewayURL + ", Post ", 0), 0u)
       << r.err->Error();
   EXPECT_EQ(log.With("authWithK8S ERR: authentication failed").size(), 1u);
-  auto d = auth::ClientAuth(qv::Context::Background(), *cl->V2Api, cfg, *log.logger);
+  auto d = auth::ClientAuth(qv::Context::Background(), *cl->V2Api, cfg, cloud, *log.logger);
   EXPECT_EQ(qv::CodeOf(d.err), qv::Code::kInvalidArgument);
 }
 
@@ -227,7 +227,7 @@ TEST_F(Detection, AnUnavailableCloudIdentitySendsNothing) {
                         Case{&auth::authWithAzure, "azure_ad", "no Azure metadata service in this test"},
                         Case{&auth::authWithGCP, "gcp", "no Google credentials in this test"}}) {
     SCOPED_TRACE(c.type);
-    auto r = c.method(qv::Context::Background(), *client->V2Api, cfg, *log.logger);
+    auto r = c.method(qv::Context::Background(), *client->V2Api, cfg, cloud, *log.logger);
     ASSERT_TRUE(r.err);
     EXPECT_EQ(r.err->Error(), std::string("requested access type ") + c.type +
                                   " but failed to get cloud ID, error: " + c.cause);
@@ -237,8 +237,7 @@ TEST_F(Detection, AnUnavailableCloudIdentitySendsNothing) {
   EXPECT_TRUE(log.Lines().empty()) << "the cloud methods log nothing";
 
   // A source that is not there at all fails the same way.
-  auth::testing::SetCloudIdentitySources({});
-  auto r = auth::authWithGCP(qv::Context::Background(), *client->V2Api, cfg, *log.logger);
+  auto r = auth::authWithGCP(qv::Context::Background(), *client->V2Api, cfg, auth::CloudIdentitySources{}, *log.logger);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error(), "requested access type gcp but failed to get cloud ID, error: cloud identity is not available");
   EXPECT_EQ(gw.Count("/auth"), 0);
@@ -264,14 +263,14 @@ TEST_F(Detection, MessagesCarryNoSecret) {
     for (auto fault : {Gateway::Fault::Status(401, "denied"), Gateway::Fault::NoToken(), Gateway::Fault::MalformedJSON()}) {
       gw.InjectFault("/auth", fault, 5);
       for (std::string_view type : {auth::kAccessKey, auth::kAWSIAM, auth::kAzureAD, auth::kGCP, auth::kK8S}) {
-        auto r = auth::AccessMethodFor(type)(qv::Context::Background(), *cl->V2Api, c, *log.logger);
+        auto r = auth::AccessMethodFor(type)(qv::Context::Background(), *cl->V2Api, c, cloud, *log.logger);
         ASSERT_TRUE(r.err);
         texts.push_back(r.err->Error());
       }
       gw.ClearFaults();
     }
   }
-  auto d = auth::ClientAuth(qv::Context::Background(), *client->V2Api, cfg, *log.logger);
+  auto d = auth::ClientAuth(qv::Context::Background(), *client->V2Api, cfg, cloud, *log.logger);
   if (d.err) texts.push_back(d.err->Error());
   for (const std::string& l : log.Lines()) texts.push_back(l);
   const std::vector<std::string> secrets = {kAccessKey, kSAToken, password, "aws-proof-Qm9vYmFy", "azure-proof-YXp1cmU",

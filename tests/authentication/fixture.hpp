@@ -130,19 +130,30 @@ struct CloudStubs {
 
 class AuthTest : public ::testing::Test {
  protected:
-  // Every test runs with the stub cloud identities: none reaches a cloud endpoint.
-  void SetUp() override {
-    CloudStubs::Get().Reset(false);
+  void SetUp() override { CloudStubs::Get().Reset(false); }
+  void TearDown() override { CloudStubs::Get().Reset(false); }
+
+  // The stub cloud identities: none reaches a cloud endpoint.
+  static auth::CloudIdentitySources StubCloud() {
     auth::CloudIdentitySources s;
-    s.aws = &CloudStubs::Aws;
-    s.azure = &CloudStubs::Azure;
-    s.gcp = &CloudStubs::Gcp;
-    auth::testing::SetCloudIdentitySources(s);
+    s.aws = [](const qv::Context&) { return CloudStubs::Aws(); };
+    s.azure = [](const qv::Context&, const std::string& object_id) { return CloudStubs::Azure(object_id); };
+    s.gcp = [](const qv::Context&, const std::string& audience) { return CloudStubs::Gcp(audience); };
+    return s;
   }
-  void TearDown() override {
-    auth::testing::ResetIntervals();
-    CloudStubs::Get().Reset(false);
+  // What an Authentication of these tests is built with: the stub cloud identities and the
+  // given renewal interval and tick.
+  static auth::AuthenticationOptions Options(std::chrono::milliseconds interval = auth::authenticationInterval,
+                                             std::chrono::milliseconds tick = auth::kRoutineTick) {
+    auth::AuthenticationOptions o;
+    o.interval = interval;
+    o.tick = tick;
+    o.cloud = StubCloud();
+    return o;
   }
+
+  // Every test runs with the stub cloud identities.
+  auth::CloudIdentitySources cloud = StubCloud();
 };
 
 // The keys of a JSON object, sorted.

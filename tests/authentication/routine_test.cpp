@@ -15,10 +15,6 @@ constexpr milliseconds kTick = 20ms;
 
 class Routine : public AuthTest {
  protected:
-  void SetUp() override {
-    AuthTest::SetUp();
-    auth::testing::SetIntervalsForTesting(kInterval, kTick);
-  }
 
   struct Side {
     Gateway gw;
@@ -32,7 +28,7 @@ class Routine : public AuthTest {
 
   // What Configure does: detect, then commit.
   std::string Configure(auth::Authentication& a, Side& s, const qv::log::LoggerPtr& log) {
-    auto d = auth::ClientAuth(qv::Context::Background(), *s.client->V2Api, s.cfg, *log);
+    auto d = auth::ClientAuth(qv::Context::Background(), *s.client->V2Api, s.cfg, cloud, *log);
     EXPECT_FALSE(d.err) << d.err->Error();
     qv::config::Config committed = s.cfg;
     committed.QuorvaneAccessType = d.value.access_type;
@@ -49,7 +45,7 @@ std::string ErrorLine(const Gateway& gw, const std::string& cause) {
 }
 
 TEST_F(Routine, StartsEmptyAndCommitsClientTokenAndMethodTogether) {
-  auth::Authentication a;
+  auth::Authentication a(Options(kInterval, kTick));
   EXPECT_NE(a.CurrentCredentials().Token().err, nullptr) << "no token before the first commit";
   EXPECT_EQ(a.CurrentCredentials().client(), nullptr);
   EXPECT_EQ(a.CurrentAuthenticator(), nullptr);
@@ -75,7 +71,7 @@ TEST_F(Routine, StartsEmptyAndCommitsClientTokenAndMethodTogether) {
 }
 
 TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
-  auth::Authentication a;
+  auth::Authentication a(Options(kInterval, kTick));
   Side s;
   s.cfg.QuorvaneAccessType = "k8s";
   const auto started = Clock::now();
@@ -94,7 +90,7 @@ TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
 }
 
 TEST_F(Routine, AFailedRenewalIsLoggedAndRetriedOneIntervalLater) {
-  auth::Authentication a;
+  auth::Authentication a(Options(kInterval, kTick));
   Side s;
   Configure(a, s, log.logger);
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 2, 5000ms));
@@ -128,7 +124,7 @@ TEST_F(Routine, AFailedRenewalIsLoggedAndRetriedOneIntervalLater) {
 }
 
 TEST_F(Routine, ARenewalWithoutTokenFailsAndKeepsTheToken) {
-  auth::Authentication a;
+  auth::Authentication a(Options(kInterval, kTick));
   Side s;
   Configure(a, s, log.logger);
   s.gw.InjectFault("/auth", Gateway::Fault::NoToken());
@@ -138,7 +134,7 @@ TEST_F(Routine, ARenewalWithoutTokenFailsAndKeepsTheToken) {
 }
 
 TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
-  auth::Authentication a;
+  auth::Authentication a(Options(kInterval, kTick));
   Side old_side, new_side;
   Configure(a, old_side, log.logger);
   ASSERT_TRUE(old_side.gw.WaitForCount("/auth", 2, 5000ms));
@@ -170,7 +166,7 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
 }
 
 TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
-  auth::Authentication a;
+  auth::Authentication a(Options(kInterval, kTick));
   Side old_side, new_side;
   Configure(a, old_side, log.logger);
   old_side.gw.InjectFault("/auth", Gateway::Fault::Slow(1200ms), 1);
@@ -186,8 +182,10 @@ TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
   EXPECT_EQ(std::count(old_tokens.begin(), old_tokens.end(), now), 0);
 }
 
-TEST_F(Routine, RefreshTokenRunsTheDetectionAgainAndKeepsTheMethod) {
-  auth::Authentication a;
+// A refresh logs in with the access method the configuration committed first; only when that
+// fails does it run the whole detection. Neither changes the committed method.
+TEST_F(Routine, RefreshTokenTriesTheCommittedMethodFirstThenTheDetection) {
+  auth::Authentication a(Options(std::chrono::hours(1), kTick));  // no renewals here
   Side s(/*k8s_only=*/true);
   const std::string first = Configure(a, s, log.logger);
   ASSERT_EQ(a.CurrentAuthenticator()->access_type, "k8s");
@@ -197,23 +195,29 @@ TEST_F(Routine, RefreshTokenRunsTheDetectionAgainAndKeepsTheMethod) {
   s.gw.ClearRequests();
   a.CurrentCredentials().RefreshToken(qv::Context::Background());
   EXPECT_EQ(log.With("refreshing quorvane token").size(), 1u);
-  EXPECT_EQ(LoginTypes(s.gw), std::vector<std::string>{"access_key"});
+  EXPECT_EQ(LoginTypes(s.gw), std::vector<std::string>{"k8s"}) << "the committed method alone";
   EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
   EXPECT_NE(CurrentToken(a), first);
+
+  // The committed method refused: the detection, from the access key on.
+  s.gw.ClearRequests();
+  s.gw.InjectFault("/auth", Gateway::Fault::Status(401, "denied"), 1);
+  a.CurrentCredentials().RefreshToken(qv::Context::Background());
+  EXPECT_EQ(LoginTypes(s.gw), (std::vector<std::string>{"k8s", "access_key"}));
+  EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
   EXPECT_EQ(a.CurrentAuthenticator(), method) << "the access type found is dropped";
 
-  // Nothing working: the token stays, the two failures are logged.
+  // Nothing working: the token stays, the three failures are logged.
   const std::string kept = CurrentToken(a);
   s.gw.InjectFault("/auth", Gateway::Fault::Status(401, "denied"));
   const size_t before = log.With(" ERR: ").size();
   a.CurrentCredentials().RefreshToken(qv::Context::Background());
   EXPECT_EQ(CurrentToken(a), kept);
-  EXPECT_EQ(log.With(" ERR: ").size(), before + 2);
+  EXPECT_EQ(log.With(" ERR: ").size(), before + 3);
 }
 
 TEST_F(Routine, ARefreshInFlightAcrossANewConfigurationDoesNotOverwrite) {
-  auth::testing::SetIntervalsForTesting(std::chrono::hours(1), kTick);  // no renewals here
-  auth::Authentication a;
+  auth::Authentication a(Options(std::chrono::hours(1), kTick));  // no renewals here
   Side old_side, new_side;
   Configure(a, old_side, log.logger);
   old_side.gw.InjectFault("/auth", Gateway::Fault::Slow(800ms), 1);
@@ -226,16 +230,13 @@ TEST_F(Routine, ARefreshInFlightAcrossANewConfigurationDoesNotOverwrite) {
   EXPECT_TRUE(new_side.gw.IsValidToken(CurrentToken(a)));
 }
 
-// The credentials of a configuration hand out its token only while it is the current one: once
-// another configuration is committed, the token is withdrawn and their refresh logs in at
-// neither gateway, so that a request still in flight for the old gateway never carries the new
-// gateway's token.
-TEST_F(Routine, TheCredentialsOfAReplacedConfigurationAreWithdrawn) {
-  auth::testing::SetIntervalsForTesting(std::chrono::hours(1), kTick);  // no renewals here
-  auth::Authentication a;
+// The credentials of a configuration stay that configuration's after another one is committed:
+// a request still in flight for the old gateway keeps the token the old gateway issued, and
+// its refresh logs in at the old gateway; it never carries the new gateway's token.
+TEST_F(Routine, TheCredentialsOfAReplacedConfigurationKeepTheirOwnGateway) {
+  auth::Authentication a(Options(std::chrono::hours(1), kTick));  // no renewals here
   auto none = a.CurrentCredentials().Token();
   ASSERT_NE(none.err, nullptr) << "no credentials before the first commit";
-  EXPECT_EQ(none.err->Error(), auth::kReplaced);
 
   Side old_side, new_side;
   const std::string first = Configure(a, old_side, log.logger);
@@ -244,29 +245,30 @@ TEST_F(Routine, TheCredentialsOfAReplacedConfigurationAreWithdrawn) {
   auto token = old.Token();
   ASSERT_EQ(token.err, nullptr);
   EXPECT_EQ(token.value, first);
-  old.RefreshToken(qv::Context::Background());
-  EXPECT_EQ(old_side.gw.Count("/auth"), 2);
-  EXPECT_EQ(old.Token().value, old_side.gw.IssuedTokens().back());
 
   Configure(a, new_side, log.logger);
-  auto withdrawn = old.Token();
-  ASSERT_NE(withdrawn.err, nullptr);
-  EXPECT_EQ(withdrawn.err->Error(), auth::kReplaced);
-  EXPECT_EQ(withdrawn.value, "");
+  auto kept = old.Token();
+  ASSERT_EQ(kept.err, nullptr);
+  EXPECT_EQ(kept.value, first);
+  EXPECT_EQ(old.client(), old_side.client);
   old.RefreshToken(qv::Context::Background());
-  EXPECT_EQ(old_side.gw.Count("/auth"), 2) << "a replaced configuration logged in at its gateway";
+  EXPECT_EQ(old_side.gw.Count("/auth"), 2) << "the replaced configuration's refresh logs in at its own gateway";
   EXPECT_EQ(new_side.gw.Count("/auth"), 1) << "a replaced configuration logged in at the new gateway";
+  auto refreshed = old.Token();
+  ASSERT_EQ(refreshed.err, nullptr);
+  EXPECT_EQ(refreshed.value, old_side.gw.IssuedTokens().back());
+  EXPECT_FALSE(new_side.gw.IsValidToken(refreshed.value));
   auto current = a.CurrentCredentials().Token();
   ASSERT_EQ(current.err, nullptr);
   EXPECT_TRUE(new_side.gw.IsValidToken(current.value));
+  EXPECT_FALSE(old_side.gw.IsValidToken(current.value));
 }
 
 // A refresh runs under the context of the request that asked for it: when that context ends,
 // the login in flight is aborted and no further access method is tried, not even a cloud
 // identity (which takes no context of its own).
 TEST_F(Routine, ARefreshEndsWithTheContextItRunsUnder) {
-  auth::testing::SetIntervalsForTesting(std::chrono::hours(1), kTick);  // no renewals here
-  auth::Authentication a;
+  auth::Authentication a(Options(std::chrono::hours(1), kTick));  // no renewals here
   Side s;
   const std::string first = Configure(a, s, log.logger);
   s.gw.InjectFault("/auth", Gateway::Fault::Slow(60000ms));

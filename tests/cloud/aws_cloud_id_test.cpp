@@ -144,7 +144,7 @@ TEST_F(AwsCloudIdTest, PayloadIsTheSignedGetCallerIdentityRequest) {
   env_.Set("AWS_SECRET_ACCESS_KEY", "env-secret");
   env_.Set("AWS_SESSION_TOKEN", "env-session");
 
-  auto r = quorvane::cloudprovider::aws::GetCloudId();
+  auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_FALSE(r.err) << r.err->Error();
   Decoded d = Decode(r.value);
 
@@ -196,7 +196,7 @@ TEST_F(AwsCloudIdTest, PayloadIsTheSignedGetCallerIdentityRequest) {
 TEST_F(AwsCloudIdTest, LongTermKeysSendNoSessionToken) {
   env_.Set("AWS_ACCESS_KEY_ID", "AKIDLONGTERM");
   env_.Set("AWS_SECRET_ACCESS_KEY", "secret");
-  auto r = quorvane::cloudprovider::aws::GetCloudId();
+  auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_FALSE(r.err) << r.err->Error();
   Decoded d = Decode(r.value);
   EXPECT_FALSE(d.headers.contains("X-Amz-Security-Token"));
@@ -210,7 +210,7 @@ TEST_F(AwsCloudIdTest, NoCredentialsAnywhereIsTheSignersErrorAndNothingIsSent) {
   imds_.Start();
   env_.Set("AWS_EC2_METADATA_SERVICE_ENDPOINT", imds_.Base());
 
-  auto r = quorvane::cloudprovider::aws::GetCloudId();
+  auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_TRUE(r.err);
   EXPECT_TRUE(r.value.empty());
   EXPECT_EQ(r.err->Error().rfind("no AWS credentials found: environment: ", 0), 0u) << r.err->Error();
@@ -224,7 +224,7 @@ TEST_F(AwsCloudIdTest, NoCredentialsAnywhereIsTheSignersErrorAndNothingIsSent) {
 TEST_F(AwsCloudIdTest, MetadataDisabledSendsNothingAtAll) {
   StartImds("ASIAIMDS");
   env_.Set("AWS_EC2_METADATA_DISABLED", "true");
-  auto r = quorvane::cloudprovider::aws::GetCloudId();
+  auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_TRUE(r.err);
   EXPECT_NE(r.err->Error().find("AWS_EC2_METADATA_DISABLED"), std::string::npos) << r.err->Error();
   EXPECT_EQ(imds_.Count(), 0u);
@@ -273,7 +273,7 @@ TEST_F(AwsCloudIdTest, ChainOrder) {
       env_.Unset("AWS_CONTAINER_CREDENTIALS_FULL_URI");
     }
     const size_t before_imds = imds_.Count(), before_container = container_.Count(), before_sts = sts_.Count();
-    auto r = quorvane::cloudprovider::aws::GetCloudId();
+    auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
     ASSERT_FALSE(r.err) << r.err->Error();
     EXPECT_EQ(SigningKeyId(Decode(r.value)), step.expected_key);
     // The sources below the one that answered were not asked.
@@ -291,7 +291,7 @@ TEST_F(AwsCloudIdTest, ChainOrder) {
 
 TEST_F(AwsCloudIdTest, ImdsUsesASessionToken) {
   StartImds("ASIAIMDS");
-  auto r = quorvane::cloudprovider::aws::GetCloudId();
+  auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_FALSE(r.err) << r.err->Error();
   Decoded d = Decode(r.value);
   EXPECT_EQ(SigningKeyId(d), "ASIAIMDS");
@@ -309,7 +309,7 @@ TEST_F(AwsCloudIdTest, MetadataRequestsIgnoreProxyVariables) {
   proxy.server().Get(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 502; });
   proxy.Start();
   for (const char* v : {"http_proxy", "HTTP_PROXY", "all_proxy"}) env_.Set(v, proxy.Base());
-  auto r = quorvane::cloudprovider::aws::GetCloudId();
+  auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(proxy.Count(), 0u);
   EXPECT_EQ(imds_.Count(), 3u);
@@ -341,7 +341,7 @@ TEST_F(AwsCloudIdTest, ProfileSelection) {
       env_.Unset("AWS_PROFILE");
     else
       env_.Set("AWS_PROFILE", c.profile);
-    auto r = quorvane::cloudprovider::aws::GetCloudId();
+    auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
     if (c.expected.rfind("AKID", 0) == 0) {
       ASSERT_FALSE(r.err) << r.err->Error();
       EXPECT_EQ(SigningKeyId(Decode(r.value)), c.expected);
@@ -354,7 +354,7 @@ TEST_F(AwsCloudIdTest, ProfileSelection) {
 
 TEST_F(AwsCloudIdTest, ProfileFromTheDefaultFilesUnderHome) {
   home_.Write(".aws/credentials", "[default]\naws_access_key_id = AKIDHOME\naws_secret_access_key = s\n");
-  auto r = quorvane::cloudprovider::aws::GetCloudId();
+  auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(SigningKeyId(Decode(r.value)), "AKIDHOME");
 }
@@ -366,7 +366,7 @@ TEST_F(AwsCloudIdTest, ProfileWithWebIdentity) {
                                                     "web_identity_token_file = " +
                                                         token_file + "\n"));
   env_.Set("AWS_PROFILE", "web");
-  auto r = quorvane::cloudprovider::aws::GetCloudId();
+  auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(SigningKeyId(Decode(r.value)), "ASIAPROFILEWEB");
   std::lock_guard<std::mutex> lock(sts_mu_);
@@ -418,7 +418,7 @@ TEST_F(AwsCloudIdTest, ConfiguredSourceThatFailsStopsTheChain) {
                           "AWS_SHARED_CREDENTIALS_FILE", "AWS_CONFIG_FILE"})
       scoped.Unset(v);
     c.setup(scoped);
-    auto r = quorvane::cloudprovider::aws::GetCloudId();
+    auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
     ASSERT_TRUE(r.err);
     EXPECT_NE(r.err->Error().find(c.error_part), std::string::npos) << r.err->Error();
     EXPECT_EQ(imds_.Count(), 0u);
@@ -438,7 +438,7 @@ TEST_F(AwsCloudIdTest, ContainerRelativeUriWithAuthorizationToken) {
   env_.Set("AWS_CONTAINER_AUTHORIZATION_TOKEN", "from-variable");
   env_.Set("AWS_CONTAINER_AUTHORIZATION_TOKEN_FILE", home_.Write("pod-token", "from-file\n"));
 
-  auto r = quorvane::cloudprovider::aws::GetCloudId();
+  auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(SigningKeyId(Decode(r.value)), "ASIARELATIVE");
   EXPECT_EQ(seen_auth, "from-file");
@@ -465,7 +465,7 @@ TEST_F(AwsCloudIdTest, ContainerFullUriAddresses) {
     SCOPED_TRACE(c.uri);
     env_.Set("AWS_CONTAINER_CREDENTIALS_FULL_URI", c.uri);
     const size_t before = container_.Count();
-    auto r = quorvane::cloudprovider::aws::GetCloudId();
+    auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
     if (c.allowed) {
       ASSERT_FALSE(r.err) << r.err->Error();
       EXPECT_EQ(SigningKeyId(Decode(r.value)), "ASIAFULL");
@@ -476,7 +476,7 @@ TEST_F(AwsCloudIdTest, ContainerFullUriAddresses) {
     }
   }
   env_.Set("AWS_CONTAINER_CREDENTIALS_FULL_URI", "http://192.0.2.10/creds");
-  auto refused = quorvane::cloudprovider::aws::GetCloudId();
+  auto refused = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_TRUE(refused.err);
   EXPECT_NE(refused.err->Error().find("plain http is allowed only to a loopback address"), std::string::npos);
 }
@@ -485,7 +485,7 @@ TEST_F(AwsCloudIdTest, ContainerTokenWithLineBreakIsRefused) {
   StartContainer("ASIACONTAINER");
   env_.Set("AWS_CONTAINER_CREDENTIALS_FULL_URI", container_.Base() + "/creds");
   env_.Set("AWS_CONTAINER_AUTHORIZATION_TOKEN", "abc\r\nX-Injected: 1");
-  auto r = quorvane::cloudprovider::aws::GetCloudId();
+  auto r = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
   ASSERT_TRUE(r.err);
   EXPECT_NE(r.err->Error().find("line break"), std::string::npos);
   EXPECT_EQ(container_.Count(), 0u);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "cloudprovider/azure/cloud_id.hpp"
 #include "tests/support/cloud_stand_in.hpp"
@@ -18,13 +19,8 @@ class AzureCloudIdTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const auto& v : cloudtest::CloudVariables()) env_.Unset(v);
-    azure::testing::SetRetryUnitForTesting(kUnit);
-    azure::testing::SetAttemptTimeoutForTesting(5s);
-  }
-  void TearDown() override {
-    azure::testing::SetEndpointForTesting("");
-    azure::testing::SetRetryUnitForTesting(0ms);
-    azure::testing::SetAttemptTimeoutForTesting(0ms);
+    opts_.retry_unit = kUnit;
+    opts_.attempt_timeout = 5s;
   }
 
   // Answers the n-th request (from 0) with answers[min(n, last)].
@@ -36,9 +32,10 @@ class AzureCloudIdTest : public ::testing::Test {
       res.set_content(answers_[n].second, "application/json");
     });
     imds_.Start();
-    azure::testing::SetEndpointForTesting(imds_.Base());
+    opts_.endpoint = imds_.Base();
   }
 
+  azure::Options opts_;
   cloudtest::ScopedEnv env_;
   StandIn imds_;
   std::vector<std::pair<int, std::string>> answers_;
@@ -47,7 +44,7 @@ class AzureCloudIdTest : public ::testing::Test {
 
 TEST_F(AzureCloudIdTest, RequestWithoutObjectId) {
   Serve({{200, R"({"access_token":"eyJ0eXAi.token","expires_in":"3599","token_type":"Bearer"})"}});
-  auto r = azure::GetCloudId("");
+  auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(r.value, "ZXlKMGVYQWkudG9rZW4=");  // Base64 of eyJ0eXAi.token
   auto seen = imds_.Requests();
@@ -62,7 +59,7 @@ TEST_F(AzureCloudIdTest, RequestWithoutObjectId) {
 
 TEST_F(AzureCloudIdTest, RequestWithObjectId) {
   Serve({{200, R"({"access_token":"t"})"}});
-  auto r = azure::GetCloudId("0f2c/9 a&b");
+  auto r = azure::GetCloudId(qv::Context::Background(), "0f2c/9 a&b", opts_);
   ASSERT_FALSE(r.err) << r.err->Error();
   auto seen = imds_.Requests();
   ASSERT_EQ(seen.size(), 1u);
@@ -75,7 +72,7 @@ TEST_F(AzureCloudIdTest, RequestWithObjectId) {
 TEST_F(AzureCloudIdTest, RetriesAfterServerErrorsThenSucceeds) {
   Serve({{500, "busy"}, {500, "busy"}, {200, R"({"access_token":"third-time"})"}});
   auto start = std::chrono::steady_clock::now();
-  auto r = azure::GetCloudId("oid");
+  auto r = azure::GetCloudId(qv::Context::Background(), "oid", opts_);
   auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(r.value, "dGhpcmQtdGltZQ==");
@@ -101,8 +98,8 @@ TEST_F(AzureCloudIdTest, RetryableStatuses) {
       }
     });
     imds.Start();
-    azure::testing::SetEndpointForTesting(imds.Base());
-    auto r = azure::GetCloudId("");
+    opts_.endpoint = imds.Base();
+    auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
     EXPECT_EQ(imds.Count(), c.requests);
     EXPECT_EQ(!r.err, c.requests == 2);
   }
@@ -110,9 +107,9 @@ TEST_F(AzureCloudIdTest, RetryableStatuses) {
 
 TEST_F(AzureCloudIdTest, ForbiddenEndsAtOnce) {
   Serve({{403, R"({"error":"invalid_request","error_description":"Identity not found"})"}});
-  azure::testing::SetRetryUnitForTesting(2s);  // a sleep would show
+  opts_.retry_unit = 2s;  // a sleep would show
   auto start = std::chrono::steady_clock::now();
-  auto r = azure::GetCloudId("oid");
+  auto r = azure::GetCloudId(qv::Context::Background(), "oid", opts_);
   ASSERT_TRUE(r.err);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(r.err->Error(),
@@ -129,9 +126,9 @@ TEST_F(AzureCloudIdTest, FiveRetryableAnswersGiveTheLastMessage) {
     res.set_content("attempt " + std::to_string(++n), "text/plain");
   });
   imds.Start();
-  azure::testing::SetEndpointForTesting(imds.Base());
+  opts_.endpoint = imds.Base();
   auto start = std::chrono::steady_clock::now();
-  auto r = azure::GetCloudId("");
+  auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error(),
@@ -142,14 +139,14 @@ TEST_F(AzureCloudIdTest, FiveRetryableAnswersGiveTheLastMessage) {
 
 TEST_F(AzureCloudIdTest, SuccessWithoutAccessTokenIsAnEmptyPayload) {
   Serve({{200, R"({"token_type":"Bearer"})"}});
-  auto r = azure::GetCloudId("");
+  auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(r.value, "");
 }
 
 TEST_F(AzureCloudIdTest, SuccessWithABodyThatIsNotJson) {
   Serve({{200, "<html>captive portal</html>"}});
-  auto r = azure::GetCloudId("");
+  auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   ASSERT_TRUE(r.err);
   const std::string text = r.err->Error();
   EXPECT_EQ(text.rfind("failed to unmarshal azure-ad identity metadata response. Error: ", 0), 0u) << text;
@@ -159,14 +156,14 @@ TEST_F(AzureCloudIdTest, SuccessWithABodyThatIsNotJson) {
 
 TEST_F(AzureCloudIdTest, AccessTokenOfTheWrongType) {
   Serve({{200, R"({"access_token":42})"}});
-  auto r = azure::GetCloudId("");
+  auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("failed to unmarshal azure-ad identity metadata response. Error: ", 0), 0u);
 }
 
 TEST_F(AzureCloudIdTest, RefusedConnectionEndsAtOnce) {
-  azure::testing::SetEndpointForTesting(cloudtest::ClosedPortBase());
-  auto r = azure::GetCloudId("");
+  opts_.endpoint = cloudtest::ClosedPortBase();
+  auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
 }
@@ -175,10 +172,10 @@ TEST_F(AzureCloudIdTest, RefusedConnectionEndsAtOnce) {
 // with a transport error, and no further attempt is made.
 TEST_F(AzureCloudIdTest, ServiceThatNeverAnswersIsBounded) {
   cloudtest::SilentPort silent;
-  azure::testing::SetEndpointForTesting(silent.Base());
-  azure::testing::SetAttemptTimeoutForTesting(300ms);
+  opts_.endpoint = silent.Base();
+  opts_.attempt_timeout = 300ms;
   auto start = std::chrono::steady_clock::now();
-  auto r = azure::GetCloudId("");
+  auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
@@ -194,10 +191,38 @@ TEST_F(AzureCloudIdTest, NeverThroughAProxy) {
   });
   proxy.Start();
   for (const char* v : {"http_proxy", "HTTP_PROXY", "all_proxy"}) env_.Set(v, proxy.Base());
-  auto r = azure::GetCloudId("");
+  auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(r.value, "ZGlyZWN0");
   EXPECT_EQ(proxy.Count(), 0u);
+}
+
+// The caller's context bounds the whole routine: the sleeps between retries end with it, and
+// so does an attempt in flight; then the context's error, and no further attempt.
+TEST_F(AzureCloudIdTest, TheCallersContextEndsTheRetries) {
+  Serve({{404, "no identity here"}});
+  opts_.retry_unit = 10s;  // the first sleep alone would outlast the test's bound
+  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 300ms);
+  const auto start = std::chrono::steady_clock::now();
+  auto r = azure::GetCloudId(ctx, "", opts_);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  cancel();
+  ASSERT_TRUE(r.err);
+  EXPECT_TRUE(qv::ErrorIs(r.err, qv::ContextDeadlineExceeded())) << r.err->Error();
+  EXPECT_EQ(imds_.Count(), 1u);
+  EXPECT_LT(elapsed, 5s);
+
+  cloudtest::SilentPort silent;
+  opts_.endpoint = silent.Base();
+  auto [cancelled, cancel_now] = qv::WithCancel(qv::Context::Background());
+  std::thread canceller([&, cancel_now = cancel_now] {
+    std::this_thread::sleep_for(200ms);
+    cancel_now();
+  });
+  auto hung = azure::GetCloudId(cancelled, "", opts_);
+  canceller.join();
+  ASSERT_TRUE(hung.err);
+  EXPECT_TRUE(qv::ErrorIs(hung.err, qv::ContextCanceled())) << hung.err->Error();
 }
 
 }  // namespace

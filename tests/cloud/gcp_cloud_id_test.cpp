@@ -157,7 +157,7 @@ class ServiceAccountTest : public GcpCloudIdTest {
 };
 
 TEST_F(ServiceAccountTest, PayloadIsTheIdTokenForTheAudience) {
-  auto r = GetCloudID("https://gateway.example");
+  auto r = GetCloudID(qv::Context::Background(), "https://gateway.example");
   ASSERT_FALSE(r.err) << r.err->Error();
   ASSERT_EQ(Audiences(), std::vector<std::string>{"https://gateway.example"});
   auto token = cloudtest::DecodeStdBase64(r.value);
@@ -168,21 +168,21 @@ TEST_F(ServiceAccountTest, PayloadIsTheIdTokenForTheAudience) {
 }
 
 TEST_F(ServiceAccountTest, EmptyAudienceAsksForTheServiceDefault) {
-  auto r = GetCloudID("");
+  auto r = GetCloudID(qv::Context::Background(), "");
   ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(Audiences(), std::vector<std::string>{"quorvane.io"});
 }
 
 TEST_F(ServiceAccountTest, ExpiredTokenIsInvalid) {
   id_token_lifetime_ = -60;
-  auto r = GetCloudID("aud");
+  auto r = GetCloudID(qv::Context::Background(), "aud");
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error(), "signed JWT is invalid");
 }
 
 TEST_F(ServiceAccountTest, TokenAboutToExpireIsInvalid) {
   id_token_lifetime_ = 3;
-  auto r = GetCloudID("aud");
+  auto r = GetCloudID(qv::Context::Background(), "aud");
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error(), "signed JWT is invalid");
 }
@@ -194,7 +194,7 @@ TEST_F(ServiceAccountTest, AssertionSignedWithAnotherKeyIsRefused) {
                               {"private_key", PrivatePem(other.get())},
                               {"client_email", "plugin@proj.iam.gserviceaccount.com"},
                               {"token_uri", token_.Base() + "/token"}});
-  auto r = GetCloudID("aud");
+  auto r = GetCloudID(qv::Context::Background(), "aud");
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: ", 0), 0u) << r.err->Error();
   EXPECT_NE(r.err->Error().find("bad signature"), std::string::npos);
@@ -217,7 +217,7 @@ TEST_F(ServiceAccountTest, UnusableKeyFiles) {
       env_.Set("GOOGLE_APPLICATION_CREDENTIALS", (dir_.path() / "absent.json").string());
     else
       env_.Set("GOOGLE_APPLICATION_CREDENTIALS", dir_.Write("bad.json", c.content));
-    auto r = GetCloudID("aud");
+    auto r = GetCloudID(qv::Context::Background(), "aud");
     ASSERT_TRUE(r.err);
     EXPECT_EQ(r.err->Error().rfind("failed to retrieve signed JWT: ", 0), 0u) << r.err->Error();
   }
@@ -235,7 +235,7 @@ TEST_F(ServiceAccountTest, TokenEndpointRefusal) {
                               {"private_key", PrivatePem(key_.get())},
                               {"client_email", "plugin@proj.iam.gserviceaccount.com"},
                               {"token_uri", refusing.Base() + "/token"}});
-  auto r = GetCloudID("aud");
+  auto r = GetCloudID(qv::Context::Background(), "aud");
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error(), R"(signed JWT is not available: idtoken: token endpoint answered 403: {"error":"access_denied"})");
 }
@@ -268,7 +268,7 @@ class MetadataServerTest : public GcpCloudIdTest {
 };
 
 TEST_F(MetadataServerTest, PayloadIsTheIdentityToken) {
-  auto r = GetCloudID("https://gateway.example/x?y");
+  auto r = GetCloudID(qv::Context::Background(), "https://gateway.example/x?y");
   ASSERT_FALSE(r.err) << r.err->Error();
   // Base64 of the token text as the server sent it.
   auto token = cloudtest::DecodeStdBase64(r.value);
@@ -283,7 +283,7 @@ TEST_F(MetadataServerTest, PayloadIsTheIdentityToken) {
 }
 
 TEST_F(MetadataServerTest, RequestCarriesTheFlavorAndTheAudience) {
-  auto r = GetCloudID("");
+  auto r = GetCloudID(qv::Context::Background(), "");
   ASSERT_FALSE(r.err) << r.err->Error();
   auto seen = md_.Requests();
   ASSERT_EQ(seen.size(), 1u);
@@ -294,14 +294,14 @@ TEST_F(MetadataServerTest, RequestCarriesTheFlavorAndTheAudience) {
 
 TEST_F(MetadataServerTest, ExpiredTokenIsInvalid) {
   lifetime_ = -1;
-  auto r = GetCloudID("aud");
+  auto r = GetCloudID(qv::Context::Background(), "aud");
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error(), "signed JWT is invalid");
 }
 
 TEST_F(MetadataServerTest, ServerErrorMeansNotAvailable) {
   status_ = 503;
-  auto r = GetCloudID("aud");
+  auto r = GetCloudID(qv::Context::Background(), "aud");
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error(), "signed JWT is not available: idtoken: metadata server answered 503: unavailable");
 }
@@ -314,7 +314,7 @@ TEST_F(MetadataServerTest, AnswerThatIsNotATokenMeansNotAvailable) {
   });
   odd.Start();
   env_.Set("GCE_METADATA_HOST", odd.HostPort());
-  auto r = GetCloudID("aud");
+  auto r = GetCloudID(qv::Context::Background(), "aud");
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: ", 0), 0u) << r.err->Error();
 }
@@ -324,14 +324,14 @@ TEST_F(MetadataServerTest, NeverThroughAProxy) {
   proxy.server().Get(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 502; });
   proxy.Start();
   for (const char* v : {"http_proxy", "HTTP_PROXY", "all_proxy"}) env_.Set(v, proxy.Base());
-  auto r = GetCloudID("aud");
+  auto r = GetCloudID(qv::Context::Background(), "aud");
   ASSERT_FALSE(r.err) << r.err->Error();
   EXPECT_EQ(proxy.Count(), 0u);
 }
 
 TEST_F(MetadataServerTest, KeyFileWinsOverTheMetadataServer) {
   env_.Set("GOOGLE_APPLICATION_CREDENTIALS", dir_.Write("user.json", R"({"type":"authorized_user"})"));
-  auto r = GetCloudID("aud");
+  auto r = GetCloudID(qv::Context::Background(), "aud");
   ASSERT_TRUE(r.err);
   EXPECT_EQ(md_.Count(), 0u);
 }

@@ -143,5 +143,51 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
   ASSERT_TRUE(world->gw.WaitForCount("/auth", after + 1, milliseconds(5000)));
 }
 
+// A token the gateway no longer accepts (it restarted, or revoked it), met by a publish: the
+// refresh logs in again with the access method that was committed, within the host's 5 s for
+// the call, and does not run the whole detection first (here the Azure identity alone retries
+// for longer than the host waits: its metadata service answers its path with 404).
+class RefreshWithinTheDeadline : public PluginE2E, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RefreshWithinTheDeadline, APublishMeetingAnExpiredTokenLogsInOnceWithTheCommittedMethod) {
+  const std::string method = GetParam();
+  cloud.SetAzureRefusal(404);
+  Conf c = Conf::For(world->gw.URL()).Set("access_key", "wrong-key-4444");
+  if (method == "gcp") {
+    cloud.EnableGcp();
+    world->gw.SetCloudChecker("gcp", [](const Gateway::AuthAttempt& a) { return !a.body.value("cloud-id", "").empty(); });
+  } else {
+    world->gw.AddK8s({kK8sID, kSAToken, "k8s-conf", ""});
+    extra_secrets.push_back(kSAToken);
+    c = c.Set("access_id", kK8sID).Set("access_key", "").Set("k8s_service_account_token", kSAToken)
+            .Set("k8s_auth_config_name", "k8s-conf");
+  }
+  // Five attempts at Azure sleep 1+2+3+4+5 units: 6 s, longer than the host waits for a publish.
+  Launch(Build::kTestHooks, {{"QV_TEST_AZURE_RETRY_UNIT_MS", "400"}});
+  ConfigureOK(c);
+  ASSERT_TRUE(Logged("successfully connected using " + method + " access type"));
+  WaitForFirstPruneCycle();
+  ASSERT_TRUE(Publish("k0", "pub-0", 0).status.ok());
+
+  world->gw.ExpireTokens();
+  world->gw.ClearRequests();
+  const int azure_before = cloud.azure_requests.load();
+  spire::plugin::types::JWTKey k;
+  k.set_key_id("k1");
+  k.set_public_key("pub-1");
+  const auto start = std::chrono::steady_clock::now();
+  auto r = host->PublishJWTKeyAndSubscribe(k, milliseconds(5000));
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(LoginTypes(world->gw), std::vector<std::string>{method == "gcp" ? "gcp" : "k8s"});
+  EXPECT_EQ(cloud.azure_requests.load(), azure_before) << "the refresh ran the detection";
+  // A mint with the refreshed token goes through too.
+  auto m = Mint(x509::MakeCSR("spire-ca"));
+  EXPECT_TRUE(m.status.ok()) << m.status.error_message();
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, RefreshWithinTheDeadline, ::testing::Values("gcp", "k8s"));
+
 }  // namespace
 }  // namespace e2e

@@ -391,13 +391,16 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
   EXPECT_TRUE(second.gw.IsValidToken(at_new.back().json.value("token", "")));
 }
 
-// A publish in flight when Configure moves to another gateway: its requests, the repeat after a
-// 401 included, never carry a token of the new gateway to the old one, and its token refresh
-// logs in at neither; it fails, and the next publish goes to the new gateway.
-TEST_F(PluginE2E, APublishInFlightAcrossAReconfigureNeverCarriesTheNewGatewaysToken) {
+// A publish in flight when Configure moves to another gateway finishes with its own
+// configuration: its requests, the repeat after a 401 included, carry only tokens of the old
+// gateway, its token refresh logs in at the old gateway only, and it writes the old secret and
+// answers the host. Its key then follows the configuration into the new gateway's secret.
+TEST_F(PluginE2E, APublishInFlightAcrossAReconfigureFinishesWithItsOwnGateway) {
   Launch();
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
+  // The secret exists (a repeat's 404 would be an error of its own).
+  ASSERT_TRUE(Publish("k0", "pub-0", 0).status.ok());
   const int describes = world->gw.Count("/describe-item");
   const int logins = world->gw.Count("/auth");
   // The publish's first request is answered late, and then refused: its token expired meanwhile.
@@ -415,13 +418,94 @@ TEST_F(PluginE2E, APublishInFlightAcrossAReconfigureNeverCarriesTheNewGatewaysTo
   for (const auto& seen : world->gw.AllRequests())
     EXPECT_EQ(std::count(new_tokens.begin(), new_tokens.end(), seen.json.value("token", "")), 0)
         << seen.route << " at the old gateway with the new gateway's token";
+  const auto old_tokens = world->gw.IssuedTokens();
+  for (const auto& seen : second.gw.AllRequests())
+    EXPECT_EQ(std::count(old_tokens.begin(), old_tokens.end(), seen.json.value("token", "")), 0)
+        << seen.route << " at the new gateway with the old gateway's token";
   EXPECT_EQ(second.gw.Count("/auth"), 1) << "a login at the new gateway besides Configure's";
-  EXPECT_EQ(world->gw.Count("/auth"), logins) << "a login at the old gateway after it was replaced";
-  EXPECT_FALSE(in_flight.status.ok());
+  EXPECT_EQ(world->gw.Count("/auth"), logins + 1) << "the refresh logs in once, at its own gateway";
+  ASSERT_TRUE(in_flight.status.ok()) << in_flight.status.error_message();
+  ASSERT_TRUE(in_flight.first.has_value());
+  ASSERT_EQ(in_flight.first->upstream_jwt_keys_size(), 2);
+  EXPECT_EQ(in_flight.first->upstream_jwt_keys(1).key_id(), "k1");
+  EXPECT_NE(world->secrets->Get(kSecretName).value_or("").find("\"k1\""), std::string::npos)
+      << "the old configuration's publish wrote the old secret";
+  // The key follows the configuration into the new secret, without a publish.
+  EXPECT_TRUE(WaitUntil([&] { return second.secrets->Get(kSecretName).value_or("").find("\"k1\"") != std::string::npos; },
+                        milliseconds(10000)));
 
-  auto next = Publish("k1", "pub-1", 0);
+  auto next = Publish("k2", "pub-2", 0);
   ASSERT_TRUE(next.status.ok()) << next.status.error_message();
-  EXPECT_TRUE(second.secrets->Get(kSecretName).has_value());
+  EXPECT_NE(second.secrets->Get(kSecretName).value_or("").find("\"k2\""), std::string::npos);
+}
+
+// Twenty publishes in flight while the host configures the plugin again with the same
+// settings (as SPIRE does when its plugin_data_file is read again): every publish succeeds
+// with the configuration it began with, and every key is stored.
+TEST_F(PluginE2E, PublishesInFlightAcrossAConfigureWithTheSameSettingsAllSucceed) {
+  Launch();
+  // Room for every key: the pruning cycle of the new configuration runs at once.
+  const Conf conf = Conf::For(world->gw.URL()).Set("jwt_keys_max_count", 50);
+  ConfigureOK(conf);
+  WaitForFirstPruneCycle();
+  ASSERT_TRUE(Publish("k-first", "pub-first", 0).status.ok());
+  // The next publish's first request is answered late: the others wait for the secret's lock.
+  const int describes = world->gw.Count("/describe-item");
+  world->gw.InjectFault("/describe-item", Gateway::Fault::Slow(milliseconds(1000)), 1);
+  constexpr int kPublishes = 20;
+  std::vector<PublishResult> results(kPublishes);
+  std::vector<std::thread> publishers;
+  for (int i = 0; i < kPublishes; ++i)
+    publishers.emplace_back([&, i] { results[i] = Publish("k" + std::to_string(i), "pub-" + std::to_string(i), 0); });
+  EXPECT_TRUE(world->gw.WaitForCount("/describe-item", describes + 1, milliseconds(10000)));
+  ConfigureOK(conf);
+  for (auto& t : publishers) t.join();
+  const std::string doc = world->secrets->Get(kSecretName).value_or("");
+  for (int i = 0; i < kPublishes; ++i) {
+    EXPECT_TRUE(results[i].status.ok()) << i << ": " << results[i].status.error_message();
+    EXPECT_NE(doc.find("\"k" + std::to_string(i) + "\""), std::string::npos) << "k" << i << " is not stored";
+  }
+}
+
+// Two Configure calls that overlap, a slow one and then a fast one: the configuration in
+// force is the last one the host sent. The slow one, which finishes last, is refused and
+// changes nothing.
+TEST_F(PluginE2E, OverlappingConfigureCallsTakeEffectInTheOrderTheyArrive) {
+  Launch();
+  World slow, fast;
+  slow.gw.InjectFault("/auth", Gateway::Fault::Slow(milliseconds(1500)), 1);
+  grpc::Status slow_status;
+  std::thread first([&] { slow_status = Configure(Conf::For(slow.gw.URL())); });
+  ASSERT_TRUE(slow.gw.WaitForCount("/auth", 1, milliseconds(10000)));
+  ConfigureOK(Conf::For(fast.gw.URL()));
+  first.join();
+  EXPECT_EQ(slow_status.error_code(), grpc::StatusCode::ABORTED) << slow_status.error_message();
+  EXPECT_EQ(slow_status.error_message(), "configuration not applied: a Configure sent after it took effect first");
+
+  auto r = Mint(x509::MakeCSR("spire-ca"));
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  EXPECT_EQ(fast.pki->Issued(), 1);
+  EXPECT_EQ(slow.pki->Issued(), 0) << "the configuration sent first replaced the one sent after it";
+  ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
+  EXPECT_TRUE(fast.secrets->Get(kSecretName).has_value());
+  EXPECT_FALSE(slow.secrets->Get(kSecretName).has_value());
+}
+
+// A Configure the host gives up on (its deadline passes while the plugin logs in) is not
+// applied: the host keeps thinking the configuration it had is in force, and so does the plugin.
+TEST_F(PluginE2E, AConfigureTheHostGaveUpOnIsNotApplied) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  World other;
+  other.gw.InjectFault("/auth", Gateway::Fault::Slow(milliseconds(2000)), 1);
+  grpc::Status st = host->Configure(Conf::For(other.gw.URL()).HCL(), "example.org", milliseconds(500));
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED) << st.error_message();
+  std::this_thread::sleep_for(milliseconds(2500));  // past the slow login's answer
+  auto r = Mint(x509::MakeCSR("spire-ca"));
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  EXPECT_EQ(world->pki->Issued(), 1) << "the configuration the host gave up on was applied";
+  EXPECT_EQ(other.pki->Issued(), 0);
+  EXPECT_EQ(other.gw.Count("/auth"), 1) << "the plugin went on logging in after the host gave up";
 }
 
 }  // namespace

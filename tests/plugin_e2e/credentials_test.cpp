@@ -147,7 +147,7 @@ TEST_F(GatewayPassword, NoPathShowsThePassword) {
          return o;
        }},
       // The read-back of a publish is answered 401, and the token refresh it runs meets the
-      // fault at every login.
+      // fault at every login: the committed access method's, then the detection's.
       {"read-back", false, {},
        [this](std::unique_ptr<World>& gateway, const std::string& url, Fault fault) {
          Outcome o;
@@ -161,7 +161,7 @@ TEST_F(GatewayPassword, NoPathShowsThePassword) {
          o.reached = r.status.ok() && WaitForMessage("refreshing quorvane token") &&
                      WaitForMessage("authWithAccessKey ERR: ") && WaitForMessage("authWithK8S ERR: ") &&
                      LoginTypes(gateway->gw) ==
-                         std::vector<std::string>{"access_key", "aws_iam", "azure_ad", "gcp", "k8s"};
+                         std::vector<std::string>{"access_key", "access_key", "aws_iam", "azure_ad", "gcp", "k8s"};
          return o;
        }},
   };

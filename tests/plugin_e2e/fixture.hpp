@@ -83,7 +83,7 @@ class CloudMetadata {
       ++azure_requests;
       std::lock_guard<std::mutex> l(mu_);
       if (azure_token_.empty()) {
-        res.status = 400;
+        res.status = azure_refusal_;
         res.set_content(R"({"error":"invalid_request"})", "application/json");
         return;
       }
@@ -112,6 +112,12 @@ class CloudMetadata {
     std::lock_guard<std::mutex> l(mu_);
     azure_token_ = t;
   }
+  // The status of the Azure stand-in's refusal (400, which ends the identity at once, unless
+  // changed; 404 is retried, as a metadata service without the identity endpoint answers).
+  void SetAzureRefusal(int status) {
+    std::lock_guard<std::mutex> l(mu_);
+    azure_refusal_ = status;
+  }
   void EnableGcp() {
     std::lock_guard<std::mutex> l(mu_);
     gcp_enabled_ = true;
@@ -137,6 +143,7 @@ class CloudMetadata {
   httplib::Server server_;
   mutable std::mutex mu_;
   std::string azure_token_;
+  int azure_refusal_ = 400;
   bool gcp_enabled_ = false;
   std::string gcp_audience_;
   quorvane::testing::ServerThread running_;  // last: stopped before the state its handlers use

@@ -170,12 +170,84 @@ TEST_F(KeyStoreObjectTest, AStoreOfTheSameSecretTakesOverLockOwnKeysAndRechecks)
   OverwriteWith({});
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored()) == std::vector<std::string>{"k1", "k2"}; }));
 
-  // Another secret: a lock and own keys of its own.
-  auto other = JWTKeyStore::Replacing(second, std::make_shared<const config::Config>(uatest::KeyStoreConfig("other")),
-                                      access_, Quick());
-  EXPECT_NE(other->lock(), second->lock());
-  EXPECT_TRUE(other->OwnKeys().empty());
-  EXPECT_TRUE(other->DueRechecks().empty());
+}
+
+// A store of another secret has a lock of its own, and carries the keys this process published
+// (those its pruning rules keep) into its secret at once, without a publish; the old secret is
+// left as it is.
+TEST_F(KeyStoreObjectTest, AStoreOfAnotherSecretCarriesTheOwnKeysIntoIt) {
+  auto first = std::make_shared<JWTKeyStore>(Config("1h", 2), access_, nullptr, uatest::NoRechecks());
+  const std::int64_t now = UnixNow();
+  for (const JWTKey& k : {Key("k1", now + 100), Key("k2", now + 200), Key("k3", now + 300)})
+    ASSERT_EQ(first->Publish(qv::Context::Background(), &k).err, nullptr);
+  ASSERT_EQ(Ids(Stored()), (std::vector<std::string>{"k1", "k2", "k3"}));
+  ASSERT_EQ(Ids(first->OwnKeys()), (std::vector<std::string>{"k2", "k3"})) << "the count keeps two";
+  const std::string before = gw_.Secret(kSecret).value_or("");
+
+  auto other = JWTKeyStore::Replacing(
+      first, std::make_shared<const config::Config>(uatest::KeyStoreConfig("other-jwt-keys", "1h", 5)), access_,
+      Quick());
+  EXPECT_NE(other->lock(), first->lock());
+  EXPECT_EQ(Ids(other->OwnKeys()), (std::vector<std::string>{"k2", "k3"}));
+  auto in_other = [&] {
+    return ParseJWTKeysDocument(gw_.Secret("other-jwt-keys").value_or("null")).value.toPluginKeys().value;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return Ids(in_other()) == std::vector<std::string>{"k2", "k3"}; }));
+  EXPECT_EQ(gw_.Secret(kSecret).value_or(""), before) << "the old secret is left as it is";
+
+  // Carried and written, they are defended there as after a publish: another writer's loss
+  // is put back by the rechecks.
+  gw_.SetSecret("other-jwt-keys", MarshalJWTKeysDocument(storedJWTKeys{toStoredJWTKeys({Key("x", now + 50)}).value}).value);
+  EXPECT_TRUE(WaitUntil([&] { return Ids(in_other()) == std::vector<std::string>{"x", "k2", "k3"}; }));
+}
+
+// Past the last read-back after its write, an own key missing from the document was removed
+// on purpose (an operator revoking it): no publish, recheck or pruning cycle writes it back,
+// and the store says so once. Within that window a lost key goes back (the rechecks above).
+TEST_F(KeyStoreObjectTest, AKeyRemovedAfterItsLastReadBackStaysRemoved) {
+  for (bool prune_first : {false, true}) {
+    SCOPED_TRACE(prune_first ? "a pruning cycle first" : "a publish first");
+    gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+    uatest::CapturedLog log;
+    JWTKeyStoreOptions options = Quick();  // read-backs at 100 and 300 ms: defended for 432 ms
+    options.defend_for = milliseconds(0);
+    auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, options, log.logger);
+    const std::int64_t now = UnixNow();
+    const JWTKey revoked = Key("revoked", now + 3600), next = Key("next", now + 7200);
+    const auto written = std::chrono::steady_clock::now();
+    ASSERT_EQ(store->Publish(qv::Context::Background(), &revoked).err, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
+    ASSERT_TRUE(Quiet());
+    while (std::chrono::steady_clock::now() < written + milliseconds(500)) std::this_thread::sleep_for(milliseconds(20));
+
+    // The operator deletes it from the secret.
+    const JWTKey other = Key("other", now + 100);
+    OverwriteWith({other});
+    if (prune_first) {
+      store->Prune(qv::Context::Background(), *log.logger);
+      EXPECT_EQ(Ids(Stored()), std::vector<std::string>{"other"});
+    }
+    auto published = store->Publish(qv::Context::Background(), &next);
+    ASSERT_EQ(published.err, nullptr);
+    EXPECT_EQ(Ids(published.value), (std::vector<std::string>{"other", "next"})) << "the host is not answered with it";
+    EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "next"}));
+    EXPECT_FALSE(store->Recheck(qv::Context::Background()));
+    store->Prune(qv::Context::Background(), *log.logger);
+    ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "next"}));
+    EXPECT_EQ(Ids(store->OwnKeys()), std::vector<std::string>{"next"});
+
+    int said = 0;
+    for (const auto& line : log.Lines()) {
+      if (line.value("@message", "") != "JWT key of this server removed from the secret; not putting it back") continue;
+      ++said;
+      EXPECT_EQ(line.value("@level", ""), "info");
+      EXPECT_EQ(line.value("key_id", ""), "revoked");
+      EXPECT_EQ(line.value("secret", ""), kSecret);
+    }
+    EXPECT_EQ(said, 1);
+  }
 }
 
 TEST_F(KeyStoreObjectTest, StoppingCancelsARecheckWaitingForTheLock) {

@@ -376,9 +376,10 @@ qv::Result<std::vector<std::string>> PluginHost::Init(const std::vector<std::str
   return {std::vector<std::string>(resp.plugin_service_names().begin(), resp.plugin_service_names().end()), nullptr};
 }
 
-grpc::Status PluginHost::Configure(const std::string& hcl, const std::string& trust_domain) {
+grpc::Status PluginHost::Configure(const std::string& hcl, const std::string& trust_domain, milliseconds deadline) {
   auto stub = cfg::Config::NewStub(channel_);
   grpc::ClientContext ctx;
+  if (deadline > milliseconds(0)) ctx.set_deadline(std::chrono::system_clock::now() + deadline);
   cfg::ConfigureRequest req;
   req.mutable_core_configuration()->set_trust_domain(trust_domain);
   req.set_hcl_configuration(hcl);

@@ -139,7 +139,9 @@ class PluginHost {
   const StartOptions& options() const { return options_; }
 
   qv::Result<std::vector<std::string>> Init(const std::vector<std::string>& host_service_names = ServerHostServiceNames());
-  grpc::Status Configure(const std::string& hcl, const std::string& trust_domain);
+  // deadline: the call's, as a host that gives up after it sets one; zero: none.
+  grpc::Status Configure(const std::string& hcl, const std::string& trust_domain,
+                         milliseconds deadline = milliseconds(0));
   StreamResult<spire::plugin::server::upstreamauthority::v1::MintX509CAResponse> MintX509CAAndSubscribe(
       const std::string& csr_der, int32_t preferred_ttl, milliseconds first_timeout = milliseconds(60000),
       milliseconds wait_after_first = kStreamEndWait);
