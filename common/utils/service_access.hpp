@@ -20,7 +20,7 @@ struct ServiceAccess {
   // The REST client to call through: the configuration's own.
   std::shared_ptr<quorvane::APIClient> client;
   // The access token, read at the moment a request record is built; an error when there is
-  // none to hand out (the configuration was replaced): the request is then not sent.
+  // none to hand out: the request is then not sent.
   std::function<qv::Result<std::string>()> token;
   // Logs in again at the configuration's gateway, which stores a fresh token; reports nothing.
   // Runs under the context of the request that was refused (the host call's, the pruning

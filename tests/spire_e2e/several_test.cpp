@@ -187,5 +187,88 @@ TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAttestEachOthersAgentsAndKe
   }
 }
 
+// ---- a JWT key the operator revokes ----
+
+// Two servers of one trust domain on one PostgreSQL datastore, sharing the default secret. The
+// plugins are the test build, whose read-backs of the secret come at a tenth of their delays
+// (0.1, 0.3, 1 and 3 s): each defends a key it wrote for 4.5 s rather than 45 s, so that the
+// test need not wait for the keys to age.
+class SpireE2ERevocation : public SpireE2ESeveral {
+ protected:
+  static constexpr milliseconds kDefended{4500};
+
+  void SetUp() override {
+    SpireE2ESeveral::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    pg = std::make_unique<Postgres>();
+    QV_NEED(pg->ok(), pg->error());
+    for (int i = 0; i < 2; ++i) {
+      ServerOptions o = Options();
+      o.datastore = pg->ConnectionString();
+      o.env["QV_TEST_RECHECK_UNIT_MS"] = "100";
+      pair.push_back(&AddServer(o, QV_UA_PLUGIN_TESTHOOKS));
+    }
+    pair[0]->Start();
+    ASSERT_TRUE(BecomesHealthy(*pair[0]));
+    pair[1]->Start();
+    ASSERT_TRUE(BecomesHealthy(*pair[1]));
+  }
+  void TearDown() override {
+    SpireE2ESeveral::TearDown();
+    for (auto& s : servers) s->Stop();
+    pg.reset();
+  }
+
+  // The operator deletes a key from the secret, as with any client of the service.
+  void DeleteFromTheSecret(const std::string& id) {
+    auto doc = nlohmann::json::parse(gateway->secrets->Get(Gateway::kSecretName).value_or("{}"));
+    auto& keys = doc["keys"];
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [&](const nlohmann::json& k) { return k.value("key_id", "") == id; }),
+               keys.end());
+    gateway->secrets->Set(Gateway::kSecretName, doc.dump());
+  }
+
+  std::unique_ptr<Postgres> pg;
+  std::vector<Server*> pair;
+};
+
+// SPIRE's forced rotation of a compromised JWT key on the server that owns it (prepare, activate,
+// taint, revoke), the key deleted from the secret, and then both servers publish again: once
+// their read-backs are over, neither the secret nor the servers' bundle holds the revoked key.
+TEST_F(SpireE2ERevocation, ARevokedKeyDeletedFromTheSecretStaysOutOfTheSecretAndTheBundle) {
+  Server& a = *pair[0];
+  Server& b = *pair[1];
+  const std::string revoked = LocalAuthorities(a, "jwt").at("active");
+  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
+  // The keys are older than their defence by the time the operator acts, as real keys are.
+  std::this_thread::sleep_for(kDefended + milliseconds(500));
+
+  Must(a, {"localauthority", "jwt", "prepare"});
+  const std::string next = LocalAuthorities(a, "jwt").at("prepared");
+  Must(a, {"localauthority", "jwt", "activate", "-authorityID", next});
+  Must(a, {"localauthority", "jwt", "taint", "-authorityID", revoked});
+  Must(a, {"localauthority", "jwt", "revoke", "-authorityID", revoked});
+  const auto after_revoke = BundleJWTKeyIDs(a);
+  EXPECT_FALSE(std::binary_search(after_revoke.begin(), after_revoke.end(), revoked));
+  DeleteFromTheSecret(revoked);
+  const auto deleted = gateway->SecretKeyIDs();
+  ASSERT_EQ(std::count(deleted.begin(), deleted.end(), revoked), 0);
+
+  // An ordinary rotation on each server: both publish.
+  Must(a, {"localauthority", "jwt", "prepare"});
+  Must(b, {"localauthority", "jwt", "prepare"});
+  std::this_thread::sleep_for(kDefended + milliseconds(1500));  // past every read-back
+
+  const auto secret = gateway->SecretKeyIDs();
+  EXPECT_EQ(std::count(secret.begin(), secret.end(), revoked), 0) << "the revoked key is back in the secret";
+  for (Server* s : pair) {
+    const auto bundle = BundleJWTKeyIDs(*s);
+    EXPECT_FALSE(std::binary_search(bundle.begin(), bundle.end(), revoked)) << "back in the bundle of " << s->Dir();
+  }
+  // Every key a server holds is still in the secret.
+  EXPECT_EQ(MissingFromSecret(*gateway, pair), "");
+  EXPECT_NE(a.Log().find("JWT key of this server removed from the secret; not putting it back"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace spire_e2e

@@ -474,13 +474,50 @@ Server::Server(std::string bin_dir, std::string plugin, std::string dir, ServerO
 }
 Server::~Server() { Stop(); }
 
+namespace {
+// How often part occurs in text.
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+}  // namespace
+
+std::string Server::PluginDataFile() const { return dir_ + "/plugin_data.json"; }
+
+void Server::WritePluginDataFile() const {
+  // Written whole and then moved into place, as an operator's editor or tool does: SPIRE never
+  // reads half a file.
+  const std::string file = PluginDataFile();
+  std::ofstream(file + ".new") << options_.plugin_data.dump(2) << "\n";
+  fs::rename(file + ".new", file);
+}
+
+std::string Server::Reconfigure(nlohmann::ordered_json plugin_data, milliseconds deadline) {
+  static const std::string kDone = "Plugin reconfigured", kFailed = "Failed to reconfigure plugin";
+  const std::string before = Log();
+  const size_t done = Count(before, kDone), failed = Count(before, kFailed);
+  options_.plugin_data = std::move(plugin_data);
+  WritePluginDataFile();
+  if (Pid() < 0 || ::kill(Pid(), SIGUSR1) != 0) return "";
+  std::string outcome;
+  WaitFor(
+      [&] {
+        const std::string log = Log();
+        if (Count(log, kDone) > done) outcome = kDone;
+        else if (Count(log, kFailed) > failed) outcome = kFailed;
+        return !outcome.empty();
+      },
+      deadline);
+  return outcome;
+}
+
 std::string Server::Config() const {
   auto q = [](const std::string& s) { return nlohmann::json(s).dump(); };
   std::string plugin_data;
   if (options_.plugin_data_in_file) {
-    const std::string file = dir_ + "/plugin_data.json";
-    std::ofstream(file) << options_.plugin_data.dump(2) << "\n";
-    plugin_data = "    plugin_data_file = " + q(file) + "\n";
+    WritePluginDataFile();
+    plugin_data = "    plugin_data_file = " + q(PluginDataFile()) + "\n";
   } else {
     plugin_data = "    plugin_data {\n";
     for (const auto& [k, v] : options_.plugin_data.items()) plugin_data += "      " + k + " = " + v.dump() + "\n";

@@ -143,7 +143,18 @@ std::string Gateway::URL() const {
 
 void Gateway::AddAccessKey(const std::string& access_id, const std::string& access_key) {
   std::lock_guard<std::mutex> lk(mu_);
-  access_keys_[access_id] = access_key;
+  access_keys_[access_id] = {access_key};
+}
+
+void Gateway::AlsoAcceptAccessKey(const std::string& access_id, const std::string& access_key) {
+  std::lock_guard<std::mutex> lk(mu_);
+  access_keys_[access_id].insert(access_key);
+}
+
+void Gateway::RefuseAccessKey(const std::string& access_id, const std::string& access_key) {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto it = access_keys_.find(access_id);
+  if (it != access_keys_.end()) it->second.erase(access_key);
 }
 
 void Gateway::AddK8s(const K8sIdentity& identity) {
@@ -313,7 +324,7 @@ Gateway::Reply Gateway::Login(const Seen& seen) {
     std::lock_guard<std::mutex> lk(mu_);
     if (type == "access_key") {
       auto it = access_keys_.find(id);
-      if (!id.empty() && it != access_keys_.end() && it->second == Text(seen.json, "access-key"))
+      if (!id.empty() && it != access_keys_.end() && it->second.count(Text(seen.json, "access-key")) != 0)
         return Reply::Json({{"token", IssueLocked(id)}});
       return Reply::Error(401, "access denied: wrong access id or access key");
     }

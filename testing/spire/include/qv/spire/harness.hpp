@@ -197,6 +197,12 @@ class Server {
   // how it ended ("exited with status 2", "was killed by a signal") and the log's last lines.
   std::string Ended() const;
 
+  // SPIRE's reconfiguration, as an operator runs it on a server whose plugin configuration is
+  // in its plugin_data_file: the file rewritten with plugin_data, then SIGUSR1 to the server.
+  // What the server logged of it: "Plugin reconfigured", "Failed to reconfigure plugin", or ""
+  // when it said neither within the deadline.
+  std::string Reconfigure(nlohmann::ordered_json plugin_data, milliseconds deadline = milliseconds(30000));
+
   // spire-server <args...> -socketPath <this server's socket>.
   Result Cli(std::vector<std::string> args, milliseconds timeout = milliseconds(60000)) const;
   std::string Log() const { return ReadFile(log_); }
@@ -216,6 +222,8 @@ class Server {
 
  private:
   std::string Config() const;
+  std::string PluginDataFile() const;
+  void WritePluginDataFile() const;
 
   std::string bin_dir_, plugin_, dir_;
   ServerOptions options_;

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,7 +128,11 @@ class Gateway {
   const std::string& CAFile() const { return ca_file_; }
 
   // ---- logins ----
+  // The one access key of access_id (replacing any other).
   void AddAccessKey(const std::string& access_id, const std::string& access_key);
+  // One more access key for access_id, as during a rotation; and one no longer accepted.
+  void AlsoAcceptAccessKey(const std::string& access_id, const std::string& access_key);
+  void RefuseAccessKey(const std::string& access_id, const std::string& access_key);
   void AddK8s(const K8sIdentity& identity);
   // access_type: "aws_iam", "azure_ad" or "gcp". A null checker refuses that type again.
   void SetCloudChecker(const std::string& access_type, CloudChecker checker);
@@ -192,7 +197,7 @@ class Gateway {
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;  // new requests; stopping
   bool stopping_ = false;
-  std::map<std::string, std::string> access_keys_;  // access id -> access key
+  std::map<std::string, std::set<std::string>> access_keys_;  // access id -> the access keys accepted
   std::vector<K8sIdentity> k8s_;
   std::map<std::string, CloudChecker> cloud_;
   std::map<std::string, IssuedToken> tokens_;

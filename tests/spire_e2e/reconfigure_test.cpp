@@ -1,0 +1,171 @@
+// SPIRE's own reconfiguration of a running plugin, as an operator runs it: the server's plugin
+// configuration is in its plugin_data_file, the operator rewrites the file and sends the server
+// SIGUSR1, and the server calls the plugin's Configure while the plugin may be serving other
+// calls. The gateway answers through a relay that holds each answer back 0.4 s, as a gateway
+// across a slow network does, so that calls are in flight when the Configure comes.
+#include <set>
+#include <thread>
+
+#include "tests/spire_e2e/fixture.hpp"
+
+namespace spire_e2e {
+namespace {
+
+constexpr milliseconds kSlowGateway{400};
+constexpr char kReconfigured[] = "Plugin reconfigured";
+
+std::string URLOf(const Relay& relay) { return "http://127.0.0.1:" + std::to_string(relay.Port()) + "/v2"; }
+
+bool Holds(const std::vector<std::string>& ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+class SpireE2EReconfigure : public SpireE2E {
+ protected:
+  // A server whose plugin configuration is in its plugin_data_file, reaching the gateway
+  // through the slow relay.
+  Server& StartReconfigurable(milliseconds slow = kSlowGateway) {
+    relay = std::make_unique<Relay>(gateway->Port(), slow);
+    ServerOptions o = Options();
+    o.plugin_data = PluginData(URLOf(*relay));
+    o.plugin_data_in_file = true;
+    return StartServer(o);
+  }
+
+  // The plugin's configuration as the file now holds it.
+  nlohmann::ordered_json Data(const Server& s) const { return s.Options().plugin_data; }
+
+  // Runs the CLI on a thread of its own.
+  std::thread InBackground(const Server& s, std::vector<std::string> args, Result& out) {
+    return std::thread([&s, args = std::move(args), &out] { out = s.Cli(args); });
+  }
+
+  std::unique_ptr<Relay> relay;
+};
+
+// A changed setting while a JWT prepare and an X.509 prepare are in flight: the server says it
+// reconfigured the plugin, both prepares succeed (the publish finishes with the configuration
+// it began with), and the prepared JWT key is in the secret. Then a file the plugin refuses:
+// the server keeps the configuration the plugin had, and minting and publishing go on.
+TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePluginRefuses) {
+  Server& s = StartReconfigurable();
+  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(20000)));
+
+  const int describes = gateway->gw.Count("/describe-item");
+  const int mints = gateway->gw.Count("/get-pki-certificate");
+  Result jwt, x509;
+  std::thread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
+  std::thread x509_prepare = InBackground(s, {"localauthority", "x509", "prepare"}, x509);
+  // Both have reached the gateway: the publish's first request, and the mint.
+  EXPECT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(20000)));
+  EXPECT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", mints + 1, milliseconds(20000)));
+  nlohmann::ordered_json changed = Data(s);
+  changed["jwt_keys_max_count"] = 12;
+  EXPECT_EQ(s.Reconfigure(changed), kReconfigured);
+  jwt_prepare.join();
+  x509_prepare.join();
+  EXPECT_EQ(jwt.code, 0) << jwt.Both();
+  EXPECT_EQ(x509.code, 0) << x509.Both();
+  const auto held = LocalAuthorities(s, "jwt");
+  ASSERT_EQ(held.count("prepared"), 1u);
+  EXPECT_TRUE(Holds(gateway->SecretKeyIDs(), held.at("prepared"))) << "the prepared key is not in the secret";
+  EXPECT_EQ(LocalAuthorities(s, "x509").count("prepared"), 1u);
+
+  // No issuer name: refused, and the configuration the plugin had stays in force.
+  nlohmann::ordered_json refused = Data(s);
+  refused.erase("pki_cert_issuer_name");
+  ExpectPluginError("Failed to reconfigure plugin");
+  EXPECT_EQ(s.Reconfigure(refused), "Failed to reconfigure plugin");
+  EXPECT_NE(s.Log().find("pki_cert_isser_name is required"), std::string::npos);
+  const std::string out = MintSVID(s, "after-refusal");
+  EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
+  Must(s, {"localauthority", "jwt", "prepare"});
+  EXPECT_TRUE(Holds(gateway->SecretKeyIDs(), LocalAuthorities(s, "jwt").at("prepared")));
+}
+
+// A rotated access key: the gateway accepts the old and the new key for the access ID while the
+// file changes, a prepare in flight across the change succeeds, and once the gateway refuses the
+// old key (and every token it issued so far expires), prepares keep working with the new one.
+TEST_F(SpireE2EReconfigure, ARotatedAccessKeyKeepsPreparesWorkingThroughTheChangeAndAfter) {
+  constexpr char kNewKey[] = "ak-spire-rotated-7Pw3";
+  // Half as slow: the publish that meets the expired token makes seven exchanges (a refused
+  // request, the login, the repeat and the rest), within the 5 s SPIRE gives a publish.
+  Server& s = StartReconfigurable(kSlowGateway / 2);
+  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(20000)));
+  gateway->gw.AlsoAcceptAccessKey(Gateway::kAccessID, kNewKey);
+
+  const int describes = gateway->gw.Count("/describe-item");
+  Result during;
+  std::thread prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, during);
+  EXPECT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(20000)));
+  nlohmann::ordered_json rotated = Data(s);
+  rotated["access_key"] = kNewKey;
+  EXPECT_EQ(s.Reconfigure(rotated), kReconfigured);
+  prepare.join();
+  EXPECT_EQ(during.code, 0) << during.Both();
+
+  gateway->gw.RefuseAccessKey(Gateway::kAccessID, Gateway::kAccessKey);
+  gateway->gw.ExpireTokens();
+  const size_t logins = gateway->gw.Requests("/auth").size();
+  // The publish meets the expired token and logs in again, with the new key; the mint then
+  // goes out with the token it got. (The secret is read from the stand-in's store: the test's
+  // own reads log in with the old key.)
+  Must(s, {"localauthority", "jwt", "prepare"});
+  const std::string doc = gateway->secrets->Get(Gateway::kSecretName).value_or("");
+  EXPECT_NE(doc.find("\"" + LocalAuthorities(s, "jwt").at("prepared") + "\""), std::string::npos) << doc;
+  const int issued = gateway->pki->Issued();
+  Must(s, {"localauthority", "x509", "prepare"});
+  EXPECT_EQ(gateway->pki->Issued(), issued + 1);
+  const auto seen = gateway->gw.Requests("/auth");
+  ASSERT_GT(seen.size(), logins) << "no login after the old key was refused";
+  for (size_t i = logins; i < seen.size(); ++i) EXPECT_EQ(seen[i].json.value("access-key", ""), kNewKey) << i;
+  EXPECT_EQ(s.Log().find(kNewKey), std::string::npos) << "the new access key in the server's log";
+}
+
+// A move to another secret name on the same gateway, then to another gateway: each time the
+// key the server signs with and its prepared key are in the new secret within seconds, without
+// a prepare, and the old secret is left as it is. The next X.509 authority is signed by the new
+// gateway's issuer, and SVIDs minted once it is active chain to the new gateway's root.
+TEST_F(SpireE2EReconfigure, TheServersKeysFollowItToAnotherSecretAndAnotherGateway) {
+  Server& s = StartReconfigurable();
+  Must(s, {"localauthority", "jwt", "prepare"});
+  const auto held = LocalAuthorities(s, "jwt");
+  ASSERT_EQ(held.count("active"), 1u);
+  ASSERT_EQ(held.count("prepared"), 1u);
+  const std::set<std::string> keys{held.at("active"), held.at("prepared")};
+  auto holds_both = [&](const std::vector<std::string>& ids) {
+    return std::all_of(keys.begin(), keys.end(), [&](const std::string& k) { return Holds(ids, k); });
+  };
+  ASSERT_TRUE(holds_both(gateway->SecretKeyIDs()));
+  const std::string first_secret = gateway->ReadSecret().value_or("");
+
+  nlohmann::ordered_json renamed = Data(s);
+  renamed["jwt_keys_secret_name"] = "moved-jwt-keys";
+  ASSERT_EQ(s.Reconfigure(renamed), kReconfigured);
+  EXPECT_TRUE(WaitFor([&] { return holds_both(gateway->SecretKeyIDs("moved-jwt-keys")); }, milliseconds(15000)))
+      << "the server's keys did not follow it to the new secret";
+
+  Gateway second;
+  Relay second_relay(second.Port(), kSlowGateway);
+  nlohmann::ordered_json moved = PluginData(URLOf(second_relay));
+  ASSERT_EQ(s.Reconfigure(moved), kReconfigured);
+  EXPECT_TRUE(WaitFor([&] { return holds_both(second.SecretKeyIDs()); }, milliseconds(15000)))
+      << "the server's keys did not follow it to the new gateway";
+  EXPECT_EQ(gateway->ReadSecret().value_or(""), first_secret) << "the first secret was changed";
+
+  Must(s, {"localauthority", "x509", "prepare"});
+  EXPECT_EQ(second.pki->Issued(), 1);
+  const auto x509 = LocalAuthorities(s, "x509");
+  ASSERT_EQ(x509.count("prepared"), 1u);
+  Must(s, {"localauthority", "x509", "activate", "-authorityID", x509.at("prepared")});
+  const std::string out = MintSVID(s, "after-move");
+  EXPECT_EQ(OpenSSLVerify(out, second.pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
+  // SPIRE keeps the first gateway's root in its bundle beside the new one.
+  const auto bundle = PEMBlocks(BundlePEM(s));
+  EXPECT_TRUE(Holds(bundle, gateway->pki->Root().PEM()));
+  EXPECT_TRUE(Holds(bundle, second.pki->Root().PEM()));
+  s.Stop();  // before the second gateway and its relay go
+}
+
+}  // namespace
+}  // namespace spire_e2e
