@@ -9,7 +9,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using cloudtest::StandIn;
+using quorvane::testing::StandIn;
 namespace azure = quorvane::cloudprovider::azure;
 
 constexpr auto kUnit = 20ms;  // the retry sleep unit in these tests
@@ -17,7 +17,7 @@ constexpr auto kUnit = 20ms;  // the retry sleep unit in these tests
 class AzureCloudIdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& v : cloudtest::CloudVariables()) env_.Unset(v);
+    for (const auto& v : quorvane::testing::CloudVariables()) env_.Unset(v);
     azure::testing::SetRetryUnitForTesting(kUnit);
     azure::testing::SetAttemptTimeoutForTesting(5s);
   }
@@ -39,7 +39,7 @@ class AzureCloudIdTest : public ::testing::Test {
     azure::testing::SetEndpointForTesting(imds_.Base());
   }
 
-  cloudtest::ScopedEnv env_;
+  quorvane::testing::ScopedEnv env_;
   StandIn imds_;
   std::vector<std::pair<int, std::string>> answers_;
   std::atomic<size_t> served_{0};
@@ -165,7 +165,7 @@ TEST_F(AzureCloudIdTest, AccessTokenOfTheWrongType) {
 }
 
 TEST_F(AzureCloudIdTest, RefusedConnectionEndsAtOnce) {
-  azure::testing::SetEndpointForTesting(cloudtest::ClosedPortBase());
+  azure::testing::SetEndpointForTesting(quorvane::testing::ClosedPortBase());
   auto r = azure::GetCloudId("");
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
@@ -174,7 +174,7 @@ TEST_F(AzureCloudIdTest, RefusedConnectionEndsAtOnce) {
 // A service that accepts the connection and never answers: the attempt's bound ends it
 // with a transport error, and no further attempt is made.
 TEST_F(AzureCloudIdTest, ServiceThatNeverAnswersIsBounded) {
-  cloudtest::SilentPort silent;
+  quorvane::testing::SilentPort silent;
   azure::testing::SetEndpointForTesting(silent.Base());
   azure::testing::SetAttemptTimeoutForTesting(300ms);
   auto start = std::chrono::steady_clock::now();

@@ -18,7 +18,7 @@
 
 namespace {
 
-using cloudtest::StandIn;
+using quorvane::testing::StandIn;
 using quorvane::cloudprovider::gcp::GetCloudID;
 
 using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
@@ -81,12 +81,12 @@ TEST(SignRS256, SignsWithAnRSAKeyAndNamesWhatIsWrongWithAnyOther) {
 class GcpCloudIdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& v : cloudtest::CloudVariables()) env_.Unset(v);
+    for (const auto& v : quorvane::testing::CloudVariables()) env_.Unset(v);
     env_.Set("HOME", dir_.path().string());
   }
 
-  cloudtest::ScopedEnv env_;
-  cloudtest::TempDir dir_;
+  quorvane::testing::ScopedEnv env_;
+  quorvane::testing::TempDir dir_;
 };
 
 class ServiceAccountTest : public GcpCloudIdTest {
@@ -160,7 +160,7 @@ TEST_F(ServiceAccountTest, PayloadIsTheIdTokenForTheAudience) {
   auto r = GetCloudID("https://gateway.example");
   ASSERT_FALSE(r.err) << r.err->Error();
   ASSERT_EQ(Audiences(), std::vector<std::string>{"https://gateway.example"});
-  auto token = cloudtest::DecodeStdBase64(r.value);
+  auto token = quorvane::testing::DecodeStdBase64(r.value);
   ASSERT_TRUE(token);
   auto claims = nlohmann::json::parse(*qv::DecodeBase64URL(token->substr(token->find('.') + 1,
                                                                                token->rfind('.') - token->find('.') - 1)));
@@ -271,7 +271,7 @@ TEST_F(MetadataServerTest, PayloadIsTheIdentityToken) {
   auto r = GetCloudID("https://gateway.example/x?y");
   ASSERT_FALSE(r.err) << r.err->Error();
   // Base64 of the token text as the server sent it.
-  auto token = cloudtest::DecodeStdBase64(r.value);
+  auto token = quorvane::testing::DecodeStdBase64(r.value);
   ASSERT_TRUE(token);
   EXPECT_EQ(r.value, qv::EncodeBase64(*token));
   auto exp = qv::gcp::JwtExpiry(*token);

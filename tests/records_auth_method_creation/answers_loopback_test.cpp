@@ -18,6 +18,7 @@
 #include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 constexpr const char* kAccessKey = "AK-6f1c0e9d-secret";
