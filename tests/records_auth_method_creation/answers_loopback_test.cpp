@@ -183,7 +183,7 @@ TEST_F(AuthMethodAnswers, CreationSecretsStayOutOfTheLogAndTheErrorText) {
     AuthMethodCreateApiKey req;
     req.SetName("/ops/m");
     std::string log;
-    QV_RET_Record(AuthMethodCreateOutput) r;
+    ApiAuthMethodCreateApiKeyRequest::Return r;
     {
       StandardErrorFile err;
       r = svc().AuthMethodCreateApiKey(Ctx()).Body(req).Execute();
