@@ -151,9 +151,6 @@ struct ReturnOfLine<Op<V, Kind, Req>> {
 }  // namespace detail
 }  // namespace quorvane
 
-// The return type of an operation answering record R.
-#define QV_RET_Record(R) ::quorvane::ApiResponse<std::optional<::quorvane::R>>
-
 // The expansions of a table line (client/operations/<area>.def) in V2ApiService's header: the
 // builder's declaration with the line as types, then, inside V2ApiService, the operation's two
 // methods. The two checks of QV_OP_FWD are each reported as one error at the line, in the

@@ -39,6 +39,8 @@ setup_go_ok=0
 wait "$setup_go_check" || setup_go_ok=$?
 cat build-spire/setup-go-check.log
 [ "$setup_go_ok" -eq 0 ]
+echo "== the demo where SPIRE's modules cannot be fetched (scripts/demo-fallback-check.sh)"
+bash scripts/demo-fallback-check.sh
 echo "== the plugin under SPIRE servers and agents (address,undefined)"
 started=$SECONDS
 if ! wait "$spire_build"; then

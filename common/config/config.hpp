@@ -95,10 +95,12 @@ inline constexpr std::size_t kServerIDFileLimit = 4096;
 // CreateServerID's.
 Result<std::string> LoadServerID(const std::string& path, const RandomSource& random = SystemRandom);
 // Creates the file at path, where nothing may be, with a new random version-4 UUID (36 bytes,
-// no line break, mode 0600), and returns it. The identifier is written to a temporary file in
-// the same folder, flushed to disk and linked into place: a failure leaves nothing behind,
-// nothing at the path is replaced or truncated, and a symbolic link there is refused (naming
-// key_metadata_file), never followed. Failures: Internal "failed to generate id for server:
+// no line break, mode 0600), and returns it. The identifier is written to a file of no name in
+// the same folder (O_TMPFILE), flushed to disk and linked into place: a failure, a killed
+// process included, leaves nothing behind, nothing at the path is replaced or truncated, and a
+// symbolic link there is refused (naming key_metadata_file), never followed. Where the file
+// system has no unnamed files, a named temporary file beside it stands in, which only a killed
+// process leaves behind. Failures: Internal "failed to generate id for server:
 // <why>" and "failed to persist server id on path: <why>".
 Result<std::string> CreateServerID(const std::string& path, const RandomSource& random = SystemRandom);
 

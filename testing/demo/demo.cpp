@@ -12,7 +12,6 @@
 // root, the JWT-SVID's key ID and whether that key is in the gateway's secret; then where the
 // logs are. It stops the agent and the server whatever happens.
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <signal.h>
@@ -31,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "qv/openssl/openssl.hpp"
 #include "qv/standin/gateway.hpp"
 #include "qv/standin/host.hpp"
 #include "qv/standin/pki_secrets.hpp"
@@ -99,15 +99,6 @@ void StopStartedAndExit(int sig) {
   for (auto& p : g_started)
     if (const pid_t pid = p.load(); pid > 0) kill(-pid, SIGKILL);
   _exit(128 + sig);
-}
-
-using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
-
-CertPtr ParsePEM(const std::string& pem) {
-  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-  BIO_free(bio);
-  return CertPtr(cert, X509_free);
 }
 
 // The certificate's URI SAN: an SVID's SPIFFE ID.
@@ -211,12 +202,12 @@ int RunUnderSpire(const std::string& plugin, const std::string& bin, const std::
   std::printf("\nspire-agent api fetch x509 -write %s  (as uid %s, the workload)\n", out.c_str(), uid.c_str());
   const auto svid = spire::PEMBlocks(spire::ReadFile(out + "/svid.0.pem"));
   const auto roots = spire::PEMBlocks(spire::ReadFile(out + "/bundle.0.pem"));
-  std::vector<CertPtr> chain;
-  for (const auto& pem : svid) chain.push_back(ParsePEM(pem));
+  std::vector<qv::openssl::X509Ptr> chain;
+  for (const auto& pem : svid) chain.push_back(qv::openssl::ReadPEMCertificate(pem));
   if (chain.empty() || !chain[0]) return fail("no X.509-SVID in " + out + "/svid.0.pem");
   // Up to the root: the bundle's certificate that issued the last one of the chain.
   for (const auto& pem : roots) {
-    CertPtr root = ParsePEM(pem);
+    qv::openssl::X509Ptr root = qv::openssl::ReadPEMCertificate(pem);
     if (root && X509_check_issued(root.get(), chain.back().get()) == X509_V_OK) {
       chain.push_back(std::move(root));
       break;
@@ -228,7 +219,7 @@ int RunUnderSpire(const std::string& plugin, const std::string& bin, const std::
                 i == 0 ? "the SVID" : i < svid.size() ? "a CA of the SVID's chain" : "the root, from the trust bundle",
                 NameText(X509_get_subject_name(chain[i].get())).c_str(), NameText(X509_get_issuer_name(chain[i].get())).c_str());
   const std::string why = spire::OpenSSLVerify(out, gateway_root, spire::ReadFile(out + "/svid.0.pem"));
-  const CertPtr gateway_root_cert = ParsePEM(gateway_root);
+  const qv::openssl::X509Ptr gateway_root_cert = qv::openssl::ReadPEMCertificate(gateway_root);
   const bool root_is_gateways =
       chain.size() > svid.size() && gateway_root_cert && X509_cmp(chain.back().get(), gateway_root_cert.get()) == 0;
   std::printf(" the root is the gateway's root: %s\n", Yes(root_is_gateways).c_str());

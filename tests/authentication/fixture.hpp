@@ -20,11 +20,13 @@
 #include "qv/log/log.hpp"
 #include "qv/standin/gateway.hpp"
 #include "tests/support/kept_log.hpp"
+#include "tests/support/wait.hpp"
 
 namespace authtest {
 
 using namespace std::chrono_literals;
 using qv::standin::Gateway;
+using quorvane::testing::WaitUntil;
 namespace auth = qv::authentication;
 
 inline constexpr const char* kAccessID = "p-7hq2ld";
@@ -59,7 +61,7 @@ inline std::string CurrentToken(auth::Authentication& a) {
 }
 
 // A logger that keeps its lines (plain text form, every level).
-struct Captured : qv::testsupport::KeptLog {
+struct Captured : quorvane::testing::KeptLog {
   Captured() : KeptLog(qv::log::Format::kText) {}
   std::vector<std::string> Lines() const { return sink->Lines(); }
   // Lines that contain text.
@@ -169,15 +171,6 @@ inline std::vector<std::string> LoginTypes(const Gateway& gw) {
   std::vector<std::string> out;
   for (const auto& s : gw.Requests("/auth")) out.push_back(s.json.value("access-type", std::string("?")));
   return out;
-}
-
-inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return cond();
 }
 
 }  // namespace authtest

@@ -17,6 +17,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 
 // A record that holds a map of itself, for the forms that assign a record into a part of
 // itself and a part of a record into it.

@@ -9,6 +9,7 @@
 #include "quorvane/records/auth/model_auth_output.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 
 // Fixture records covering every kind the template offers.
 #define QV_FIELDS_KindsNested(X) \

@@ -14,6 +14,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 
 // Records of kinds the service's tables use less: nullable maps and records, and a record with
 // more maps than one word of marks covers (72), holding a list of itself.

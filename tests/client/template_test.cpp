@@ -9,6 +9,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 
 #define QV_FIELDS_NullableKinds(X)                          \
   X(Free,    "free",    Any,              nullable)         \

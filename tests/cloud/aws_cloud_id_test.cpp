@@ -14,8 +14,8 @@
 
 namespace {
 
-using cloudtest::DecodeStdBase64;
-using cloudtest::StandIn;
+using quorvane::testing::DecodeStdBase64;
+using quorvane::testing::StandIn;
 
 struct Decoded {
   nlohmann::ordered_json outer;
@@ -46,12 +46,12 @@ std::string SigningKeyId(const Decoded& d) {
 class AwsCloudIdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& v : cloudtest::CloudVariables()) env_.Unset(v);
+    for (const auto& v : quorvane::testing::CloudVariables()) env_.Unset(v);
     env_.Set("HOME", home_.path().string());
     // Nothing may reach the real metadata addresses: the defaults point at a closed port.
-    env_.Set("AWS_EC2_METADATA_SERVICE_ENDPOINT", cloudtest::ClosedPortBase());
-    qv::aws::testing::SetStsEndpointForTesting(cloudtest::ClosedPortBase() + "/");
-    qv::aws::testing::SetContainerHostForTesting(cloudtest::ClosedPortBase().substr(7));
+    env_.Set("AWS_EC2_METADATA_SERVICE_ENDPOINT", quorvane::testing::ClosedPortBase());
+    qv::aws::testing::SetStsEndpointForTesting(quorvane::testing::ClosedPortBase() + "/");
+    qv::aws::testing::SetContainerHostForTesting(quorvane::testing::ClosedPortBase().substr(7));
   }
   void TearDown() override {
     qv::aws::testing::SetStsEndpointForTesting("");
@@ -132,8 +132,8 @@ class AwsCloudIdTest : public ::testing::Test {
     qv::aws::testing::SetStsEndpointForTesting(sts_.Base() + "/");
   }
 
-  cloudtest::ScopedEnv env_;
-  cloudtest::TempDir home_;
+  quorvane::testing::ScopedEnv env_;
+  quorvane::testing::TempDir home_;
   StandIn imds_, container_, sts_;
   std::mutex sts_mu_;
   std::map<std::string, std::string> sts_form_;
@@ -382,38 +382,38 @@ TEST_F(AwsCloudIdTest, ConfiguredSourceThatFailsStopsTheChain) {
   StartContainer("ASIACONTAINER", 500);
   struct Case {
     std::string name;
-    std::function<void(cloudtest::ScopedEnv&)> setup;
+    std::function<void(quorvane::testing::ScopedEnv&)> setup;
     std::string error_part;
   };
   const std::string bad_token = home_.Write("bad-oidc", "not-the-token");
   std::vector<Case> cases = {
       {"web identity refused",
-       [&](cloudtest::ScopedEnv& e) {
+       [&](quorvane::testing::ScopedEnv& e) {
          e.Set("AWS_WEB_IDENTITY_TOKEN_FILE", bad_token);
          e.Set("AWS_ROLE_ARN", "arn:aws:iam::1:role/r");
        },
        "AssumeRoleWithWebIdentity answered 400, InvalidIdentityToken: bad token"},
       {"web identity without role",
-       [&](cloudtest::ScopedEnv& e) { e.Set("AWS_WEB_IDENTITY_TOKEN_FILE", bad_token); },
+       [&](quorvane::testing::ScopedEnv& e) { e.Set("AWS_WEB_IDENTITY_TOKEN_FILE", bad_token); },
        "needs both AWS_WEB_IDENTITY_TOKEN_FILE and AWS_ROLE_ARN"},
       {"missing token file",
-       [&](cloudtest::ScopedEnv& e) {
+       [&](quorvane::testing::ScopedEnv& e) {
          e.Set("AWS_WEB_IDENTITY_TOKEN_FILE", (home_.path() / "nope").string());
          e.Set("AWS_ROLE_ARN", "arn:aws:iam::1:role/r");
        },
        "reading the web identity token"},
-      {"container error", [&](cloudtest::ScopedEnv& e) { e.Set("AWS_CONTAINER_CREDENTIALS_FULL_URI", container_.Base() + "/creds"); },
+      {"container error", [&](quorvane::testing::ScopedEnv& e) { e.Set("AWS_CONTAINER_CREDENTIALS_FULL_URI", container_.Base() + "/creds"); },
        "container credentials endpoint answered 500"},
       {"partial profile",
-       [&](cloudtest::ScopedEnv& e) { e.Set("AWS_SHARED_CREDENTIALS_FILE", home_.Write("partial", "[default]\naws_access_key_id = A\n")); },
+       [&](quorvane::testing::ScopedEnv& e) { e.Set("AWS_SHARED_CREDENTIALS_FILE", home_.Write("partial", "[default]\naws_access_key_id = A\n")); },
        "has only one of aws_access_key_id and aws_secret_access_key"},
       {"process profile",
-       [&](cloudtest::ScopedEnv& e) { e.Set("AWS_CONFIG_FILE", home_.Write("proc", "[default]\ncredential_process = /bin/cred\n")); },
+       [&](quorvane::testing::ScopedEnv& e) { e.Set("AWS_CONFIG_FILE", home_.Write("proc", "[default]\ncredential_process = /bin/cred\n")); },
        "uses credential_process, which is not supported"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    cloudtest::ScopedEnv scoped;
+    quorvane::testing::ScopedEnv scoped;
     for (const char* v : {"AWS_WEB_IDENTITY_TOKEN_FILE", "AWS_ROLE_ARN", "AWS_CONTAINER_CREDENTIALS_FULL_URI",
                           "AWS_SHARED_CREDENTIALS_FILE", "AWS_CONFIG_FILE"})
       scoped.Unset(v);

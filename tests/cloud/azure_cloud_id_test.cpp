@@ -10,7 +10,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using cloudtest::StandIn;
+using quorvane::testing::StandIn;
 namespace azure = quorvane::cloudprovider::azure;
 
 constexpr auto kUnit = 20ms;  // the retry sleep unit in these tests
@@ -18,7 +18,7 @@ constexpr auto kUnit = 20ms;  // the retry sleep unit in these tests
 class AzureCloudIdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& v : cloudtest::CloudVariables()) env_.Unset(v);
+    for (const auto& v : quorvane::testing::CloudVariables()) env_.Unset(v);
     opts_.retry_unit = kUnit;
     opts_.attempt_timeout = 5s;
   }
@@ -36,7 +36,7 @@ class AzureCloudIdTest : public ::testing::Test {
   }
 
   azure::Options opts_;
-  cloudtest::ScopedEnv env_;
+  quorvane::testing::ScopedEnv env_;
   StandIn imds_;
   std::vector<std::pair<int, std::string>> answers_;
   std::atomic<size_t> served_{0};
@@ -162,7 +162,7 @@ TEST_F(AzureCloudIdTest, AccessTokenOfTheWrongType) {
 }
 
 TEST_F(AzureCloudIdTest, RefusedConnectionEndsAtOnce) {
-  opts_.endpoint = cloudtest::ClosedPortBase();
+  opts_.endpoint = quorvane::testing::ClosedPortBase();
   auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
@@ -171,7 +171,7 @@ TEST_F(AzureCloudIdTest, RefusedConnectionEndsAtOnce) {
 // A service that accepts the connection and never answers: the attempt's bound ends it
 // with a transport error, and no further attempt is made.
 TEST_F(AzureCloudIdTest, ServiceThatNeverAnswersIsBounded) {
-  cloudtest::SilentPort silent;
+  quorvane::testing::SilentPort silent;
   opts_.endpoint = silent.Base();
   opts_.attempt_timeout = 300ms;
   auto start = std::chrono::steady_clock::now();
@@ -212,7 +212,7 @@ TEST_F(AzureCloudIdTest, TheCallersContextEndsTheRetries) {
   EXPECT_EQ(imds_.Count(), 1u);
   EXPECT_LT(elapsed, 5s);
 
-  cloudtest::SilentPort silent;
+  quorvane::testing::SilentPort silent;
   opts_.endpoint = silent.Base();
   auto [cancelled, cancel_now] = qv::WithCancel(qv::Context::Background());
   std::thread canceller([&, cancel_now = cancel_now] {

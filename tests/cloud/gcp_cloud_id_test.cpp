@@ -14,27 +14,26 @@
 #include "cloudprovider/gcp/cloud_id.hpp"
 #include "qv/core/base64.hpp"
 #include "qv/gcp/jwt.hpp"
+#include "qv/openssl/openssl.hpp"
 #include "tests/support/cloud_stand_in.hpp"
 
 namespace {
 
-using cloudtest::StandIn;
+using quorvane::testing::StandIn;
 using quorvane::cloudprovider::gcp::GetCloudID;
 
-using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using PKey = qv::openssl::PkeyPtr;
 
-PKey NewRsaKey() { return PKey(EVP_RSA_gen(2048), &EVP_PKEY_free); }
+PKey NewRsaKey() { return PKey(EVP_RSA_gen(2048)); }
 
 std::string PrivatePem(EVP_PKEY* key) {
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+  qv::openssl::BioPtr bio(BIO_new(BIO_s_mem()));
   PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
-  char* data = nullptr;
-  long n = BIO_get_mem_data(bio.get(), &data);
-  return std::string(data, static_cast<size_t>(n));
+  return qv::openssl::BioText(bio.get());
 }
 
 bool VerifyRs256(EVP_PKEY* key, const std::string& input, const std::string& sig) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  qv::openssl::Ptr<EVP_MD_CTX, EVP_MD_CTX_free> ctx(EVP_MD_CTX_new());
   return EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key) == 1 &&
          EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
                           reinterpret_cast<const unsigned char*>(input.data()), input.size()) == 1;
@@ -59,7 +58,7 @@ TEST(SignRS256, SignsWithAnRSAKeyAndNamesWhatIsWrongWithAnyOther) {
   ASSERT_FALSE(sig.err) << sig.err->Error();
   EXPECT_TRUE(VerifyRs256(rsa.get(), "header.claims", sig.value));
 
-  PKey ec(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+  PKey ec(EVP_EC_gen("P-256"));
   struct Case {
     const char* name;
     std::string pem;
@@ -81,12 +80,12 @@ TEST(SignRS256, SignsWithAnRSAKeyAndNamesWhatIsWrongWithAnyOther) {
 class GcpCloudIdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& v : cloudtest::CloudVariables()) env_.Unset(v);
+    for (const auto& v : quorvane::testing::CloudVariables()) env_.Unset(v);
     env_.Set("HOME", dir_.path().string());
   }
 
-  cloudtest::ScopedEnv env_;
-  cloudtest::TempDir dir_;
+  quorvane::testing::ScopedEnv env_;
+  quorvane::testing::TempDir dir_;
 };
 
 class ServiceAccountTest : public GcpCloudIdTest {
@@ -149,7 +148,7 @@ class ServiceAccountTest : public GcpCloudIdTest {
   static void TearDownTestSuite() { EVP_PKEY_free(shared_key_); }
 
   static inline EVP_PKEY* shared_key_ = nullptr;  // one key for the suite: RSA generation is slow
-  PKey key_{EVP_PKEY_dup(shared_key_), &EVP_PKEY_free};
+  PKey key_{EVP_PKEY_dup(shared_key_)};
   StandIn token_;
   std::mutex mu_;
   std::vector<std::string> audiences_;
@@ -160,7 +159,7 @@ TEST_F(ServiceAccountTest, PayloadIsTheIdTokenForTheAudience) {
   auto r = GetCloudID(qv::Context::Background(), "https://gateway.example");
   ASSERT_FALSE(r.err) << r.err->Error();
   ASSERT_EQ(Audiences(), std::vector<std::string>{"https://gateway.example"});
-  auto token = cloudtest::DecodeStdBase64(r.value);
+  auto token = quorvane::testing::DecodeStdBase64(r.value);
   ASSERT_TRUE(token);
   auto claims = nlohmann::json::parse(*qv::DecodeBase64URL(token->substr(token->find('.') + 1,
                                                                                token->rfind('.') - token->find('.') - 1)));
@@ -271,7 +270,7 @@ TEST_F(MetadataServerTest, PayloadIsTheIdentityToken) {
   auto r = GetCloudID(qv::Context::Background(), "https://gateway.example/x?y");
   ASSERT_FALSE(r.err) << r.err->Error();
   // Base64 of the token text as the server sent it.
-  auto token = cloudtest::DecodeStdBase64(r.value);
+  auto token = quorvane::testing::DecodeStdBase64(r.value);
   ASSERT_TRUE(token);
   EXPECT_EQ(r.value, qv::EncodeBase64(*token));
   auto exp = qv::gcp::JwtExpiry(*token);

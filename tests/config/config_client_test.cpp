@@ -112,7 +112,7 @@ class ClientOnTheWire : public ::testing::Test {
   }
   std::string Gateway(const std::string& path) { return gateway_running_.Origin() + path; }
 
-  QV_RET_Record(AuthOutput) CallAuth(const std::string& gateway_url) {
+  quorvane::ApiAuthRequest::Return CallAuth(const std::string& gateway_url) {
     Config c;
     c.QuorvaneGatewayURL = gateway_url;
     auto client = BuildClient(c);

@@ -2,12 +2,19 @@
 // server-ID file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -607,6 +614,137 @@ TEST_F(ServerIDFile, AFullDiskLeavesNothingBehind) {
     EXPECT_EQ(next.value.size(), 36u);
     EXPECT_EQ(Mode(at), 0600u);
     if (c.name == "full tmpfs") { EXPECT_EQ(::umount2(mounted.c_str(), MNT_DETACH), 0); }
+  }
+}
+
+// A process killed while it creates the file (the file-size limit ends it with SIGXFSZ in the
+// middle of writing the identifier, after the file was made and before it was linked): nothing
+// is left in the folder, and the next start creates the file.
+TEST_F(ServerIDFile, AProcessKilledWhileCreatingLeavesNothingBehind) {
+  const std::string path = (dir_ / "id").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const struct rlimit no_core {0, 0}, small {10, 10};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    (void)LoadServerID(path);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the creation was not killed: status " << status;
+  EXPECT_EQ(Entries(), std::set<std::string>{}) << "something was left behind";
+  auto next = LoadServerID(path);
+  ASSERT_EQ(next.err, nullptr) << ErrorText(next.err);
+  EXPECT_EQ(Read(path), next.value);
+  EXPECT_EQ(Mode(path), 0600u);
+  EXPECT_EQ(Entries(), std::set<std::string>{"id"});
+}
+
+// Another process creates the file while this one makes its identifier (here: in the random
+// source, before the link): that process's identifier is loaded, and nothing else is left.
+TEST_F(ServerIDFile, AnotherProcessThatLinksFirstHasItsIdentifierTaken) {
+  const std::string id = "6ba7b810-9dad-11d1-80b4-00c04fd430c8";
+  for (const bool empty_first : {false, true}) {
+    SCOPED_TRACE(empty_first ? "over an empty file" : "where nothing was");
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    const std::string path = (dir_ / "id").string();
+    if (empty_first) Write("id", "");
+    RandomSource random = [&](std::span<std::uint8_t> out) {
+      const std::string other = Write("other", id);
+      fs::remove(path);
+      EXPECT_EQ(::link(other.c_str(), path.c_str()), 0);
+      fs::remove(other);
+      return SystemRandom(out);
+    };
+    auto r = LoadServerID(path, random);
+    EXPECT_EQ(r.err, nullptr) << ErrorText(r.err);
+    EXPECT_EQ(r.value, id);
+    EXPECT_EQ(Read(path), id);
+    EXPECT_EQ(Entries(), std::set<std::string>{"id"});
+  }
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kAuditArch = 0;  // the fallback tests do not run here
+#endif
+
+// From now on, in this process, the system call nr fails with err whenever its argument arg
+// has one of bits set (in its low 32 bits). False when the filter cannot be installed.
+bool RefuseCalls(int nr, unsigned arg, std::uint32_t bits, int err) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, args) + arg * 8)),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(err) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+// Where a file cannot be made without a name (a file system without O_TMPFILE), or not be given
+// one (no /proc, and no right to link a descriptor), the file is created all the same, through
+// a temporary file of its own name that is gone afterwards. Each case runs in a child process
+// whose system calls a seccomp filter refuses as such a system would.
+TEST_F(ServerIDFile, WithoutUnnamedFilesTheFileIsCreatedAllTheSame) {
+  if (kAuditArch == 0) GTEST_SKIP() << "no seccomp filter for this architecture here";
+  struct Case {
+    const char* name;
+    int nr;
+    unsigned arg;
+    std::uint32_t bits;
+    int err;
+  };
+  const Case cases[] = {
+      {"no O_TMPFILE", SYS_openat, 2, O_TMPFILE & ~O_DIRECTORY, EOPNOTSUPP},
+      {"no linking of a descriptor", SYS_linkat, 4, AT_SYMLINK_FOLLOW | AT_EMPTY_PATH, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    const std::string path = (dir_ / "id").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (!RefuseCalls(c.nr, c.arg, c.bits, c.err)) ::_exit(3);
+      // The filter holds: an unnamed file cannot be made, or not linked.
+      const int probe = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+      if (c.nr == SYS_openat) {
+        if (probe >= 0 || errno != EOPNOTSUPP) ::_exit(4);
+      } else {
+        const std::string self = "/proc/self/fd/" + std::to_string(probe);
+        if (probe < 0 || ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, (dir_ / "probe").c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            errno != ENOENT)
+          ::_exit(4);
+        ::close(probe);
+      }
+      auto r = LoadServerID(path);
+      if (r.err) std::cerr << r.err->Error() << "\n";
+      ::_exit(r.err ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no seccomp filter can be installed here";
+    ASSERT_NE(WEXITSTATUS(status), 4) << "the filter did not refuse the calls";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the creation failed";
+    const std::string content = Read(path);
+    EXPECT_FALSE(ParseUUID(content).err) << content;
+    EXPECT_EQ(content.size(), 36u);
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_EQ(Entries(), std::set<std::string>{"id"});
   }
 }
 

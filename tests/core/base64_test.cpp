@@ -41,6 +41,9 @@ TEST(Base64, UnpaddedStandardAndUrlAlphabets) {
   EXPECT_EQ(DecodeBase64URL("-_8"), "\xfb\xff");
   EXPECT_EQ(DecodeBase64URL("-_8="), "\xfb\xff");
   EXPECT_EQ(DecodeBase64URL(""), "");
+  // Zero bytes at the end are data like any other.
+  EXPECT_EQ(DecodeBase64URL("YQA"), std::string("a\0", 2));
+  EXPECT_EQ(DecodeBase64URL("YQAA"), std::string("a\0\0", 3));
   for (const char* bad : {"+/8", "Z", "Zm9vY", "Zm 9"}) EXPECT_EQ(DecodeBase64URL(bad), std::nullopt) << bad;
 }
 

@@ -3,13 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <functional>
 #include <future>
 
 #include "tests/plugin_e2e/fixture.hpp"
+#include "tests/support/wait.hpp"
 
 namespace e2e {
 namespace {
+
+using quorvane::testing::WaitUntil;
 
 TEST_F(PluginE2E, WithoutTheCookieThePluginRefusesToRun) {
   qv::standin::StartOptions o;
@@ -320,16 +322,6 @@ TEST_F(PluginE2E, TheSupplementalRootsFollowTheConfiguration) {
   EXPECT_EQ(roots(), (Names{"second gateway's root"})) << "another gateway, no file";
   EXPECT_EQ(second.gw.Count("/get-pki-certificate"), 1);
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), before);
-}
-
-// Waits until done() holds; false when it still does not after limit.
-bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
 }
 
 // The old gateway hangs on logins while a recheck of its key store is inside a token refresh

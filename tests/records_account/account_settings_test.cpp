@@ -12,6 +12,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 const char* kSettings = R"({
@@ -165,8 +166,6 @@ TEST(ClientConfiguration, RequestAndAnswer) {
   EXPECT_FALSE(out.HasToken());
   EXPECT_NE(FromJSON(std::string_view(R"({"token":7})"), out), nullptr);
 }
-
-using namespace strict_reading;
 
 const char* kPasswordSeed = R"({"current-password":"a","new-password":"b","token":"t"})";
 const Case kCases[] = {

@@ -10,6 +10,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 TEST(Analytics, AnAnswerReadsAndIsWrittenAgainSorted) {

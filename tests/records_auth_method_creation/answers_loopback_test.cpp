@@ -18,6 +18,7 @@
 #include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 constexpr const char* kAccessKey = "AK-6f1c0e9d-secret";
@@ -182,7 +183,7 @@ TEST_F(AuthMethodAnswers, CreationSecretsStayOutOfTheLogAndTheErrorText) {
     AuthMethodCreateApiKey req;
     req.SetName("/ops/m");
     std::string log;
-    QV_RET_Record(AuthMethodCreateOutput) r;
+    ApiAuthMethodCreateApiKeyRequest::Return r;
     {
       StandardErrorFile err;
       r = svc().AuthMethodCreateApiKey(Ctx()).Body(req).Execute();

@@ -20,10 +20,8 @@
 #include "quorvane/operations/catalogue.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using bodies::Body;
-using bodies::ObjectOf;
 
 // A value of the property's kind, told apart from those of the other properties.
 std::string ValueFor(const codec::FieldDesc& f) {
@@ -40,7 +38,7 @@ std::string ValueFor(const codec::FieldDesc& f) {
 
 // Every key of the record with a value, or only the required ones.
 Body KeysOf(const codec::RecordDesc& d, bool required_only = false) {
-  return bodies::KeysOf(d, required_only, ValueFor);
+  return testing::KeysOf(d, required_only, ValueFor);
 }
 
 template <class R>

@@ -15,9 +15,8 @@
 #include "quorvane/records/auth-method-update/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 // Starting records, with every required key and an optional one set, so that an unchanged
 // record is told apart from a fresh one.

@@ -11,6 +11,7 @@
 #include "quorvane/records/auth-methods/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 constexpr Int64 kMin64 = INT64_MIN;

@@ -12,9 +12,9 @@
 #include "quorvane/records/auth-methods/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
-using namespace strict_reading;
 using writing::WriteCase;
 using writing::Writing;
 

@@ -14,9 +14,8 @@
 #include "quorvane/records/keys/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 const Case kCases[] = {
     // Key management.

@@ -13,6 +13,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 struct Seen {

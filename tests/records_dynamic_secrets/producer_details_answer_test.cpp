@@ -12,6 +12,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 class CreateAnswer : public AnswerTest<DynamicSecretCreateOutput> {

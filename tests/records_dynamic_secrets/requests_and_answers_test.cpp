@@ -11,6 +11,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 TEST(Requests, RequiredKeysAreWrittenWhenNeverSet) {

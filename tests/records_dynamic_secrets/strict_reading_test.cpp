@@ -12,9 +12,8 @@
 #include "quorvane/records/dynamic-secrets/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 const char* kNamed = R"({"json":true,"name":"old","token":"t"})";
 const char* kTmpUpdate = R"({"host":"h0","name":"old","new-ttl-min":30,"tmp-creds-id":"c0"})";

@@ -16,6 +16,7 @@
 #include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 const std::string kTestdata = QV_DS_K8S_SQL_TESTDATA;

@@ -14,6 +14,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 template <class R>

@@ -13,9 +13,8 @@
 #include "quorvane/records/dynamic-secrets-sql/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 const char* kK8s = R"({"k8s-namespace":"ns","name":"old","tags":["t"]})";
 const char* kSql = R"({"json":true,"name":"old","secure-access-host":["h:1"]})";

@@ -18,6 +18,7 @@
 #include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 const std::string kData = QV_DYNAMIC_SECRETS_MORE_TESTDATA;

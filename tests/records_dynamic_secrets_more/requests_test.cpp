@@ -16,6 +16,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 using Desc = codec::RecordDesc;

@@ -12,9 +12,8 @@
 #include "quorvane/records/dynamic-secrets-nosql/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 const char* kNamed = R"({"json":true,"name":"old","tags":["t"]})";
 const char* kArtifactory = R"({"artifactory-token-audience":"a0","artifactory-token-scope":"s0","name":"old"})";

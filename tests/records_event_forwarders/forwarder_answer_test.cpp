@@ -12,6 +12,7 @@
 #include "quorvane/records/event-forwarders/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 class ForwarderAnswer : public AnswerTest<EventForwarderGetOutput> {

@@ -11,9 +11,8 @@
 #include "quorvane/records/event-forwarders/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 const char* kCreateSlackSeed =
     R"({"gateways-event-source-locations":["/gw"],"name":"old","runner-type":"trigger","url":"https://old"})";

@@ -12,9 +12,8 @@
 #include "quorvane/records/external-secrets/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 const char* kWexlCreateSeed = R"({"namespace":"ns","secret-name":"old","value":"v","wexl-name":"w"})";
 const char* kWexlUpdateSeed = R"({"pfx-password":"p","secret-id":"old","value":"v","wexl-name":"w"})";

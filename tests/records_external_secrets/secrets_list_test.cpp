@@ -13,6 +13,7 @@
 #include "quorvane/records/external-secrets/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 class SecretsList : public AnswerTest<PirvListSecretsOutput> {

@@ -10,6 +10,7 @@
 #include "tests/support/answers.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 
 inline std::string ReadFixture(const std::string& name) { return ReadFixture(QV_GATEWAY_TESTDATA, name); }
 

@@ -11,6 +11,7 @@
 #include "quorvane/records/gateway-admin/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 TEST(AllowedAccess, AnEmptyAnswerHasNothingSet) {

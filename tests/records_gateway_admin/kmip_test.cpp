@@ -10,6 +10,7 @@
 #include "quorvane/records/kmip/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 class KmipConfigAnswer : public ::testing::Test {

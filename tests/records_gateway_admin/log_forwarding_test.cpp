@@ -10,6 +10,7 @@
 #include "quorvane/records/log-forwarding/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 class LogForwardingAnswer : public ::testing::Test {

@@ -11,9 +11,8 @@
 #include "quorvane/records/kmip/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 const char* kCreateSeed = R"({"access-id":"p-0","description":"old","name":"old","token":"t"})";
 const char* kDeleteIdSeed = R"({"access-id":"p-0","cluster-name":"c0"})";

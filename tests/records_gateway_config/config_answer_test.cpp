@@ -12,6 +12,7 @@
 #include "quorvane/records/migrations/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 class GatewayConfigAnswer : public AnswerTest<QuorvaneGatewayConfig> {

@@ -14,6 +14,7 @@
 #include "quorvane/records/gateway-config/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 const WriteCase kWriteCases[] = {

@@ -13,6 +13,7 @@
 #include "quorvane/records/migrations/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 const WriteCase kWriteCases[] = {

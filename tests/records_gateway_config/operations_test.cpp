@@ -15,6 +15,7 @@
 #include "quorvane/operations/migrations.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 std::string Fixture(const char* name) { return ReadFixture(QV_GATEWAY_CONFIG_TESTDATA, name); }

@@ -14,9 +14,8 @@
 #include "quorvane/records/migrations/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 const char* kCreateSeed =
     R"({"aws-key":"k0","name":"n0","si-target-name":"t0","si-users-path-template":"/u0","target-location":"/l0","type":"aws"})";

@@ -10,6 +10,7 @@
 #include "tests/support/answers.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 class ItemAnswer : public AnswerTest<Item> {

@@ -44,7 +44,7 @@ class PkiLoopback : public testing::LoopbackClientTest {
     r.SetToken("t-123");
     return r;
   }
-  QV_RET_Record(GetPKICertificateOutput) Call(GetPKICertificate r) {
+  ApiGetPKICertificateRequest::Return Call(GetPKICertificate r) {
     return client_->V2Api->GetPKICertificate(qv::Context::Background()).Body(std::move(r)).Execute();
   }
 

@@ -9,6 +9,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 TEST(ConnectRequest, CapitalisedKeysComeFirst) {

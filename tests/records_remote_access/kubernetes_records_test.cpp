@@ -12,6 +12,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 const char* kKubeconfig = R"({
@@ -87,8 +88,6 @@ TEST(KubeExecCredentials, TheRequestAlwaysNamesItsIssuer) {
   r.SetTtl("1h");
   EXPECT_EQ(Json(r), R"({"api-version":"v1","cert-issuer-name":"/k8s/issuer","max-path-len":0,"ttl":"1h"})");
 }
-
-using namespace strict_reading;
 
 const char* kSeed = R"({"cert-issuer-name":"old","ttl":"1h"})";
 const Case kCases[] = {

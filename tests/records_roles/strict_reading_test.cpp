@@ -11,9 +11,8 @@
 #include "quorvane/records/roles/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 // Starting records: every required key and an optional one set, so that an unchanged record
 // is told apart from a fresh one.

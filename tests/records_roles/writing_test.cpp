@@ -11,6 +11,7 @@
 #include "quorvane/records/roles/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 using writing::WriteCase;

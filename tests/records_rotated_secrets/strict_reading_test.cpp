@@ -14,9 +14,8 @@
 #include "quorvane/records/rotated-secret-update/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 // Starting records with optional properties set, so that an unchanged record is told apart
 // from a fresh one and a successful reading is seen to replace the whole record.

@@ -13,6 +13,7 @@
 #include "quorvane/records/rotated-secret-update/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 TEST(RotatedSecretCreateWriting, RequiredKeysOfBothShapes) {

@@ -14,9 +14,8 @@
 #include "quorvane/records/secrets/all.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 // Starting records, with every required key and some optional ones set, so that an unchanged
 // record is told apart from a fresh one.

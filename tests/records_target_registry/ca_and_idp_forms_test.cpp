@@ -15,13 +15,8 @@
 #include "tests/support/target_forms.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using target_forms::CurrentForms;
-using target_forms::FourForms;
-using target_forms::Keys;
-using target_forms::TargetForms;
-using target_forms::TargetKind;
 
 const Keys kComment = {"comment"};
 const Keys kOlderUpdate = {"comment", "update-version"};
@@ -46,8 +41,6 @@ INSTANTIATE_TEST_SUITE_P(CaAndIdp, TargetForms, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<TargetKind>& i) { return std::string(i.param.label); });
 
 // ---- strict readings the kinds single out ----
-
-using namespace strict_reading;
 
 const char* kSectigoSeed =
     R"({"certificate-profile-id":1,"customer-uri":"u","external-requester":"r","name":"old","organization-id":2,)"

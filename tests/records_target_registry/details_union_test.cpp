@@ -15,6 +15,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 const std::string kData = QV_TARGET_REGISTRY_TESTDATA;

@@ -15,6 +15,7 @@
 #include "tests/support/loopback_client.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 class RegistryOperations : public testing::LoopbackClientTest {

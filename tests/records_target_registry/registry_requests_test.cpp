@@ -14,9 +14,8 @@
 #include "tests/support/writing.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace strict_reading;
 
 const char* kRotatedSeed = R"({"name":"old","rotator-type":"target","target-name":"t","tags":["a"]})";
 const char* kLinkedSeed = R"({"name":"old","hosts":"h1"})";

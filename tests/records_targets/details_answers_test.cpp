@@ -16,6 +16,7 @@
 #include "tests/support/json.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
 
 const std::string kData = QV_TARGETS_TESTDATA;

@@ -19,9 +19,8 @@
 #include "tests/support/target_forms.hpp"
 
 namespace quorvane {
+using namespace quorvane::testing;
 namespace {
-
-using namespace target_forms;
 
 const Keys kComment = {"comment"};
 const Keys kOlderUpdate = {"comment", "update-version"};
@@ -117,8 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Targets, DetailsUpdates, ::testing::ValuesIn(kDetailsUp
                          [](const ::testing::TestParamInfo<DetailsUpdate>& i) { return std::string(i.param.label); });
 
 // ---- strict readings the forms single out ----
-
-using namespace strict_reading;
 
 const char* kArtifactorySeed =
     R"({"artifactory-admin-name":"a","artifactory-admin-pwd":"p","base-url":"u","name":"old","description":"d"})";

@@ -12,7 +12,7 @@
 
 #include "tests/support/json.hpp"
 
-namespace quorvane {
+namespace quorvane::testing {
 
 // A fixture file, its trailing line ends dropped.
 inline std::string ReadFixture(const std::string& dir, const std::string& name) {
@@ -95,4 +95,4 @@ void ExpectEachRefused(std::initializer_list<const char*> texts) {
   }
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::testing

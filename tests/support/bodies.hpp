@@ -8,7 +8,7 @@
 
 #include "quorvane/record.hpp"
 
-namespace quorvane::bodies {
+namespace quorvane::testing {
 
 using Body = std::map<std::string, std::string>;  // key -> JSON value, in byte order of the keys
 
@@ -42,4 +42,4 @@ inline Body KeysOf(const codec::RecordDesc& d, bool required_only = false, Value
   return b;
 }
 
-}  // namespace quorvane::bodies
+}  // namespace quorvane::testing

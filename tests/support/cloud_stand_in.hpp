@@ -17,7 +17,7 @@
 #include "tests/support/loopback_socket.hpp"
 #include "tests/support/server_thread.hpp"
 
-namespace cloudtest {
+namespace quorvane::testing {
 
 // An HTTP server on 127.0.0.1 at a free port. Register routes on server(), then Start().
 // Every request is recorded before it is routed.
@@ -69,25 +69,22 @@ class StandIn {
   httplib::Server server_;
   std::mutex mu_;
   std::vector<Seen> seen_;
-  quorvane::testing::ServerThread running_;
+  ServerThread running_;
 };
 
 // A loopback port that accepts connections (the kernel completes them from the backlog)
 // and never answers.
 class SilentPort {
  public:
-  SilentPort() : socket_(quorvane::testing::BindLoopback(16)) {}
+  SilentPort() : socket_(BindLoopback(16)) {}
   ~SilentPort() { ::close(socket_.fd); }
   SilentPort(const SilentPort&) = delete;
   SilentPort& operator=(const SilentPort&) = delete;
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(socket_.port); }
 
  private:
-  quorvane::testing::LoopbackSocket socket_;
+  LoopbackSocket socket_;
 };
-
-// A loopback port on which nothing listens (connections are refused).
-using quorvane::testing::ClosedPortBase;
 
 // Sets and unsets environment variables; restores every one it touched when destroyed.
 class ScopedEnv {
@@ -161,4 +158,4 @@ inline const std::vector<std::string>& CloudVariables() {
   return v;
 }
 
-}  // namespace cloudtest
+}  // namespace quorvane::testing

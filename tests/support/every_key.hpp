@@ -10,7 +10,7 @@
 
 #include "quorvane/record.hpp"
 
-namespace quorvane {
+namespace quorvane::testing {
 
 inline std::string EveryKey(const codec::RecordDesc& desc, std::initializer_list<std::string_view> skip = {}) {
   std::string out = "{";
@@ -31,4 +31,4 @@ inline std::string EveryKey(const codec::RecordDesc& desc, std::initializer_list
   return out + "}";
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::testing

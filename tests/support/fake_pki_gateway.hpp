@@ -34,7 +34,7 @@
 #include "qv/standin/x509.hpp"
 #include "tests/support/server_thread.hpp"
 
-namespace qv::fakegw {
+namespace quorvane::testing {
 
 // ---- OpenSSL helpers (shared with the stand-in gateway) ----
 
@@ -215,7 +215,7 @@ class FakeGateway {
   std::map<std::string, std::vector<Canned>> fail_;
   std::map<std::string, std::chrono::milliseconds> delay_;
   std::vector<Seen> seen_;
-  quorvane::testing::ServerThread running_;
+  ServerThread running_;
 };
 
-}  // namespace qv::fakegw
+}  // namespace quorvane::testing

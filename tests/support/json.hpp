@@ -6,7 +6,7 @@
 
 #include "quorvane/record.hpp"
 
-namespace quorvane {
+namespace quorvane::testing {
 
 template <class T>
 std::string Json(const T& v) {
@@ -15,4 +15,4 @@ std::string Json(const T& v) {
   return r.value;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::testing

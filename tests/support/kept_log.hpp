@@ -5,19 +5,19 @@
 
 #include "qv/log/log.hpp"
 
-namespace qv::testsupport {
+namespace quorvane::testing {
 
 struct KeptLog {
-  std::shared_ptr<log::MemorySink> sink = std::make_shared<log::MemorySink>();
-  log::LoggerPtr logger;
+  std::shared_ptr<qv::log::MemorySink> sink = std::make_shared<qv::log::MemorySink>();
+  qv::log::LoggerPtr logger;
 
-  explicit KeptLog(log::Format format) {
-    log::LoggerOptions o;
+  explicit KeptLog(qv::log::Format format) {
+    qv::log::LoggerOptions o;
     o.format = format;
-    o.level = log::Level::kTrace;
+    o.level = qv::log::Level::kTrace;
     o.sink = sink;
-    logger = log::NewLogger(std::move(o));
+    logger = qv::log::NewLogger(std::move(o));
   }
 };
 
-}  // namespace qv::testsupport
+}  // namespace quorvane::testing

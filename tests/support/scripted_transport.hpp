@@ -26,7 +26,7 @@
 #include "quorvane/qv/http.hpp"
 #include "qv/standin/pki_secrets.hpp"
 
-namespace qv::testsupport {
+namespace quorvane::testing {
 
 // What the service answers: a status and a JSON body.
 struct Answer {
@@ -190,4 +190,4 @@ class ScriptedTransport : public qv::http::HttpClient {
   int party_;
 };
 
-}  // namespace qv::testsupport
+}  // namespace quorvane::testing

@@ -13,8 +13,7 @@
 
 #include "quorvane/qv/errors.hpp"
 
-namespace quorvane {
-namespace strict_reading {
+namespace quorvane::testing {
 
 enum class Expect { kOk, kMissing, kRefused };
 
@@ -77,5 +76,4 @@ TEST_P(StrictReading, Behaves) {
   }
 }
 
-}  // namespace strict_reading
-}  // namespace quorvane
+}  // namespace quorvane::testing

@@ -21,11 +21,8 @@
 #include "tests/support/bodies.hpp"
 #include "tests/support/json.hpp"
 
-namespace quorvane {
-namespace target_forms {
+namespace quorvane::testing {
 
-using bodies::Body;
-using bodies::ObjectOf;
 using Keys = std::set<std::string>;
 
 struct Form {
@@ -36,7 +33,7 @@ struct Form {
   // Reads `json` into a record that has already read `before`: the error and the record's JSON after.
   std::function<std::pair<qv::Err, std::string>(const std::string& before, const std::string& json)> read;
 
-  Body All() const { return bodies::KeysOf(desc()); }
+  Body All() const { return KeysOf(desc()); }
   std::vector<const codec::FieldDesc*> Required() const {
     std::vector<const codec::FieldDesc*> out;
     for (const auto& f : desc().fields)
@@ -141,14 +138,14 @@ TEST_P(TargetForms, EachFormReadsItsOwnKeysAndRefusesTheOthers) {
     SCOPED_TRACE(f.name);
     const Body all = f.All();
     Body required_only;
-    for (const auto* r : f.Required()) required_only[std::string(r->key)] = bodies::ValueFor(*r);
+    for (const auto* r : f.Required()) required_only[std::string(r->key)] = ValueFor(*r);
     auto [err, after] = f.read(ObjectOf(required_only), ObjectOf(all));
     ASSERT_FALSE(err) << qv::ErrorText(err);
     EXPECT_EQ(after, ObjectOf(all));
     for (const auto& [key, fd] : every) {
       if (all.count(key)) continue;
       Body more = all;
-      more[key] = bodies::ValueFor(*fd);
+      more[key] = ValueFor(*fd);
       auto [refused, kept] = f.read(ObjectOf(all), ObjectOf(more));
       EXPECT_TRUE(refused) << "took \"" << key << "\"";
       EXPECT_EQ(kept, ObjectOf(all)) << "a refused reading changed the record";
@@ -189,5 +186,4 @@ TEST_P(TargetForms, NamesTheFirstMissingRequiredKeyInByteOrder) {
   }
 }
 
-}  // namespace target_forms
-}  // namespace quorvane
+}  // namespace quorvane::testing

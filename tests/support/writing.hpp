@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvane {
+namespace quorvane::testing {
 
 struct WriteCase {
   const char* label;
@@ -22,4 +22,4 @@ inline void ExpectEachWrites(std::span<const WriteCase> cases) {
   }
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::testing

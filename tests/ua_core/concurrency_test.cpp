@@ -25,7 +25,7 @@ namespace {
 using std::chrono::milliseconds;
 
 TEST(Concurrency, PublishesAndPruningCyclesLoseNoKey) {
-  fakegw::FakeGateway gw;
+  quorvane::testing::FakeGateway gw;
   gw.AcceptToken("tok");
   gw.SetDelay("/get-secret-value", milliseconds(15));
   const auto cfg = std::make_shared<const config::Config>(uatest::KeyStoreConfig("shared-jwt-keys", "1h", 1000));
@@ -120,7 +120,7 @@ TEST(Concurrency, SecretLockWaitsForItsHolderAndGivesUpWithTheContext) {
 // read was refused with 401) is cancelled, refresh included, and its Stop then returns at once,
 // where the refresh alone would have gone on for an hour.
 TEST(Concurrency, ReplacingCancelsARecheckInsideItsTokenRefresh) {
-  fakegw::FakeGateway gw;
+  quorvane::testing::FakeGateway gw;
   gw.AcceptToken("tok");
   const auto cfg = std::make_shared<const config::Config>(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
   const ServiceAccess access = uatest::Access(gw.Client(), std::make_shared<uatest::Tokens>("tok"));

@@ -36,9 +36,9 @@
 namespace qv::utils {
 namespace {
 
-using qv::testsupport::Answer;
-using qv::testsupport::Scheduler;
-using qv::testsupport::ScriptedTransport;
+using quorvane::testing::Answer;
+using quorvane::testing::Scheduler;
+using quorvane::testing::ScriptedTransport;
 
 constexpr char kSecret[] = "shared-jwt-keys";
 
@@ -258,7 +258,7 @@ class World {
 
   // One request of party p, on its thread, while no other request is served.
   Answer Serve(Party& p, const std::string& route, const nlohmann::json& body) {
-    Answer a = qv::testsupport::SecretsService(secrets_)(route, body);
+    Answer a = quorvane::testing::SecretsService(secrets_)(route, body);
     std::lock_guard<std::mutex> lk(mu_);
     if (route == "/get-secret-value" && a.status == 200) {
       p.last_read.clear();

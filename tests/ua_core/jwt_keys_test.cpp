@@ -18,7 +18,7 @@
 namespace qv::utils {
 namespace {
 
-using fakegw::FakeGateway;
+using quorvane::testing::FakeGateway;
 
 constexpr char kSecret[] = "ca1-jwt-keys";
 

@@ -12,12 +12,14 @@
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
+#include "tests/support/wait.hpp"
 #include "tests/ua_core/support.hpp"
 
 namespace qv::utils {
 namespace {
 
 using std::chrono::milliseconds;
+using quorvane::testing::WaitUntil;
 
 constexpr char kSecret[] = "ca1-jwt-keys";
 
@@ -32,16 +34,6 @@ std::vector<std::string> Ids(const JWTKeys& keys) {
   std::vector<std::string> out;
   for (const auto& k : keys) out.push_back(k.key_id);
   return out;
-}
-
-template <class Pred>
-bool WaitUntil(Pred p, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!p()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return true;
 }
 
 class KeyStoreObjectTest : public ::testing::Test {
@@ -76,7 +68,7 @@ class KeyStoreObjectTest : public ::testing::Test {
     return ParseJWTKeysDocument(gw_.Secret(kSecret).value_or("null")).value.toPluginKeys().value;
   }
 
-  fakegw::FakeGateway gw_;
+  quorvane::testing::FakeGateway gw_;
   ServiceAccess access_;
 };
 

@@ -16,7 +16,7 @@
 namespace qv::ua {
 namespace {
 
-using fakegw::FakeGateway;
+using quorvane::testing::FakeGateway;
 using PKIAnswer = FakeGateway::PKIAnswer;
 
 class MintTest : public ::testing::Test {
@@ -27,7 +27,7 @@ class MintTest : public ::testing::Test {
     tokens_ = std::make_shared<uatest::Tokens>("tok-1", std::vector<std::string>{"tok-2"});
     gw_->AcceptToken("tok-2");
     access_ = uatest::Access(gw_->Client(), tokens_);
-    csr_der_ = fakegw::MakeCSR("SPIRE intermediate");
+    csr_der_ = quorvane::testing::MakeCSR("SPIRE intermediate");
     auto csr = ParseCSR(csr_der_);
     ASSERT_EQ(csr.err, nullptr) << qv::ErrorText(csr.err);
     csr_ = csr.value;
@@ -79,9 +79,9 @@ TEST_F(MintTest, ParentCertIsTheRootAndStaysOutOfTheChain) {
   ASSERT_EQ(r.value.x509_ca_chain.size(), 1u);
   ASSERT_EQ(r.value.upstream_x509_roots.size(), 1u);
   EXPECT_EQ(r.value.upstream_x509_roots[0], gw_->Root().DER());
-  EXPECT_EQ(fakegw::VerifyChain(r.value.x509_ca_chain[0], {}, r.value.upstream_x509_roots), "");
+  EXPECT_EQ(quorvane::testing::VerifyChain(r.value.x509_ca_chain[0], {}, r.value.upstream_x509_roots), "");
   // The issued certificate carries the CSR's key.
-  auto leaf = fakegw::ParseCertDER(r.value.x509_ca_chain[0]);
+  auto leaf = quorvane::testing::ParseCertDER(r.value.x509_ca_chain[0]);
   ASSERT_NE(leaf, nullptr);
   EXPECT_EQ(EVP_PKEY_eq(X509_get0_pubkey(leaf.get()), X509_REQ_get0_pubkey(csr_.x509_req())), 1);
   EXPECT_EQ(log_.Messages(), (std::vector<std::string>{"Certificate and chain received", "Finished to mintX509CA"}));
@@ -97,7 +97,7 @@ TEST_F(MintTest, WithoutParentCertTheLastCertificateOfDataIsTheRootAndStaysInThe
   EXPECT_EQ(chain[1], gw_->Signer().DER());
   EXPECT_EQ(chain[2], gw_->Root().DER());
   ASSERT_EQ(r.value.upstream_x509_roots, (std::vector<std::string>{gw_->Root().DER()}));
-  EXPECT_EQ(fakegw::VerifyChain(chain[0], {chain[1], chain[2]}, r.value.upstream_x509_roots), "");
+  EXPECT_EQ(quorvane::testing::VerifyChain(chain[0], {chain[1], chain[2]}, r.value.upstream_x509_roots), "");
   EXPECT_EQ(log_.Messages(),
             (std::vector<std::string>{"Certificate received (root-only issuer, no parent chain)", "Finished to mintX509CA"}));
 }
@@ -114,7 +114,7 @@ TEST_F(MintTest, OneCertificateWithoutParentIsItsOwnRoot) {
 TEST_F(MintTest, SupplementalBundleFollowsTheRootWithoutDuplicates) {
   Start();
   gw_->SetPKIAnswer(PKIAnswer::kParentCert);
-  auto other = fakegw::TestCA::Root("Other Root");
+  auto other = quorvane::testing::TestCA::Root("Other Root");
   Certificates bundle = {Cert(other.DER()), Cert(gw_->Root().DER()), Cert(other.DER())};
   auto r = Mint(bundle);
   ASSERT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
@@ -201,7 +201,7 @@ TEST_F(MintTest, UnreachableGatewayIsAPlainError) {
 }
 
 TEST(ParseCSR, RejectsWhatIsNotExactlyOneDerRequest) {
-  std::string good = fakegw::MakeCSR("x");
+  std::string good = quorvane::testing::MakeCSR("x");
   // What the host is told: for DER that does not read, OpenSSL's reason for the reading that gave up.
   const std::string malformed = "failed to parse CSR data: x509: malformed certificate request: ";
   struct Case {
@@ -213,7 +213,7 @@ TEST(ParseCSR, RejectsWhatIsNotExactlyOneDerRequest) {
       {"garbage", "not a CSR at all", malformed + "nested asn1 error"},
       {"truncated", good.substr(0, good.size() / 2), malformed + "nested asn1 error"},
       {"trailing byte", good + std::string(1, '\0'), "failed to parse CSR data: x509: trailing data"},
-      {"a certificate", fakegw::TestCA::Root("r").DER(), malformed + "nested asn1 error"},
+      {"a certificate", quorvane::testing::TestCA::Root("r").DER(), malformed + "nested asn1 error"},
   };
   for (const auto& c : cases) {
     auto r = ParseCSR(c.der);

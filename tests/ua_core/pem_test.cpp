@@ -22,8 +22,8 @@ namespace qv::ua {
 namespace {
 
 struct Fixture {
-  fakegw::TestCA a = fakegw::TestCA::Root("A");
-  fakegw::TestCA b = fakegw::TestCA::Root("B");
+  quorvane::testing::TestCA a = quorvane::testing::TestCA::Root("A");
+  quorvane::testing::TestCA b = quorvane::testing::TestCA::Root("B");
 };
 Fixture& F() {
   static Fixture f;

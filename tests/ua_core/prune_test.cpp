@@ -16,6 +16,7 @@
 #include "common/utils/pruning_task.hpp"
 #include "qv/core/status.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
+#include "tests/support/wait.hpp"
 #include "tests/ua_core/support.hpp"
 
 namespace qv::utils {
@@ -24,6 +25,7 @@ namespace {
 using std::chrono::hours;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using quorvane::testing::WaitUntil;
 using TimePoint = std::chrono::system_clock::time_point;
 
 JWTKey Key(std::string id, std::int64_t exp) { return JWTKey{std::move(id), "PUB-" + id, exp}; }
@@ -108,7 +110,7 @@ class PruneCycleTest : public ::testing::Test {
   }
   // A new gateway with an empty store, and a new log.
   void ResetGateway() {
-    gw_ = std::make_unique<fakegw::FakeGateway>();
+    gw_ = std::make_unique<quorvane::testing::FakeGateway>();
     gw_->AcceptToken("tok");
     access_ = uatest::Access(gw_->Client(), std::make_shared<uatest::Tokens>("tok"));
     log_ = uatest::CapturedLog();
@@ -137,7 +139,7 @@ class PruneCycleTest : public ::testing::Test {
     return doc.value.toPluginKeys().value;
   }
 
-  std::unique_ptr<fakegw::FakeGateway> gw_;
+  std::unique_ptr<quorvane::testing::FakeGateway> gw_;
   ServiceAccess access_;
   uatest::CapturedLog log_;
   PruneSources sources_;
@@ -227,18 +229,7 @@ TEST_F(PruneCycleTest, SkippedCyclesAndTheirLines) {
 
 // ---- the task ----
 
-class CleanupTaskTest : public PruneCycleTest {
- protected:
-  template <class Pred>
-  static bool WaitUntil(Pred p, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (!p()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-  }
-};
+class CleanupTaskTest : public PruneCycleTest {};
 
 TEST_F(CleanupTaskTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenCancelled) {
   Store("ca1-jwt-keys", {Key("old", 5), Key("none", 0)});

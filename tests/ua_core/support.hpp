@@ -75,7 +75,7 @@ inline utils::JWTKeyStoreOptions NoRechecks() {
 }
 
 // A JSON logger at trace level that keeps its lines.
-struct CapturedLog : testsupport::KeptLog {
+struct CapturedLog : quorvane::testing::KeptLog {
   CapturedLog() : KeptLog(qv::log::Format::kJSON) {}
   // The lines as JSON objects.
   std::vector<nlohmann::json> Lines() const {

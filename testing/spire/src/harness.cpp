@@ -26,6 +26,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
+#include "qv/core/base64.hpp"
 #include "qv/sanitizer/reports.hpp"
 
 extern char** environ;
@@ -771,16 +772,9 @@ nlohmann::json JWTPart(const std::string& jwt, int part) {
     if (from == std::string::npos) return nullptr;
     ++from;
   }
-  std::string b64 = jwt.substr(from, jwt.find('.', from) - from);
-  for (char& c : b64) c = c == '-' ? '+' : c == '_' ? '/' : c;
-  while (b64.size() % 4) b64 += '=';
-  std::string raw(b64.size(), '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
-                                reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
-  if (n < 0) return nullptr;
-  raw.resize(static_cast<size_t>(n));
-  while (!raw.empty() && raw.back() == '\0') raw.pop_back();
-  auto j = nlohmann::json::parse(raw, nullptr, false);
+  const auto raw = DecodeBase64URL(std::string_view(jwt).substr(from, jwt.find('.', from) - from));
+  if (!raw) return nullptr;
+  auto j = nlohmann::json::parse(*raw, nullptr, false);
   return j.is_object() ? j : nlohmann::json(nullptr);
 }
 

@@ -3,6 +3,8 @@
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 
+#include "qv/openssl/openssl.hpp"
+
 namespace qv::standin {
 
 using Reply = Gateway::Reply;
@@ -52,9 +54,8 @@ Reply PKIService::Issue(const nlohmann::json& body) {
   std::string pem;
   if (!x509::DecodeBase64(body.value("csr-data-base64", ""), pem))
     return Reply::Error(400, "csr-data-base64 is not base64");
-  BIO* b = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-  X509_REQ* req = PEM_read_bio_X509_REQ(b, nullptr, nullptr, nullptr);
-  BIO_free(b);
+  openssl::BioPtr b(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  X509_REQ* req = PEM_read_bio_X509_REQ(b.get(), nullptr, nullptr, nullptr);
   if (req == nullptr) return Reply::Error(400, "csr-data-base64 holds no PEM CSR");
   unsigned char* der = nullptr;
   int n = i2d_X509_REQ(req, &der);

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "qv/core/base64.hpp"
+#include "qv/openssl/openssl.hpp"
 
 namespace qv::standin::x509 {
 
@@ -27,13 +28,9 @@ std::string CertDER(X509* c) {
 
 std::string CertPEM(X509* c) {
   if (c == nullptr) return {};
-  BIO* b = BIO_new(BIO_s_mem());
-  PEM_write_bio_X509(b, c);
-  char* p = nullptr;
-  long n = BIO_get_mem_data(b, &p);
-  std::string out(p, static_cast<size_t>(n));
-  BIO_free(b);
-  return out;
+  openssl::BioPtr b(BIO_new(BIO_s_mem()));
+  PEM_write_bio_X509(b.get(), c);
+  return openssl::BioText(b.get());
 }
 
 CertPtr ParseCertDER(const std::string& der) {
@@ -51,18 +48,6 @@ std::shared_ptr<X509_NAME> Name(const std::string& cn) {
   return std::shared_ptr<X509_NAME>(n, X509_NAME_free);
 }
 
-namespace {
-void AddExt(X509* cert, X509* issuer, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  if (ext == nullptr) return;
-  X509_add_ext(cert, ext, -1);
-  X509_EXTENSION_free(ext);
-}
-}  // namespace
-
 CertPtr MakeCACert(const X509_NAME* subject, EVP_PKEY* pub, X509* issuer, EVP_PKEY* issuer_key) {
   static std::atomic<long> serial{1000};
   X509* x = X509_new();
@@ -75,10 +60,10 @@ CertPtr MakeCACert(const X509_NAME* subject, EVP_PKEY* pub, X509* issuer, EVP_PK
   X509_set_subject_name(x, subject);
   X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer) : subject);
   X509* iss = issuer ? issuer : x;
-  AddExt(x, iss, NID_basic_constraints, "critical,CA:TRUE");
-  AddExt(x, iss, NID_key_usage, "critical,keyCertSign,cRLSign");
-  AddExt(x, iss, NID_subject_key_identifier, "hash");
-  AddExt(x, iss, NID_authority_key_identifier, "keyid:always");
+  openssl::AddExtension(x, NID_basic_constraints, "critical,CA:TRUE", iss);
+  openssl::AddExtension(x, NID_key_usage, "critical,keyCertSign,cRLSign", iss);
+  openssl::AddExtension(x, NID_subject_key_identifier, "hash", iss);
+  openssl::AddExtension(x, NID_authority_key_identifier, "keyid:always", iss);
   if (X509_sign(x, issuer_key, EVP_sha256()) <= 0) return nullptr;
   return cert;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <regex>
 
+#include "qv/core/ascii.hpp"
 #include "qv/standin/host.hpp"
 
 namespace qv::standin {
@@ -17,7 +18,7 @@ std::string Trim(const std::string& s) {
 }
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s) c = LowerASCII(c);
   return s;
 }
 

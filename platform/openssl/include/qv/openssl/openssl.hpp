@@ -1,14 +1,16 @@
 #pragma once
-// OpenSSL handles that free themselves, OpenSSL's error text, the bytes of a memory BIO, and
-// one X.509 v3 extension added to a certificate.
+// OpenSSL handles that free themselves, OpenSSL's error text, the bytes of a memory BIO, a
+// certificate read from PEM text, and an X.509 v3 extension added to a certificate.
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/buffer.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,11 +67,20 @@ inline std::string BioText(BIO* bio) {
   return mem ? std::string(mem->data, mem->length) : std::string();
 }
 
-// Adds the extension `nid` with the configuration text `value` to a self-issued certificate.
-inline bool AddExtension(X509* cert, int nid, const char* value) {
+// The first certificate of a PEM text (anything may stand around it); null when it holds none
+// that reads, OpenSSL's queue then saying why.
+inline X509Ptr ReadPEMCertificate(std::string_view pem) {
+  if (pem.size() > static_cast<size_t>(INT_MAX)) return nullptr;
+  BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  return X509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+}
+
+// Adds the extension `nid` with the configuration text `value` to a certificate issued by
+// `issuer` (null: a self-issued one).
+inline bool AddExtension(X509* cert, int nid, const char* value, X509* issuer = nullptr) {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  X509V3_set_ctx(&ctx, issuer != nullptr ? issuer : cert, cert, nullptr, nullptr, 0);
   X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
   if (!ext) return false;
   const bool ok = X509_add_ext(cert, ext, -1) == 1;
