@@ -23,12 +23,38 @@ else
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-for t in "${targets[@]}"; do
+# One target after another on each processor: a fuzzer runs on one thread, so as many run at
+# once as there are processors, each for its whole time.
+run_one() {
+  local t=$1 log=$2 scratch status=0
   scratch=$(mktemp -d)
-  echo "== $t ($seconds s)"
   build-fuzz/fuzz/"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/ "$scratch" "fuzz/corpus/${t#fuzz_}" 2>&1 | grep -E "^(#[0-9]+ +DONE|==|property|SUMMARY|stat::number_of_executed_units)" | tail -n 6
-  status=${PIPESTATUS[0]}
+    -artifact_prefix=build-fuzz/ "$scratch" "fuzz/corpus/${t#fuzz_}" >"$log" 2>&1 || status=$?
   rm -rf "$scratch"
-  [ "$status" -eq 0 ] || { echo "$t failed: see build-fuzz/crash-*" >&2; exit 1; }
+  echo "$status" >"$log.status"
+}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+jobs=$(nproc)
+pids=()
+failed=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  if [ "${#pids[@]}" -ge "$jobs" ]; then
+    wait "${pids[0]}"
+    pids=("${pids[@]:1}")
+  fi
+  run_one "$t" "$logs/$i" &
+  pids+=("$!")
 done
+for p in "${pids[@]}"; do wait "$p"; done
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  echo "== $t ($seconds s)"
+  grep -E "^(#[0-9]+ +DONE|==|property|SUMMARY|stat::number_of_executed_units)" "$logs/$i" | tail -n 6 || true
+  if [ "$(cat "$logs/$i.status" 2>/dev/null || echo 1)" -ne 0 ]; then
+    echo "$t failed: see build-fuzz/crash-*" >&2
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ]
