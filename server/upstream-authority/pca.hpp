@@ -64,7 +64,7 @@ struct PluginOptions {
 class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Config::Service {
  public:
   explicit Plugin(qv::log::LoggerPtr logger, PluginOptions options = {});
-  // Cancels the pruning task and waits for it.
+  // Stop().
   ~Plugin() override;
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
@@ -91,6 +91,10 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
 
   // Configure as an error value (the gRPC method converts it with ToGrpcStatus).
   qv::Err DoConfigure(const cfgpb::ConfigureRequest& request);
+
+  // Ends the background work, as the process ends: cancels the pruning task and waits for it,
+  // stops the key store (its rechecks) and the authentication routine.
+  void Stop();
 
  private:
   struct Task {
