@@ -9,6 +9,7 @@
 #include "cloudprovider/aws/cloud_id.hpp"
 #include "cloudprovider/azure/cloud_id.hpp"
 #include "cloudprovider/gcp/cloud_id.hpp"
+#include "qv/core/regular_file.hpp"
 #include "qv/core/status.hpp"
 #include "qv/http/url.hpp"
 
@@ -50,14 +51,18 @@ void RegisterCredentials(const config::Config& cfg) {
 
 qv::Result<std::string> Unavailable() { return {"", qv::MakeError("cloud identity is not available")}; }
 
-// The shared part of the three cloud methods.
+// The shared part of the three cloud methods. An identity that failed because a file its
+// settings name could not be read is logged: the detection drops the error, and the operator
+// would not learn which setting is wrong otherwise. An identity that is not there is not.
 qv::Result<std::string> AuthWithCloudID(const qv::Context& ctx, quorvane::V2ApiService& client,
-                                        const config::Config& cfg, std::string_view access_type,
+                                        const config::Config& cfg, qv::log::Logger& log, std::string_view access_type,
                                         qv::Result<std::string> cloud_id) {
   if (cloud_id.err) {
-    return {"", qv::WrapError("requested access type " + std::string(access_type) +
-                                  " but failed to get cloud ID, error: " + ScrubbedText(cloud_id.err->Error(), cfg),
-                              cloud_id.err)};
+    qv::Err err = qv::WrapError("requested access type " + std::string(access_type) +
+                                    " but failed to get cloud ID, error: " + ScrubbedText(cloud_id.err->Error(), cfg),
+                                cloud_id.err);
+    if (qv::ErrorAs<qv::FileReadError>(cloud_id.err)) log.Warn(err->Error());
+    return {"", err};
   }
   qv::log::RegisterSecret(cloud_id.value);
   quorvane::Auth record = quorvane::NewAuthWithDefaults();
@@ -106,24 +111,24 @@ qv::Result<std::string> authWithAccessKey(const qv::Context& ctx, quorvane::V2Ap
 }
 
 qv::Result<std::string> authWithAWS(const qv::Context& ctx, quorvane::V2ApiService& client, const config::Config& cfg,
-                                    const CloudIdentitySources& cloud, qv::log::Logger&) {
+                                    const CloudIdentitySources& cloud, qv::log::Logger& log) {
   RegisterCredentials(cfg);
-  return AuthWithCloudID(ctx, client, cfg, kAWSIAM, cloud.aws ? cloud.aws(ctx) : Unavailable());
+  return AuthWithCloudID(ctx, client, cfg, log, kAWSIAM, cloud.aws ? cloud.aws(ctx) : Unavailable());
 }
 
 qv::Result<std::string> authWithAzure(const qv::Context& ctx, quorvane::V2ApiService& client,
-                                      const config::Config& cfg, const CloudIdentitySources& cloud, qv::log::Logger&) {
+                                      const config::Config& cfg, const CloudIdentitySources& cloud, qv::log::Logger& log) {
   RegisterCredentials(cfg);
-  return AuthWithCloudID(ctx, client, cfg, kAzureAD,
+  return AuthWithCloudID(ctx, client, cfg, log, kAzureAD,
                          cloud.azure ? cloud.azure(ctx, cfg.QuorvaneAzureObjectID) : Unavailable());
 }
 
 qv::Result<std::string> authWithGCP(const qv::Context& ctx, quorvane::V2ApiService& client, const config::Config& cfg,
-                                    const CloudIdentitySources& cloud, qv::log::Logger&) {
+                                    const CloudIdentitySources& cloud, qv::log::Logger& log) {
   RegisterCredentials(cfg);
   // The configured audience goes only into the identity token; the request keeps the
   // service's default "gcp-audience".
-  return AuthWithCloudID(ctx, client, cfg, kGCP, cloud.gcp ? cloud.gcp(ctx, cfg.QuorvaneGCPAudience) : Unavailable());
+  return AuthWithCloudID(ctx, client, cfg, log, kGCP, cloud.gcp ? cloud.gcp(ctx, cfg.QuorvaneGCPAudience) : Unavailable());
 }
 
 qv::Result<std::string> authWithK8S(const qv::Context& ctx, quorvane::V2ApiService& client, const config::Config& cfg,

@@ -69,12 +69,13 @@ int main() {
 #ifdef QV_UA_TEST_HOOKS
   ApplyTestHooks(plugin_options);
 #endif
-  // Lives until the process ends: the framework serves it from its own threads and ends the
-  // process on the host's Shutdown.
+  // Lives until the process ends: the framework serves it from its own threads, and on the
+  // host's Shutdown, or once the host is gone, stops its work and ends the process.
   static qv::ua::Plugin* plugin = new qv::ua::Plugin(qv::log::Default(), std::move(plugin_options));
   qv::pluginsdk::ServeOptions options;
   options.services = {qv::pluginsdk::Register<ua::UpstreamAuthority>(plugin),
                       qv::pluginsdk::Register<cfg::Config>(plugin)};
   options.set_logger = [](qv::log::LoggerPtr logger) { plugin->SetLogger(std::move(logger)); };
+  options.stop = [] { plugin->Stop(); };
   return qv::pluginsdk::Serve(std::move(options));
 }

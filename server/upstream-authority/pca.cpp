@@ -89,7 +89,9 @@ Plugin::Plugin(qv::log::LoggerPtr logger, PluginOptions options)
       auth_(std::make_unique<authentication::Authentication>(options_.authentication)),
       logger_(logger ? std::move(logger) : qv::log::Default()) {}
 
-Plugin::~Plugin() {
+Plugin::~Plugin() { Stop(); }
+
+void Plugin::Stop() {
   std::vector<Task> tasks;
   {
     std::unique_lock<std::shared_mutex> lock(mu_);

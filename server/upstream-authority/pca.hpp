@@ -67,7 +67,7 @@ struct PluginOptions {
 class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Config::Service {
  public:
   explicit Plugin(qv::log::LoggerPtr logger, PluginOptions options = {});
-  // Cancels the pruning task and waits for it.
+  // Stop().
   ~Plugin() override;
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
@@ -95,6 +95,10 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
   // Configure as an error value (the gRPC method converts it with ToGrpcStatus), its logins
   // under ctx (the host call's).
   qv::Err DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureRequest& request);
+
+  // Ends the background work, as the process ends: cancels the pruning task and waits for it,
+  // stops the key store (its rechecks) and the authentication routine.
+  void Stop();
 
  private:
   struct Task {

@@ -492,3 +492,55 @@ TEST_F(AwsCloudIdTest, ContainerTokenWithLineBreakIsRefused) {
 }
 
 }  // namespace
+
+// Every credential file of the chain is read only when it is a regular file (or a link to
+// one) of at most 512 KiB, opened without blocking: read whole, a FIFO held the chain until
+// something wrote to it, and /dev/zero or a huge file took the memory. The error names the
+// variable and the file.
+TEST_F(AwsCloudIdTest, CredentialFilesAreReadOnlyWhenSmallRegularFiles) {
+  StartSts("ASIAWEBIDENTITY");
+  StartContainer("ASIACONTAINER");
+  struct Variable {
+    std::string name;
+    std::string good;                          // content that works
+    std::map<std::string, std::string> with;   // the variables it needs beside it
+    std::string error_start;                   // what its errors begin with
+    std::string key;                           // the key signed with, from the good content
+  };
+  const std::vector<Variable> variables = {
+      {"AWS_CONFIG_FILE", "[default]\naws_access_key_id = AKIDCONFIGFILE\naws_secret_access_key = s\n", {},
+       "aws: loading the shared config file: ", "AKIDCONFIGFILE"},
+      {"AWS_SHARED_CREDENTIALS_FILE", "[default]\naws_access_key_id = AKIDCREDSFILE\naws_secret_access_key = s\n", {},
+       "aws: loading the shared credentials file: ", "AKIDCREDSFILE"},
+      {"AWS_WEB_IDENTITY_TOKEN_FILE", "the-oidc-token\n", {{"AWS_ROLE_ARN", "arn:aws:iam::1:role/r"}},
+       "aws: reading the web identity token: ", "ASIAWEBIDENTITY"},
+      {"AWS_CONTAINER_AUTHORIZATION_TOKEN_FILE", "pod-token\n",
+       {{"AWS_CONTAINER_CREDENTIALS_FULL_URI", container_.Base() + "/creds"}},
+       "aws: reading the container authorization token: ", "ASIACONTAINER"},
+  };
+  using quorvane::testing::FileKind;
+  for (const Variable& v : variables) {
+    for (FileKind kind : {FileKind::kFIFO, FileKind::kDevice, FileKind::kOversized, FileKind::kMissing, FileKind::kSymlink}) {
+      // A shared file that is missing is no error: the chain goes on without it.
+      if (kind == FileKind::kMissing && v.name.find("_TOKEN_FILE") == std::string::npos) continue;
+      SCOPED_TRACE(v.name + ": " + quorvane::testing::KindName(kind));
+      const std::string path = quorvane::testing::MakeFile(home_, kind, "named-file", v.good);
+      quorvane::testing::ScopedEnv scoped;
+      scoped.Set(v.name, path);
+      for (const auto& [k, value] : v.with) scoped.Set(k, value);
+      auto r = quorvane::testing::WithoutBlocking(path, [] { return quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background()); });
+      if (kind == FileKind::kSymlink) {
+        ASSERT_FALSE(r.err) << r.err->Error();
+        EXPECT_EQ(SigningKeyId(Decode(r.value)), v.key);
+        continue;
+      }
+      ASSERT_TRUE(r.err);
+      const std::string named = v.name + " \"" + path + "\" is ";
+      const std::string want = kind == FileKind::kFIFO        ? named + "a FIFO, not a regular file"
+                               : kind == FileKind::kDevice    ? named + "a character device, not a regular file"
+                               : kind == FileKind::kOversized ? named + "larger than 524288 bytes"
+                                                              : v.name + ": open " + path + ": No such file or directory";
+      EXPECT_EQ(r.err->Error(), v.error_start + want);
+    }
+  }
+}

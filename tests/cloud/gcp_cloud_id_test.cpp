@@ -336,3 +336,32 @@ TEST_F(MetadataServerTest, KeyFileWinsOverTheMetadataServer) {
 }
 
 }  // namespace
+
+// The key file is read only when it is a regular file (or a link to one) of at most 512 KiB,
+// opened without blocking: read whole, a FIFO held the caller until something wrote to it, and
+// /dev/zero or a huge file took the memory. The error names the variable and the file.
+TEST_F(ServiceAccountTest, TheKeyFileIsReadOnlyWhenASmallRegularFile) {
+  std::ifstream key_file(std::getenv("GOOGLE_APPLICATION_CREDENTIALS"), std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(key_file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(good.empty());
+  using quorvane::testing::FileKind;
+  for (FileKind kind : {FileKind::kFIFO, FileKind::kDevice, FileKind::kOversized, FileKind::kMissing, FileKind::kSymlink}) {
+    SCOPED_TRACE(quorvane::testing::KindName(kind));
+    const std::string path = quorvane::testing::MakeFile(dir_, kind, "named-key.json", good);
+    env_.Set("GOOGLE_APPLICATION_CREDENTIALS", path);
+    auto r = quorvane::testing::WithoutBlocking(path, [] { return GetCloudID(qv::Context::Background(), "aud"); });
+    if (kind == FileKind::kSymlink) {
+      EXPECT_FALSE(r.err) << r.err->Error();
+      continue;
+    }
+    ASSERT_TRUE(r.err);
+    const std::string named = "GOOGLE_APPLICATION_CREDENTIALS \"" + path + "\" is ";
+    const std::string want = kind == FileKind::kFIFO        ? named + "a FIFO, not a regular file"
+                             : kind == FileKind::kDevice    ? named + "a character device, not a regular file"
+                             : kind == FileKind::kOversized ? named + "larger than 524288 bytes"
+                                                            : "GOOGLE_APPLICATION_CREDENTIALS: open " + path +
+                                                                  ": No such file or directory";
+    EXPECT_EQ(r.err->Error(), "failed to retrieve signed JWT: google: cannot read the credentials file: " + want);
+  }
+  EXPECT_EQ(Audiences().size(), 1u) << "only the good file made a token request";
+}

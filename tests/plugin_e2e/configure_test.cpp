@@ -7,6 +7,7 @@
 
 #include "tests/plugin_e2e/fixture.hpp"
 #include "tests/support/wait.hpp"
+#include "tests/support/fifo.hpp"
 
 namespace e2e {
 namespace {
@@ -218,12 +219,7 @@ TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
     auto r = Publish("k1", "pub-1", 0);
     return std::make_pair(r.status, std::chrono::duration_cast<milliseconds>(Clock::now() - start));
   });
-  if (configure.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    ADD_FAILURE() << "Configure still reading the FIFO after 5 s";
-    int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets it go on: it reads an empty file
-    if (w >= 0) ::close(w);
-  }
-  const grpc::Status st = configure.get();
+  const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(),
             "failed to load supplemental bundle: supplemental_bundle_path \"" + fifo + "\" is a FIFO, not a regular file");
@@ -233,6 +229,46 @@ TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
   const auto [published, publish_took] = publish.get();
   EXPECT_TRUE(published.ok()) << published.error_message();
   EXPECT_LT(publish_took, milliseconds(5000));
+}
+
+// Credential files of the cloud identities that the plugin's environment names: a FIFO as the
+// web identity token and /dev/zero as the Google key file. Read whole, the FIFO held Configure
+// until something wrote to it, and /dev/zero took the memory; the detection then dropped the
+// error. A Configure whose detection comes to them fails at once, holds no other call, and
+// the log names each variable and file, while the Azure identity, which is simply not there,
+// is logged no louder than before.
+TEST_F(PluginE2E, CredentialFilesThatCannotBeReadFailTheDetectionAtOnceAndAreLogged) {
+  const std::string fifo = home.Path("web-identity.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Launch(Build::kTestHooks, {{"AWS_WEB_IDENTITY_TOKEN_FILE", fifo},
+                             {"AWS_ROLE_ARN", "arn:aws:iam::1:role/r"},
+                             {"GOOGLE_APPLICATION_CREDENTIALS", "/dev/zero"}});
+  // The access key works: no cloud identity is tried.
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  auto configure = std::async(std::launch::async, [&] {
+    return Configure(Conf::For(world->gw.URL()).Set("access_key", "wrong-key-4242"));
+  });
+  const std::string csr = x509::MakeCSR("spire");
+  auto mint = std::async(std::launch::async, [&] { return Mint(csr).status; });
+  auto publish = std::async(std::launch::async, [&] { return Publish("k1", "pub-1", 0).status; });
+  const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message(), "failed to connect client and detect access type");
+  const grpc::Status minted = mint.get(), published = publish.get();
+  EXPECT_TRUE(minted.ok()) << minted.error_message();
+  EXPECT_TRUE(published.ok()) << published.error_message();
+
+  std::vector<std::string> warnings;
+  for (const auto& e : host->Logs())
+    if (e.level == "warn" && e.message.rfind("requested access type ", 0) == 0) warnings.push_back(e.message);
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "requested access type aws_iam but failed to get cloud ID, error: aws: reading the web identity token: "
+                "AWS_WEB_IDENTITY_TOKEN_FILE \"" + fifo + "\" is a FIFO, not a regular file",
+                "requested access type gcp but failed to get cloud ID, error: failed to retrieve signed JWT: google: "
+                "cannot read the credentials file: GOOGLE_APPLICATION_CREDENTIALS \"/dev/zero\" is a character device, "
+                "not a regular file"}));
 }
 
 TEST_F(PluginE2E, HostCallsBeforeConfigureAreRefused) {

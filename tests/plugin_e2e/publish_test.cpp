@@ -103,6 +103,48 @@ TEST_F(PluginE2E, PublishFailuresReachTheHost) {
   EXPECT_EQ(r.status.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
 }
 
+// The gateway answers a failed call with a long error text, up to what the plugin reads of an
+// answer (1 MiB): the host's gRPC client, with its default limits as the stand-in host's, took a
+// status of more than 8 KiB as RESOURCE_EXHAUSTED, and never learned why the call failed. It gets
+// the real code, the message's own words and the start of the service's text, marked as cut.
+TEST_F(PluginE2E, ALongServiceErrorTextReachesTheHostCutWithItsCode) {
+  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "1000000"}});  // no rechecks to take the faults
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
+  struct Case {
+    std::string name;
+    std::string route;
+    std::function<grpc::Status()> call;
+    grpc::StatusCode code;
+    std::string lead;  // the message before the service's text
+  };
+  const std::string csr = x509::MakeCSR("spire-ca");
+  const std::vector<Case> cases = {
+      {"mint", "/get-pki-certificate", [&] { return Mint(csr).status; }, grpc::StatusCode::UNKNOWN,
+       "Quorvnane error: "},
+      {"publish", "/update-secret-val", [&] { return Publish("k2", "pub-2", 0).status; },
+       grpc::StatusCode::UNAUTHENTICATED,
+       "failed to update JWT keys: status=500 500 Internal Server Error, err=Quorvnane error: "},
+  };
+  for (const auto& c : cases) {
+    // 8 KiB, and as much as an answer of 1 MiB holds.
+    for (size_t size : {size_t{8} << 10, (size_t{1} << 20) - 64}) {
+      SCOPED_TRACE(c.name + ", " + std::to_string(size) + " bytes");
+      std::string text = "the issuer refused: ";
+      while (text.size() < size) text += "reason " + std::to_string(text.size()) + "; ";
+      world->gw.InjectFault(c.route, Gateway::Fault::Status(500, text), 1);
+      const grpc::Status st = c.call();
+      EXPECT_EQ(st.error_code(), c.code) << st.error_message().substr(0, 200);
+      const std::string& m = st.error_message();
+      ASSERT_GT(m.size(), c.lead.size() + 1000);
+      EXPECT_LE(m.size(), 4096u);  // the plugin's bound on a status message
+      EXPECT_EQ(m.substr(0, c.lead.size() + 1000), c.lead + text.substr(0, 1000));
+      EXPECT_EQ(m.substr(m.size() - 14), "...(truncated)");
+    }
+  }
+}
+
 // The gateway closes the connection of one request without answering it, as a server does that
 // closes a kept-alive connection for being idle just as the request goes out. A read of the key
 // document (either of its two requests) is sent once more and the publish goes through; the

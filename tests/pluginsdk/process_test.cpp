@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "qv/standin/host.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
+#include "tests/support/orphans.hpp"
 #include "tests/support/sanitizer_reports.hpp"
 
 namespace {
@@ -26,6 +29,8 @@ namespace cfg = spire::service::common::config::v1;
 namespace health = grpc::health::v1;
 using qv::standin::PluginHost;
 using qv::standin::StartOptions;
+using quorvane::testing::ChildrenOf;
+using quorvane::testing::WaitChild;
 using std::chrono::milliseconds;
 
 const char* kUA = "spire.plugin.server.upstreamauthority.v1.UpstreamAuthority";
@@ -551,6 +556,119 @@ TEST_F(PluginProcessTest, APluginTheHostKillsLeavesNoSocketBehind) {
     h.reset();
     EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
   }
+}
+
+// ---- the host gone ----
+
+// The plugin's logged end: the reason its watch gave (empty when it logged none).
+std::string GoneReason(const PluginHost& h) {
+  for (const auto& e : h.Logs())
+    if (e.json && e.message == "the host is gone, stopping the plugin") return e.fields.value("reason", "?");
+  return "";
+}
+
+TEST_F(PluginProcessTest, AHostThatClosesItsConnectionOrBrokerStreamEndsThePluginAsAShutdownDoes) {
+  struct Case {
+    std::string name;
+    std::function<void(PluginHost&)> leave;
+    std::string reason;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"connection closed", [](PluginHost& h) { h.Disconnect(); }, ""},
+           {"broker stream closed, connection kept", [](PluginHost& h) { h.CloseBroker(); },
+            "the host closed the broker stream"},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto h = StartAndInit(Options());
+    ASSERT_TRUE(h);
+    LogCheck log_check(*h);
+    const std::string sock = h->handshake().address;
+    c.leave(*h);
+    // The host stays: the process ends by itself, as after a Shutdown.
+    auto ex = h->WaitExit(milliseconds(10000));
+    ASSERT_TRUE(ex.has_value()) << "the plugin outlived its host's connection";
+    EXPECT_TRUE(ex->exited);
+    EXPECT_EQ(ex->code, 0);
+    EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
+    EXPECT_TRUE(HasLog(*h, "test plugin stopped", true));
+    const std::string reason = GoneReason(*h);
+    if (c.reason.empty())
+      EXPECT_TRUE(reason == "the host closed its connection" || reason == "the host closed the broker stream") << reason;
+    else
+      EXPECT_EQ(reason, c.reason);
+  }
+}
+
+TEST_F(PluginProcessTest, ShutdownStopsThePluginsWork) {
+  auto h = StartAndInit(Options());
+  ASSERT_TRUE(h);
+  auto stop = h->Stop();
+  EXPECT_FALSE(stop.killed);
+  EXPECT_EQ(stop.exit.code, 0);
+  EXPECT_TRUE(HasLog(*h, "test plugin stopped", true));
+  EXPECT_EQ(GoneReason(*h), "");
+}
+
+// A wrapper script that starts the plugin without exec, as operators hand a plugin its
+// credentials: when the wrapper dies, its plugin would be an orphan of the host's, serving
+// nobody. This process takes in orphaned descendants, to see how the plugin ends.
+TEST_F(PluginProcessTest, ThePluginEndsWithTheProcessThatStartedIt) {
+  quorvane::testing::Subreaper subreaper;
+  ASSERT_TRUE(subreaper.ok());
+  auto o = Options();
+  o.plugin_path = "/bin/sh";
+  o.args = {"-c", "\"$0\"; exit $?", QV_TEST_PLUGIN};
+  auto h = StartAndInit(o);
+  ASSERT_TRUE(h);
+  LogCheck log_check(*h);
+  const std::string sock = h->handshake().address;
+  const std::vector<pid_t> children = ChildrenOf(h->pid());
+  ASSERT_EQ(children.size(), 1u) << "the wrapper runs the plugin as its child";
+  const pid_t plugin = children[0];
+
+  // The wrapper dies; the host and its connection stay.
+  ASSERT_EQ(::kill(h->pid(), SIGKILL), 0);
+  ASSERT_TRUE(h->WaitExit(milliseconds(5000)));
+  auto status = WaitChild(plugin, milliseconds(10000));
+  if (!status) {
+    ::kill(plugin, SIGKILL);
+    WaitChild(plugin, milliseconds(5000));
+  }
+  ASSERT_TRUE(status.has_value()) << "the plugin outlived the process that started it";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
+  EXPECT_TRUE(h->WaitForLog([](const auto& e) { return e.message == "test plugin stopped"; }, milliseconds(5000)));
+  EXPECT_EQ(GoneReason(*h), "the process that started the plugin ended");
+}
+
+// The watch ends no plugin whose host is there: one that connects late, whose connection
+// never opens the broker stream, or that opens the stream again.
+TEST_F(PluginProcessTest, AHostThatConnectsLateOrOpensTheBrokerAgainKeepsThePlugin) {
+  // Longer than the watch waits for a host to come back.
+  const milliseconds kLonger(2000);
+  auto launched = PluginHost::Launch(Options());
+  ASSERT_EQ(launched.err, nullptr);
+  auto& h = *launched.value;
+  LogCheck log_check(h);
+  ASSERT_EQ(h.ReadHandshake(), nullptr);
+  EXPECT_FALSE(h.WaitExit(kLonger).has_value()) << "ended before the host connected";
+
+  // A connection that never opens the broker stream.
+  auto bare = grpc::CreateChannel("unix:" + h.handshake().address, grpc::InsecureChannelCredentials());
+  EXPECT_EQ(Check(bare, "plugin"), health::HealthCheckResponse::SERVING);
+  EXPECT_FALSE(h.WaitExit(kLonger).has_value()) << "ended beside a connection without a broker stream";
+
+  // The host's own connection, its broker stream closed and opened again, the bare one gone.
+  ASSERT_EQ(h.Connect(), nullptr);
+  bare.reset();
+  h.CloseBroker();
+  h.OpenBroker();
+  EXPECT_FALSE(h.WaitExit(kLonger).has_value()) << "ended although the host opened its broker stream again";
+  EXPECT_EQ(Check(h.channel(), "plugin"), health::HealthCheckResponse::SERVING);
+  EXPECT_EQ(GoneReason(h), "");
+  auto stop = h.Stop();
+  EXPECT_FALSE(stop.killed);
+  EXPECT_EQ(stop.exit.code, 0);
 }
 
 TEST_F(PluginProcessTest, InterruptSignalsAreIgnoredAndLogged) {

@@ -62,6 +62,64 @@ TEST(ToGrpcStatus, ScrubsRegisteredSecrets) {
   qv::log::ForgetSecret("tok-ABCDEF-123");
 }
 
+// What a status message takes on the wire: gRPC percent-encodes every byte outside printable
+// ASCII, and '%'.
+size_t SentSize(const std::string& message) {
+  size_t n = 0;
+  for (unsigned char c : message) n += c < 0x20 || c > 0x7E || c == '%' ? 3 : 1;
+  return n;
+}
+
+// A service's error text may be as long as its answer (1 MiB): the host's gRPC client takes
+// 8 KiB of metadata by default and turned a longer status into RESOURCE_EXHAUSTED. The message
+// keeps its code and its start, is cut to fit as sent, and says that it was cut.
+TEST(ToGrpcStatus, CutsALongMessageToFitAsSentAndMarksIt) {
+  const std::string lead = "failed to update JWT keys: status=500 500 Internal Server Error, err=Quorvnane error: ";
+  struct Case {
+    std::string name;
+    std::string text;  // the service's text
+  };
+  for (const Case& c : std::vector<Case>{
+           {"8 KiB of ASCII", std::string(8 * 1024, 'x')},
+           {"1 MiB of ASCII", std::string(1 << 20, 'y')},
+           {"two-byte UTF-8, each byte sent as three", [] {
+              std::string t;
+              for (int i = 0; i < 3000; ++i) t += "\xC3\xA9";
+              return t;
+            }()},
+           {"percent signs", std::string(3000, '%')},
+       }) {
+    SCOPED_TRACE(c.name);
+    grpc::Status st = qv::pluginsdk::ToGrpcStatus(qv::StatusErr(qv::Code::kUnauthenticated, lead + c.text));
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::UNAUTHENTICATED);
+    const std::string& m = st.error_message();
+    EXPECT_LE(SentSize(m), qv::pluginsdk::kMaxStatusMessageBytes);
+    ASSERT_GT(m.size(), lead.size() + qv::log::kCutMark.size());
+    EXPECT_EQ(m.substr(m.size() - qv::log::kCutMark.size()), qv::log::kCutMark);
+    const std::string kept = m.substr(0, m.size() - qv::log::kCutMark.size());
+    EXPECT_EQ(kept, (lead + c.text).substr(0, kept.size())) << "the start of the message";
+    EXPECT_GT(SentSize(m), qv::pluginsdk::kMaxStatusMessageBytes - 12) << "cut no shorter than it must";
+    // Whole UTF-8 sequences only.
+    EXPECT_NE(static_cast<unsigned char>(kept.back()), 0xC3);
+  }
+  // A message that fits stays as it is.
+  const std::string fits = lead + std::string(qv::pluginsdk::kMaxStatusMessageBytes - lead.size(), 'z');
+  EXPECT_EQ(qv::pluginsdk::ToGrpcStatus(qv::MakeError(fits)).error_message(), fits);
+}
+
+// Secrets are scrubbed before the cut: a secret across the cut never shows in part.
+TEST(ToGrpcStatus, ASecretAcrossTheCutIsScrubbedWhole) {
+  const std::string secret = "tok-CUTACROSS-987654321";
+  qv::log::RegisterSecret(secret);
+  const size_t before = qv::pluginsdk::kMaxStatusMessageBytes - qv::log::kCutMark.size() - 8;
+  const std::string message = std::string(before, 'a') + secret + std::string(8192, 'b');
+  const std::string sent = qv::pluginsdk::ToGrpcStatus(qv::MakeError(message)).error_message();
+  qv::log::ForgetSecret(secret);
+  EXPECT_EQ(sent.find("tok-"), std::string::npos) << sent.substr(before - 8);
+  EXPECT_EQ(sent.find("CUTACROSS"), std::string::npos) << sent.substr(before - 8);
+  EXPECT_EQ(sent.substr(before, 4), "[RED");
+}
+
 TEST(FromGrpcStatus, RoundTrips) {
   EXPECT_EQ(qv::pluginsdk::FromGrpcStatus(grpc::Status::OK), nullptr);
   auto err = qv::pluginsdk::FromGrpcStatus(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "bad"));

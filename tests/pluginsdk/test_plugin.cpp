@@ -100,5 +100,6 @@ int main() {
     logger->Debug("test plugin received host logger");
   };
   options.deinit = [] { plugin.logger()->Info("test plugin deinit"); };
+  options.stop = [] { plugin.logger()->Info("test plugin stopped"); };
   return qv::pluginsdk::Serve(std::move(options));
 }

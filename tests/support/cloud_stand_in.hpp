@@ -1,9 +1,12 @@
 #pragma once
-// Loopback stand-ins for cloud endpoints, and a guard that sets environment variables for
-// one test and puts them back afterwards.
+// Loopback stand-ins for cloud endpoints, a guard that sets environment variables for one test
+// and puts them back afterwards, and the kinds of file a credential variable may name.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,6 +17,7 @@
 
 #include "qv/core/base64.hpp"
 #include "tests/support/closed_port.hpp"
+#include "tests/support/fifo.hpp"
 #include "tests/support/loopback_socket.hpp"
 #include "tests/support/server_thread.hpp"
 
@@ -156,6 +160,57 @@ inline const std::vector<std::string>& CloudVariables() {
       "GCE_METADATA_HOST", "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
       "no_proxy", "NO_PROXY"};
   return v;
+}
+
+// What a variable that names a credential file may point at.
+enum class FileKind {
+  kFIFO,       // read whole, it held the reader until something wrote to it
+  kDevice,     // /dev/zero, endless
+  kOversized,  // a regular file larger than any credential file
+  kMissing,
+  kSymlink,    // a symbolic link to a good file: read
+};
+
+inline std::string KindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::kFIFO: return "FIFO";
+    case FileKind::kDevice: return "/dev/zero";
+    case FileKind::kOversized: return "oversized file";
+    case FileKind::kMissing: return "missing file";
+    case FileKind::kSymlink: return "symbolic link to a good file";
+  }
+  return "?";
+}
+
+// A path of that kind in dir (under `name`); kSymlink links to a file with `good` in it.
+inline std::string MakeFile(const TempDir& dir, FileKind kind, const std::string& name, const std::string& good) {
+  const std::filesystem::path p = dir.path() / name;
+  std::error_code ec;
+  std::filesystem::remove(p, ec);
+  switch (kind) {
+    case FileKind::kFIFO:
+      ::mkfifo(p.c_str(), 0600);
+      break;
+    case FileKind::kDevice:
+      return "/dev/zero";
+    case FileKind::kOversized:
+      dir.Write(name, good);
+      std::filesystem::resize_file(p, 600 * 1024);
+      break;
+    case FileKind::kMissing:
+      break;
+    case FileKind::kSymlink:
+      std::filesystem::create_symlink(dir.Write(name + ".target", good), p);
+      break;
+  }
+  return p.string();
+}
+
+// fn's result, run on a thread of its own and waited for at most 5 s (GetUnlessHeldByFIFO).
+template <class Fn>
+auto WithoutBlocking(const std::string& fifo, Fn fn) {
+  auto run = std::async(std::launch::async, std::move(fn));
+  return quorvane::testing::GetUnlessHeldByFIFO(run, fifo, "the reader");
 }
 
 }  // namespace quorvane::testing

@@ -51,7 +51,7 @@ SourceResult FromProfile(const Context& ctx, const std::string& profile, const P
                         " through source_profile or credential_source, which is not supported");
       return r;
     }
-    return internal::WebIdentityCredentials(ctx, role_arn, internal::ExpandHome(token_file),
+    return internal::WebIdentityCredentials(ctx, role_arn, internal::ExpandHome(token_file), "web_identity_token_file",
                                             p.Get("role_session_name"), region, where);
   }
   const std::string id = p.Get("aws_access_key_id"), secret = p.Get("aws_secret_access_key");
@@ -87,7 +87,7 @@ SourceResult FromWebIdentityEnvironment(const Context& ctx, const std::string& r
     r.err = MakeError("aws: web identity needs both AWS_WEB_IDENTITY_TOKEN_FILE and AWS_ROLE_ARN");
     return r;
   }
-  return internal::WebIdentityCredentials(ctx, role_arn, internal::ExpandHome(token_file),
+  return internal::WebIdentityCredentials(ctx, role_arn, internal::ExpandHome(token_file), "AWS_WEB_IDENTITY_TOKEN_FILE",
                                           Env("AWS_ROLE_SESSION_NAME"), region, "web identity");
 }
 
@@ -134,6 +134,9 @@ Result<Config> LoadDefaultConfig() {
 
   std::string cred_path = Env("AWS_SHARED_CREDENTIALS_FILE");
   std::string conf_path = Env("AWS_CONFIG_FILE");
+  // The variables that named the files; none for the default paths.
+  const std::string_view cred_setting = cred_path.empty() ? "" : "AWS_SHARED_CREDENTIALS_FILE";
+  const std::string_view conf_setting = conf_path.empty() ? "" : "AWS_CONFIG_FILE";
   const std::string home = Env("HOME");
   if (cred_path.empty() && !home.empty()) cred_path = home + "/.aws/credentials";
   if (conf_path.empty() && !home.empty()) conf_path = home + "/.aws/config";
@@ -141,7 +144,7 @@ Result<Config> LoadDefaultConfig() {
   ProfileSettings settings;
   // The config file first; the credentials file wins where both set a key.
   if (!conf_path.empty()) {
-    auto text = internal::ReadFile(internal::ExpandHome(conf_path), true);
+    auto text = internal::ReadFile(internal::ExpandHome(conf_path), conf_setting, true);
     if (text.err) return {{}, WrapError("aws: loading the shared config file: " + text.err->Error(), text.err)};
     if (text.value) {
       internal::IniFile ini = internal::ParseIni(*text.value);
@@ -155,7 +158,7 @@ Result<Config> LoadDefaultConfig() {
     }
   }
   if (!cred_path.empty()) {
-    auto text = internal::ReadFile(internal::ExpandHome(cred_path), true);
+    auto text = internal::ReadFile(internal::ExpandHome(cred_path), cred_setting, true);
     if (text.err)
       return {{}, WrapError("aws: loading the shared credentials file: " + text.err->Error(), text.err)};
     if (text.value) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the credential sources.
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,8 +20,13 @@ namespace qv::aws::internal {
 std::string Env(const char* name);
 // "~/x" -> "$HOME/x".
 std::string ExpandHome(std::string path);
-// The whole file; a missing file is an error unless missing_ok, which gives nullopt.
-Result<std::optional<std::string>> ReadFile(const std::string& path, bool missing_ok);
+// Credential files are a few KiB; a shared config file of many profiles stays far below this.
+inline constexpr std::size_t kCredentialFileLimit = 512 * 1024;
+// The whole credential file that `setting` (a variable, a profile's key; empty for a default
+// path) names, read as qv::ReadRegularFile reads it, up to kCredentialFileLimit. A missing
+// file is an error unless missing_ok, which gives nullopt. Every error names the setting and
+// the file.
+Result<std::optional<std::string>> ReadFile(const std::string& path, std::string_view setting, bool missing_ok);
 std::string Trim(std::string_view s);
 
 // One exchange with a metadata or credential endpoint: never through a proxy, no
@@ -43,9 +49,10 @@ struct SourceResult {
   Err err;  // configured but failed
 };
 
+// token_setting: what named the token file (the variable, or the profile's key).
 SourceResult WebIdentityCredentials(const Context& ctx, const std::string& role_arn, const std::string& token_file,
-                                    const std::string& session_name, const std::string& region,
-                                    const std::string& source);
+                                    std::string_view token_setting, const std::string& session_name,
+                                    const std::string& region, const std::string& source);
 SourceResult ContainerCredentials(const Context& ctx);
 SourceResult InstanceMetadataCredentials(const Context& ctx);
 

@@ -152,9 +152,9 @@ std::string FormEncode(const std::vector<std::pair<std::string, std::string>>& f
 }  // namespace
 
 SourceResult WebIdentityCredentials(const Context& ctx, const std::string& role_arn, const std::string& token_file,
-                                    const std::string& session_name, const std::string& region,
-                                    const std::string& source) {
-  auto token = ReadFile(token_file, false);
+                                    std::string_view token_setting, const std::string& session_name,
+                                    const std::string& region, const std::string& source) {
+  auto token = ReadFile(token_file, token_setting, false);
   if (token.err) return Failed("aws: reading the web identity token: " + token.err->Error(), token.err);
   std::string name = session_name;
   if (name.empty())
@@ -217,7 +217,7 @@ SourceResult ContainerCredentials(const Context& ctx) {
 
   std::string token;
   if (std::string file = Env("AWS_CONTAINER_AUTHORIZATION_TOKEN_FILE"); !file.empty()) {
-    auto t = ReadFile(file, false);
+    auto t = ReadFile(file, "AWS_CONTAINER_AUTHORIZATION_TOKEN_FILE", false);
     if (t.err) return Failed("aws: reading the container authorization token: " + t.err->Error(), t.err);
     token = Trim(*t.value);
   } else {

@@ -1,12 +1,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "internal.hpp"
 #include "qv/core/ascii.hpp"
+#include "qv/core/regular_file.hpp"
 
 namespace qv::aws::internal {
 
@@ -23,17 +21,13 @@ std::string ExpandHome(std::string path) {
   return path;
 }
 
-Result<std::optional<std::string>> ReadFile(const std::string& path, bool missing_ok) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    int e = errno;
-    if (missing_ok && e == ENOENT) return {std::nullopt, nullptr};
-    return {std::nullopt, MakeError("open " + path + ": " + std::strerror(e))};
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return {std::nullopt, MakeError("read " + path + ": " + std::strerror(errno))};
-  return {ss.str(), nullptr};
+Result<std::optional<std::string>> ReadFile(const std::string& path, std::string_view setting, bool missing_ok) {
+  auto file = ReadRegularFile(path, kCredentialFileLimit, setting);
+  if (!file.err) return {std::move(file.value.content), nullptr};
+  auto failure = ErrorAs<FileReadError>(file.err);
+  if (missing_ok && failure && failure->kind() == FileReadError::Kind::kOpen && failure->sys_errno() == ENOENT)
+    return {std::nullopt, nullptr};
+  return {std::nullopt, NamingSetting(file.err, setting)};
 }
 
 std::string Trim(std::string_view s) {

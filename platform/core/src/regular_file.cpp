@@ -96,4 +96,10 @@ Result<RegularFile> ReadRegularFile(const std::string& path, std::size_t max_byt
   return r;
 }
 
+Err NamingSetting(const Err& err, std::string_view setting) {
+  auto file = ErrorAs<FileReadError>(err);
+  if (!file || setting.empty() || (file->kind() != Kind::kOpen && file->kind() != Kind::kRead)) return err;
+  return WrapError(std::string(setting) + ": " + err->Error(), err);
+}
+
 }  // namespace qv

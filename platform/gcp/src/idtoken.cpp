@@ -1,14 +1,14 @@
 #include "qv/gcp/idtoken.hpp"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "qv/core/ascii.hpp"
 #include "qv/core/base64.hpp"
+#include "qv/core/regular_file.hpp"
 #include "qv/gcp/jwt.hpp"
 #include "quorvane/qv/http.hpp"
 
@@ -21,6 +21,8 @@ constexpr const char* kDefaultTokenUri = "https://oauth2.googleapis.com/token";
 constexpr const char* kDefaultMetadataHost = "169.254.169.254";
 constexpr auto kAssertionLifetime = 1h;
 constexpr auto kExpiryLeeway = 10s;
+// A service-account key file is a few KiB.
+constexpr std::size_t kCredentialsFileLimit = 512 * 1024;
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -182,12 +184,12 @@ IDTokenSourcePtr NewMetadataIDTokenSource(const std::string& metadata_host, cons
 Result<IDTokenSourcePtr> NewIDTokenSource(const Context& ctx, const std::string& audience) {
   if (audience.empty()) return {nullptr, MakeError("idtoken: an audience is required")};
   if (std::string path = Env("GOOGLE_APPLICATION_CREDENTIALS"); !path.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    if (in) ss << in.rdbuf();
-    if (!in || in.bad())
-      return {nullptr, MakeError("google: cannot read the credentials file " + path + " (GOOGLE_APPLICATION_CREDENTIALS)")};
-    return NewServiceAccountIDTokenSource(ss.str(), audience);
+    auto file = ReadRegularFile(path, kCredentialsFileLimit, "GOOGLE_APPLICATION_CREDENTIALS");
+    if (file.err)
+      return {nullptr, WrapError("google: cannot read the credentials file: " +
+                                     NamingSetting(file.err, "GOOGLE_APPLICATION_CREDENTIALS")->Error(),
+                                 file.err)};
+    return NewServiceAccountIDTokenSource(file.value.content, audience);
   }
   if (std::string host = Env("GCE_METADATA_HOST"); !host.empty())
     return {NewMetadataIDTokenSource(host, audience), nullptr};

@@ -79,6 +79,16 @@ std::string Redact(std::string_view text) {
   return out;
 }
 
+std::string CutText(std::string text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  size_t cut = max_bytes;
+  // Do not cut inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  text += kCutMark;
+  return text;
+}
+
 // ---- timestamps ----
 
 std::string FormatTimestamp(std::chrono::system_clock::time_point t) {
@@ -160,17 +170,7 @@ bool IsReservedKey(std::string_view k) {
 }
 
 // Texts of a record after scrubbing and (when asked) cutting to at most max_text bytes.
-std::string Prepare(std::string_view text, size_t max_text) {
-  std::string s = Redact(text);
-  if (s.size() > max_text) {
-    size_t cut = max_text;
-    // Do not cut inside a UTF-8 sequence.
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    s.resize(cut);
-    s += "...(truncated)";
-  }
-  return s;
-}
+std::string Prepare(std::string_view text, size_t max_text) { return CutText(Redact(text), max_text); }
 
 // Every text quoted; the caller's texts cut to max_text bytes.
 struct JSONForm {

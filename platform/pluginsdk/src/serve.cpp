@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include <grpcpp/ext/proto_server_reflection_plugin.h>
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server_builder.h>
 
 #include <atomic>
 #include <cerrno>
@@ -22,7 +26,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "grpc/health/v1/health.grpc.pb.h"
 #include "plugin/grpc_broker.grpc.pb.h"
@@ -60,6 +66,12 @@ constexpr auto kCancelPoll = std::chrono::milliseconds(200);
 constexpr size_t kStdioBacklogBytes = 256 * 1024;
 // Go's plugin servers send stdio data in chunks of at most 1 KiB.
 constexpr size_t kStdioChunk = 1024;
+// How often the watch of the host looks at the host's connections and at the plugin's parent.
+constexpr auto kWatchPoll = std::chrono::milliseconds(200);
+// How long the host may be without a connection, or without a broker stream once it opened
+// one, before the plugin takes it as gone: a host that reconnects or reopens its stream does
+// so at once.
+constexpr auto kHostGrace = std::chrono::seconds(1);
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
@@ -98,6 +110,12 @@ class Runtime {
     }
     cv_.notify_all();
     stdio_cv_.notify_all();
+  }
+  // The end the host did not ask for: it is gone (why says how it went).
+  void HostGone(const std::string& why) {
+    if (shutting_down()) return;
+    logger()->Info("the host is gone, stopping the plugin", {{"reason", why}});
+    RequestShutdown();
   }
   bool shutting_down() {
     std::lock_guard lock(mu_);
@@ -156,6 +174,152 @@ class Runtime {
 Runtime& RT() {
   static Runtime* rt = new Runtime();  // never destroyed: the process ends with _Exit
   return *rt;
+}
+
+// ---- signals ----
+
+// Writes one byte to fd, as a signal handler may (errno is kept).
+void Notify(int fd) {
+  int saved = errno;
+  char c = 1;
+  [[maybe_unused]] ssize_t n = ::write(fd, &c, 1);
+  errno = saved;
+}
+
+bool HandleSignal(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  return ::sigaction(sig, &sa, nullptr) == 0;
+}
+
+// Each handler's pipe: the handler writes, a thread of the framework reads.
+int g_signal_pipe[2] = {-1, -1};
+int g_watch_pipe[2] = {-1, -1};
+
+extern "C" void OnInterrupt(int) { Notify(g_signal_pipe[1]); }
+extern "C" void OnParentDeath(int) { Notify(g_watch_pipe[1]); }
+
+// ---- the host's presence ----
+
+// The signal the kernel sends the plugin when the process that started it ends (it wakes the
+// watch, which looks at the parent itself).
+int ParentDeathSignal() { return SIGRTMIN + 2; }
+
+// Ends the plugin once its host is gone, the same way as the host's Shutdown does: when the
+// process that started it ends (a wrapper script between the host and the plugin included:
+// each link of such a chain ends with the one above it), when the host has had no connection
+// for kHostGrace after its first, and when the host has had no broker stream open for
+// kHostGrace after its first. Nothing before the host's first connection or broker stream
+// counts: a host may connect late, or never open the broker.
+class HostWatch {
+ public:
+  // Starts the watch, taking the present parent as the one that started the plugin. An error
+  // when the parent's end cannot be signalled (the watch then sees it within kWatchPoll).
+  qv::Err Start() {
+    parent_ = ::getppid();
+    if (::pipe2(g_watch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return MakeError(std::string("pipe: ") + std::strerror(errno));
+    std::thread([this] { Run(); }).detach();
+    if (!HandleSignal(ParentDeathSignal(), OnParentDeath)) return MakeError(std::string("sigaction: ") + std::strerror(errno));
+    if (::prctl(PR_SET_PDEATHSIG, ParentDeathSignal()) != 0) return MakeError(std::string("prctl: ") + std::strerror(errno));
+    // The parent may have ended before the signal was asked for.
+    Wake();
+    return nullptr;
+  }
+
+  // A connection of the host, just accepted and not yet handed to the gRPC server. It counts
+  // as open while its descriptor still names the same socket and the host has not closed it.
+  void Connected(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    std::lock_guard lock(mu_);
+    connections_.push_back({fd, st.st_dev, st.st_ino});
+    ever_connected_ = true;
+  }
+
+  void BrokerOpened() {
+    std::lock_guard lock(mu_);
+    ++brokers_;
+    ever_brokered_ = true;
+  }
+  void BrokerClosed() {
+    {
+      std::lock_guard lock(mu_);
+      --brokers_;
+    }
+    Wake();
+  }
+
+ private:
+  struct Connection {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+  };
+
+  static void Wake() { Notify(g_watch_pipe[1]); }
+
+  static bool SameSocket(const Connection& c) {
+    struct stat st {};
+    return ::fstat(c.fd, &st) == 0 && st.st_dev == c.dev && st.st_ino == c.ino;
+  }
+  // The descriptor is the gRPC server's: it may close it at any time, and the number may name
+  // another file next. It is looked at without reading from it, and the answer counts only
+  // when it named the same socket before and after.
+  static bool StillOpen(const Connection& c) {
+    if (!SameSocket(c)) return false;
+    pollfd p{c.fd, POLLRDHUP, 0};
+    const bool hung_up = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return SameSocket(c) && !hung_up;
+  }
+
+  // Since when a condition has held, or nullopt while it does not.
+  using Since = std::optional<std::chrono::steady_clock::time_point>;
+  static bool HeldFor(Since& since, bool holds, std::chrono::steady_clock::time_point now) {
+    if (!holds) {
+      since.reset();
+      return false;
+    }
+    if (!since) since = now;
+    return now - *since >= kHostGrace;
+  }
+
+  void Run() {
+    Since no_connection, no_broker;
+    for (;;) {
+      pollfd p{g_watch_pipe[0], POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(kWatchPoll.count())) > 0) {
+        char buf[64];
+        while (::read(g_watch_pipe[0], buf, sizeof buf) > 0) {
+        }
+      }
+      if (RT().shutting_down()) return;
+      if (::getppid() != parent_) return RT().HostGone("the process that started the plugin ended");
+      const auto now = std::chrono::steady_clock::now();
+      bool connection_gone, broker_gone;
+      {
+        std::lock_guard lock(mu_);
+        std::erase_if(connections_, [](const Connection& c) { return !StillOpen(c); });
+        connection_gone = HeldFor(no_connection, ever_connected_ && connections_.empty(), now);
+        broker_gone = HeldFor(no_broker, ever_brokered_ && brokers_ == 0, now);
+      }
+      if (connection_gone) return RT().HostGone("the host closed its connection");
+      if (broker_gone) return RT().HostGone("the host closed the broker stream");
+    }
+  }
+
+  pid_t parent_ = 0;
+  std::mutex mu_;
+  std::vector<Connection> connections_;
+  bool ever_connected_ = false;
+  int brokers_ = 0;
+  bool ever_brokered_ = false;
+};
+
+HostWatch& Watch() {
+  static HostWatch* w = new HostWatch();  // never destroyed: its thread runs until the process ends
+  return *w;
 }
 
 // ---- framework services ----
@@ -236,7 +400,12 @@ class BrokerService final : public plugin::GRPCBroker::Service {
  public:
   // The host offers its host-service socket here. This plugin dials none of the host's
   // services, but the stream must stay open: the host treats a closed broker as a failed load.
+  // The end of the stream is the host's going, unless it opens another at once (HostWatch).
   grpc::Status StartStream(grpc::ServerContext*, grpc::ServerReaderWriter<plugin::ConnInfo, plugin::ConnInfo>* stream) override {
+    Watch().BrokerOpened();
+    struct Closed {
+      ~Closed() { Watch().BrokerClosed(); }
+    } closed;
     plugin::ConnInfo info;
     while (stream->Read(&info)) {
       RT().logger()->Trace("broker connection offered by host", {{"service_id", info.service_id()},
@@ -299,15 +468,6 @@ bool RedirectToStdio(int fd, plugin::StdioData::Channel channel) {
 
 // ---- interrupt signals ----
 
-int g_signal_pipe[2] = {-1, -1};
-
-extern "C" void OnInterrupt(int) {
-  int saved = errno;
-  char c = 1;
-  [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &c, 1);
-  errno = saved;
-}
-
 // Ctrl-C on the host's terminal reaches the plugin too; the host stops the plugin itself.
 bool IgnoreInterrupts() {
   if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
@@ -327,11 +487,7 @@ bool IgnoreInterrupts() {
       }
     }
   }).detach();
-  struct sigaction sa {};
-  sa.sa_handler = OnInterrupt;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  return ::sigaction(SIGINT, &sa, nullptr) == 0;
+  return HandleSignal(SIGINT, OnInterrupt);
 }
 
 // ---- the socket ----
@@ -392,18 +548,74 @@ qv::Err RestrictSocket(const std::string& path) {
   return nullptr;
 }
 
-// Ends the process after the host's Shutdown: stops the server at once, removes the socket.
-[[noreturn]] void StopAndExit(grpc::Server* server, const std::string& socket_path) {
-  std::atomic<bool> stopped{false};
-  std::thread([server, &stopped] {
+// The listening socket at path. It is created owner-only from the start, so nobody else can
+// connect before it has its final mode.
+qv::Result<int> Listen(const std::string& path) {
+  auto failed = [&path](int fd, int err) -> qv::Result<int> {
+    if (fd >= 0) ::close(fd);
+    return {-1, MakeError("failed to listen on " + path + ": " + std::strerror(err))};
+  };
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return failed(-1, errno);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);  // NewSocketPath checked the length
+  mode_t old_umask = ::umask(0177);
+  int rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  int err = errno;
+  ::umask(old_umask);
+  if (rc != 0) return failed(fd, err);
+  if (::listen(fd, SOMAXCONN) != 0) {
+    err = errno;
+    ::unlink(path.c_str());
+    return failed(fd, err);
+  }
+  return {fd, nullptr};
+}
+
+// Hands each connection of the socket to the gRPC server, after noting it for the watch of
+// the host, until the plugin stops.
+void AcceptConnections(int listener, grpc::experimental::ExternalConnectionAcceptor* acceptor) {
+  for (;;) {
+    pollfd p{listener, POLLIN, 0};
+    int ready = ::poll(&p, 1, static_cast<int>(kCancelPoll.count()));
+    if (RT().shutting_down()) return;
+    if (ready <= 0) continue;
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);  // as the server's own sockets
+    if (fd < 0) {
+      // Out of descriptors or memory: the connection waits in the backlog meanwhile.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) std::this_thread::sleep_for(kCancelPoll);
+      continue;
+    }
+    Watch().Connected(fd);
+    grpc::experimental::ExternalConnectionAcceptor::NewConnectionParameters params;
+    params.listener_fd = listener;
+    params.fd = fd;
+    acceptor->HandleNewConnection(&params);
+  }
+}
+
+// Ends the process after the host's Shutdown, or once the host is gone: stops the server at
+// once and the plugin's own work (ServeOptions::stop), removes the socket.
+[[noreturn]] void StopAndExit(grpc::Server* server, const std::string& socket_path, std::function<void()> stop) {
+  auto server_stopped = std::make_shared<std::atomic<bool>>(false);
+  auto plugin_stopped = std::make_shared<std::atomic<bool>>(!stop);
+  std::thread([server, server_stopped] {
     // Calls still running are cancelled at once; the Shutdown answer itself is already out.
     server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(100));
-    stopped = true;
+    *server_stopped = true;
   }).detach();
+  if (stop) {
+    std::thread([stop = std::move(stop), plugin_stopped] {
+      stop();
+      *plugin_stopped = true;
+    }).detach();
+  }
   // The host kills the process 2 s after Shutdown; a handler that does not notice its
-  // cancellation must not hold the exit up.
+  // cancellation, or work of the plugin that does not end at once, must not hold the exit up.
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  while (!stopped && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (!(*server_stopped && *plugin_stopped) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::unlink(socket_path.c_str());
   std::fflush(nullptr);
 #ifdef QV_LEAK_CHECK_AT_EXIT
@@ -464,6 +676,8 @@ int Serve(ServeOptions options) {
   // A host that went away must not kill us through a write to its pipes.
   ::signal(SIGPIPE, SIG_IGN);
   if (!IgnoreInterrupts()) rt.logger()->Warn("could not install the interrupt signal handler", {{"error", std::strerror(errno)}});
+  // From here on the plugin ends with its host (HostWatch).
+  if (auto err = Watch().Start()) rt.logger()->Warn("could not watch the process that started the plugin", {{"error", err}});
 
   int app_version = NegotiateProtocolVersion(std::getenv("PLUGIN_PROTOCOL_VERSIONS"), {1});
 
@@ -505,7 +719,9 @@ int Serve(ServeOptions options) {
 
   grpc::reflection::InitProtoReflectionServerBuilderPlugin();
   grpc::ServerBuilder builder;
-  builder.AddListeningPort("unix:" + sock.path, creds);
+  // The plugin accepts the host's connections itself, so that it sees each one end.
+  std::unique_ptr<grpc::experimental::ExternalConnectionAcceptor> acceptor = builder.experimental().AddExternalConnectionAcceptor(
+      grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD, creds);
   builder.RegisterService(&health_service);
   builder.RegisterService(&broker_service);
   builder.RegisterService(&controller_service);
@@ -517,14 +733,15 @@ int Serve(ServeOptions options) {
   // The host keeps its streams open for days: no idle or age limit on connections (none is
   // set by default, and none is set here).
 
-  // The socket is created owner-only from the start, so nobody else can connect before it
-  // has its final mode.
-  mode_t old_umask = ::umask(0177);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
-  ::umask(old_umask);
   if (!server) {
-    rt.logger()->Error("plugin init error", {{"error", "failed to listen on " + sock.path}});
-    ::unlink(sock.path.c_str());
+    rt.logger()->Error("plugin init error", {{"error", "failed to start the gRPC server"}});
+    return 1;
+  }
+  auto listener = Listen(sock.path);
+  if (listener.err) {
+    rt.logger()->Error("plugin init error", {{"error", listener.err}});
+    server->Shutdown(std::chrono::system_clock::now());
     return 1;
   }
   if (auto err = RestrictSocket(sock.path)) {
@@ -533,6 +750,7 @@ int Serve(ServeOptions options) {
     ::unlink(sock.path.c_str());
     return 1;
   }
+  std::thread(AcceptConnections, listener.value, acceptor.release()).detach();  // both live until the process ends
 
   // The announcement goes straight to fd 1, ahead of anything buffered in stdio.
   WriteFd(1, HandshakeLine(app_version, sock.path, cert_field) + "\n");
@@ -552,7 +770,7 @@ int Serve(ServeOptions options) {
   }
 
   rt.WaitForShutdown();
-  StopAndExit(server.get(), sock.path);
+  StopAndExit(server.get(), sock.path, std::move(options.stop));
 }
 
 }  // namespace qv::pluginsdk

@@ -271,8 +271,16 @@ int Process::Stop(milliseconds grace) {
     reaped_ = true;
   }
   // Whatever of the group is left (a plugin the server did not stop) goes too.
-  kill(-pid_, SIGKILL);
+  if (!group_left_) kill(-pid_, SIGKILL);
   return ExitCode(status_);
+}
+
+void Process::Kill() {
+  if (pid_ < 0 || reaped_) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status_, 0);
+  reaped_ = true;
+  group_left_ = true;
 }
 
 // ---- relay ----
@@ -606,6 +614,43 @@ void Server::Stop() {
   if (process_ && !process_->Running()) NoteEnded();
   if (process_) process_->Stop();
   process_.reset();
+}
+
+pid_t Server::Kill() {
+  if (!process_) return -1;
+  const pid_t group = process_->pid();
+  exit_expected_ = true;
+  process_->Kill();
+  process_.reset();
+  return group;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  if (part.empty()) return 0;
+  size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+std::map<pid_t, std::string> GroupProcesses(pid_t group) {
+  std::map<pid_t, std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])) || std::stoi(name) == group) continue;
+    const std::string stat = ReadFile(e.path().string() + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    // After the command's closing parenthesis: state, parent, process group.
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) != 3 || pgrp != group || state == 'Z')
+      continue;
+    std::string comm = ReadFile(e.path().string() + "/comm");
+    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    out[std::stoi(name)] = comm;
+  }
+  return out;
 }
 
 std::string Server::LogTail(size_t lines) const { return LastLines(Log(), lines); }

@@ -325,7 +325,31 @@ qv::Err PluginHost::Connect() {
   if (!channel_->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10)))
     return MakeError("could not connect to the plugin at " + handshake_.address);
 
-  // The broker: the host offers its host-service socket as service 1 and keeps the stream.
+  OpenBroker();
+
+  // Stdio: what the plugin writes to its standard output and error after the handshake.
+  stdio_ctx_ = std::make_unique<grpc::ClientContext>();
+  stdio_thread_ = std::thread([this, stub = plugin::GRPCStdio::NewStub(channel_)] {
+    google::protobuf::Empty empty;
+    auto reader = stub->StreamStdio(stdio_ctx_.get(), empty);
+    plugin::StdioData data;
+    while (reader->Read(&data)) {
+      std::lock_guard lock(mu_);
+      stdio_[static_cast<int>(data.channel())] += data.data();
+      cv_.notify_all();
+    }
+    reader->Finish();
+  });
+  return nullptr;
+}
+
+void PluginHost::OpenBroker() {
+  if (broker_thread_.joinable()) CloseBroker();
+  // The host offers its host-service socket as service 1 and keeps the stream.
+  {
+    std::lock_guard lock(mu_);
+    broker_status_.reset();
+  }
   broker_ctx_ = std::make_unique<grpc::ClientContext>();
   auto broker = plugin::GRPCBroker::NewStub(channel_);
   std::shared_ptr<grpc::ClientReaderWriter<plugin::ConnInfo, plugin::ConnInfo>> stream(
@@ -348,21 +372,6 @@ qv::Err PluginHost::Connect() {
     broker_status_ = st;
     cv_.notify_all();
   });
-
-  // Stdio: what the plugin writes to its standard output and error after the handshake.
-  stdio_ctx_ = std::make_unique<grpc::ClientContext>();
-  stdio_thread_ = std::thread([this, stub = plugin::GRPCStdio::NewStub(channel_)] {
-    google::protobuf::Empty empty;
-    auto reader = stub->StreamStdio(stdio_ctx_.get(), empty);
-    plugin::StdioData data;
-    while (reader->Read(&data)) {
-      std::lock_guard lock(mu_);
-      stdio_[static_cast<int>(data.channel())] += data.data();
-      cv_.notify_all();
-    }
-    reader->Finish();
-  });
-  return nullptr;
 }
 
 qv::Result<std::vector<std::string>> PluginHost::Init(const std::vector<std::string>& host_service_names) {
@@ -437,6 +446,12 @@ void PluginHost::CloseBroker() {
   if (done) done();
   if (broker_ctx_) broker_ctx_->TryCancel();
   if (broker_thread_.joinable()) broker_thread_.join();
+}
+
+void PluginHost::Disconnect() {
+  CloseBroker();
+  CloseStdio();
+  channel_.reset();
 }
 
 void PluginHost::CloseStdio() {

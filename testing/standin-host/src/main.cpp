@@ -1,11 +1,14 @@
 // standin-host: starts a plugin binary as the SPIRE server would, configures it from an HCL
 // file and prints the plugin's log as the server reads it.
 //
-//   standin-host --config FILE [--trust-domain NAME] [--mtls] [--env KEY=VALUE]...
+//   standin-host --config FILE [--trust-domain NAME] [--mtls] [--env KEY=VALUE]... [--hold]
 //                PLUGIN [ARG...]
 //
 // Exit status 0 when the plugin loaded, took the configuration and wrote only log lines the
-// server can read; 1 otherwise.
+// server can read; 1 otherwise. With --hold it keeps the plugin loaded after Configure (having
+// printed "holding") until it is killed, as a server that runs on.
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,7 +18,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: standin-host --config FILE [--trust-domain NAME] [--mtls] [--env KEY=VALUE]... PLUGIN [ARG...]\n";
+  std::cerr << "usage: standin-host --config FILE [--trust-domain NAME] [--mtls] [--env KEY=VALUE]... [--hold] PLUGIN "
+               "[ARG...]\n";
   return 2;
 }
 
@@ -35,12 +39,14 @@ void PrintLog(const qv::standin::PluginHost& host) {
 int main(int argc, char** argv) {
   qv::standin::StartOptions opts;
   std::string config_path, trust_domain = "example.org";
+  bool hold = false;
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--config" && i + 1 < argc) config_path = argv[++i];
     else if (a == "--trust-domain" && i + 1 < argc) trust_domain = argv[++i];
     else if (a == "--mtls") opts.auto_mtls = true;
+    else if (a == "--hold") hold = true;
     else if (a == "--env" && i + 1 < argc) {
       std::string kv = argv[++i];
       size_t eq = kv.find('=');
@@ -68,6 +74,7 @@ int main(int argc, char** argv) {
   }
   auto& host = *started.value;
   std::cout << "handshake: " << host.handshake().raw << "\n";
+  std::cout << "process: " << host.pid() << "\n";
   bool ok = true;
   auto names = host.Init();
   if (names.err) {
@@ -81,6 +88,10 @@ int main(int argc, char** argv) {
     std::cout << "configure: " << (st.ok() ? "OK" : "code " + std::to_string(st.error_code()) + ": " + st.error_message())
               << "\n";
     ok = st.ok();
+  }
+  if (hold && ok) {
+    std::cout << "holding" << std::endl;
+    for (;;) ::pause();
   }
   auto stop = host.Stop();
   std::cout << "deinit: " << (stop.deinit.ok() ? "OK" : stop.deinit.error_message()) << "\n";

@@ -48,4 +48,9 @@ class FileReadError : public ErrorValue {
 // FileReadError.
 Result<RegularFile> ReadRegularFile(const std::string& path, std::size_t max_bytes, std::string_view setting);
 
+// An error of ReadRegularFile that names the setting whatever its kind: the texts of kOpen and
+// kRead name the file alone, and get "<setting>: " in front (keeping err as the cause, so
+// that ErrorAs<FileReadError> still finds it). Other errors, and an empty setting: err.
+Err NamingSetting(const Err& err, std::string_view setting);
+
 }  // namespace qv

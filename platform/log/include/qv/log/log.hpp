@@ -101,6 +101,12 @@ struct Record {
   Fields fields;
 };
 
+// What a text cut short ends with.
+inline constexpr std::string_view kCutMark = "...(truncated)";
+// text cut to at most max_bytes (never inside a UTF-8 sequence) and marked with kCutMark;
+// unchanged when it is not longer.
+std::string CutText(std::string text, size_t max_bytes);
+
 // The host's timestamp layout: UTC, exactly six fractional digits, e.g.
 // "2026-12-16T17:05:09.123456Z". Sub-microsecond parts are cut off, not rounded.
 std::string FormatTimestamp(std::chrono::system_clock::time_point t);

@@ -13,7 +13,11 @@
 //   - carries what is later written to standard output and standard error to the host through
 //     the stdio service, while log lines keep going to the original standard error,
 //   - ignores interrupt signals (logging each one at trace level),
-// until the host stops the plugin through the controller's Shutdown, which ends the process.
+// until the host stops the plugin through the controller's Shutdown, or is gone: the process
+// that started the plugin ended (a wrapper between the host and the plugin included), the
+// host closed its last connection, or it closed the broker stream, and did not connect or
+// open it again within a second. Either way the plugin's own work is stopped
+// (ServeOptions::stop), the socket removed and the process ended.
 //
 // Use from main, before any output and before starting threads of one's own:
 //   static Plugin plugin(qv::log::Default());     // implements both generated services
@@ -56,14 +60,18 @@ struct ServeOptions {
   std::function<void(qv::log::LoggerPtr)> set_logger;
   // Called on the host's Deinit, before the plugin is unloaded. Optional.
   std::function<void()> deinit;
+  // Called once as the process ends (after the host's Shutdown, or once the host is gone),
+  // beside the stop of the gRPC server, to stop the plugin's background work. Optional. The
+  // process ends 1.5 s later at the latest, whether or not it has returned.
+  std::function<void()> stop;
   // The logger of the framework's own lines until the host's logger arrives; null: the
   // process's default logger.
   qv::log::LoggerPtr logger;
 };
 
 // Serves the host as described above. Returns 1 when the plugin cannot start (cookie
-// mismatch, socket or TLS set-up failure); after the host's Shutdown it ends the process with
-// status 0 and does not return.
+// mismatch, socket or TLS set-up failure); after the host's Shutdown, or once the host is
+// gone, it ends the process with status 0 and does not return.
 int Serve(ServeOptions options);
 
 // ---- parts of the protocol, exposed for tests ----

@@ -80,10 +80,14 @@ class Process {
   bool Running();
   // Stops the process and waits for it; its exit status (-1 when killed by a signal).
   int Stop(milliseconds grace = milliseconds(10000));
+  // Kills the process alone (SIGKILL) and reaps it; the rest of its group is left as it is,
+  // and Stop no longer ends it.
+  void Kill();
 
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
+  bool group_left_ = false;
   int status_ = 0;
 };
 
@@ -193,6 +197,10 @@ class Server {
   std::optional<int> WaitExit(milliseconds deadline);
   // Stops the server; a process that had already ended by itself is noted (Ended()).
   void Stop();
+  // Kills the server's process alone (SIGKILL), as a crash or the OOM killer does, and reaps
+  // it; its process group, whose id it returns, is left as it is: what the server started ends
+  // by itself or not at all (the caller ends what is left), and the next Start does not end it.
+  pid_t Kill();
   // "" unless the process ended without being stopped and without WaitExit expecting it: then
   // how it ended ("exited with status 2", "was killed by a signal") and the log's last lines.
   std::string Ended() const;
@@ -275,9 +283,14 @@ std::map<std::string, std::string> LocalAuthorities(const Server& server, const 
 std::string JWTKeyID(const std::string& jwt);
 // A JWT's header (part 0) or claims (part 1) as JSON; null when it is not one.
 nlohmann::json JWTPart(const std::string& jwt, int part);
+// The live processes of a process group, by pid, with their names; zombies and the group's
+// leader are left out. For a server's group (its pid): its plugins, and a wrapper that runs one.
+std::map<pid_t, std::string> GroupProcesses(pid_t group);
 // The lines of a server's log at level error from its UpstreamAuthority plugin: the plugin's
 // own, and SPIRE's about the plugin's process.
 std::vector<std::string> PluginErrorLines(const std::string& log);
+// How often part occurs in text (without overlaps).
+size_t Occurrences(const std::string& text, const std::string& part);
 // The last lines of a text (at most `lines`).
 std::string LastLines(const std::string& text, size_t lines);
 // openssl verify of leaf against the anchors, with the intermediates given; "" when it verifies,

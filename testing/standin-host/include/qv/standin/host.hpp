@@ -180,11 +180,17 @@ class PluginHost {
   // Status of the broker stream once it ended (empty while open).
   std::optional<grpc::Status> BrokerStatus() const;
 
+  // Ends the broker stream (as the host does before its Shutdown), and opens a new one.
+  void CloseBroker();
+  void OpenBroker();
+  // Closes the broker and stdio streams and the connection, as a host that lets the plugin
+  // go, and leaves the process running.
+  void Disconnect();
+
  private:
   PluginHost() = default;
   void ReadStdout(int fd);
   void ReadStderr(int fd);
-  void CloseBroker();
   void CloseStdio();
 
   StartOptions options_;

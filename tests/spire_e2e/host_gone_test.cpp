@@ -1,0 +1,74 @@
+// A SPIRE server killed under its plugin, which a wrapper script runs without exec (a common
+// way to hand a plugin its credentials): only the server's direct child, the wrapper, dies with
+// it. The plugin must end by itself, as after a Shutdown; an orphan would go on renewing its
+// token and pruning the shared secret with the dead server's configuration.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "tests/spire_e2e/fixture.hpp"
+#include "tests/support/orphans.hpp"
+
+namespace spire_e2e {
+namespace {
+
+TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedServersKeys) {
+  // This process takes in the server's orphans, to see how the plugin ends.
+  quorvane::testing::Subreaper subreaper;
+  ASSERT_TRUE(subreaper.ok());
+  const std::string wrapper = dir.Write("plugin-wrapper.sh", std::string("#!/bin/sh\n") +
+                                                                 "QUORVANE_ACCESS_KEY='" + Gateway::kAccessKey +
+                                                                 "'\nexport QUORVANE_ACCESS_KEY\n\"" +
+                                                                 QV_UA_PLUGIN_TESTHOOKS + "\"\nexit $?\n");
+  ASSERT_EQ(chmod(wrapper.c_str(), 0755), 0);
+  ServerOptions o = Options();
+  o.plugin_data.erase("access_key");  // the wrapper's
+  o.plugin_data["jwt_keys_max_count"] = 2;
+  // Pruning every 0.3 s, as the restarted server's plugin prunes too.
+  o.env["QV_TEST_PRUNE_PERIOD_MS"] = "300";
+  Server& s = AddServer(o, wrapper);
+  s.Start();
+  ASSERT_TRUE(BecomesHealthy(s));
+  const pid_t group = s.Pid();
+  const auto started = GroupProcesses(group);
+  std::vector<pid_t> plugins;
+  for (const auto& [pid, name] : started)
+    if (name.rfind("quorvane", 0) == 0) plugins.push_back(pid);
+  ASSERT_EQ(plugins.size(), 1u) << "one plugin process, under its wrapper";
+
+  s.Kill();
+  // Whatever is left of the killed server goes at the end (this process reaps it).
+  struct EndGroup {
+    pid_t group;
+    std::map<pid_t, std::string> members;
+    ~EndGroup() {
+      kill(-group, SIGKILL);
+      for (const auto& m : members) waitpid(m.first, nullptr, 0);
+    }
+  } end_group{group, started};
+  const bool ended = WaitFor([&] { return GroupProcesses(group).empty(); }, seconds(10));
+  EXPECT_TRUE(ended) << "processes left 10 s after the server was killed: " << GroupProcesses(group).size();
+  if (ended) {
+    // The plugin ended as after a Shutdown, not by a signal.
+    int status = 0;
+    ASSERT_EQ(waitpid(plugins[0], &status, 0), plugins[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  }
+
+  // Restarted with room for every key; its keys are published, and then pruned twice.
+  s.MutableOptions().plugin_data["jwt_keys_max_count"] = 10;
+  s.Start();
+  ASSERT_TRUE(BecomesHealthy(s));
+  for (int i = 0; i < 3; ++i) Must(s, {"localauthority", "jwt", "prepare"});
+  const size_t cycles = Occurrences(s.Log(), "[pruneExpiredJWTKeys]");
+  ASSERT_TRUE(WaitFor([&] { return Occurrences(s.Log(), "[pruneExpiredJWTKeys]") >= cycles + 2; }, seconds(20)));
+  const auto bundle = BundleJWTKeyIDs(s);
+  EXPECT_GE(bundle.size(), 5u);
+  auto secret = gateway->SecretKeyIDs();
+  std::sort(secret.begin(), secret.end());
+  for (const auto& k : bundle) EXPECT_TRUE(std::binary_search(secret.begin(), secret.end(), k)) << k << " pruned from the secret";
+}
+
+}  // namespace
+}  // namespace spire_e2e
