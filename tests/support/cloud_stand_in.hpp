@@ -72,22 +72,9 @@ class StandIn {
   quorvane::testing::ServerThread running_;
 };
 
-// A loopback port that accepts connections (the kernel completes them from the backlog)
-// and never answers.
-class SilentPort {
- public:
-  SilentPort() : socket_(quorvane::testing::BindLoopback(16)) {}
-  ~SilentPort() { ::close(socket_.fd); }
-  SilentPort(const SilentPort&) = delete;
-  SilentPort& operator=(const SilentPort&) = delete;
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(socket_.port); }
-
- private:
-  quorvane::testing::LoopbackSocket socket_;
-};
-
-// A loopback port on which nothing listens (connections are refused).
+// A loopback port that accepts connections and never answers, and one on which nothing listens.
 using quorvane::testing::ClosedPortBase;
+using quorvane::testing::SilentPort;
 
 // Sets and unsets environment variables; restores every one it touched when destroyed.
 class ScopedEnv {
