@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the client from a build, checks that the install holds one include root (quorvane/)
-# whose headers need nothing from the source tree, builds the example consumer
-# (examples/consumer) against the installed package as a program outside this repository would,
-# checking that its build reads no file of the source tree, has it log in to the stand-in
-# gateway on loopback, and prints what including the installed client costs a unit
+# whose headers need nothing from the source tree, builds the example programs (examples/)
+# against the installed package as a program outside this repository would, checking that
+# their build reads no file of the source tree, runs them against the stand-in gateway on
+# loopback (a login; the first-day tour; the error reader, against the gateway and against
+# answers no gateway gives: HTML pages, an empty 502, an answer that does not decode, a port
+# that refuses), and prints what including the installed client costs a unit
 # (scripts/consumer-cost.sh, one compile each: a rough figure, not a test).
 #
 #   scripts/consumer.sh BUILD_DIR [extra compiler and linker flags]
@@ -22,7 +24,7 @@ trap 'rm -rf "$scratch"' EXIT
 # wrote) is the example's own, in the install, or outside this repository (the system's).
 from_tree() {
   tr ' \\' '\n\n' | sed -n 's/^[[:space:]]*//; /^\//p' | while read -r path; do
-    case $path in "$prefix"/* | "$PWD"/examples/consumer/*) ;; "$PWD"/*) echo "$path" ;; esac
+    case $path in "$prefix"/* | "$PWD"/examples/*) ;; "$PWD"/*) echo "$path" ;; esac
   done | sort -u
 }
 
@@ -42,21 +44,22 @@ if [ -n "$leaks" ]; then
   exit 1
 fi
 
-# The example program, built as a project outside this repository: the package is found in the
+# The example programs, built as a project outside this repository: the package is found in the
 # install only.
-cmake -S examples/consumer -B "$build/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+cmake -S examples -B "$build/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 ninja -C "$build/consumer" >/dev/null
 leaks=$(ninja -C "$build/consumer" -t deps | from_tree)
 if [ -n "$leaks" ]; then
-  echo "consumer: the example's build reached the source tree:" >&2
+  echo "consumer: the examples' build reached the source tree:" >&2
   echo "$leaks" >&2
   exit 1
 fi
 
 out=$(mktemp)
-"$build/testing/standin-gateway/standin-gateway" --access-id p-consumer --access-key consumer-key >"$out" &
+"$build/testing/standin-gateway/standin-gateway" --access-id p-consumer --access-key consumer-key \
+  --pki-issuer consumer-issuer --odd-answers >"$out" &
 gateway=$!
 trap 'kill $gateway 2>/dev/null || true; rm -rf "$out" "$scratch"' EXIT
 for _ in $(seq 100); do
@@ -65,4 +68,23 @@ for _ in $(seq 100); do
 done
 url=$(head -n1 "$out")
 "$build/consumer/qv-consumer" "$url" p-consumer consumer-key
+"$build/consumer/qv-tour" "$url" p-consumer consumer-key
+
+# One line for each login; each must say what answered, and nothing may crash.
+errors=$("$build/consumer/qv-errors" p-consumer wrong-key "$url" "$url/html-502" "$url/empty-502" "$url/html-200" \
+  "$url/undecodable-200" "http://127.0.0.1:1")
+echo "$errors"
+expect_line() {
+  line=$(echo "$errors" | sed -n "$1p")
+  case $line in
+    *"$2"*) ;;
+    *) echo "consumer: qv-errors said for login $1 \"$line\", not \"...$2...\"" >&2; exit 1 ;;
+  esac
+}
+expect_line 1 '401 Unauthorized; the service says "access denied: wrong access id or access key"'
+expect_line 2 '502 Bad Gateway; undefined response type; the body: <html><head><title>502 Bad Gateway'
+expect_line 3 '502 Bad Gateway; no body'
+expect_line 4 '200 OK; undefined response type; the body: <html><body>sign in first</body></html>'
+expect_line 5 '200 OK; json: cannot unmarshal array into field AuthOutput.token'
+expect_line 6 'no answer: Post "http://127.0.0.1:1/auth": '
 bash scripts/consumer-cost.sh --runs 1 "$prefix"

@@ -1,12 +1,16 @@
 // The stand-in gateway as a client sees it: logins, expiring tokens, token-checked routes,
-// injected faults, counts, and HTTPS.
+// injected faults, counts, HTTPS, and the listing and deletion of items.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "qv/standin/gateway.hpp"
+#include "qv/standin/pki_secrets.hpp"
 
 namespace {
 
@@ -206,6 +210,59 @@ TEST(StandinGateway, BasePathAndHTTPS) {
   untrusting.enable_server_certificate_verification(true);
   untrusting.set_ca_cert_path("/nonexistent");
   EXPECT_FALSE(untrusting.Post("/v2/auth", "{}", "application/json"));
+}
+
+// A folder is listed a page at a time in name order, each page's "next_page" asking for the
+// next; a deleted item is gone from the store, the listing and the description.
+TEST(StandinGateway, ItemsAreListedPageByPageAndDeleted) {
+  Gateway gw;
+  gw.AddAccessKey("p-1", "k-1");
+  auto secrets = std::make_shared<qv::standin::SecretStore>();
+  qv::standin::AddPKIAndSecretRoutes(gw, std::make_shared<qv::standin::PKIService>(), secrets);
+  for (const char* name : {"/tour/b", "/tour/a", "/tours/x", "/tour/c", "/other"}) secrets->Set(name, "v");
+  const std::string token = Login(gw);
+  struct Listing {
+    std::vector<std::string> names;
+    int pages = 0;
+  };
+  auto list = [&](const json& request) {
+    Listing l;
+    std::string next;
+    do {
+      json page = request;
+      page["token"] = token;
+      if (!next.empty()) page["pagination-token"] = next;
+      Answer a = Post(gw, "/list-items", page);
+      EXPECT_EQ(a.status, 200);
+      if (a.status != 200) break;
+      ++l.pages;
+      for (const json& item : a.body["items"]) l.names.push_back(item.value("item_name", ""));
+      EXPECT_EQ(a.body.value("has_next", false), a.body.contains("next_page"));
+      next = a.body.value("next_page", "");
+    } while (!next.empty() && l.pages < 10);
+    return l;
+  };
+  Listing tour = list({{"path", "/tour"}});
+  EXPECT_EQ(tour.names, (std::vector<std::string>{"/tour/a", "/tour/b", "/tour/c"}));
+  EXPECT_EQ(tour.pages, 2);
+  EXPECT_EQ(list({{"path", "/tour/"}}).names, tour.names);
+  EXPECT_EQ(list({{"path", "/nowhere"}}).names, std::vector<std::string>{});
+  secrets->SetPageSize(100);
+  Listing all = list(json::object());
+  EXPECT_EQ(all.names, (std::vector<std::string>{"/other", "/tour/a", "/tour/b", "/tour/c", "/tours/x"}));
+  EXPECT_EQ(all.pages, 1);
+
+  Answer deleted = Post(gw, "/delete-item", json{{"token", token}, {"name", "/tour/b"}});
+  EXPECT_EQ(deleted.status, 200);
+  EXPECT_EQ(deleted.body.value("item_name", ""), "/tour/b");
+  EXPECT_FALSE(secrets->Get("/tour/b"));
+  EXPECT_EQ(list({{"path", "/tour"}}).names, (std::vector<std::string>{"/tour/a", "/tour/c"}));
+  Answer again = Post(gw, "/delete-item", json{{"token", token}, {"name", "/tour/b"}});
+  EXPECT_EQ(again.status, 404);
+  EXPECT_EQ(again.body.value("error", ""), "item not found");
+  EXPECT_EQ(Post(gw, "/describe-item", json{{"token", token}, {"name", "/tour/b"}}).status, 404);
+  EXPECT_EQ(Post(gw, "/delete-item", json{{"name", "/tour/a"}}).status, 401) << "deletion needs a token";
+  EXPECT_TRUE(secrets->Get("/tour/a"));
 }
 
 }  // namespace

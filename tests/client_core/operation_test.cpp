@@ -339,5 +339,63 @@ TEST_F(Operations, TransportFailureComesBackUnchanged) {
   EXPECT_EQ(out.response, nullptr);
 }
 
+// Every request carries its credential in its body: a client on a transport of the default
+// settings (as DefaultClient(), which a configuration without a transport gets) follows a
+// redirect only on the same origin, and answers a redirect to another origin as the failed
+// status it is, having sent nothing there.
+TEST(DefaultTransport, LoginFollowsNoRedirectToAnotherOrigin) {
+  struct Case {
+    int code;
+    bool elsewhere;
+  };
+  const std::vector<Case> cases = {{301, true}, {302, true}, {307, true}, {308, true}, {307, false}, {308, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + (c.elsewhere ? " to another port" : " to the same origin"));
+    Loopback other;
+    other.Answer(200, R"({"token":"t-elsewhere"})");
+    Loopback gateway;
+    const std::string target = (c.elsewhere ? other.Origin() : gateway.Origin()) + "/v2/auth-here";
+    gateway.SetHandler([&](const httplib::Request& req, httplib::Response& res) {
+      if (req.path == "/v2/auth") {
+        res.status = c.code;
+        res.set_header("Location", target);
+        res.set_content(R"({"error":"moved"})", "application/json");
+      } else {
+        res.set_content(R"({"token":"t-here"})", "application/json");
+      }
+    });
+    auto cfg = std::make_shared<Configuration>();
+    cfg->Servers = {ServerConfiguration{gateway.Origin() + "/v2", "", {}}};
+    // Its own, so that its kept-alive connections end with each case.
+    cfg->HTTPClient = qv::http::NewCurlClient(qv::http::TransportSettings{});
+    auto client = NewAPIClient(cfg);
+    Auth login = NewAuthWithDefaults();
+    login.SetAccessId("p-redirected");
+    login.SetAccessKey("key-that-stays-home");
+    auto out = client->V2Api->Auth(qv::Context::Background()).Body(login).Execute();
+
+    EXPECT_EQ(other.SeenCount(), 0u) << "the login went to another origin";
+    ASSERT_NE(out.response, nullptr) << qv::ErrorText(out.err);
+    if (c.elsewhere) {
+      EXPECT_EQ(out.response->status_code, c.code);
+      auto gerr = qv::ErrorAs<GenericOpenAPIError>(out.err);
+      ASSERT_NE(gerr, nullptr) << qv::ErrorText(out.err);
+      EXPECT_EQ(gerr->Error(), out.response->status);
+      ASSERT_NE(gerr->ModelJSONError(), nullptr);
+      EXPECT_EQ(gerr->ModelJSONError()->GetError(), "moved");
+      EXPECT_FALSE(out.result.has_value());
+      EXPECT_EQ(gateway.SeenCount(), 1u);
+    } else {
+      ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+      ASSERT_TRUE(out.result.has_value());
+      EXPECT_EQ(out.result->GetToken(), "t-here");
+      auto seen = gateway.Seen();
+      ASSERT_EQ(seen.size(), 2u);
+      EXPECT_EQ(seen[1].path, "/v2/auth-here");
+      EXPECT_NE(seen[1].body.find("key-that-stays-home"), std::string::npos) << "307 and 308 keep the body";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

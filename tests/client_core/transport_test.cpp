@@ -1,6 +1,7 @@
-// The libcurl transport against real servers on loopback: connection reuse, the time-outs and
-// the caller's context ending an exchange in flight, refused connections, the cap on
-// connections per host, the redirect policies, proxy modes, gzip and verified TLS.
+// The libcurl transport against real servers on loopback: connection reuse, the time-outs (the
+// no-progress bound among them) and the caller's context ending an exchange in flight, refused
+// connections, the cap on connections per host, the redirect policies, proxy modes, gzip and
+// verified TLS.
 #include <unistd.h>
 #include <zlib.h>
 
@@ -22,13 +23,13 @@
 
 #include "quorvane/qv/http.hpp"
 #include "tests/support/loopback.hpp"
-#include "quorvane/qv/http.hpp"
 #include "tests/support/closed_port.hpp"
 #include "tests/support/raw_http_server.hpp"
 
 namespace quorvane {
 namespace {
 
+using qv::http::ErrTimedOut;
 using qv::http::MaxResponseBody;
 using qv::http::NewCurlClient;
 using qv::http::ProxyMode;
@@ -248,6 +249,8 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
     EXPECT_EQ(out.response, nullptr);
     EXPECT_GE(took, Ms(250)) << out.err->Error();
     EXPECT_LT(took, Ms(2000)) << out.err->Error();
+    // The transport's own time-out and the context's ending are told apart.
+    EXPECT_EQ(qv::ErrorIs(out.err, ErrTimedOut()), cut == Cut::kRequestTimeout) << out.err->Error();
     if (cut == Cut::kCancel) {
       EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextCanceled())) << out.err->Error();
     }
@@ -256,6 +259,53 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
     }
     EXPECT_NE(out.err->Error().find(server.Origin() + "/slow"), std::string::npos) << out.err->Error();
   }
+}
+
+// A server that accepts the connection and never answers: the default transport ends the
+// exchange once no byte has moved for its no-progress bound (shortened here), with an error that
+// carries ErrTimedOut.
+TEST(Transport, SilentServerEndsAtTheNoProgressBound) {
+  EXPECT_GT(TransportSettings{}.no_progress_timeout.count(), 0) << "the default transport waits for ever";
+  testing::SilentPort silent;
+  TransportSettings ts;
+  ts.no_progress_timeout = Ms(300);
+  auto client = NewCurlClient(ts);
+  // Only a safety net: the bound ends the call long before.
+  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), std::chrono::seconds(60));
+  auto out = client->Do(Post(silent.Base() + "/auth", "{\"access-key\":\"k\"}", ctx));
+  cancel();
+  ASSERT_NE(out.err, nullptr);
+  EXPECT_EQ(out.response, nullptr);
+  EXPECT_TRUE(qv::ErrorIs(out.err, ErrTimedOut())) << out.err->Error();
+  EXPECT_FALSE(qv::ErrorIs(out.err, qv::ContextDeadlineExceeded())) << out.err->Error();
+  EXPECT_NE(out.err->Error().find(silent.Base() + "/auth\": no byte sent or received for 300 ms"), std::string::npos)
+      << out.err->Error();
+}
+
+// An answer that keeps arriving is not cut, however much longer than the bound it takes: the
+// bound measures the time without any byte, not the time of the exchange.
+TEST(Transport, AnswerThatKeepsArrivingOutlastsTheNoProgressBound) {
+  constexpr int kPieces = 25;
+  constexpr size_t kPiece = 1000;
+  Loopback server;
+  server.SetHandler([](const httplib::Request&, httplib::Response& res) {
+    // (A type the server does not compress: a compressor holds the pieces back.)
+    res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= kPieces * kPiece) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(Ms(100));
+      const std::string piece(kPiece, 'x');
+      return sink.write(piece.data(), piece.size());
+    });
+  });
+  TransportSettings ts;
+  ts.no_progress_timeout = Ms(2000);  // less than the 2.5 s the answer takes
+  auto client = NewCurlClient(ts);
+  auto out = client->Do(Post(server.Origin() + "/trickle"));
+  ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+  EXPECT_EQ(out.response->body.size(), kPieces * kPiece);
 }
 
 TEST(Transport, DoneContextSendsNothing) {
@@ -566,6 +616,48 @@ TEST(Transport, TlsIsAlwaysVerified) {
       EXPECT_EQ(server.SeenCount(), 0u) << c.name;
     }
   }
+}
+
+// The default policy follows a redirect on the origin and answers one elsewhere as it is: to
+// another port, and from https to http on the same host and port.
+TEST(Transport, DefaultRedirectsStayOnTheOrigin) {
+  Loopback other;
+  other.Answer(200, "elsewhere", "text/plain");
+  Loopback server;
+  server.SetHandler([&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/home") {
+      res.status = 307;
+      res.set_header("Location", "/arrived");
+    } else if (req.path == "/away") {
+      res.status = 308;
+      res.set_header("Location", other.Origin() + "/taken");
+    } else {
+      res.set_content("arrived " + req.body, "text/plain");
+    }
+  });
+  auto client = NewCurlClient(TransportSettings{});
+  auto home = client->Do(Post(server.Origin() + "/home", "{\"n\":1}"));
+  ASSERT_EQ(home.err, nullptr) << qv::ErrorText(home.err);
+  EXPECT_EQ(home.response->status_code, 200);
+  EXPECT_EQ(home.response->body, "arrived {\"n\":1}");
+  auto away = client->Do(Post(server.Origin() + "/away"));
+  ASSERT_EQ(away.err, nullptr) << qv::ErrorText(away.err);
+  EXPECT_EQ(away.response->status_code, 308);
+  EXPECT_EQ(other.SeenCount(), 0u);
+
+  SelfSigned cert("IP:127.0.0.1");
+  Loopback secure(std::make_unique<httplib::SSLServer>(cert.cert, cert.key));
+  const std::string plain = "http://127.0.0.1:" + std::to_string(secure.port());
+  secure.SetHandler([&](const httplib::Request&, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", plain + "/down");
+  });
+  TransportSettings ts;
+  ts.ca_file = cert.pem_path;
+  auto out = NewCurlClient(ts)->Do(Post("https://127.0.0.1:" + std::to_string(secure.port()) + "/up"));
+  ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+  EXPECT_EQ(out.response->status_code, 307);
+  EXPECT_EQ(secure.SeenCount(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// A loopback origin on which nothing listens: a connection to it is refused.
+// Loopback origins that never answer: one on which nothing listens (a connection to it is
+// refused), and one that accepts connections and says nothing.
 #include <string>
 
 #include "tests/support/loopback_socket.hpp"
@@ -11,5 +12,19 @@ inline std::string ClosedPortBase() {
   ::close(s.fd);
   return "http://127.0.0.1:" + std::to_string(s.port);
 }
+
+// A loopback port that accepts connections (the kernel completes them from the backlog and
+// keeps what arrives) and never answers.
+class SilentPort {
+ public:
+  SilentPort() : socket_(BindLoopback(16)) {}
+  ~SilentPort() { ::close(socket_.fd); }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(socket_.port); }
+
+ private:
+  LoopbackSocket socket_;
+};
 
 }  // namespace quorvane::testing

@@ -76,19 +76,7 @@ class StandIn {
   ServerThread running_;
 };
 
-// A loopback port that accepts connections (the kernel completes them from the backlog)
-// and never answers.
-class SilentPort {
- public:
-  SilentPort() : socket_(BindLoopback(16)) {}
-  ~SilentPort() { ::close(socket_.fd); }
-  SilentPort(const SilentPort&) = delete;
-  SilentPort& operator=(const SilentPort&) = delete;
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(socket_.port); }
-
- private:
-  LoopbackSocket socket_;
-};
+// SilentPort and ClosedPortBase: closed_port.hpp.
 
 // Sets and unsets environment variables; restores every one it touched when destroyed.
 class ScopedEnv {

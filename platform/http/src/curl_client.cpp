@@ -111,7 +111,31 @@ struct Exchange {
   std::string_view upload;
   std::size_t uploaded = 0;
   bool refused_resend = false;
+  // The no-progress bound: the bytes moved so far (sent, and received with the header lines)
+  // as last seen, and when that count last changed. 0: no bound.
+  std::chrono::milliseconds no_progress{0};
+  std::size_t header_bytes = 0;
+  curl_off_t moved = 0;
+  Clock::time_point last_progress{};
+  bool stalled = false;
 };
+
+// curl calls this often while bytes move, and about once a second (at each wait of the
+// transfer loop below) while none do: it ends the exchange once no byte went either way for
+// the bound.
+int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto* ex = static_cast<Exchange*>(user);
+  const curl_off_t moved = dlnow + ulnow + static_cast<curl_off_t>(ex->header_bytes);
+  const Clock::time_point now = Clock::now();
+  if (moved != ex->moved) {
+    ex->moved = moved;
+    ex->last_progress = now;
+    return 0;
+  }
+  if (now - ex->last_progress < ex->no_progress) return 0;
+  ex->stalled = true;
+  return 1;  // ends the transfer
+}
 
 // Hands curl the next piece of the request body.
 size_t OnUpload(char* buf, size_t size, size_t n, void* user) {
@@ -134,6 +158,7 @@ int OnUploadSeek(void* user, curl_off_t offset, int origin) {
 
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   auto* ex = static_cast<Exchange*>(user);
+  ex->header_bytes += size * n;
   std::string_view line(data, size * n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.substr(0, 5) == "HTTP/") {
@@ -295,6 +320,10 @@ class CurlClient : public HttpClient {
     if (origin.scheme == "https" && connect_ms > 0) connect_ms += static_cast<long>(s_.tls_handshake_timeout.count());
     if (connect_ms > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
     if (s_.request_timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(s_.request_timeout.count()));
+    if (s_.no_progress_timeout.count() > 0) {
+      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    }
     if (s_.expect_continue_timeout.count() > 0)
       curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(s_.expect_continue_timeout.count()));
     if (s_.tcp_keepalive.count() > 0) {
@@ -384,6 +413,11 @@ class CurlClient : public HttpClient {
 
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    ex.no_progress = s_.no_progress_timeout;
+    if (ex.no_progress.count() > 0) {
+      ex.last_progress = Clock::now();
+      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
+    }
     // The smaller of the client's limit and the one the caller's context sets (0: none).
     const std::size_t call_limit = MaxResponseBody(req.ctx);
     ex.max_body = s_.max_response_body == 0 || (call_limit != 0 && call_limit < s_.max_response_body)
@@ -413,12 +447,16 @@ class CurlClient : public HttpClient {
         break;
       }
       if ((ctx_err = req.ctx.Error())) break;
-      int wait_ms = 1000;
-      if (auto dl = req.ctx.Deadline()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*dl - Clock::now()).count() + 1;
-        wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 1000));
-      }
-      curl_multi_poll(m, nullptr, 0, wait_ms, nullptr);
+      // Until the caller's deadline or the no-progress bound, whichever comes first, and at
+      // most a second.
+      long long wait_ms = 1000;
+      auto until = [&wait_ms](Clock::time_point t) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count() + 1;
+        wait_ms = std::clamp<long long>(left, 0, wait_ms);
+      };
+      if (auto dl = req.ctx.Deadline()) until(*dl);
+      if (ex.no_progress.count() > 0) until(ex.last_progress + ex.no_progress);
+      curl_multi_poll(m, nullptr, 0, static_cast<int>(wait_ms), nullptr);
     }
     wake = Context::Registration();
     curl_multi_remove_handle(m, h);
@@ -438,6 +476,11 @@ class CurlClient : public HttpClient {
       Err cause;
       if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED) {
         what = "response body larger than " + std::to_string(ex.max_body) + " bytes";
+      } else if (ex.stalled) {
+        what = "no byte sent or received for " + std::to_string(ex.no_progress.count()) + " ms";
+        cause = ErrTimedOut();
+      } else if (result == CURLE_OPERATION_TIMEDOUT) {
+        cause = ErrTimedOut();
       } else if (ex.refused_resend) {
         what = "the connection closed after the request was sent, without an answer; the request was not sent again";
         cause = ErrClosedWithoutAnswer();
@@ -482,6 +525,11 @@ std::size_t MaxResponseBody(const Context& ctx) {
 
 const Err& ErrClosedWithoutAnswer() {
   static const Err e = MakeError("the connection closed without an answer");
+  return e;
+}
+
+const Err& ErrTimedOut() {
+  static const Err e = MakeError("timed out");
   return e;
 }
 

@@ -4,12 +4,18 @@
 //   standin-gateway [--https] [--base-path /v2] [--token-lifetime SECONDS]
 //                   [--access-id ID --access-key KEY]
 //                   [--k8s-access-id ID --k8s-token TOKEN --k8s-config NAME [--k8s-gateway-url URL]]
-//                   [--pki-issuer NAME [--pki-intermediate]]
+//                   [--pki-issuer NAME [--pki-intermediate]] [--odd-answers]
 //
 // With --pki-issuer it also serves the PKI certificate issuer NAME (/get-pki-certificate,
 // signing with an in-memory CA; with --pki-intermediate through an intermediate CA) and the
-// static-secret routes (/describe-item, /get-secret-value, /create-secret,
-// /update-secret-val) over an in-memory store.
+// static-secret and item routes (/describe-item, /get-secret-value, /create-secret,
+// /update-secret-val, /list-items, /delete-item) over an in-memory store.
+//
+// With --odd-answers it also answers logins below four folders as a misconfigured proxy or
+// server in front of a gateway would, whatever the request: <URL>/html-502/auth with an HTML
+// page and status 502, <URL>/empty-502/auth with 502 and no body, <URL>/html-200/auth with an
+// HTML page and status 200, <URL>/undecodable-200/auth with status 200 and a JSON type whose
+// body is not the answer's JSON.
 //
 // Test credentials only: the values given here are visible to every user of the machine.
 #include <signal.h>
@@ -31,7 +37,7 @@ int Usage() {
                "                       [--access-id ID --access-key KEY]\n"
                "                       [--k8s-access-id ID --k8s-token TOKEN --k8s-config NAME"
                " [--k8s-gateway-url URL]]\n"
-               "                       [--pki-issuer NAME [--pki-intermediate]]\n";
+               "                       [--pki-issuer NAME [--pki-intermediate]] [--odd-answers]\n";
   return 2;
 }
 
@@ -41,12 +47,15 @@ int main(int argc, char** argv) {
   qv::standin::Gateway::Options options;
   std::map<std::string, std::string> flags;
   bool pki_intermediate = false;
+  bool odd_answers = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--https") {
       options.https = true;
     } else if (a == "--pki-intermediate") {
       pki_intermediate = true;
+    } else if (a == "--odd-answers") {
+      odd_answers = true;
     } else if (a.rfind("--", 0) == 0 && i + 1 < argc) {
       flags[a] = argv[++i];
     } else {
@@ -86,6 +95,22 @@ int main(int argc, char** argv) {
     auto pki = std::make_shared<qv::standin::PKIService>(pki_intermediate);
     pki->SetIssuerName(flags["--pki-issuer"]);
     qv::standin::AddPKIAndSecretRoutes(gateway, pki, std::make_shared<qv::standin::SecretStore>());
+  }
+
+  if (odd_answers) {
+    using Reply = qv::standin::Gateway::Reply;
+    const std::string page = "<html><head><title>502 Bad Gateway</title></head><body>bad gateway</body></html>";
+    auto answer = [](int status, std::string content_type, std::string body) {
+      Reply r;
+      r.status = status;
+      r.content_type = std::move(content_type);
+      r.body = std::move(body);
+      return [r](const qv::standin::Gateway::Call&) { return r; };
+    };
+    gateway.Route("/html-502/auth", answer(502, "text/html", page), /*require_token=*/false);
+    gateway.Route("/empty-502/auth", answer(502, "text/html", ""), false);
+    gateway.Route("/html-200/auth", answer(200, "text/html", "<html><body>sign in first</body></html>"), false);
+    gateway.Route("/undecodable-200/auth", answer(200, "application/json", "{\"token\": [\"not\", \"text\"]}"), false);
   }
 
   std::cout << gateway.URL() << "\n";

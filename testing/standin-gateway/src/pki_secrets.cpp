@@ -1,5 +1,7 @@
 #include "qv/standin/pki_secrets.hpp"
 
+#include <algorithm>
+
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 
@@ -128,6 +130,11 @@ void SecretStore::SetRawValueAnswer(std::optional<std::string> body) {
   raw_value_answer_ = std::move(body);
 }
 
+void SecretStore::SetPageSize(std::size_t items) {
+  std::lock_guard<std::mutex> l(mu_);
+  page_size_ = std::max<std::size_t>(1, items);
+}
+
 void SecretStore::Set(const std::string& name, const std::string& value) {
   std::lock_guard<std::mutex> l(mu_);
   secrets_[name] = value;
@@ -201,12 +208,44 @@ Reply SecretStore::Update(const nlohmann::json& body) {
   return Reply::Json({{"name", name}});
 }
 
+Reply SecretStore::List(const nlohmann::json& body) {
+  std::string folder = Text(body, "path");
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  const std::string after = Text(body, "pagination-token");
+  std::lock_guard<std::mutex> l(mu_);
+  nlohmann::json items = nlohmann::json::array();
+  // Names sort in order, so the folder's secrets are one run of the map; a page goes on after
+  // the name its token gives.
+  const bool all = folder == "/";
+  auto it = !after.empty() ? secrets_.upper_bound(after) : all ? secrets_.begin() : secrets_.lower_bound(folder);
+  auto in_folder = [&](const std::string& name) { return all || name.compare(0, folder.size(), folder) == 0; };
+  std::string last;
+  for (; it != secrets_.end() && in_folder(it->first) && items.size() < page_size_; ++it) {
+    items.push_back({{"item_name", it->first}, {"item_type", "STATIC_SECRET"}});
+    last = it->first;
+  }
+  const bool more = it != secrets_.end() && in_folder(it->first);
+  nlohmann::json out = {{"items", items}, {"folders", nlohmann::json::array()}, {"has_next", more}};
+  if (more) out["next_page"] = last;
+  return Reply::Json(out);
+}
+
+Reply SecretStore::Delete(const nlohmann::json& body) {
+  const std::string name = Text(body, "name");
+  std::lock_guard<std::mutex> l(mu_);
+  if (!secrets_.erase(name)) return Reply::Error(404, "item not found");
+  formats_.erase(name);
+  return Reply::Json({{"item_name", name}});
+}
+
 void AddPKIAndSecretRoutes(Gateway& gateway, std::shared_ptr<PKIService> pki, std::shared_ptr<SecretStore> secrets) {
   gateway.Route("/get-pki-certificate", [pki](const Gateway::Call& c) { return pki->Issue(c.body); });
   gateway.Route("/describe-item", [secrets](const Gateway::Call& c) { return secrets->Describe(c.body); });
   gateway.Route("/get-secret-value", [secrets](const Gateway::Call& c) { return secrets->GetValue(c.body); });
   gateway.Route("/create-secret", [secrets](const Gateway::Call& c) { return secrets->Create(c.body); });
   gateway.Route("/update-secret-val", [secrets](const Gateway::Call& c) { return secrets->Update(c.body); });
+  gateway.Route("/list-items", [secrets](const Gateway::Call& c) { return secrets->List(c.body); });
+  gateway.Route("/delete-item", [secrets](const Gateway::Call& c) { return secrets->Delete(c.body); });
 }
 
 }  // namespace qv::standin

@@ -69,13 +69,22 @@ using HttpClientPtr = std::shared_ptr<HttpClient>;
 
 enum class ProxyMode {
   kNone,         // never use a proxy, whatever the environment says
-  kEnvironment,  // http_proxy / https_proxy / no_proxy, as curl reads them
+  // The environment, as libcurl reads it: for http:// URLs `http_proxy` (lower case only: a web
+  // server's programs get a client's "Proxy:" header as HTTP_PROXY, so the upper-case name is
+  // ignored), for https:// URLs `https_proxy` or `HTTPS_PROXY`, then for either `all_proxy` or
+  // `ALL_PROXY`; `no_proxy` or `NO_PROXY` lists the hosts reached directly ("*": all). Where
+  // both spellings are set, the lower-case one counts.
+  kEnvironment,
   kExplicit,     // TransportSettings::proxy_url
 };
 
+// Every request of the service carries its credential (an access key, a token) in its body, so a
+// redirect followed to another origin hands the credential to that origin: the default follows
+// only redirects that stay on the origin, and a redirect elsewhere reaches the caller as the 3xx
+// answer it is.
 enum class RedirectPolicy {
   kNone,        // every 3xx reaches the caller
-  kSameOrigin,  // follow only to the same scheme, host and port (up to 10 hops)
+  kSameOrigin,  // follow only to the same scheme, host and port (up to 10 hops); the default
   kAny,         // follow any redirect (up to 10 hops)
 };
 
@@ -84,6 +93,10 @@ struct TransportSettings {
   std::chrono::milliseconds dial_timeout{30000};            // TCP connect
   std::chrono::milliseconds tls_handshake_timeout{10000};   // TLS handshake, on top of the connect
   std::chrono::milliseconds request_timeout{0};             // the whole exchange
+  // An exchange that sends and receives no byte for this long (from its start, or since its
+  // last byte) ends with an error; an answer that keeps arriving, however long it takes, is
+  // not cut. It ends a call to a server that accepted the connection and never answers.
+  std::chrono::milliseconds no_progress_timeout{60000};
   std::chrono::milliseconds expect_continue_timeout{1000};  // wait for "100 Continue"
   std::chrono::milliseconds tcp_keepalive{30000};           // keep-alive probes on open connections; 0 = off
   int max_idle_conns_per_host = 2;                          // idle connections kept for reuse
@@ -96,7 +109,7 @@ struct TransportSettings {
   ProxyMode proxy = ProxyMode::kEnvironment;
   std::string proxy_url;
   bool accept_gzip = true;  // ask for gzip and decode it
-  RedirectPolicy redirects = RedirectPolicy::kAny;
+  RedirectPolicy redirects = RedirectPolicy::kSameOrigin;
   std::string ca_file;      // trust anchors (PEM) used instead of the system store; empty: the system store
   // The largest response body accepted, in bytes (after gzip decoding); a larger one ends the
   // exchange with an error and its connection is dropped. 0: no limit.
@@ -117,6 +130,12 @@ std::size_t MaxResponseBody(const Context& ctx);
 // was sent and before any answer (test with qv::ErrorIs). The server may have acted on the
 // request: only a caller that knows it changes nothing sends it again.
 const Err& ErrClosedWithoutAnswer();
+
+// The cause of an exchange's error when one of the transport's own time-outs ended it
+// (dial_timeout, tls_handshake_timeout, request_timeout, no_progress_timeout; test with
+// qv::ErrorIs). A call ended by its context's deadline has qv::ContextDeadlineExceeded() as its
+// cause instead: a caller that bounds its calls both ways tests both.
+const Err& ErrTimedOut();
 
 // The libcurl implementation: HTTP/1.1, keep-alive connection reuse per host.
 HttpClientPtr NewCurlClient(const TransportSettings& settings);

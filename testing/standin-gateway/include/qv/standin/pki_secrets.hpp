@@ -7,12 +7,17 @@
 //     a PKI issuer may use ("data" alone, a chain in "data", "parent_cert", ...), chosen by the
 //     test. An unknown "cert-issuer-name" answers 404.
 //   - SecretStore answers /describe-item (404 for a missing item), /get-secret-value,
-//     /create-secret (409 when the secret exists) and /update-secret-val (404 when it does
-//     not) over an in-memory map.
+//     /create-secret (409 when the secret exists), /update-secret-val and /delete-item (404
+//     when it does not) and /list-items over an in-memory map. A listing holds the secrets
+//     under its "path" (a folder: "/tour" lists "/tour/a", not "/tours"; none or "/" lists
+//     all) in name order, a page at a time (two items unless SetPageSize says otherwise):
+//     "has_next" tells whether more follow, and "next_page" is the "pagination-token" that
+//     asks for them.
 //
 // The handlers take a request body whose token has already been checked and return the
 // gateway's reply, so that they serve both the stand-in gateway (AddPKIAndSecretRoutes, whose
 // routes check the token) and other loopback servers of tests.
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +84,8 @@ class SecretStore {
   void SetValueAsJSON(bool on);
   // Answer /get-secret-value with exactly this body, whatever is stored (nullopt: as usual).
   void SetRawValueAnswer(std::optional<std::string> body);
+  // The most items one /list-items answer holds (at least 1).
+  void SetPageSize(std::size_t items);
 
   void Set(const std::string& name, const std::string& value);
   std::optional<std::string> Get(const std::string& name) const;
@@ -89,17 +96,20 @@ class SecretStore {
   Gateway::Reply GetValue(const nlohmann::json& body);
   Gateway::Reply Create(const nlohmann::json& body);
   Gateway::Reply Update(const nlohmann::json& body);
+  Gateway::Reply List(const nlohmann::json& body);
+  Gateway::Reply Delete(const nlohmann::json& body);
 
  private:
   mutable std::mutex mu_;
   ValueKey value_key_ = ValueKey::kSecretName;
   bool value_as_json_ = false;
   std::optional<std::string> raw_value_answer_;
+  std::size_t page_size_ = 2;
   std::map<std::string, std::string> secrets_;
   std::map<std::string, std::string> formats_;
 };
 
-// Adds the five token-checked routes to the gateway; the gateway keeps the two services alive.
+// Adds the seven token-checked routes to the gateway; the gateway keeps the two services alive.
 void AddPKIAndSecretRoutes(Gateway& gateway, std::shared_ptr<PKIService> pki, std::shared_ptr<SecretStore> secrets);
 
 }  // namespace qv::standin
