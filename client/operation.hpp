@@ -303,14 +303,3 @@ OperationEntry EntryOf(const char* name, const char* path,
 // How the catalogue calls the typed setter (never, for a no-body operation).
 #define QV_OP_SET_TYPED(Req) [](const auto& b, auto v) { return b.Req(std::move(v)); }
 #define QV_OP_NO_SETTER(Req) nullptr
-
-// In an area header, inside namespace quorvane.
-#define QV_DECLARE_OPERATIONS(TABLE) TABLE(QV_OP_BUILDER)
-// In the area source, inside namespace quorvane: the operations and the area's catalogue.
-#define QV_DEFINE_OPERATIONS(TABLE)                                                              \
-  TABLE(QV_OP_DEFINE)                                                                            \
-  namespace detail {                                                                             \
-  static const OperationEntry kEntries_##TABLE[] = {TABLE(QV_OP_ENTRY)};                         \
-  extern const OperationArea kArea_##TABLE;                                                      \
-  const OperationArea kArea_##TABLE{kEntries_##TABLE, std::size(kEntries_##TABLE)};              \
-  }
