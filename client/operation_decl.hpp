@@ -137,15 +137,21 @@ using LineShape = std::conditional_t<kBodyFits<L> && kKindFits<L>, L, LineStandI
 // same operation is reported there, once, as a redefinition of it. The second line's other
 // declarations are then made its own rather than the first line's again, so that they say
 // nothing more: its Line is Line<B, false>, and its two methods in V2ApiService take a
-// RowGivenAgain (OfFirstRow) where the first line's take the context and the builder.
+// RowGivenAgain and a builder Api<Operation>Request<RowGivenAgain> (never defined) where the
+// first line's take the context and the builder, Api<Operation>Request<void>: OfFirstRow<false>
+// gives those, OfFirstRow<true> the context and void. (Members of one class of two, rather
+// than a class or an alias template per operation, which GCC would instantiate or substitute
+// once per operation.)
 struct RowGivenAgain {};
-template <class T, bool First>
+template <bool First>
 struct OfFirstRow {
-  using type = T;
+  using Context = ::qv::Context;
+  using Void = void;
 };
-template <class T>
-struct OfFirstRow<T, false> {
-  using type = RowGivenAgain;
+template <>
+struct OfFirstRow<false> {
+  using Context = RowGivenAgain;
+  using Void = RowGivenAgain;
 };
 
 // The shape everything of an operation's builder B is built from.
@@ -172,18 +178,14 @@ struct ReturnOfLine<Op<V, Kind, Req>> {
 
 // A table line is a row X(operation, path, request record, response kind, variant) of
 // client/operations/<area>.def; a header or unit that expands a table defines X as one of the
-// expansions (client/expand_rows.def). Each expansion takes any number of columns, and expands
-// a row of five with its own macro M; any other row gives nothing, and in QV_OP_FWD, the one
-// error at the row (QV_OP_WRONG_COLUMNS).
+// expansions (client/expand_rows.def). Each expansion takes any number of columns and counts
+// them: a row of five goes to its macro FIVE, any other to OTHER, which gives nothing, except in
+// QV_OP_FWD the one error at the row (QV_OP_WRONG_COLUMNS).
 // (The counting passes macro names only, which a program's own macros cannot reach.)
-#define QV_OP_ROW(M, WRONG, ...) QV_OP_ROW_OF(__VA_ARGS__)(M, WRONG, __VA_ARGS__)
-#define QV_OP_ROW_OF(...)                                                                        \
-  QV_OP_ELEVENTH(__VA_ARGS__, QV_OP_ROW_OTHER, QV_OP_ROW_OTHER, QV_OP_ROW_OTHER, QV_OP_ROW_OTHER, \
-                 QV_OP_ROW_OTHER, QV_OP_ROW_FIVE, QV_OP_ROW_OTHER, QV_OP_ROW_OTHER, QV_OP_ROW_OTHER, \
-                 QV_OP_ROW_OTHER, QV_OP_ROW_OTHER)
+#define QV_OP_ROW(FIVE, OTHER, ...)                                                               \
+  QV_OP_ELEVENTH(__VA_ARGS__, OTHER, OTHER, OTHER, OTHER, OTHER, FIVE, OTHER, OTHER, OTHER, OTHER, \
+                 OTHER)(__VA_ARGS__)
 #define QV_OP_ELEVENTH(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, ...) _11
-#define QV_OP_ROW_FIVE(M, WRONG, ...) M(__VA_ARGS__)
-#define QV_OP_ROW_OTHER(M, WRONG, ...) WRONG(__VA_ARGS__)
 #define QV_OP_CAT(a, b) QV_OP_CAT_(a, b)
 #define QV_OP_CAT_(a, b) a##b
 #define QV_OP_NOTHING(...)
@@ -228,9 +230,9 @@ struct ReturnOfLine<Op<V, Kind, Req>> {
 // first among the members declared so far, one by one. Execute's return type is written out
 // rather than through an alias template, which GCC would substitute once per operation.
 #define QV_OP_METHODS(...) QV_OP_ROW(QV_OP_METHODS_ROW, QV_OP_NOTHING, __VA_ARGS__)
-#define QV_OP_METHODS_ROW(Name, path, Req, Resp, Var)                                                          \
-  ::quorvane::Api##Name##Request Name(                                                                         \
-      ::quorvane::detail::OfFirstRow<::qv::Context, ::quorvane::detail::row_of::Name == __LINE__>::type ctx);  \
-  ::quorvane::detail::ReturnOfLine<::quorvane::detail::Line<::quorvane::Api##Name##Request>::line>::type      \
-      Name##Execute(::quorvane::detail::OfFirstRow<const ::quorvane::Api##Name##Request&,                      \
-                                                   ::quorvane::detail::row_of::Name == __LINE__>::type r);
+#define QV_OP_METHODS_ROW(Name, path, Req, Resp, Var)                                                     \
+  ::quorvane::Api##Name##Request Name(                                                                    \
+      ::quorvane::detail::OfFirstRow<::quorvane::detail::row_of::Name == __LINE__>::Context ctx);        \
+  ::quorvane::detail::ReturnOfLine<::quorvane::detail::Line<::quorvane::Api##Name##Request>::line>::type \
+      Name##Execute(const ::quorvane::detail::Api##Name##Request<                                         \
+                    ::quorvane::detail::OfFirstRow<::quorvane::detail::row_of::Name == __LINE__>::Void>& r);
