@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "quorvane/operation_decl.hpp"
-#include "quorvane/operations/index.def"
 #include "quorvane/records/core/model_json_error.hpp"
 #include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
@@ -169,14 +168,18 @@ std::string formatErrorMessage(const std::string& status, const JSONError* v);
 class APIClient;
 
 // Forward declarations of every operation's request builder.
-QV_ALL_OPERATIONS(QV_OP_FWD)
+#define QV_TABLE "quorvane/operations/index.def"
+#define QV_EXPANSION QV_OP_FWD
+#include "quorvane/expand_rows.def"
 
 // The operation set: two methods per operation, <Operation>(ctx) giving its request builder
 // and <Operation>Execute(builder) performing the call.
 class V2ApiService {
  public:
   APIClient* client = nullptr;
-  QV_ALL_OPERATIONS(QV_OP_METHODS)
+#define QV_EXPANSION QV_OP_METHODS
+#include "quorvane/expand_rows.def"
+#undef QV_TABLE
 };
 
 class APIClient {

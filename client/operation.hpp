@@ -1,19 +1,19 @@
 #pragma once
 // The operation template. An area declares its operations in one table, one line each
-// (client/operations/<area>.def):
+// (client/operations/<area>.def, rows of their own):
 //
-//   #define QV_OPS_AUTH(X)
-//     X(Auth,         "/auth",          Auth,         Record(AuthOutput), Post)
-//     X(AliasDetails, "/alias-details", AliasDetails, MapAny,             Post)
+//   X(Auth,         "/auth",          Auth,         Record(AuthOutput), Post)
+//   X(AliasDetails, "/alias-details", AliasDetails, MapAny,             Post)
 //
 // columns: operation name, path, request record (the typed setter's name), response kind,
 // variant. Response kinds: Record(R), MapAny, MapText, AnyValue, ListOf(R), ListText, None.
 // Variants: Post (required body), PostOptional (body optional), NoBody (no body at all;
 // request column `_`, which names nothing: such a builder has neither Body nor a typed
 // setter), DeleteOptional (DELETE, body optional), PostList (a list of request
-// records sent as one JSON array). A line whose columns do not fit together (a NoBody line
-// naming a record, a line of another variant with `_`, a response kind of no form above) does
-// not compile, and the error is at the line (QV_OP_FWD).
+// records sent as one JSON array). A line of another number of columns, an operation given
+// twice, a path that does not start with /, and a line whose columns do not fit together (a
+// NoBody line naming a record, a line of another variant with `_`, a response kind of no form
+// above) do not compile, and the error is at the line (QV_OP_FWD).
 //
 // Every column is a C++ name: the variant one of detail::variant, the response kind one of
 // detail::kind, the request record a record of namespace quorvane (through detail::request).
@@ -21,11 +21,11 @@
 // detail::Line<Api<Operation>Request>::line, an Op (client/operation_decl.hpp), and declares the
 // two methods with QV_OP_METHODS; everything below is built from that Op by ordinary templates.
 //
-// The area header (client/operations/<area>.hpp) expands the table with QV_DECLARE_OPERATIONS:
-// one builder per operation, derived from detail::Builder, whose members are only declared.
-// The area source (client/operations/<area>.cpp) expands it with QV_DEFINE_OPERATIONS: the
-// builders' members, V2ApiService's two methods of each operation and the area's part of the
-// catalogue. A call runs
+// The area header (client/operations/<area>.hpp) expands the table with QV_OP_BUILDER
+// (client/area_header.def): one builder per operation, derived from detail::Builder, whose
+// members are only declared. The area source (client/operations/<area>.cpp) expands it with
+// QV_OP_DEFINE and QV_OP_ENTRY (client/area_unit.def): the builders' members, V2ApiService's
+// two methods of each operation and the area's part of the catalogue. A call runs
 //   Api<Operation>Request::Execute -> V2ApiService::<Operation>Execute -> detail::Execute
 //   -> detail::ExecuteOperation (client/execute.cpp).
 #include <cstdint>
@@ -73,7 +73,7 @@ BodyRef BodyOf(const std::optional<T>& b) {
 
 // The request builder every operation's builder derives from: the context, the service, the
 // typed field and the body. Each setter returns a new builder; the setters of an operation are
-// defined with its methods (QV_DEFINE_OPERATIONS), in the area's unit.
+// defined with its methods (QV_OP_DEFINE), in the area's unit.
 template <class Self, class Shape = ShapeOf<Self>, Variant = Shape::variant>
 class Builder : public Shape {
  public:
@@ -213,13 +213,17 @@ OperationEntry EntryOf(const char* name, const char* path,
 }  // namespace quorvane
 
 // ---- the expansions of a table line ----
+// Each is what X is while a table is expanded (client/expand_rows.def), and takes a row through
+// QV_OP_ROW (client/operation_decl.hpp): a row of another number of columns gives nothing here,
+// its one error being QV_OP_FWD's.
 
-// The builder. It is a class template (of one defaulted parameter, so that Api<Operation>Request
-// names the one specialisation, detail::Api<Operation>Request<>): a unit that includes an area
+// The builder. It is a class template (of one parameter, so that Api<Operation>Request names
+// the one specialisation, detail::Api<Operation>Request<void>): a unit that includes an area
 // pays for the classes and their request records' optionals only of the builders it uses. Its
 // members, its copies, moves and destructor too, are declared here and defined in the area's
 // unit, which instantiates the builder whole; a unit that calls them compiles only the calls.
-#define QV_OP_BUILDER(Name, path, Req, Resp, Var)                                        \
+#define QV_OP_BUILDER(...) QV_OP_ROW(QV_OP_BUILDER_ROW, QV_OP_NOTHING, __VA_ARGS__)
+#define QV_OP_BUILDER_ROW(Name, path, Req, Resp, Var)                                    \
   template <class D>                                                                     \
   class detail::Api##Name##Request : public ::quorvane::detail::Builder<Api##Name##Request<D>> { \
     using Base = ::quorvane::detail::Builder<Api##Name##Request>;                        \
@@ -246,17 +250,15 @@ OperationEntry EntryOf(const char* name, const char* path,
 #define QV_OP_IF_REQUEST(Req, M, N) QV_OP_CAT(QV_OP_IF_REQUEST_, QV_OP_NO_REQUEST(Req))(M, N)
 #define QV_OP_IF_REQUEST_0(M, N) M
 #define QV_OP_IF_REQUEST_1(M, N) N
-#define QV_OP_NOTHING(...)
 #define QV_OP_NO_REQUEST(Req) QV_OP_SECOND_OF(QV_OP_REQUEST_IS_NONE##Req, 0, ~)
 #define QV_OP_REQUEST_IS_NONE_ ~, 1
 #define QV_OP_SECOND_OF(...) QV_OP_SECOND(__VA_ARGS__)
 #define QV_OP_SECOND(a, b, ...) b
-#define QV_OP_CAT(a, b) QV_OP_CAT_(a, b)
-#define QV_OP_CAT_(a, b) a##b
 
 // The builder's members and V2ApiService's two methods. The members are not inlined into the
 // catalogue's call either, which would compile a second copy of each.
-#define QV_OP_DEFINE(Name, path, Req, Resp, Var)                                                      \
+#define QV_OP_DEFINE(...) QV_OP_ROW(QV_OP_DEFINE_ROW, QV_OP_NOTHING, __VA_ARGS__)
+#define QV_OP_DEFINE_ROW(Name, path, Req, Resp, Var)                                                  \
   QV_OP_IF_REQUEST(Req, QV_OP_DEFINE_SETTERS, QV_OP_NOTHING)(Name, Req)                                           \
   template <class D>                                                                                  \
   [[gnu::noinline]] auto detail::Api##Name##Request<D>::Execute() const -> typename Base::Return {                      \
@@ -272,7 +274,7 @@ OperationEntry EntryOf(const char* name, const char* path,
   auto detail::Api##Name##Request<D>::operator=(Api##Name##Request&&) noexcept -> Api##Name##Request& = default; \
   template <class D>                                                                                  \
   detail::Api##Name##Request<D>::~Api##Name##Request() = default;                                     \
-  template class detail::Api##Name##Request<>;                                                        \
+  template class detail::Api##Name##Request<void>;                                                    \
   Api##Name##Request V2ApiService::Name(qv::Context ctx) {                                            \
     return Api##Name##Request(std::move(ctx), this);                                                  \
   }                                                                                                   \
@@ -293,7 +295,8 @@ OperationEntry EntryOf(const char* name, const char* path,
   }
 
 // The catalogue entry.
-#define QV_OP_ENTRY(Name, path, Req, Resp, Var)                                                     \
+#define QV_OP_ENTRY(...) QV_OP_ROW(QV_OP_ENTRY_ROW, QV_OP_NOTHING, __VA_ARGS__)
+#define QV_OP_ENTRY_ROW(Name, path, Req, Resp, Var)                                                 \
   ::quorvane::detail::EntryOf<::quorvane::Api##Name##Request>(                                                \
       #Name, path,                                                                                  \
       [](::quorvane::V2ApiService* s, const qv::Context& c, ::quorvane::detail::CallWith with) {    \
@@ -303,14 +306,3 @@ OperationEntry EntryOf(const char* name, const char* path,
 // How the catalogue calls the typed setter (never, for a no-body operation).
 #define QV_OP_SET_TYPED(Req) [](const auto& b, auto v) { return b.Req(std::move(v)); }
 #define QV_OP_NO_SETTER(Req) nullptr
-
-// In an area header, inside namespace quorvane.
-#define QV_DECLARE_OPERATIONS(TABLE) TABLE(QV_OP_BUILDER)
-// In the area source, inside namespace quorvane: the operations and the area's catalogue.
-#define QV_DEFINE_OPERATIONS(TABLE)                                                              \
-  TABLE(QV_OP_DEFINE)                                                                            \
-  namespace detail {                                                                             \
-  static const OperationEntry kEntries_##TABLE[] = {TABLE(QV_OP_ENTRY)};                         \
-  extern const OperationArea kArea_##TABLE;                                                      \
-  const OperationArea kArea_##TABLE{kEntries_##TABLE, std::size(kEntries_##TABLE)};              \
-  }

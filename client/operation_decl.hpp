@@ -123,14 +123,36 @@ inline constexpr bool kKindFits<Op<V, Kind, Req>> = ResponseKind<Kind>;
 // for every line of every table. A line whose columns name nothing is reported there and its
 // `line` is left out; the one of LineStandIn then stands in, a shape that keeps the rest of the
 // operation from failing again. A line whose columns do not fit together is reported there too
-// (QV_OP_FWD's two checks), and LineShape puts the stand-in in its place.
-template <class B>
+// (QV_OP_FWD's checks), and LineShape puts the stand-in in its place. First is false only for a
+// line that gives an operation again (see RowGivenAgain), whose Line is then one of its own.
+template <class B, bool First = true>
 struct Line;
 struct LineStandIn {
   using line = Op<Variant::kNoBody, kind::None, NoRequest>;
 };
 template <class L>
 using LineShape = std::conditional_t<kBodyFits<L> && kKindFits<L>, L, LineStandIn::line>;
+
+// A table line defines row_of::<operation> as its line number (QV_OP_FWD): a second line of the
+// same operation is reported there, once, as a redefinition of it. The second line's other
+// declarations are then made its own rather than the first line's again, so that they say
+// nothing more: its Line is Line<B, false>, and its two methods in V2ApiService take a
+// RowGivenAgain and a builder Api<Operation>Request<RowGivenAgain> (never defined) where the
+// first line's take the context and the builder, Api<Operation>Request<void>: OfFirstRow<false>
+// gives those, OfFirstRow<true> the context and void. (Members of one class of two, rather
+// than a class or an alias template per operation, which GCC would instantiate or substitute
+// once per operation.)
+struct RowGivenAgain {};
+template <bool First>
+struct OfFirstRow {
+  using Context = ::qv::Context;
+  using Void = void;
+};
+template <>
+struct OfFirstRow<false> {
+  using Context = RowGivenAgain;
+  using Void = RowGivenAgain;
+};
 
 // The shape everything of an operation's builder B is built from.
 template <class B>
@@ -151,21 +173,46 @@ struct ReturnOfLine<Op<V, Kind, Req>> {
 }  // namespace detail
 }  // namespace quorvane
 
-// The expansions of a table line (client/operations/<area>.def) in V2ApiService's header: the
-// builder's declaration with the line as types, then, inside V2ApiService, the operation's two
-// methods. The two checks of QV_OP_FWD are each reported as one error at the line, in the
-// table's file: a static_assert is reported where its condition is written, so each condition
-// is a column of the line itself, declared as a member of the line that holds the check's
-// answer (the variant column for the body, the name for the response kind; an operation thus
-// cannot be named after a variant).
-#define QV_OP_FWD(Name, path, Req, Resp, Var)                                                    \
+// A table line is a row X(operation, path, request record, response kind, variant) of
+// client/operations/<area>.def; a header or unit that expands a table defines X as one of the
+// expansions (client/expand_rows.def). Each expansion takes any number of columns and counts
+// them: a row of five goes to its macro FIVE, any other to OTHER, which gives nothing, except in
+// QV_OP_FWD the one error at the row (QV_OP_WRONG_COLUMNS).
+// (The counting passes macro names only, which a program's own macros cannot reach.)
+#define QV_OP_ROW(FIVE, OTHER, ...)                                                               \
+  QV_OP_ELEVENTH(__VA_ARGS__, OTHER, OTHER, OTHER, OTHER, OTHER, FIVE, OTHER, OTHER, OTHER, OTHER, \
+                 OTHER)(__VA_ARGS__)
+#define QV_OP_ELEVENTH(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, ...) _11
+#define QV_OP_CAT(a, b) QV_OP_CAT_(a, b)
+#define QV_OP_CAT_(a, b) a##b
+#define QV_OP_NOTHING(...)
+#define QV_OP_WRONG_COLUMNS(Name, ...)                                                                \
+  namespace detail::row_of {                                                                          \
+  inline constexpr bool Name = false;                                                                 \
+  static_assert(Name, "operation " #Name ": a line has five columns: operation, path, request record, " \
+                      "response kind, variant");                                                      \
+  }
+
+// The expansions of a table line in V2ApiService's header: the builder's declaration with the
+// line as types, then, inside V2ApiService, the operation's two methods. Each check of
+// QV_OP_FWD is reported as one error at the line, in the table's file: a static_assert is
+// reported where its condition is written, so each condition is a token of the line itself,
+// declared as a member of the line that holds the check's answer (the variant column for the
+// body, the name for the response kind, the name with "Path" for the path; an operation thus
+// cannot be named after a variant); a line given twice is reported at row_of's redefinition.
+#define QV_OP_FWD(...) QV_OP_ROW(QV_OP_FWD_ROW, QV_OP_WRONG_COLUMNS, __VA_ARGS__)
+#define QV_OP_FWD_ROW(Name, path, Req, Resp, Var)                                                \
   namespace detail {                                                                             \
-  template <class = void>                                                                        \
+  template <class>                                                                               \
   class Api##Name##Request;                                                                      \
+  namespace row_of {                                                                             \
+  inline constexpr int Name = __LINE__;                                                          \
   }                                                                                              \
-  using Api##Name##Request = detail::Api##Name##Request<>;                                       \
+  }                                                                                              \
+  using Api##Name##Request = detail::Api##Name##Request<void>;                                   \
   template <>                                                                                    \
-  struct detail::Line<Api##Name##Request> : ::quorvane::detail::LineStandIn {                    \
+  struct detail::Line<Api##Name##Request, detail::row_of::Name == __LINE__>                      \
+      : ::quorvane::detail::LineStandIn {                                                        \
     using line = Op<variant::Var, kind::Resp, request::Req>;                                     \
     static constexpr bool Var = kBodyFits<line>;                                                 \
     static_assert(Var, "operation " #Name ": a NoBody line names no request record (its column " \
@@ -173,11 +220,16 @@ struct ReturnOfLine<Op<V, Kind, Req>> {
     static constexpr bool Name = kKindFits<line>;                                                \
     static_assert(Name, "operation " #Name ": the response kind is not one of Record(R), "       \
                         "MapAny, MapText, AnyValue, ListOf(R), ListText, None");                 \
+    static constexpr bool Name##Path = path[0] == '/';                                           \
+    static_assert(Name##Path, "operation " #Name ": a path starts with /");                      \
   };
 // The names in V2ApiService's declarations are qualified: an unqualified name there is looked up
 // first among the members declared so far, one by one. Execute's return type is written out
 // rather than through an alias template, which GCC would substitute once per operation.
-#define QV_OP_METHODS(Name, path, Req, Resp, Var)                     \
-  ::quorvane::Api##Name##Request Name(::qv::Context ctx);             \
+#define QV_OP_METHODS(...) QV_OP_ROW(QV_OP_METHODS_ROW, QV_OP_NOTHING, __VA_ARGS__)
+#define QV_OP_METHODS_ROW(Name, path, Req, Resp, Var)                                                     \
+  ::quorvane::Api##Name##Request Name(                                                                    \
+      ::quorvane::detail::OfFirstRow<::quorvane::detail::row_of::Name == __LINE__>::Context ctx);        \
   ::quorvane::detail::ReturnOfLine<::quorvane::detail::Line<::quorvane::Api##Name##Request>::line>::type \
-      Name##Execute(const ::quorvane::Api##Name##Request& r);
+      Name##Execute(const ::quorvane::detail::Api##Name##Request<                                         \
+                    ::quorvane::detail::OfFirstRow<::quorvane::detail::row_of::Name == __LINE__>::Void>& r);

@@ -1,5 +1,5 @@
 #include "quorvane/operations/account.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_ACCOUNT)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/account.def"
+#define QV_AREA QV_OPS_ACCOUNT
+#include "quorvane/area_unit.def"

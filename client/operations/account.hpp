@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/account/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_ACCOUNT)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/account.def"
+#include "quorvane/area_header.def"

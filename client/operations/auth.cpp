@@ -1,5 +1,5 @@
 #include "quorvane/operations/auth.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_AUTH)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/auth.def"
+#define QV_AREA QV_OPS_AUTH
+#include "quorvane/area_unit.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/auth/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_AUTH)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/auth.def"
+#include "quorvane/area_header.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/auth-method-creation/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_AUTH_METHOD_CREATION)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/auth_method_creation.def"
+#include "quorvane/area_header.def"

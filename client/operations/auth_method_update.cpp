@@ -1,5 +1,5 @@
 #include "quorvane/operations/auth_method_update.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_AUTH_METHOD_UPDATE)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/auth_method_update.def"
+#define QV_AREA QV_OPS_AUTH_METHOD_UPDATE
+#include "quorvane/area_unit.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/auth_method_update_older.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_AUTH_METHOD_UPDATE_OLDER)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/auth_method_update_older.def"
+#define QV_AREA QV_OPS_AUTH_METHOD_UPDATE_OLDER
+#include "quorvane/area_unit.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/auth-method-update-older/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_AUTH_METHOD_UPDATE_OLDER)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/auth_method_update_older.def"
+#include "quorvane/area_header.def"

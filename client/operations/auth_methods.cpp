@@ -1,5 +1,5 @@
 #include "quorvane/operations/auth_methods.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_AUTH_METHODS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/auth_methods.def"
+#define QV_AREA QV_OPS_AUTH_METHODS
+#include "quorvane/area_unit.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/auth-methods/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_AUTH_METHODS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/auth_methods.def"
+#include "quorvane/area_header.def"

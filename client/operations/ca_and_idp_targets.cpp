@@ -1,5 +1,5 @@
 #include "quorvane/operations/ca_and_idp_targets.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_CA_AND_IDP_TARGETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/ca_and_idp_targets.def"
+#define QV_AREA QV_OPS_CA_AND_IDP_TARGETS
+#include "quorvane/area_unit.def"

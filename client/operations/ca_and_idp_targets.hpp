@@ -3,6 +3,5 @@
 #include "quorvane/records/ca-and-idp-targets/all.hpp"
 #include "quorvane/records/cloud-targets/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_CA_AND_IDP_TARGETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/ca_and_idp_targets.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/cloud_targets.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_CLOUD_TARGETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/cloud_targets.def"
+#define QV_AREA QV_OPS_CLOUD_TARGETS
+#include "quorvane/area_unit.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/cloud-targets/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_CLOUD_TARGETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/cloud_targets.def"
+#include "quorvane/area_header.def"

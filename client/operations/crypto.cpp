@@ -1,5 +1,5 @@
 #include "quorvane/operations/crypto.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_CRYPTO)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/crypto.def"
+#define QV_AREA QV_OPS_CRYPTO
+#include "quorvane/area_unit.def"

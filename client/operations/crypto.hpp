@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/crypto/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_CRYPTO)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/crypto.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/db_host_targets.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_DB_HOST_TARGETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/db_host_targets.def"
+#define QV_AREA QV_OPS_DB_HOST_TARGETS
+#include "quorvane/area_unit.def"

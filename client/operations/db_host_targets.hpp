@@ -3,6 +3,5 @@
 #include "quorvane/records/cloud-targets/all.hpp"
 #include "quorvane/records/db-host-targets/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_DB_HOST_TARGETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/db_host_targets.def"
+#include "quorvane/area_header.def"

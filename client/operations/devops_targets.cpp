@@ -1,5 +1,5 @@
 #include "quorvane/operations/devops_targets.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_DEVOPS_TARGETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/devops_targets.def"
+#define QV_AREA QV_OPS_DEVOPS_TARGETS
+#include "quorvane/area_unit.def"

@@ -3,6 +3,5 @@
 #include "quorvane/records/cloud-targets/all.hpp"
 #include "quorvane/records/devops-targets/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_DEVOPS_TARGETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/devops_targets.def"
+#include "quorvane/area_header.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/dynamic-secrets/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/dynamic_secrets_cloud.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_CLOUD)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_cloud.def"
+#define QV_AREA QV_OPS_DYNAMIC_SECRETS_CLOUD
+#include "quorvane/area_unit.def"

@@ -3,6 +3,5 @@
 #include "quorvane/records/dynamic-secrets/all.hpp"
 #include "quorvane/records/dynamic-secrets-cloud/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_CLOUD)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_cloud.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/dynamic_secrets_devops.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_DEVOPS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_devops.def"
+#define QV_AREA QV_OPS_DYNAMIC_SECRETS_DEVOPS
+#include "quorvane/area_unit.def"

@@ -3,6 +3,5 @@
 #include "quorvane/records/dynamic-secrets/all.hpp"
 #include "quorvane/records/dynamic-secrets-devops/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_DEVOPS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_devops.def"
+#include "quorvane/area_header.def"

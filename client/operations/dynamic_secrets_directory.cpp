@@ -1,5 +1,5 @@
 #include "quorvane/operations/dynamic_secrets_directory.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_DIRECTORY)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_directory.def"
+#define QV_AREA QV_OPS_DYNAMIC_SECRETS_DIRECTORY
+#include "quorvane/area_unit.def"

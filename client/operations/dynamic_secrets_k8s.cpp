@@ -1,5 +1,5 @@
 #include "quorvane/operations/dynamic_secrets_k8s.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_K8S)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_k8s.def"
+#define QV_AREA QV_OPS_DYNAMIC_SECRETS_K8S
+#include "quorvane/area_unit.def"

@@ -3,6 +3,5 @@
 #include "quorvane/records/dynamic-secrets/all.hpp"
 #include "quorvane/records/dynamic-secrets-k8s/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_K8S)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_k8s.def"
+#include "quorvane/area_header.def"

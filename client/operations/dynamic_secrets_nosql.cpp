@@ -1,5 +1,5 @@
 #include "quorvane/operations/dynamic_secrets_nosql.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_NOSQL)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_nosql.def"
+#define QV_AREA QV_OPS_DYNAMIC_SECRETS_NOSQL
+#include "quorvane/area_unit.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/dynamic_secrets_sql.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_SQL)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_sql.def"
+#define QV_AREA QV_OPS_DYNAMIC_SECRETS_SQL
+#include "quorvane/area_unit.def"

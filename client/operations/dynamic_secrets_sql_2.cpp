@@ -1,5 +1,5 @@
 #include "quorvane/operations/dynamic_secrets_sql_2.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_SQL_2)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_sql_2.def"
+#define QV_AREA QV_OPS_DYNAMIC_SECRETS_SQL_2
+#include "quorvane/area_unit.def"

@@ -3,6 +3,5 @@
 #include "quorvane/records/dynamic-secrets/all.hpp"
 #include "quorvane/records/dynamic-secrets-sql-2/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_DYNAMIC_SECRETS_SQL_2)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/dynamic_secrets_sql_2.def"
+#include "quorvane/area_header.def"

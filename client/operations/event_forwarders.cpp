@@ -1,5 +1,5 @@
 #include "quorvane/operations/event_forwarders.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_EVENT_FORWARDERS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/event_forwarders.def"
+#define QV_AREA QV_OPS_EVENT_FORWARDERS
+#include "quorvane/area_unit.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/event-forwarders/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_EVENT_FORWARDERS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/event_forwarders.def"
+#include "quorvane/area_header.def"

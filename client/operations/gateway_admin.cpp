@@ -1,5 +1,5 @@
 #include "quorvane/operations/gateway_admin.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_GATEWAY_ADMIN)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/gateway_admin.def"
+#define QV_AREA QV_OPS_GATEWAY_ADMIN
+#include "quorvane/area_unit.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/gateway_config.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_GATEWAY_CONFIG)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/gateway_config.def"
+#define QV_AREA QV_OPS_GATEWAY_CONFIG
+#include "quorvane/area_unit.def"

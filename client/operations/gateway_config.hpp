@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/gateway-config/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_GATEWAY_CONFIG)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/gateway_config.def"
+#include "quorvane/area_header.def"

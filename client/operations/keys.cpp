@@ -1,5 +1,5 @@
 #include "quorvane/operations/keys.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_KEYS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/keys.def"
+#define QV_AREA QV_OPS_KEYS
+#include "quorvane/area_unit.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/keys/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_KEYS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/keys.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/kmip.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_KMIP)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/kmip.def"
+#define QV_AREA QV_OPS_KMIP
+#include "quorvane/area_unit.def"

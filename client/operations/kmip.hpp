@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/kmip/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_KMIP)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/kmip.def"
+#include "quorvane/area_header.def"

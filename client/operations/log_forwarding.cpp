@@ -1,5 +1,5 @@
 #include "quorvane/operations/log_forwarding.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_LOG_FORWARDING)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/log_forwarding.def"
+#define QV_AREA QV_OPS_LOG_FORWARDING
+#include "quorvane/area_unit.def"

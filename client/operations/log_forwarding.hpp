@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/log-forwarding/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_LOG_FORWARDING)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/log_forwarding.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/migrations.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_MIGRATIONS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/migrations.def"
+#define QV_AREA QV_OPS_MIGRATIONS
+#include "quorvane/area_unit.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/migrations/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_MIGRATIONS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/migrations.def"
+#include "quorvane/area_header.def"

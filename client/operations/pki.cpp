@@ -1,5 +1,5 @@
 #include "quorvane/operations/pki.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_PKI)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/pki.def"
+#define QV_AREA QV_OPS_PKI
+#include "quorvane/area_unit.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/pki/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_PKI)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/pki.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/remote_access.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_REMOTE_ACCESS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/remote_access.def"
+#define QV_AREA QV_OPS_REMOTE_ACCESS
+#include "quorvane/area_unit.def"

@@ -4,6 +4,5 @@
 #include "quorvane/records/items/all.hpp"
 #include "quorvane/records/remote-access/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_REMOTE_ACCESS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/remote_access.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/roles.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_ROLES)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/roles.def"
+#define QV_AREA QV_OPS_ROLES
+#include "quorvane/area_unit.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/roles/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_ROLES)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/roles.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/rotated_secret_creation.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_ROTATED_SECRET_CREATION)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/rotated_secret_creation.def"
+#define QV_AREA QV_OPS_ROTATED_SECRET_CREATION
+#include "quorvane/area_unit.def"

@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/rotated-secret-creation/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_ROTATED_SECRET_CREATION)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/rotated_secret_creation.def"
+#include "quorvane/area_header.def"

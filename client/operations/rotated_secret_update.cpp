@@ -1,5 +1,5 @@
 #include "quorvane/operations/rotated_secret_update.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_ROTATED_SECRET_UPDATE)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/rotated_secret_update.def"
+#define QV_AREA QV_OPS_ROTATED_SECRET_UPDATE
+#include "quorvane/area_unit.def"

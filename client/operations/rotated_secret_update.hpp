@@ -2,6 +2,5 @@
 #include "quorvane/operation.hpp"
 #include "quorvane/records/rotated-secret-update/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_ROTATED_SECRET_UPDATE)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/rotated_secret_update.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/rotated_secrets.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_ROTATED_SECRETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/rotated_secrets.def"
+#define QV_AREA QV_OPS_ROTATED_SECRETS
+#include "quorvane/area_unit.def"

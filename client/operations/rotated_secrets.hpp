@@ -5,6 +5,5 @@
 #include "quorvane/records/rotated-secrets/all.hpp"
 #include "quorvane/records/secrets/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_ROTATED_SECRETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/rotated_secrets.def"
+#include "quorvane/area_header.def"

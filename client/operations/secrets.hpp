@@ -3,6 +3,5 @@
 #include "quorvane/records/items/all.hpp"
 #include "quorvane/records/secrets/all.hpp"
 
-namespace quorvane {
-QV_DECLARE_OPERATIONS(QV_OPS_SECRETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/secrets.def"
+#include "quorvane/area_header.def"

@@ -1,5 +1,5 @@
 #include "quorvane/operations/targets.hpp"
 
-namespace quorvane {
-QV_DEFINE_OPERATIONS(QV_OPS_TARGETS)
-}  // namespace quorvane
+#define QV_TABLE "quorvane/operations/targets.def"
+#define QV_AREA QV_OPS_TARGETS
+#include "quorvane/area_unit.def"

@@ -1,13 +1,15 @@
 // A program that translates its texts with gettext defines the function-like macro `_` before
 // it includes the client, often as dgettext(domain, text). The whole client compiles under that
 // macro, leaves it as the program defined it, and its operations (those that send no body among
-// them) call as they do without it.
+// them) call as they do without it. A program's own macro X, the name the rows of the client's
+// operation tables take while a header expands them, is left as the program defined it too.
 #include <string>
 
 namespace {
 std::string Translated(const char* domain, const char* text) { return std::string(domain) + ":" + text; }
 }  // namespace
 #define _(text) Translated("consumer", text)
+#define X(text) Translated("program", text)
 
 #include "quorvane/quorvane.hpp"
 
@@ -21,6 +23,8 @@ namespace {
 using UnderAGettextMacro = testing::LoopbackClientTest;
 
 TEST_F(UnderAGettextMacro, TheProgramsMacroIsLeftAsItWas) { EXPECT_EQ(_("Log in"), "consumer:Log in"); }
+
+TEST_F(UnderAGettextMacro, TheProgramsMacroXIsLeftAsItWas) { EXPECT_EQ(X("row"), "program:row"); }
 
 TEST_F(UnderAGettextMacro, AnOperationWithoutBodySendsNone) {
   server_.Answer(200, R"({"logo":"data"})");
