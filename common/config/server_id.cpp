@@ -18,6 +18,7 @@
 #include "common/config/config.hpp"
 #include "qv/core/regular_file.hpp"
 #include "qv/core/status.hpp"
+#include "qv/core/unique_fd.hpp"
 
 namespace qv::config {
 namespace {
@@ -48,18 +49,6 @@ Result<std::string> Parsed(const std::string& content) {
   if (id.err) return {{}, StatusErr(Code::kInternal, "failed to parse server id from path: " + id.err->Error())};
   return {id.value.String(), nullptr};
 }
-
-// A descriptor closed when it goes.
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Where the file goes: its folder ("." for a bare name) and its name there.
 struct Place {
@@ -119,7 +108,7 @@ enum class Tried { kDone, kFailed, kUnsupported };
 // (AT_EMPTY_PATH, which needs CAP_DAC_READ_SEARCH).
 Tried PublishUnnamed(int dir, const Place& at, const std::string& text, const RegularFile* empty, bool* taken,
                      Err* err) {
-  Fd file(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  UniqueFd file(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (file.fd < 0) {
     // No unnamed files on this file system (EISDIR: nor in this kernel).
     if (errno == EOPNOTSUPP || errno == EISDIR) return Tried::kUnsupported;
@@ -145,7 +134,7 @@ Tried PublishUnnamed(int dir, const Place& at, const std::string& text, const Re
 // link included) and removed again whatever happens.
 Err PublishNamed(int dir, const Place& at, const std::string& text, const RegularFile* empty, bool* taken) {
   std::string tmp;
-  Fd file;
+  UniqueFd file;
   for (int n = 0; file.fd < 0 && n < 100; ++n) {
     tmp = "." + at.name + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
     file.fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -176,14 +165,14 @@ Result<std::string> Create(const std::string& path, const RandomSource& random, 
 
   // The folder held for every step, so that the file and its link are in the same one.
   const Place at(path);
-  Fd dir(::open(at.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(at.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd < 0) return {{}, PersistFailed(OSError("open", path, errno))};
   Err err;
   const Tried tried = PublishUnnamed(dir.fd, at, text, empty, taken, &err);
   if (tried == Tried::kUnsupported) err = PublishNamed(dir.fd, at, text, empty, taken);
   if (err) return {{}, err};
   // The new name on disk too, as far as the folder lets us: the file itself already is.
-  Fd flushed(::openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd flushed(::openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (flushed.fd >= 0) (void)::fsync(flushed.fd);
   return {text, nullptr};
 }

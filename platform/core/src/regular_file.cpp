@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "qv/core/unique_fd.hpp"
+
 namespace qv {
 namespace {
 
@@ -37,20 +39,13 @@ const char* WhatItIs(mode_t mode) {
   return "not a file";
 }
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 Result<RegularFile> ReadRegularFile(const std::string& path, std::size_t max_bytes, std::string_view setting) {
   Result<RegularFile> r;
   // O_NONBLOCK: opening a FIFO waits for a writer otherwise. O_NOCTTY: a terminal at the path
   // does not become the process's.
-  Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  UniqueFd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (file.fd < 0) {
     r.err = SystemFailure(Kind::kOpen, "open", path, errno);
     return r;
