@@ -84,9 +84,12 @@ struct Configuration {
 
 class GenericOpenAPIError : public qv::ErrorValue {
  public:
-  GenericOpenAPIError(std::string body, std::string error, std::any model)
-      : body_(std::move(body)), error_(std::move(error)), model_(std::move(model)) {}
+  // cause: what a program tests with qv::ErrorIs (qv::http::ErrNotSent() when the call's URL
+  // could not be formed), or null.
+  GenericOpenAPIError(std::string body, std::string error, std::any model, qv::Err cause = nullptr)
+      : body_(std::move(body)), error_(std::move(error)), model_(std::move(model)), cause_(std::move(cause)) {}
   std::string Error() const override { return error_; }
+  qv::Err Unwrap() const override { return cause_; }
   const std::string& Body() const { return body_; }
   // The decoded error body (a JSONError), or an empty any.
   const std::any& Model() const { return model_; }
@@ -97,6 +100,7 @@ class GenericOpenAPIError : public qv::ErrorValue {
   std::string body_;
   std::string error_;
   std::any model_;
+  qv::Err cause_;
 };
 
 // ---- the steps of one call ----

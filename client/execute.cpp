@@ -8,7 +8,7 @@ qv::http::ResponsePtr ExecuteOperation(APIClient* client, const qv::Context& ctx
   const Configuration& cfg = *client->GetConfig();
   auto base = cfg.ServerURLWithContext(ctx, op.key);
   if (base.err) {
-    err = std::make_shared<GenericOpenAPIError>("", base.err->Error(), std::any());
+    err = std::make_shared<GenericOpenAPIError>("", base.err->Error(), std::any(), qv::http::ErrNotSent());
     return nullptr;
   }
   const std::string url = base.value + op.path;
@@ -19,7 +19,7 @@ qv::http::ResponsePtr ExecuteOperation(APIClient* client, const qv::Context& ctx
   // Only the body-optional and no-body variants go out without a body.
   const bool required = op.variant == Variant::kPost || op.variant == Variant::kPostList;
   if (required && !body.type) {
-    err = qv::MakeError("Body() is required and must be specified");
+    err = std::make_shared<qv::PlainError>("Body() is required and must be specified", qv::http::ErrNotSent());
     return nullptr;
   }
   const std::string contentType =

@@ -14,6 +14,7 @@
 #include "quorvane/api_client.hpp"
 #include "quorvane/xml_codec.hpp"
 #include "qv/core/ascii.hpp"
+#include "qv/http/redirect_observer.hpp"
 #include "qv/http/url.hpp"
 
 namespace quorvane {
@@ -98,12 +99,15 @@ class MultipartWriter {
   int parts_ = 0;
 };
 
+// The error of a request that cannot be made: its cause tells a program that nothing was sent.
+qv::Err NotSent(std::string text) { return std::make_shared<qv::PlainError>(std::move(text), qv::http::ErrNotSent()); }
+
 qv::Err AddFile(MultipartWriter& w, const std::string& field, const std::string& path) {
   std::ifstream in(CleanPath(path), std::ios::binary);
-  if (!in) return qv::MakeError("open " + path + ": " + std::strerror(errno));
+  if (!in) return NotSent("open " + path + ": " + std::strerror(errno));
   std::ostringstream buf;
   buf << in.rdbuf();
-  if (in.bad()) return qv::MakeError("read " + path + ": " + std::strerror(errno));
+  if (in.bad()) return NotSent("read " + path + ": " + std::strerror(errno));
   w.File(field, BaseName(path), buf.str());
   return nullptr;
 }
@@ -199,7 +203,7 @@ qv::Result<std::string> setBody(const RequestBody& body, const std::string& cont
     case RequestBody::Kind::kStream: {
       std::ostringstream s;
       s << body.stream()->rdbuf();
-      if (body.stream()->bad()) return {"", qv::MakeError("read error while reading the body")};
+      if (body.stream()->bad()) return {"", NotSent("read error while reading the body")};
       buf = s.str();
       break;
     }
@@ -215,7 +219,7 @@ qv::Result<std::string> setBody(const RequestBody& body, const std::string& cont
       break;
     case RequestBody::Kind::kOther: break;
   }
-  if (buf.empty()) return {"", qv::MakeError("invalid body type " + contentType + "\n")};
+  if (buf.empty()) return {"", NotSent("invalid body type " + contentType + "\n")};
   return {std::move(buf), nullptr};
 }
 
@@ -238,7 +242,7 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
 
   const std::string contentType = headerParams.count("Content-Type") ? headerParams["Content-Type"] : "";
   if ((contentType.rfind("multipart/form-data", 0) == 0 && !formParams.empty()) || !formFiles.empty()) {
-    if (body) return R{{}, qv::MakeError("Cannot specify postBody and multipart form at the same time.")};
+    if (body) return R{{}, NotSent("Cannot specify postBody and multipart form at the same time.")};
     MultipartWriter w;
     for (const auto& [k, vals] : formParams) {
       for (const auto& v : vals) {
@@ -258,7 +262,7 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
 
   if (headerParams.count("Content-Type") && headerParams["Content-Type"].rfind("application/x-www-form-urlencoded", 0) == 0 &&
       !formParams.empty()) {
-    if (body) return R{{}, qv::MakeError("Cannot specify postBody and x-www-form-urlencoded form at the same time.")};
+    if (body) return R{{}, NotSent("Cannot specify postBody and x-www-form-urlencoded form at the same time.")};
     body = qv::http::EncodeForm(formParams);
     headerParams["Content-Length"] = std::to_string(body->size());
   }
@@ -266,7 +270,7 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
   // URL, with the host and scheme overrides.
   using Part = qv::http::Url::Part;
   qv::http::Url u;
-  if (auto err = u.Parse(path, /*as_written=*/true)) return R{{}, qv::MakeError("parse \"" + path + "\": " + err->Error())};
+  if (auto err = u.Parse(path, /*as_written=*/true)) return R{{}, NotSent("parse \"" + path + "\": " + err->Error())};
   if (!cfg_->Host.empty()) {
     // "host", "host:port", "[v6]" or "[v6]:port".
     std::string host = cfg_->Host, port;
@@ -295,7 +299,7 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
   u.Set(Part::kQuery, std::nullopt);
   u.Set(Part::kFragment, std::nullopt);
   auto full = u.Text();
-  if (full.err) return R{{}, qv::MakeError("parse \"" + path + "\": " + full.err->Error())};
+  if (full.err) return R{{}, NotSent("parse \"" + path + "\": " + full.err->Error())};
   qv::http::Request req;
   req.url = std::move(full.value);
   if (!encoded.empty()) req.url += "?" + encoded;
@@ -310,10 +314,18 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
 }
 
 qv::http::Outcome APIClient::callAPI(const qv::http::Request& request) {
-  if (cfg_->Debug) DebugLog(DumpRequest(request));
-  qv::http::Outcome out = cfg_->HTTPClient->Do(request);
+  if (!cfg_->Debug) return cfg_->HTTPClient->Do(request);
+  DebugLog(DumpRequest(request));
+  // Each redirect the transport follows: the answer that redirected, then the request after it.
+  qv::http::Request traced = request;
+  traced.ctx = qv::http::WithRedirectObserver(request.ctx, [](const qv::http::Response& redirect,
+                                                              const qv::http::Request& next) {
+    DebugLog(DumpResponse(redirect));
+    DebugLog(DumpRequest(next));
+  });
+  qv::http::Outcome out = cfg_->HTTPClient->Do(traced);
   if (out.err) return out;
-  if (cfg_->Debug && out.response) DebugLog(DumpResponse(*out.response));
+  if (out.response) DebugLog(DumpResponse(*out.response));
   return out;
 }
 

@@ -63,11 +63,13 @@ ninja -C build-tsan -j"$jobs" concurrency_tests
 echo "== tests (thread)"
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L concurrency --timeout 300 --no-tests=ignore
 
-echo "== memory of large answers, without sanitizers (they keep freed memory aside)"
+echo "== memory of large answers, and an answer larger than memory, without sanitizers (they keep freed"
+echo "   memory aside, and end the process where an allocation fails)"
 cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g0" \
   -DQV_BUILD_BENCH=OFF "-DQV_CLIENT_AREAS=auth;secrets;pki" >/dev/null
-ninja -C build-plain -j"$jobs" client_large_answers_test
+ninja -C build-plain -j"$jobs" client_large_answers_test client_core_transport_test
 build-plain/tests/client/client_large_answers_test
+build-plain/tests/client_core/client_core_transport_test --gtest_filter=Transport.AnswerLargerThanMemoryIsAnError
 
 echo "== fuzz targets (Clang, libFuzzer): each on its corpus for a bounded time"
 bash scripts/fuzz.sh 20

@@ -265,6 +265,38 @@ TEST_F(Operations, UnparsableBaseUrlFailsThePreparation) {
   EXPECT_EQ(server_.SeenCount(), 0u);
 }
 
+// A call that is not sent says so (qv::http::ErrNotSent among its causes), with the text it has
+// always had and, where that is its kind, as a GenericOpenAPIError.
+TEST_F(Operations, CallsNotSentSaySo) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> base;  // the one server's URL; "": no server; none: the fixture's
+    bool body;
+    std::string text;  // "": any
+    bool generic;
+  };
+  const std::vector<Case> cases = {
+      {"no body", std::nullopt, false, "Body() is required and must be specified", false},
+      {"no server for the base URL", "", true, "index 0 out of range -1", true},
+      {"a base URL that cannot be read", "http://[bad", true, "", false},
+      {"a scheme the transport does not speak", "gopher://127.0.0.1:1", true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cfg_->Servers = {ServerConfiguration{c.base.value_or(server_.Origin()), "", {}}};
+    if (c.base && c.base->empty()) cfg_->Servers.clear();
+    Call call = Run(Variant::kPost, c.body ? std::optional<Auth>(LoginBody()) : std::nullopt);
+    ASSERT_NE(call.err, nullptr);
+    EXPECT_TRUE(qv::ErrorIs(call.err, qv::http::ErrNotSent())) << call.err->Error();
+    if (!c.text.empty()) {
+      EXPECT_EQ(call.err->Error(), c.text);
+    }
+    EXPECT_EQ(qv::ErrorAs<GenericOpenAPIError>(call.err) != nullptr, c.generic) << call.err->Error();
+    EXPECT_EQ(call.response, nullptr);
+  }
+  EXPECT_EQ(server_.SeenCount(), 0u);
+}
+
 TEST_F(Operations, BaseUrlAndPathAreConcatenated) {
   cfg_->Servers = {ServerConfiguration{server_.Origin() + "/api/v2", "", {}}};
   Run(Variant::kPost, LoginBody(), "/auth");

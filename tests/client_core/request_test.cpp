@@ -401,6 +401,53 @@ TEST_F(Prepare, DebugDumpWritesCredentialHeadersAsXxxxx) {
   EXPECT_EQ(resp->header.Get("Set-Cookie"), "sid=SECRET-SESSION; HttpOnly");
 }
 
+// A POST answered with a 303 on the same origin, which the transport follows as a GET: the dump
+// has every request of the call and every answer, in the order they went and came (the 303 and
+// the GET it made included), each an entry of its own, with the same redaction and no body.
+TEST_F(Prepare, DebugDumpShowsEveryRequestOfARedirect) {
+  cfg_->Debug = true;
+  cfg_->AddDefaultHeader("Authorization", "Bearer SECRET-TOKEN");
+  server_.SetHandler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/auth") {
+      res.status = 303;
+      res.set_header("Location", "/after?step=2");
+      res.set_header("Set-Cookie", "sid=SECRET-SESSION");
+      res.set_content("REDIRECT-BODY-BYTES", "text/plain");
+    } else {
+      res.set_content("RESPONSE-BODY-BYTES", "text/plain");
+    }
+  });
+  std::string log;
+  qv::http::ResponsePtr resp;
+  {
+    CaptureStderr cap;
+    resp = Send(server_.Origin() + "/auth", RequestBody::Text("REQUEST-BODY-BYTES"), {{"Content-Type", "text/plain"}});
+    log = cap.str();
+  }
+  ASSERT_NE(resp, nullptr);
+  EXPECT_EQ(resp->body, "RESPONSE-BODY-BYTES");
+  EXPECT_EQ(log.find("BODY-BYTES"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+  static const std::regex entry(R"((^|\n)\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \n)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), entry), std::sregex_iterator()), 4) << log;
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n";
+  size_t at = 0;
+  for (const std::string& part :
+       {"POST /auth HTTP/1.1\r\n" + host, std::string("Authorization: xxxxx\r\n"), std::string("HTTP/1.1 303 See Other\r\n"),
+        std::string("Set-Cookie: xxxxx\r\n"), "GET /after?step=2 HTTP/1.1\r\n" + host, std::string("Authorization: xxxxx\r\n"),
+        std::string("HTTP/1.1 200 OK\r\n")}) {
+    const size_t found = log.find(part, at);
+    ASSERT_NE(found, std::string::npos) << part << " after " << at << " in\n" << log;
+    at = found + part.size();
+  }
+  // The GET has neither the POST's body nor its Content-Type.
+  const std::string get = log.substr(log.find("GET /after"));
+  EXPECT_EQ(get.substr(0, get.find("HTTP/1.1 200")).find("Content-"), std::string::npos) << log;
+  auto seen = server_.Seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].method, "GET");
+}
+
 TEST(SelectHeaders, ContentTypeAndAccept) {
   struct Case {
     std::vector<std::string> in;

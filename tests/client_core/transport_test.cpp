@@ -1,7 +1,9 @@
 // The libcurl transport against real servers on loopback: connection reuse, the time-outs (the
-// no-progress bound among them) and the caller's context ending an exchange in flight, refused
-// connections, the cap on connections per host, the redirect policies, proxy modes, gzip and
-// verified TLS.
+// no-progress bound among them) and the caller's context ending an exchange in flight, also while
+// a host name resolves (in a child process whose resolver asks a name server that never answers),
+// the causes of failures, answers that trickle or never end, refused connections, the cap on
+// connections per host, the redirect policies, proxy modes, gzip and verified TLS.
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,8 +15,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +28,7 @@
 #include "quorvane/qv/http.hpp"
 #include "tests/support/loopback.hpp"
 #include "tests/support/closed_port.hpp"
+#include "tests/support/private_resolver.hpp"
 #include "tests/support/raw_http_server.hpp"
 
 namespace quorvane {
@@ -53,6 +58,71 @@ Request Post(const std::string& url, std::string body = "{}", qv::Context ctx = 
 Ms Since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - t);
 }
+
+// The causes a program tests an error for, by name.
+const std::vector<std::pair<std::string, qv::Err>>& NamedCauses() {
+  static const std::vector<std::pair<std::string, qv::Err>> causes = {
+      {"timed out", ErrTimedOut()},
+      {"context canceled", qv::ContextCanceled()},
+      {"context deadline exceeded", qv::ContextDeadlineExceeded()},
+      {"name not resolved", qv::http::ErrNameNotResolved()},
+      {"connection failed", qv::http::ErrConnectionFailed()},
+      {"TLS failed", qv::http::ErrTLSFailed()},
+      {"too large", qv::http::ErrResponseTooLarge()},
+      {"not sent", qv::http::ErrNotSent()},
+      {"closed without answer", qv::http::ErrClosedWithoutAnswer()},
+  };
+  return causes;
+}
+
+// The names of the causes that err has, in the order above, joined by ", ".
+std::string CausesOf(const qv::Err& err) {
+  std::string out;
+  for (const auto& [name, cause] : NamedCauses())
+    if (qv::ErrorIs(err, cause)) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+// How a call ended, as a line that a child process hands back (tab-separated), and read back.
+struct Ended {
+  std::string name;
+  Ms took{0};
+  std::string causes;
+  std::string text;  // the error's, or "answered" and the status
+};
+std::string EndedLine(const std::string& name, Ms took, const qv::http::Outcome& out) {
+  const std::string text = out.err ? out.err->Error() : "answered " + (out.response ? out.response->status : "");
+  return name + "\t" + std::to_string(took.count()) + "\t" + CausesOf(out.err) + "\t" + text + "\n";
+}
+std::vector<Ended> EndedLines(const std::string& text) {
+  std::vector<Ended> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    Ended e;
+    std::istringstream fields(line);
+    std::string took;
+    std::getline(fields, e.name, '\t');
+    std::getline(fields, took, '\t');
+    std::getline(fields, e.causes, '\t');
+    std::getline(fields, e.text);
+    e.took = Ms(std::atoll(took.c_str()));
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// A folder of the test's own, removed with what it holds.
+struct TempFolder {
+  TempFolder() {
+    char tmpl[] = "/tmp/qv-transport-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path); }
+  std::string path;
+};
+
+// A host name that only the resolver of a test's child process looks up.
+constexpr char kGatewayName[] = "gateway.qv-test";
 
 TEST(Transport, ReusesConnectionsUpToTheIdleCap) {
   struct Case {
@@ -658,6 +728,247 @@ TEST(Transport, DefaultRedirectsStayOnTheOrigin) {
   ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
   EXPECT_EQ(out.response->status_code, 307);
   EXPECT_EQ(secure.SeenCount(), 1u);
+}
+
+// Calls whose host name does not resolve: the name server never answers, and the resolver would
+// wait 30 s for it. A cancel, a deadline and each bound of the transport end the call as at any
+// other moment, with the error of the bound that decided; the calls given up on leave nothing
+// behind that holds back the next one (here the next call of the last transport, to an address).
+TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
+  enum class Ctx { kNone, kCancel, kDeadline };
+  struct Case {
+    std::string name;
+    TransportSettings ts;
+    Ctx ctx;
+    std::string causes;
+    std::string text;  // the end of the error's text
+  };
+  auto with = [](auto set) {
+    TransportSettings ts;
+    set(ts);
+    return ts;
+  };
+  const std::vector<Case> cases = {
+      {"cancel", {}, Ctx::kCancel, "context canceled", "/auth\": context canceled"},
+      {"deadline", {}, Ctx::kDeadline, "context deadline exceeded", "/auth\": context deadline exceeded"},
+      {"dial_timeout", with([](TransportSettings& t) { t.dial_timeout = Ms(300); }), Ctx::kNone, "timed out",
+       " (dial_timeout: 300 ms)"},
+      {"request_timeout", with([](TransportSettings& t) { t.request_timeout = Ms(300); }), Ctx::kNone, "timed out",
+       " (request_timeout: 300 ms)"},
+      {"no_progress_timeout", with([](TransportSettings& t) { t.no_progress_timeout = Ms(300); }), Ctx::kNone,
+       "timed out", "/auth\": no byte sent or received for 300 ms (no_progress_timeout)"},
+  };
+  TempFolder folder;
+  const testing::ChildResult child = testing::RunInChild(
+      [&] {
+        const testing::ResolverFiles files(folder.path, "127.0.0.1");
+        if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty()) return "skip\t" + e;
+        testing::SilentNameServer dns("127.0.0.1");
+        if (!dns.ok()) return "skip\t" + dns.error();
+        std::string out;
+        qv::http::HttpClientPtr client;
+        for (const Case& c : cases) {
+          client = NewCurlClient(c.ts);
+          qv::Context ctx = qv::Context::Background();
+          qv::CancelFunc cancel = [] {};
+          if (c.ctx == Ctx::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
+          if (c.ctx == Ctx::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, Ms(300));
+          std::thread canceller;
+          if (c.ctx == Ctx::kCancel)
+            canceller = std::thread([cancel] {
+              std::this_thread::sleep_for(Ms(300));
+              cancel();
+            });
+          const auto start = std::chrono::steady_clock::now();
+          const auto ended = client->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth", "{}", ctx));
+          out += EndedLine(c.name, Since(start), ended);
+          if (canceller.joinable()) canceller.join();
+          cancel();
+        }
+        out += EndedLine(dns.Asked(Ms(0)) ? "name server asked" : "name server not asked", Ms(0), {});
+        testing::RawHttpServer server([](int) { return testing::RawHttpServer::Action::kAnswer; });
+        const auto start = std::chrono::steady_clock::now();
+        out += EndedLine("next call", Since(start), client->Do(Post(server.URL() + "/auth")));
+        return out;
+      },
+      std::chrono::seconds(60));
+  if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << "no private resolver here: " << child.output.substr(5);
+  ASSERT_TRUE(child.finished) << child.how << "; it wrote:\n" << child.output;
+  const std::vector<Ended> lines = EndedLines(child.output);
+  ASSERT_EQ(lines.size(), cases.size() + 2) << child.output;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(lines[i].causes, cases[i].causes) << lines[i].text;
+    EXPECT_GE(lines[i].took, Ms(250)) << lines[i].text;
+    EXPECT_LT(lines[i].took, Ms(3000)) << lines[i].text;  // the resolver alone takes 30 s
+    EXPECT_TRUE(lines[i].text.ends_with(cases[i].text)) << lines[i].text;
+    EXPECT_EQ(lines[i].text.rfind("Post \"http://" + std::string(kGatewayName) + ":8080/auth\": ", 0), 0u) << lines[i].text;
+  }
+  EXPECT_EQ(lines[cases.size()].name, "name server asked");
+  const Ended& next = lines[cases.size() + 1];
+  EXPECT_EQ(next.text, "answered 200 OK");
+  EXPECT_LT(next.took, Ms(2000));
+}
+
+// A name whose lookup fails at once (no name server listens where the resolver asks), and an
+// address that no route reaches: each call ends at once, with the cause that says which.
+TEST(Transport, UnresolvedNameAndUnreachableNetworkSaySo) {
+  struct Case {
+    std::string name;
+    std::string url;
+    std::string causes;
+  };
+  const std::vector<Case> cases = {
+      {"name not resolved", "http://" + std::string(kGatewayName) + ":8080/auth", "name not resolved"},
+      {"network unreachable", "http://192.0.2.1:8080/auth", "connection failed"},
+  };
+  TempFolder folder;
+  const testing::ChildResult child = testing::RunInChild(
+      [&] {
+        const testing::ResolverFiles files(folder.path, "127.0.0.1");
+        if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty()) return "skip\t" + e;
+        std::string out;
+        auto client = NewCurlClient({});
+        for (const Case& c : cases) {
+          const auto start = std::chrono::steady_clock::now();
+          const auto ended = client->Do(Post(c.url));
+          out += EndedLine(c.name, Since(start), ended);
+        }
+        return out;
+      },
+      std::chrono::seconds(60));
+  if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << "no private resolver here: " << child.output.substr(5);
+  ASSERT_TRUE(child.finished) << child.how << "; it wrote:\n" << child.output;
+  const std::vector<Ended> lines = EndedLines(child.output);
+  ASSERT_EQ(lines.size(), cases.size()) << child.output;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(lines[i].causes, cases[i].causes) << lines[i].text;
+    EXPECT_LT(lines[i].took, Ms(3000)) << lines[i].text;
+    EXPECT_EQ(lines[i].text.rfind("Post \"" + cases[i].url + "\": ", 0), 0u) << lines[i].text;
+  }
+}
+
+// Each failure a program tells apart has its cause, and no other: a refused connection, TLS that
+// fails (a certificate not trusted, a server that does not speak TLS), an answer over the limit
+// (announced or not), a URL that cannot be sent.
+TEST(Transport, FailuresSayWhatFailed) {
+  Loopback plain;
+  plain.SetHandler([](const httplib::Request& req, httplib::Response& res) {
+    const std::string body(2 << 20, 'x');
+    if (req.has_param("chunked")) {
+      res.set_chunked_content_provider("application/json", [body](size_t, httplib::DataSink& sink) {
+        sink.write(body.data(), body.size());
+        sink.done();
+        return true;
+      });
+    } else {
+      res.set_content(body, "application/json");
+    }
+  });
+  SelfSigned cert("IP:127.0.0.1");
+  Loopback secure(std::make_unique<httplib::SSLServer>(cert.cert, cert.key));
+  secure.Answer(200, "secure", "text/plain");
+  struct Case {
+    std::string name;
+    std::string url;
+    std::string causes;
+  };
+  const std::string plain_port = std::to_string(plain.port());
+  const std::vector<Case> cases = {
+      {"refused", testing::ClosedPortBase() + "/auth", "connection failed"},
+      {"certificate not trusted", "https://127.0.0.1:" + std::to_string(secure.port()) + "/auth", "TLS failed"},
+      {"TLS to a plain port", "https://127.0.0.1:" + plain_port + "/auth", "TLS failed"},
+      {"larger than the limit, announced", plain.Origin() + "/big", "too large"},
+      {"larger than the limit, not announced", plain.Origin() + "/big?chunked=1", "too large"},
+      {"a scheme the transport does not speak", "ftp://127.0.0.1:" + plain_port + "/auth", "not sent"},
+      {"a URL that cannot be read", "http://[127.0.0.1/auth", "not sent"},
+  };
+  TransportSettings ts;
+  ts.max_response_body = 1 << 20;
+  auto client = NewCurlClient(ts);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = client->Do(Post(c.url));
+    ASSERT_NE(out.err, nullptr);
+    EXPECT_EQ(out.response, nullptr);
+    EXPECT_EQ(CausesOf(out.err), c.causes) << out.err->Error();
+  }
+  EXPECT_EQ(secure.SeenCount(), 0u);
+}
+
+// An answer that never ends, read by a transport with no limit of its own, in a process whose
+// memory is bounded (a child, with RLIMIT_AS): the call ends with an error once the body no longer
+// fits, and the process goes on (its next call is answered).
+TEST(Transport, AnswerLargerThanMemoryIsAnError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "under a sanitizer, an allocation that fails ends the process instead of throwing";
+#endif
+  const testing::ChildResult child = testing::RunInChild(
+      [] {
+        testing::PacedServer endless(
+            {{Ms(0), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"}, {Ms(0), std::string(1 << 16, 'x')}},
+            /*endless=*/true);
+        testing::RawHttpServer small([](int) { return testing::RawHttpServer::Action::kAnswer; });
+        auto client = NewCurlClient({});
+        // What the process has mapped now, and 256 MiB more.
+        std::ifstream status("/proc/self/status");
+        rlim_t mapped = 0;
+        for (std::string line; std::getline(status, line);)
+          if (line.rfind("VmSize:", 0) == 0) mapped = std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+        const rlimit bound{mapped + (rlim_t{256} << 20), mapped + (rlim_t{256} << 20)};
+        if (mapped == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0) return std::string("skip\tcannot bound the memory");
+        auto start = std::chrono::steady_clock::now();
+        std::string out = EndedLine("endless", Since(start), client->Do(Post(endless.URL() + "/endless")));
+        start = std::chrono::steady_clock::now();
+        return out + EndedLine("next call", Since(start), client->Do(Post(small.URL() + "/auth")));
+      },
+      std::chrono::seconds(60));
+  if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << child.output.substr(5);
+  ASSERT_TRUE(child.finished) << child.how << "; it wrote:\n" << child.output;
+  const std::vector<Ended> lines = EndedLines(child.output);
+  ASSERT_EQ(lines.size(), 2u) << child.output;
+  EXPECT_EQ(lines[0].causes, "too large") << lines[0].text;
+  EXPECT_NE(lines[0].text.find("/endless\": response does not fit in memory ("), std::string::npos) << lines[0].text;
+  EXPECT_EQ(lines[1].text, "answered 200 OK");
+}
+
+// The head of an answer that trickles in, a byte at a time: its bytes count as they come, a
+// header line still incomplete included, so the exchange is not cut while they keep coming.
+TEST(Transport, AnswerHeadThatTricklesInIsNotCut) {
+  std::vector<testing::PacedServer::Piece> pieces = {{Ms(0), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Slow: "}};
+  for (int i = 0; i < 12; ++i) pieces.push_back({Ms(150), "a"});
+  pieces.push_back({Ms(150), "\r\nContent-Length: 2\r\n\r\n{}"});
+  testing::PacedServer server(pieces);
+  TransportSettings ts;
+  ts.no_progress_timeout = Ms(1000);  // less than the 1.95 s the header line takes
+  auto out = NewCurlClient(ts)->Do(Post(server.URL() + "/slow-head"));
+  ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+  EXPECT_EQ(out.response->header.Get("X-Slow"), "aaaaaaaaaaaa");
+  EXPECT_EQ(out.response->body, "{}");
+}
+
+// A body that trickles in below the minimum rate (a byte every 1.5 s, where a window of 2 s asks
+// for two): the exchange ends once a window has moved too little, with ErrTimedOut and a text
+// that says so. No gap is as long as the window: a bound on silence alone would not end it.
+TEST(Transport, BodyThatTricklesBelowTheMinimumRateIsCut) {
+  std::vector<testing::PacedServer::Piece> pieces = {
+      {Ms(0), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 6\r\n\r\n"}};
+  for (int i = 0; i < 6; ++i) pieces.push_back({Ms(1500), "x"});
+  testing::PacedServer server(pieces);
+  TransportSettings ts;
+  ts.no_progress_timeout = Ms(2000);
+  const auto start = std::chrono::steady_clock::now();
+  auto out = NewCurlClient(ts)->Do(Post(server.URL() + "/trickle"));
+  const Ms took = Since(start);
+  ASSERT_NE(out.err, nullptr) << "answered " << out.response->status;
+  EXPECT_EQ(out.response, nullptr);
+  EXPECT_EQ(CausesOf(out.err), "timed out") << out.err->Error();
+  EXPECT_TRUE(out.err->Error().ends_with(
+      "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms, below the minimum of 1 byte a second "
+      "(no_progress_timeout)"))
+      << out.err->Error();
+  EXPECT_LT(took, Ms(6000));
 }
 
 }  // namespace

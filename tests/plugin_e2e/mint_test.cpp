@@ -1,6 +1,9 @@
 // MintX509CAAndSubscribe end to end: the host's CSR goes to the stand-in PKI issuer, and the
 // answer's chain and roots come back to the host; every answer form of the issuer.
+#include <unistd.h>
+
 #include "tests/plugin_e2e/fixture.hpp"
+#include "tests/support/private_resolver.hpp"
 
 namespace e2e {
 namespace {
@@ -219,6 +222,52 @@ TEST_F(MintE2E, PublishWaitsForAMintInFlight) {
   auto describe = world->gw.Requests("/describe-item");
   ASSERT_FALSE(describe.empty());
   EXPECT_GE(describe[0].at - all[0].at, milliseconds(1400));
+}
+
+// The gateway named by a host name that stops resolving (its line leaves the plugin's hosts file,
+// and its name server never answers: the resolver would wait 30 s). A mint and a publish that the
+// host gives up on end when it does, and leave nothing behind: once the name resolves again, the
+// next mint is answered within the host's deadline (a mint still waiting for the resolver would
+// hold the plugin's write lock).
+TEST_F(MintE2E, CallsWhileTheGatewayNameDoesNotResolveEndWithTheHostsDeadline) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace and port 53 need root";
+  quorvane::testing::SilentNameServer dns;
+  if (!dns.ok()) GTEST_SKIP() << dns.error();
+  const std::string name = "gateway.qv-test";
+  const quorvane::testing::ResolverFiles files(home.path(), dns.address(), "127.0.0.1 " + name + "\n");
+  const std::vector<std::string> command = quorvane::testing::UnderPrivateResolver(files, QV_UA_PLUGIN_TESTHOOKS);
+  qv::standin::StartOptions o;
+  o.plugin_path = command[0];
+  o.args.assign(command.begin() + 1, command.end());
+  o.env = SafeEnv(cloud, home);
+  auto started = PluginHost::Start(o);
+  ASSERT_EQ(started.err, nullptr) << started.err->Error();
+  host = std::move(started.value);
+  ASSERT_EQ(host->Init().err, nullptr);
+  std::string url = world->gw.URL();
+  url.replace(url.find("127.0.0.1"), 9, name);
+  ConfigureOK(Conf::For(url));
+  WaitForFirstPruneCycle();
+
+  files.SetHosts("");
+  // Past the plugin's 500 ms after which an idle connection is not used again: each call looks
+  // the name up.
+  std::this_thread::sleep_for(milliseconds(600));
+  const std::string csr = x509::MakeCSR("spire-ca");
+  auto mint = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(2000));
+  EXPECT_FALSE(mint.status.ok());
+  spire::plugin::types::JWTKey key;
+  key.set_key_id("k1");
+  key.set_public_key("pub-1");
+  auto publish = host->PublishJWTKeyAndSubscribe(key, milliseconds(2000));
+  EXPECT_FALSE(publish.status.ok());
+  EXPECT_TRUE(dns.Asked(milliseconds(0))) << "the lookups did not reach the name server";
+  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 0);
+
+  files.SetHosts("127.0.0.1 " + name + "\n");
+  auto again = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(5000));
+  ASSERT_TRUE(again.status.ok()) << again.status.error_code() << " " << again.status.error_message();
+  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // happens on the wire and sees every byte that came.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -178,6 +179,85 @@ class RawServer {
   std::thread thread_;
   std::mutex mu_;
   std::vector<std::string> requests_;
+};
+
+// Answers each connection, one at a time, with its pieces of bytes, each sent after a pause of its
+// own, then closes it: an answer that trickles in (its head included, a byte at a time), or, with
+// `endless`, whose last piece is sent again and again until the client goes.
+class PacedServer {
+ public:
+  struct Piece {
+    std::chrono::milliseconds after;
+    std::string bytes;
+  };
+  explicit PacedServer(std::vector<Piece> pieces, bool endless = false)
+      : pieces_(std::move(pieces)), endless_(endless) {
+    const LoopbackSocket s = BindLoopback(8);
+    fd_ = s.fd;
+    port_ = s.port;
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PacedServer() {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      stop_ = true;
+      if (conn_ >= 0) ::shutdown(conn_, SHUT_RDWR);
+    }
+    cv_.notify_all();
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  PacedServer(const PacedServer&) = delete;
+  PacedServer& operator=(const PacedServer&) = delete;
+
+  std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      {
+        std::lock_guard<std::mutex> lk(mu_);
+        conn_ = c;
+      }
+      std::string buf;
+      RawRequest request;
+      if (ReadRequest(c, buf, request)) Answer(c);
+      std::lock_guard<std::mutex> lk(mu_);
+      conn_ = -1;
+      ::close(c);
+    }
+  }
+
+  void Answer(int c) {
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      {
+        std::unique_lock<std::mutex> lk(mu_);
+        if (cv_.wait_for(lk, pieces_[i].after, [this] { return stop_; })) return;
+      }
+      const std::string& bytes = pieces_[i].bytes;
+      do {
+        if (::send(c, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return;
+      } while (endless_ && i + 1 == pieces_.size() && !Stopped());
+    }
+  }
+
+  bool Stopped() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return stop_;
+  }
+
+  std::vector<Piece> pieces_;
+  bool endless_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  int conn_ = -1;
+  std::thread thread_;
 };
 
 }  // namespace quorvane::testing

@@ -4,10 +4,18 @@
 // max_idle_conns_per_host idle ones are kept for reuse (keep-alive), and at most
 // max_conns_per_host are in use at once.
 #include <curl/curl.h>
+#include <linux/tcp.h>  // the tcp_info with byte counters (glibc's <netinet/tcp.h> has an older one)
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string_view>
 #include <condition_variable>
 #include <deque>
@@ -16,6 +24,7 @@
 
 #include "qv/core/ascii.hpp"
 #include "quorvane/qv/http.hpp"
+#include "qv/http/redirect_observer.hpp"
 #include "qv/http/url.hpp"
 
 namespace qv::http {
@@ -25,6 +34,10 @@ namespace {
 // The key under which WithMaxResponseBody keeps its limit.
 struct MaxResponseBodyKey {
   bool operator==(const MaxResponseBodyKey&) const = default;
+};
+// The key under which WithRedirectObserver keeps its function.
+struct RedirectObserverKey {
+  bool operator==(const RedirectObserverKey&) const = default;
 };
 
 void GlobalInit() {
@@ -85,16 +98,152 @@ bool ResolveLocation(const std::string& base, const std::string& location, std::
   return true;
 }
 
+// The bytes a TCP socket has moved: received, and sent and acknowledged by the peer. False when
+// the kernel does not say.
+bool SocketBytes(curl_socket_t fd, std::uint64_t& bytes) {
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+      len < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+    return false;
+  bytes = info.tcpi_bytes_received + info.tcpi_bytes_acked;
+  return true;
+}
+
 struct Conn {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
   bool configured = false;  // the options every transfer of this client shares are set
   Clock::time_point idle_since{};  // when it was last put back into the pool
   char errbuf[CURL_ERROR_SIZE] = {0};
+  // The sockets curl has open for this handle (more than one while it tries several addresses),
+  // and what the ones it closed moved: the no-progress bound counts bytes where they move.
+  std::array<curl_socket_t, 4> sockets{CURL_SOCKET_BAD, CURL_SOCKET_BAD, CURL_SOCKET_BAD, CURL_SOCKET_BAD};
+  std::uint64_t closed_bytes = 0;
   ~Conn() {
     if (multi) curl_multi_cleanup(multi);
     if (easy) curl_easy_cleanup(easy);
   }
+  // The bytes the handle's sockets have moved so far; false when the kernel does not say.
+  bool SocketsMoved(std::uint64_t& total) const {
+    total = closed_bytes;
+    for (curl_socket_t fd : sockets) {
+      std::uint64_t bytes = 0;
+      if (fd == CURL_SOCKET_BAD) continue;
+      if (!SocketBytes(fd, bytes)) return false;
+      total += bytes;
+    }
+    return true;
+  }
+};
+
+int OnSocketOpened(void* user, curl_socket_t fd, curlsocktype) {
+  auto* c = static_cast<Conn*>(user);
+  for (curl_socket_t& s : c->sockets)
+    if (s == CURL_SOCKET_BAD) {
+      s = fd;
+      break;
+    }
+  return CURL_SOCKOPT_OK;
+}
+
+int OnSocketClose(void* user, curl_socket_t fd) {
+  auto* c = static_cast<Conn*>(user);
+  for (curl_socket_t& s : c->sockets)
+    if (s == fd) {
+      std::uint64_t bytes = 0;
+      if (SocketBytes(fd, bytes)) c->closed_bytes += bytes;
+      s = CURL_SOCKET_BAD;
+    }
+  return ::close(fd);
+}
+
+// The no-progress bound: over every window of no_progress_timeout an exchange moves at least a
+// byte a second (at least one byte in a window shorter than two seconds), or it ends. Bytes are
+// counted on the handle's sockets, as TCP received them and as the peer acknowledged those sent,
+// so that the head of an answer counts as it arrives (a header line still incomplete included),
+// and so do TLS records. The count is sampled a sixteenth of the window apart: a call shorter than
+// that asks the kernel nothing, and a stall is seen at most a sixteenth of the window late. Where
+// the kernel gives no count, the handle's own is used (body bytes either way, and whole header
+// lines).
+class StallWatch {
+ public:
+  static constexpr std::uint64_t kBytesPerSecond = 1;
+
+  void Start(std::chrono::milliseconds window, Clock::time_point now) {
+    window_ = window;
+    if (window.count() <= 0) return;
+    need_ = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(window.count()) * kBytesPerSecond / 1000);
+    step_ = std::max<Clock::duration>(window / 16, std::chrono::milliseconds(1));
+    next_ = now + step_;
+  }
+  bool Enabled() const { return window_.count() > 0; }
+  Clock::time_point Next() const { return next_; }
+
+  // Takes a sample when one is due; true when the bytes moved since the newest sample a window
+  // old or more are fewer than needed.
+  bool Stalled(Clock::time_point now, const Conn& conn) {
+    if (now < next_) return false;
+    std::uint64_t bytes = 0;
+    if (from_sockets_ && !conn.SocketsMoved(bytes)) {
+      // Counts of another kind are not compared with these: the samples start again.
+      from_sockets_ = false;
+      n_ = 0;
+    }
+    if (!from_sockets_) bytes = HandleMoved(conn.easy);
+    const Clock::time_point horizon = now - window_;
+    size_t base = n_;
+    for (size_t i = n_; i-- > 0;)
+      if (samples_[i].at <= horizon) {
+        base = i;
+        break;
+      }
+    if (base != n_) {
+      moved_ = bytes >= samples_[base].bytes ? bytes - samples_[base].bytes : need_;
+      if (moved_ < need_) return true;
+      std::move(samples_.begin() + base, samples_.begin() + n_, samples_.begin());
+      n_ -= base;
+    }
+    if (n_ == samples_.size()) {
+      std::move(samples_.begin() + 1, samples_.end(), samples_.begin());
+      --n_;
+    }
+    samples_[n_++] = {now, bytes};
+    next_ = now + step_;
+    return false;
+  }
+
+  // What the error says once Stalled was true: the setting and what moved.
+  std::string What() const {
+    const std::string window = std::to_string(window_.count()) + " ms";
+    if (moved_ == 0) return "no byte sent or received for " + window + " (no_progress_timeout)";
+    return "fewer than " + std::to_string(need_) + " bytes sent or received in the last " + window +
+           ", below the minimum of 1 byte a second (no_progress_timeout)";
+  }
+
+ private:
+  static std::uint64_t HandleMoved(CURL* h) {
+    curl_off_t down = 0, up = 0;
+    long header = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &up);
+    curl_easy_getinfo(h, CURLINFO_HEADER_SIZE, &header);
+    return static_cast<std::uint64_t>(down) + static_cast<std::uint64_t>(up) + static_cast<std::uint64_t>(header);
+  }
+
+  struct Sample {
+    Clock::time_point at;
+    std::uint64_t bytes;
+  };
+  std::chrono::milliseconds window_{0};
+  Clock::duration step_{};
+  std::uint64_t need_ = 1;
+  Clock::time_point next_{};
+  bool from_sockets_ = true;
+  // Spaced a step apart at least, and none older than needed: a window's worth and one more.
+  std::array<Sample, 18> samples_{};
+  size_t n_ = 0;
+  std::uint64_t moved_ = 0;
 };
 
 struct HostPool {
@@ -104,38 +253,15 @@ struct HostPool {
 
 struct Exchange {
   ResponsePtr resp = std::make_shared<Response>();
-  bool in_headers = true;
   std::size_t max_body = 0;  // 0: no limit
   bool too_large = false;
+  // An allocation for the answer failed: the exchange ends with an error, the process goes on.
+  bool out_of_memory = false;
   // The body of a request that must not be sent twice, handed to curl piece by piece.
   std::string_view upload;
   std::size_t uploaded = 0;
   bool refused_resend = false;
-  // The no-progress bound: the bytes moved so far (sent, and received with the header lines)
-  // as last seen, and when that count last changed. 0: no bound.
-  std::chrono::milliseconds no_progress{0};
-  std::size_t header_bytes = 0;
-  curl_off_t moved = 0;
-  Clock::time_point last_progress{};
-  bool stalled = false;
 };
-
-// curl calls this often while bytes move, and about once a second (at each wait of the
-// transfer loop below) while none do: it ends the exchange once no byte went either way for
-// the bound.
-int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
-  auto* ex = static_cast<Exchange*>(user);
-  const curl_off_t moved = dlnow + ulnow + static_cast<curl_off_t>(ex->header_bytes);
-  const Clock::time_point now = Clock::now();
-  if (moved != ex->moved) {
-    ex->moved = moved;
-    ex->last_progress = now;
-    return 0;
-  }
-  if (now - ex->last_progress < ex->no_progress) return 0;
-  ex->stalled = true;
-  return 1;  // ends the transfer
-}
 
 // Hands curl the next piece of the request body.
 size_t OnUpload(char* buf, size_t size, size_t n, void* user) {
@@ -156,10 +282,7 @@ int OnUploadSeek(void* user, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_CANTSEEK;
 }
 
-size_t OnHeader(char* data, size_t size, size_t n, void* user) {
-  auto* ex = static_cast<Exchange*>(user);
-  ex->header_bytes += size * n;
-  std::string_view line(data, size * n);
+void ReadHeaderLine(Exchange* ex, std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.substr(0, 5) == "HTTP/") {
     // A new status line: an interim answer (100 Continue) or the final one.
@@ -171,15 +294,27 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     ex->resp->status_code = 0;
     for (size_t i = 0; i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9'; ++i)
       ex->resp->status_code = ex->resp->status_code * 10 + (rest[i] - '0');
-    return size * n;
+    return;
   }
-  if (line.empty()) return size * n;
+  if (line.empty()) return;
   size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return size * n;
+  if (colon == std::string_view::npos) return;
   std::string_view name = line.substr(0, colon), value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
   ex->resp->header.Add(CanonicalHeaderKey(name), std::string(value));
+}
+
+// No exception may cross libcurl's frames (it would end the process): an allocation that fails
+// here ends the exchange instead, with its connection, and the caller gets an error.
+size_t OnHeader(char* data, size_t size, size_t n, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  try {
+    ReadHeaderLine(ex, std::string_view(data, size * n));
+  } catch (const std::exception&) {
+    ex->out_of_memory = true;
+    return 0;  // ends the transfer
+  }
   return size * n;
 }
 
@@ -194,10 +329,45 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
   // reads ahead can parse it where it is instead of copying it first.
   constexpr size_t kSpare = 64;
   const size_t need = body.size() + size * n + kSpare;
-  if (body.capacity() < need) body.reserve(std::max(need, body.capacity() * 2));
+  try {
+    if (body.capacity() < need) body.reserve(std::max(need, body.capacity() * 2));
+  } catch (const std::exception&) {
+    ex->out_of_memory = true;
+    return 0;  // ends the transfer
+  }
   body.append(data, size * n);
   return size * n;
 }
+
+// The cause a program tests for, by what curl says went wrong; null for the others.
+Err CauseOf(CURLcode result) {
+  switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return ErrNameNotResolved();
+    case CURLE_COULDNT_CONNECT: return ErrConnectionFailed();
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CLIENTCERT: return ErrTLSFailed();
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return ErrNotSent();
+    case CURLE_FILESIZE_EXCEEDED: return ErrResponseTooLarge();
+    case CURLE_OPERATION_TIMEDOUT: return ErrTimedOut();
+    case CURLE_GOT_NOTHING: return ErrClosedWithoutAnswer();
+    default: return nullptr;
+  }
+}
+
+std::string Millis(std::chrono::milliseconds d) { return std::to_string(d.count()) + " ms"; }
 
 const char* ReasonPhrase(int code) {
   switch (code) {
@@ -256,6 +426,7 @@ class CurlClient : public HttpClient {
         }
       }
       cur.url = next;
+      if (const RedirectObserver* observer = RedirectObserverOf(cur.ctx)) (*observer)(*out.response, cur);
     }
   }
 
@@ -310,19 +481,23 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, c.errbuf);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // A transfer given up on while a name resolves leaves the resolver's thread to finish alone,
+    // instead of waiting for it (as long as the system's resolver takes to give up).
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!s_.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s_.ca_file.c_str());
-    long connect_ms = static_cast<long>(s_.dial_timeout.count());
-    if (origin.scheme == "https" && connect_ms > 0) connect_ms += static_cast<long>(s_.tls_handshake_timeout.count());
+    const long connect_ms = static_cast<long>(ConnectBound(origin).count());
     if (connect_ms > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
     if (s_.request_timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(s_.request_timeout.count()));
     if (s_.no_progress_timeout.count() > 0) {
-      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+      curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
+      curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &c);
+      curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, OnSocketClose);
+      curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &c);
     }
     if (s_.expect_continue_timeout.count() > 0)
       curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(s_.expect_continue_timeout.count()));
@@ -344,11 +519,31 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   }
 
+  // The connect's bound (name resolution and, for https, the TLS handshake included); 0: none.
+  std::chrono::milliseconds ConnectBound(const Origin& origin) const {
+    if (s_.dial_timeout.count() <= 0) return std::chrono::milliseconds(0);
+    return origin.scheme == "https" ? s_.dial_timeout + s_.tls_handshake_timeout : s_.dial_timeout;
+  }
+
+  // The setting whose bound ended a transfer that curl timed out `elapsed` (by its own clock)
+  // after it began: the whole exchange's or the connect's, whichever bound is the nearer.
+  std::string TimeoutSetting(const Origin& origin, std::chrono::microseconds elapsed) const {
+    const std::chrono::milliseconds connect = ConnectBound(origin), request = s_.request_timeout;
+    if (connect.count() <= 0 && request.count() <= 0) return "";
+    const bool by_request = connect.count() <= 0 ||
+                            (request.count() > 0 && std::chrono::abs(elapsed - request) < std::chrono::abs(elapsed - connect));
+    if (by_request) return "request_timeout: " + Millis(request);
+    if (origin.scheme == "https")
+      return "dial_timeout and tls_handshake_timeout: " + Millis(s_.dial_timeout) + " + " + Millis(s_.tls_handshake_timeout);
+    return "dial_timeout: " + Millis(s_.dial_timeout);
+  }
+
   Outcome DoOnce(const Request& req) {
     Origin origin;
-    if (!ParseOrigin(req.url, origin)) return {nullptr, RequestError(req, req.url, "unsupported or malformed URL")};
+    if (!ParseOrigin(req.url, origin))
+      return {nullptr, RequestError(req, req.url, "unsupported or malformed URL", ErrNotSent())};
     if (origin.scheme != "http" && origin.scheme != "https")
-      return {nullptr, RequestError(req, req.url, "unsupported protocol scheme \"" + origin.scheme + "\"")};
+      return {nullptr, RequestError(req, req.url, "unsupported protocol scheme \"" + origin.scheme + "\"", ErrNotSent())};
     if (req.ctx.Done()) return {nullptr, RequestError(req, req.url, req.ctx.Error()->Error(), req.ctx.Error())};
 
     Err err;
@@ -357,7 +552,7 @@ class CurlClient : public HttpClient {
     if (!conn) return {nullptr, RequestError(req, req.url, err->Error(), err)};
     if (!conn->easy || !conn->multi) {
       Release(key, std::move(conn), false);
-      return {nullptr, RequestError(req, req.url, "cannot create a transfer")};
+      return {nullptr, RequestError(req, req.url, "cannot create a transfer", ErrNotSent())};
     }
 
     CURL* h = conn->easy;
@@ -413,11 +608,6 @@ class CurlClient : public HttpClient {
 
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
-    ex.no_progress = s_.no_progress_timeout;
-    if (ex.no_progress.count() > 0) {
-      ex.last_progress = Clock::now();
-      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
-    }
     // The smaller of the client's limit and the one the caller's context sets (0: none).
     const std::size_t call_limit = MaxResponseBody(req.ctx);
     ex.max_body = s_.max_response_body == 0 || (call_limit != 0 && call_limit < s_.max_response_body)
@@ -426,12 +616,18 @@ class CurlClient : public HttpClient {
     // A body announced larger than the limit ends the exchange before it is read.
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ex.max_body));
 
-    // Run the transfer, waking up when the context is cancelled.
+    // Run the transfer, waking up when the context is cancelled. Every bound ends it at any
+    // moment, name resolution included: curl's own (the connect's, request_timeout), the
+    // context's and the no-progress bound, checked here.
     CURLM* m = conn->multi;
+    const Clock::time_point began = Clock::now();
+    StallWatch stall;
+    stall.Start(s_.no_progress_timeout, began);
     curl_multi_add_handle(m, h);
     auto wake = req.ctx.OnCancel([m] { curl_multi_wakeup(m); });
     CURLcode result = CURLE_OK;
     Err ctx_err;
+    bool stalled = false;
     for (;;) {
       int running = 0;
       CURLMcode mc = curl_multi_perform(m, &running);
@@ -447,15 +643,17 @@ class CurlClient : public HttpClient {
         break;
       }
       if ((ctx_err = req.ctx.Error())) break;
-      // Until the caller's deadline or the no-progress bound, whichever comes first, and at
-      // most a second.
+      const Clock::time_point now = Clock::now();
+      if (stall.Enabled() && (stalled = stall.Stalled(now, *conn))) break;
+      // Until the caller's deadline or the next look at the bytes moved, whichever comes first,
+      // and at most a second (curl shortens the wait further for bounds of its own).
       long long wait_ms = 1000;
-      auto until = [&wait_ms](Clock::time_point t) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count() + 1;
+      auto until = [&wait_ms, now](Clock::time_point t) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - now).count() + 1;
         wait_ms = std::clamp<long long>(left, 0, wait_ms);
       };
       if (auto dl = req.ctx.Deadline()) until(*dl);
-      if (ex.no_progress.count() > 0) until(ex.last_progress + ex.no_progress);
+      if (stall.Enabled()) until(stall.Next());
       curl_multi_poll(m, nullptr, 0, static_cast<int>(wait_ms), nullptr);
     }
     wake = Context::Registration();
@@ -463,9 +661,10 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(hdrs);
 
-    if (ctx_err) {
+    if (ctx_err || stalled) {
       // The transfer was cut short: its connection is not reused.
       Release(key, std::move(conn), false);
+      if (stalled) return {nullptr, RequestError(req, req.url, stall.What(), ErrTimedOut())};
       return {nullptr, RequestError(req, req.url, ctx_err->Error(), ctx_err)};
     }
     // The handle keeps its options: the next transfer sets its own body.
@@ -473,20 +672,24 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, nullptr);
     if (result != CURLE_OK) {
       std::string what = errbuf[0] ? errbuf : curl_easy_strerror(result);
-      Err cause;
-      if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED) {
+      Err cause = CauseOf(result);
+      if (ex.out_of_memory) {
+        what = "response does not fit in memory (" + std::to_string(ex.resp->body.size()) + " bytes of its body read)";
+        cause = ErrResponseTooLarge();
+      } else if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED) {
         what = "response body larger than " + std::to_string(ex.max_body) + " bytes";
-      } else if (ex.stalled) {
-        what = "no byte sent or received for " + std::to_string(ex.no_progress.count()) + " ms";
-        cause = ErrTimedOut();
+        cause = ErrResponseTooLarge();
       } else if (result == CURLE_OPERATION_TIMEDOUT) {
-        cause = ErrTimedOut();
+        curl_off_t took_us = 0;
+        curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &took_us);
+        const std::string setting = TimeoutSetting(origin, std::chrono::microseconds(took_us));
+        if (!setting.empty()) what += " (" + setting + ")";
       } else if (ex.refused_resend) {
         what = "the connection closed after the request was sent, without an answer; the request was not sent again";
         cause = ErrClosedWithoutAnswer();
-      } else if (result == CURLE_GOT_NOTHING) {
-        cause = ErrClosedWithoutAnswer();
       }
+      // What was read of the answer goes at once: after a failed allocation, the memory is wanted.
+      ex.resp.reset();
       Release(key, std::move(conn), false);
       return {nullptr, RequestError(req, req.url, what, cause)};
     }
@@ -531,6 +734,40 @@ const Err& ErrClosedWithoutAnswer() {
 const Err& ErrTimedOut() {
   static const Err e = MakeError("timed out");
   return e;
+}
+
+const Err& ErrNameNotResolved() {
+  static const Err e = MakeError("the host name could not be resolved");
+  return e;
+}
+
+const Err& ErrConnectionFailed() {
+  static const Err e = MakeError("the connection could not be made");
+  return e;
+}
+
+const Err& ErrTLSFailed() {
+  static const Err e = MakeError("TLS failed");
+  return e;
+}
+
+const Err& ErrResponseTooLarge() {
+  static const Err e = MakeError("the response is too large");
+  return e;
+}
+
+const Err& ErrNotSent() {
+  static const Err e = MakeError("the request was not sent");
+  return e;
+}
+
+Context WithRedirectObserver(const Context& parent, RedirectObserver observer) {
+  return WithValue(parent, RedirectObserverKey{}, std::move(observer));
+}
+
+const RedirectObserver* RedirectObserverOf(const Context& ctx) {
+  const std::any* v = ctx.Value(RedirectObserverKey{});
+  return v ? std::any_cast<RedirectObserver>(v) : nullptr;
 }
 
 HttpClientPtr NewCurlClient(const TransportSettings& settings) { return std::make_shared<CurlClient>(settings); }

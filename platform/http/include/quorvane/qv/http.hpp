@@ -93,9 +93,12 @@ struct TransportSettings {
   std::chrono::milliseconds dial_timeout{30000};            // TCP connect
   std::chrono::milliseconds tls_handshake_timeout{10000};   // TLS handshake, on top of the connect
   std::chrono::milliseconds request_timeout{0};             // the whole exchange
-  // An exchange that sends and receives no byte for this long (from its start, or since its
-  // last byte) ends with an error; an answer that keeps arriving, however long it takes, is
-  // not cut. It ends a call to a server that accepted the connection and never answers.
+  // An exchange that moves fewer bytes than one a second over this window (sent and received,
+  // counted as they cross the socket: header lines still incomplete and TLS records included; at
+  // least one byte in a window shorter than two seconds) ends with an error that has ErrTimedOut
+  // among its causes; an answer that keeps arriving at a real rate, however long it takes, is
+  // not cut. It ends a call to a server that accepted the connection and never answers, or
+  // trickles its answer, and a name resolution that does not end.
   std::chrono::milliseconds no_progress_timeout{60000};
   std::chrono::milliseconds expect_continue_timeout{1000};  // wait for "100 Continue"
   std::chrono::milliseconds tcp_keepalive{30000};           // keep-alive probes on open connections; 0 = off
@@ -112,7 +115,8 @@ struct TransportSettings {
   RedirectPolicy redirects = RedirectPolicy::kSameOrigin;
   std::string ca_file;      // trust anchors (PEM) used instead of the system store; empty: the system store
   // The largest response body accepted, in bytes (after gzip decoding); a larger one ends the
-  // exchange with an error and its connection is dropped. 0: no limit.
+  // exchange with an error (cause ErrResponseTooLarge) and its connection is dropped. 0: no
+  // limit, and an answer is read until it ends or memory runs out (which is also that error).
   std::size_t max_response_body = 0;
   // TLS certificates are always verified, host name included; there is no switch to turn it off.
   // A request that is not idempotent (POST, PATCH) is never sent again behind the caller's back:
@@ -133,9 +137,25 @@ const Err& ErrClosedWithoutAnswer();
 
 // The cause of an exchange's error when one of the transport's own time-outs ended it
 // (dial_timeout, tls_handshake_timeout, request_timeout, no_progress_timeout; test with
-// qv::ErrorIs). A call ended by its context's deadline has qv::ContextDeadlineExceeded() as its
+// qv::ErrorIs), at any moment of the exchange, name resolution included; the error's text names
+// the setting. A call ended by its context's deadline has qv::ContextDeadlineExceeded() as its
 // cause instead: a caller that bounds its calls both ways tests both.
 const Err& ErrTimedOut();
+
+// The causes of the other failures a program tells apart (test with qv::ErrorIs):
+// the host name (of the URL, or of the proxy) could not be resolved;
+const Err& ErrNameNotResolved();
+// the connection could not be made (refused, the network or host unreachable);
+const Err& ErrConnectionFailed();
+// TLS failed: the server's certificate is not trusted or not for the host, the handshake failed
+// (a server that does not speak TLS on that port), the trust anchors could not be read;
+const Err& ErrTLSFailed();
+// the answer was larger than max_response_body (or the context's limit), or did not fit in the
+// memory the process could get; its connection is dropped;
+const Err& ErrResponseTooLarge();
+// the request was not sent: a URL that cannot be formed or that the transport does not speak,
+// or (from the client) a call without its required body or a body that cannot be encoded.
+const Err& ErrNotSent();
 
 // The libcurl implementation: HTTP/1.1, keep-alive connection reuse per host.
 HttpClientPtr NewCurlClient(const TransportSettings& settings);

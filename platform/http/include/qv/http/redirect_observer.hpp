@@ -1,0 +1,18 @@
+#pragma once
+// What the transport tells of the redirects it follows, for the client's debug dump: a function
+// kept in the request's context, called with each redirecting answer and the request that
+// follows it, before that request is sent.
+#include <functional>
+
+#include "quorvane/qv/http.hpp"
+
+namespace qv::http {
+
+using RedirectObserver = std::function<void(const Response& redirect, const Request& next)>;
+
+// A child of ctx under which the transport calls observer for each redirect it follows.
+Context WithRedirectObserver(const Context& parent, RedirectObserver observer);
+// The observer that WithRedirectObserver set on ctx (the nearest one), or null.
+const RedirectObserver* RedirectObserverOf(const Context& ctx);
+
+}  // namespace qv::http

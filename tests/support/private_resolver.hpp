@@ -1,0 +1,183 @@
+#pragma once
+// Name resolution that a test decides, away from the machine's own: a name server on loopback
+// that reads every query and answers none, and the resolver's files (resolv.conf, hosts,
+// nsswitch.conf) put in place of the system's in a private mount namespace, for a child process
+// only. A resolv.conf names no port, so the name server takes port 53: of 127.0.0.1 in a network
+// namespace of the child's own, or of a free address of 127.0.0.0/8 beside the machine's. Both
+// need root; a test skips where they cannot be had.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvane::testing {
+
+// A UDP socket on port 53 that takes every query in and never answers.
+class SilentNameServer {
+ public:
+  // On `address`; when empty, on a free address of 127.0.0.0/8 other than 127.0.0.1.
+  explicit SilentNameServer(const std::string& address = "") {
+    std::mt19937 rng{std::random_device{}()};
+    for (int attempt = 0; attempt < 20 && fd_ < 0; ++attempt) {
+      const std::string at = !address.empty() ? address
+                                              : "127." + std::to_string(1 + rng() % 254) + "." +
+                                                    std::to_string(rng() % 256) + "." + std::to_string(1 + rng() % 254);
+      const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(53);
+      if (fd < 0 || ::inet_pton(AF_INET, at.c_str(), &a.sin_addr) != 1 ||
+          ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        error_ = "cannot take port 53 of " + at + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        if (!address.empty()) return;
+        continue;
+      }
+      fd_ = fd;
+      address_ = at;
+    }
+  }
+  ~SilentNameServer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentNameServer(const SilentNameServer&) = delete;
+  SilentNameServer& operator=(const SilentNameServer&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+  const std::string& address() const { return address_; }
+  // Whether a query has come (it stays unanswered).
+  bool Asked(std::chrono::milliseconds wait) const {
+    pollfd p{fd_, POLLIN, 0};
+    return fd_ >= 0 && ::poll(&p, 1, static_cast<int>(wait.count())) == 1;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string address_;
+  std::string error_;
+};
+
+// The resolver's files, written into `dir`: names are looked up in `hosts`, then (with `dns`) by
+// asking `nameserver`, once, waiting 30 s for its answer (the most the resolver allows).
+struct ResolverFiles {
+  ResolverFiles(const std::string& dir, const std::string& nameserver, const std::string& hosts_text = "",
+                bool dns = true)
+      : resolv_conf(dir + "/resolv.conf"), hosts(dir + "/hosts"), nsswitch(dir + "/nsswitch.conf") {
+    std::ofstream(resolv_conf) << "nameserver " << nameserver << "\noptions timeout:30 attempts:1\n";
+    std::ofstream(nsswitch) << (dns ? "hosts: files dns\n" : "hosts: files\n");
+    SetHosts(hosts_text);
+  }
+  // Rewrites the hosts file where it is (a bind mount holds the file, not its name); the
+  // resolver reads it at each lookup.
+  void SetHosts(const std::string& text) const { std::ofstream(hosts, std::ios::trunc) << "127.0.0.1 localhost\n" << text; }
+
+  std::string resolv_conf, hosts, nsswitch;
+};
+
+// Puts the files in place of the system's for the calling process, in a mount namespace of its
+// own, and, with own_network, in a network namespace of its own whose loopback is up (and which
+// has nothing else). The process must not have started a thread yet: a namespace is the calling
+// thread's. "" once done, else what failed.
+inline std::string UsePrivateResolver(const ResolverFiles& files, bool own_network) {
+  if (::unshare(CLONE_NEWNS | (own_network ? CLONE_NEWNET : 0)) != 0)
+    return std::string("cannot make private namespaces: ") + std::strerror(errno);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("cannot make the mounts private: ") + std::strerror(errno);
+  for (const auto& [file, system] : {std::pair{files.resolv_conf, "/etc/resolv.conf"}, std::pair{files.hosts, "/etc/hosts"},
+                                     std::pair{files.nsswitch, "/etc/nsswitch.conf"}})
+    if (::mount(file.c_str(), system, nullptr, MS_BIND, nullptr) != 0)
+      return std::string("cannot mount over ") + system + ": " + std::strerror(errno);
+  if (own_network) {
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq ifr{};
+    std::strcpy(ifr.ifr_name, "lo");
+    const bool up = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0 && (ifr.ifr_flags |= IFF_UP, ::ioctl(s, SIOCSIFFLAGS, &ifr) == 0);
+    if (s >= 0) ::close(s);
+    if (!up) return std::string("cannot bring loopback up: ") + std::strerror(errno);
+  }
+  return "";
+}
+
+// The command (program and arguments) that runs `program` with its arguments under the files,
+// for a process that another program starts: unshare(1) and mount(8) in the mount namespace,
+// then the program in place of the shell.
+inline std::vector<std::string> UnderPrivateResolver(const ResolverFiles& files, const std::string& program) {
+  return {"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
+          "mount --bind \"$0\" /etc/resolv.conf && mount --bind \"$1\" /etc/hosts && "
+          "mount --bind \"$2\" /etc/nsswitch.conf && exec \"$3\"",
+          files.resolv_conf, files.hosts, files.nsswitch, program};
+}
+
+// What a child process wrote before it ended, and how it ended.
+struct ChildResult {
+  bool finished = false;  // it exited with status 0 within the limit
+  std::string output;
+  std::string how;  // how it ended otherwise
+};
+
+// Runs `body` in a child process of this one and hands back the text it returns. Call it before
+// this process starts any thread: the child has only the calling one. A child that takes longer
+// than `limit` is killed.
+inline ChildResult RunInChild(const std::function<std::string()>& body, std::chrono::milliseconds limit) {
+  ChildResult r;
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    r.how = "no pipe";
+    return r;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    const std::string out = body();
+    for (size_t at = 0; at < out.size();) {
+      const ssize_t n = ::write(pipe_fds[1], out.data() + at, out.size() - at);
+      if (n <= 0) ::_exit(2);
+      at += static_cast<size_t>(n);
+    }
+    ::_exit(0);  // nothing of the test's own runs at the child's exit
+  }
+  ::close(pipe_fds[1]);
+  const auto until = std::chrono::steady_clock::now() + limit;
+  char buf[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) {
+      ::kill(pid, SIGKILL);
+      r.how = "still running after " + std::to_string(limit.count()) + " ms; killed";
+      break;
+    }
+    const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    r.output.append(buf, static_cast<size_t>(n));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.finished = r.how.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (r.how.empty() && !r.finished)
+    r.how = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                : "exited with status " + std::to_string(WEXITSTATUS(status));
+  return r;
+}
+
+}  // namespace quorvane::testing
