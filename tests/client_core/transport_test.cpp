@@ -760,12 +760,12 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
   };
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
-      [&] {
+      [&](const testing::ChildOutput& out) {
         const testing::ResolverFiles files(folder.path, "127.0.0.1");
-        if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty()) return "skip\t" + e;
+        if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty())
+          return out.Write("skip\t" + e);
         testing::SilentNameServer dns("127.0.0.1");
-        if (!dns.ok()) return "skip\t" + dns.error();
-        std::string out;
+        if (!dns.ok()) return out.Write("skip\t" + dns.error());
         qv::http::HttpClientPtr client;
         for (const Case& c : cases) {
           client = NewCurlClient(c.ts);
@@ -781,15 +781,14 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
             });
           const auto start = std::chrono::steady_clock::now();
           const auto ended = client->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth", "{}", ctx));
-          out += EndedLine(c.name, Since(start), ended);
+          out.Write(EndedLine(c.name, Since(start), ended));
           if (canceller.joinable()) canceller.join();
           cancel();
         }
-        out += EndedLine(dns.Asked(Ms(0)) ? "name server asked" : "name server not asked", Ms(0), {});
+        out.Write(EndedLine(dns.Asked(Ms(0)) ? "name server asked" : "name server not asked", Ms(0), {}));
         testing::RawHttpServer server([](int) { return testing::RawHttpServer::Action::kAnswer; });
         const auto start = std::chrono::steady_clock::now();
-        out += EndedLine("next call", Since(start), client->Do(Post(server.URL() + "/auth")));
-        return out;
+        out.Write(EndedLine("next call", Since(start), client->Do(Post(server.URL() + "/auth"))));
       },
       std::chrono::seconds(60));
   if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << "no private resolver here: " << child.output.substr(5);
@@ -824,17 +823,16 @@ TEST(Transport, UnresolvedNameAndUnreachableNetworkSaySo) {
   };
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
-      [&] {
+      [&](const testing::ChildOutput& out) {
         const testing::ResolverFiles files(folder.path, "127.0.0.1");
-        if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty()) return "skip\t" + e;
-        std::string out;
+        if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty())
+          return out.Write("skip\t" + e);
         auto client = NewCurlClient({});
         for (const Case& c : cases) {
           const auto start = std::chrono::steady_clock::now();
           const auto ended = client->Do(Post(c.url));
-          out += EndedLine(c.name, Since(start), ended);
+          out.Write(EndedLine(c.name, Since(start), ended));
         }
-        return out;
       },
       std::chrono::seconds(60));
   if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << "no private resolver here: " << child.output.substr(5);
@@ -905,7 +903,7 @@ TEST(Transport, AnswerLargerThanMemoryIsAnError) {
   GTEST_SKIP() << "under a sanitizer, an allocation that fails ends the process instead of throwing";
 #endif
   const testing::ChildResult child = testing::RunInChild(
-      [] {
+      [](const testing::ChildOutput& out) {
         testing::PacedServer endless(
             {{Ms(0), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"}, {Ms(0), std::string(1 << 16, 'x')}},
             /*endless=*/true);
@@ -917,11 +915,11 @@ TEST(Transport, AnswerLargerThanMemoryIsAnError) {
         for (std::string line; std::getline(status, line);)
           if (line.rfind("VmSize:", 0) == 0) mapped = std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
         const rlimit bound{mapped + (rlim_t{256} << 20), mapped + (rlim_t{256} << 20)};
-        if (mapped == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0) return std::string("skip\tcannot bound the memory");
+        if (mapped == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0) return out.Write("skip\tcannot bound the memory");
         auto start = std::chrono::steady_clock::now();
-        std::string out = EndedLine("endless", Since(start), client->Do(Post(endless.URL() + "/endless")));
+        out.Write(EndedLine("endless", Since(start), client->Do(Post(endless.URL() + "/endless"))));
         start = std::chrono::steady_clock::now();
-        return out + EndedLine("next call", Since(start), client->Do(Post(small.URL() + "/auth")));
+        out.Write(EndedLine("next call", Since(start), client->Do(Post(small.URL() + "/auth"))));
       },
       std::chrono::seconds(60));
   if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << child.output.substr(5);

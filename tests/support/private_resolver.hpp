@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -134,10 +135,26 @@ struct ChildResult {
   std::string how;  // how it ended otherwise
 };
 
-// Runs `body` in a child process of this one and hands back the text it returns. Call it before
-// this process starts any thread: the child has only the calling one. A child that takes longer
-// than `limit` is killed.
-inline ChildResult RunInChild(const std::function<std::string()>& body, std::chrono::milliseconds limit) {
+// Where a child writes what it hands back to the test, as it goes.
+class ChildOutput {
+ public:
+  explicit ChildOutput(int fd) : fd_(fd) {}
+  void Write(const std::string& text) const {
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t n = ::write(fd_, text.data() + at, text.size() - at);
+      if (n <= 0) ::_exit(2);
+      at += static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// Runs `body` in a child process of this one and hands back what it wrote. Call it before this
+// process starts any thread: the child has only the calling one. A child that takes longer than
+// `limit` is killed.
+inline ChildResult RunInChild(const std::function<void(const ChildOutput&)>& body, std::chrono::milliseconds limit) {
   ChildResult r;
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -147,11 +164,13 @@ inline ChildResult RunInChild(const std::function<std::string()>& body, std::chr
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipe_fds[0]);
-    const std::string out = body();
-    for (size_t at = 0; at < out.size();) {
-      const ssize_t n = ::write(pipe_fds[1], out.data() + at, out.size() - at);
-      if (n <= 0) ::_exit(2);
-      at += static_cast<size_t>(n);
+    const ChildOutput out(pipe_fds[1]);
+    try {
+      body(out);
+    } catch (const std::exception& e) {
+      // Not handed on to the test's own code, which would go on in the child.
+      out.Write(std::string("an exception: ") + e.what() + "\n");
+      ::_exit(3);
     }
     ::_exit(0);  // nothing of the test's own runs at the child's exit
   }

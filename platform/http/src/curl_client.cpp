@@ -119,10 +119,14 @@ struct Conn {
   // The sockets curl has open for this handle (more than one while it tries several addresses),
   // and what the ones it closed moved: the no-progress bound counts bytes where they move.
   std::array<curl_socket_t, 4> sockets{CURL_SOCKET_BAD, CURL_SOCKET_BAD, CURL_SOCKET_BAD, CURL_SOCKET_BAD};
+  std::uint64_t opened = 0;  // sockets opened so far
   std::uint64_t closed_bytes = 0;
   ~Conn() {
     if (multi) curl_multi_cleanup(multi);
     if (easy) curl_easy_cleanup(easy);
+  }
+  bool AnySocket() const {
+    return std::any_of(sockets.begin(), sockets.end(), [](curl_socket_t fd) { return fd != CURL_SOCKET_BAD; });
   }
   // The bytes the handle's sockets have moved so far; false when the kernel does not say.
   bool SocketsMoved(std::uint64_t& total) const {
@@ -139,6 +143,7 @@ struct Conn {
 
 int OnSocketOpened(void* user, curl_socket_t fd, curlsocktype) {
   auto* c = static_cast<Conn*>(user);
+  ++c->opened;
   for (curl_socket_t& s : c->sockets)
     if (s == CURL_SOCKET_BAD) {
       s = fd;
@@ -162,27 +167,39 @@ int OnSocketClose(void* user, curl_socket_t fd) {
 // byte a second (at least one byte in a window shorter than two seconds), or it ends. Bytes are
 // counted on the handle's sockets, as TCP received them and as the peer acknowledged those sent,
 // so that the head of an answer counts as it arrives (a header line still incomplete included),
-// and so do TLS records. The count is sampled a sixteenth of the window apart: a call shorter than
-// that asks the kernel nothing, and a stall is seen at most a sixteenth of the window late. Where
-// the kernel gives no count, the handle's own is used (body bytes either way, and whole header
-// lines).
+// and so do TLS records. The count is sampled a 64th of the window apart: a call shorter than that
+// asks the kernel nothing, and a stall is seen at most two samples late. Until the handle opens a
+// socket (while the host name resolves), nothing can have moved, and the bound ends the exchange
+// at its very moment. Where the kernel gives no count, the handle's own is used (body bytes either
+// way, and whole header lines).
 class StallWatch {
  public:
   static constexpr std::uint64_t kBytesPerSecond = 1;
 
-  void Start(std::chrono::milliseconds window, Clock::time_point now) {
+  void Start(std::chrono::milliseconds window, Clock::time_point now, const Conn& conn) {
     window_ = window;
     if (window.count() <= 0) return;
     need_ = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(window.count()) * kBytesPerSecond / 1000);
-    step_ = std::max<Clock::duration>(window / 16, std::chrono::milliseconds(1));
+    step_ = std::max<Clock::duration>(window / kSteps, std::chrono::milliseconds(1));
     next_ = now + step_;
+    quiet_until_ = conn.AnySocket() ? Clock::time_point() : now + window;
+    opened_ = conn.opened;
   }
   bool Enabled() const { return window_.count() > 0; }
-  Clock::time_point Next() const { return next_; }
+  // When Stalled has something to look at again.
+  Clock::time_point Next() const { return quiet_until_ != Clock::time_point() ? std::min(next_, quiet_until_) : next_; }
 
   // Takes a sample when one is due; true when the bytes moved since the newest sample a window
   // old or more are fewer than needed.
   bool Stalled(Clock::time_point now, const Conn& conn) {
+    if (quiet_until_ != Clock::time_point()) {
+      if (conn.opened != opened_) {
+        quiet_until_ = Clock::time_point();
+      } else if (now >= quiet_until_) {
+        moved_ = 0;
+        return true;
+      }
+    }
     if (now < next_) return false;
     std::uint64_t bytes = 0;
     if (from_sockets_ && !conn.SocketsMoved(bytes)) {
@@ -222,6 +239,8 @@ class StallWatch {
   }
 
  private:
+  static constexpr int kSteps = 64;
+
   static std::uint64_t HandleMoved(CURL* h) {
     curl_off_t down = 0, up = 0;
     long header = 0;
@@ -239,9 +258,12 @@ class StallWatch {
   Clock::duration step_{};
   std::uint64_t need_ = 1;
   Clock::time_point next_{};
+  // While the handle has no socket: when the bound falls (none once it opened one).
+  Clock::time_point quiet_until_{};
+  std::uint64_t opened_ = 0;
   bool from_sockets_ = true;
-  // Spaced a step apart at least, and none older than needed: a window's worth and one more.
-  std::array<Sample, 18> samples_{};
+  // Spaced a step apart at least, and none older than needed: a window's worth and two more.
+  std::array<Sample, kSteps + 2> samples_{};
   size_t n_ = 0;
   std::uint64_t moved_ = 0;
 };
@@ -622,7 +644,7 @@ class CurlClient : public HttpClient {
     CURLM* m = conn->multi;
     const Clock::time_point began = Clock::now();
     StallWatch stall;
-    stall.Start(s_.no_progress_timeout, began);
+    stall.Start(s_.no_progress_timeout, began, *conn);
     curl_multi_add_handle(m, h);
     auto wake = req.ctx.OnCancel([m] { curl_multi_wakeup(m); });
     CURLcode result = CURLE_OK;
