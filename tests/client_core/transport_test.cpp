@@ -751,12 +751,12 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
   const std::vector<Case> cases = {
       {"cancel", {}, Ctx::kCancel, "context canceled", "/auth\": context canceled"},
       {"deadline", {}, Ctx::kDeadline, "context deadline exceeded", "/auth\": context deadline exceeded"},
-      {"dial_timeout", with([](TransportSettings& t) { t.dial_timeout = Ms(300); }), Ctx::kNone, "timed out",
-       " (dial_timeout: 300 ms)"},
-      {"request_timeout", with([](TransportSettings& t) { t.request_timeout = Ms(300); }), Ctx::kNone, "timed out",
-       " (request_timeout: 300 ms)"},
-      {"no_progress_timeout", with([](TransportSettings& t) { t.no_progress_timeout = Ms(300); }), Ctx::kNone,
-       "timed out", "/auth\": no byte sent or received for 300 ms (no_progress_timeout)"},
+      {"dial_timeout", with([](TransportSettings& t) { t.dial_timeout = Ms(200); }), Ctx::kNone, "timed out",
+       " (dial_timeout: 200 ms)"},
+      {"request_timeout", with([](TransportSettings& t) { t.request_timeout = Ms(200); }), Ctx::kNone, "timed out",
+       " (request_timeout: 200 ms)"},
+      {"no_progress_timeout", with([](TransportSettings& t) { t.no_progress_timeout = Ms(200); }), Ctx::kNone,
+       "timed out", "/auth\": no byte sent or received for 200 ms (no_progress_timeout)"},
   };
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
@@ -772,11 +772,11 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
           qv::Context ctx = qv::Context::Background();
           qv::CancelFunc cancel = [] {};
           if (c.ctx == Ctx::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
-          if (c.ctx == Ctx::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, Ms(300));
+          if (c.ctx == Ctx::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, Ms(200));
           std::thread canceller;
           if (c.ctx == Ctx::kCancel)
             canceller = std::thread([cancel] {
-              std::this_thread::sleep_for(Ms(300));
+              std::this_thread::sleep_for(Ms(200));
               cancel();
             });
           const auto start = std::chrono::steady_clock::now();
@@ -798,7 +798,7 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(lines[i].causes, cases[i].causes) << lines[i].text;
-    EXPECT_GE(lines[i].took, Ms(250)) << lines[i].text;
+    EXPECT_GE(lines[i].took, Ms(150)) << lines[i].text;
     EXPECT_LT(lines[i].took, Ms(3000)) << lines[i].text;  // the resolver alone takes 30 s
     EXPECT_TRUE(lines[i].text.ends_with(cases[i].text)) << lines[i].text;
     EXPECT_EQ(lines[i].text.rfind("Post \"http://" + std::string(kGatewayName) + ":8080/auth\": ", 0), 0u) << lines[i].text;
@@ -935,11 +935,11 @@ TEST(Transport, AnswerLargerThanMemoryIsAnError) {
 // header line still incomplete included, so the exchange is not cut while they keep coming.
 TEST(Transport, AnswerHeadThatTricklesInIsNotCut) {
   std::vector<testing::PacedServer::Piece> pieces = {{Ms(0), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Slow: "}};
-  for (int i = 0; i < 12; ++i) pieces.push_back({Ms(150), "a"});
-  pieces.push_back({Ms(150), "\r\nContent-Length: 2\r\n\r\n{}"});
+  for (int i = 0; i < 12; ++i) pieces.push_back({Ms(100), "a"});
+  pieces.push_back({Ms(100), "\r\nContent-Length: 2\r\n\r\n{}"});
   testing::PacedServer server(pieces);
   TransportSettings ts;
-  ts.no_progress_timeout = Ms(1000);  // less than the 1.95 s the header line takes
+  ts.no_progress_timeout = Ms(600);  // less than half the 1.3 s the header line takes
   auto out = NewCurlClient(ts)->Do(Post(server.URL() + "/slow-head"));
   ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
   EXPECT_EQ(out.response->header.Get("X-Slow"), "aaaaaaaaaaaa");

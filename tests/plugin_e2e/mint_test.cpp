@@ -254,12 +254,12 @@ TEST_F(MintE2E, CallsWhileTheGatewayNameDoesNotResolveEndWithTheHostsDeadline) {
   // the name up.
   std::this_thread::sleep_for(milliseconds(600));
   const std::string csr = x509::MakeCSR("spire-ca");
-  auto mint = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(2000));
+  auto mint = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(1000));
   EXPECT_FALSE(mint.status.ok());
   spire::plugin::types::JWTKey key;
   key.set_key_id("k1");
   key.set_public_key("pub-1");
-  auto publish = host->PublishJWTKeyAndSubscribe(key, milliseconds(2000));
+  auto publish = host->PublishJWTKeyAndSubscribe(key, milliseconds(1000));
   EXPECT_FALSE(publish.status.ok());
   EXPECT_TRUE(dns.Asked(milliseconds(0))) << "the lookups did not reach the name server";
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 0);
