@@ -16,9 +16,8 @@
 // this code. They shorten the plugin's fixed timings and point the Azure identity at a
 // loopback stand-in, so that the end-to-end tests run the whole process in seconds:
 //   QV_TEST_AUTH_INTERVAL_MS     token renewal interval (the routine's tick becomes 50 ms)
-//   QV_TEST_PRUNE_PERIOD_MS      period of the JWT key pruning task
-//   QV_TEST_RECHECK_UNIT_MS      what a second is in the key store's recheck schedule (and
-//                                in how long it defends a key it wrote)
+//   QV_TEST_PRUNE_PERIOD_MS      period of the JWT key pruning cycles
+//   QV_TEST_RECHECK_UNIT_MS      what a second is in the key store's recheck schedule
 //   QV_TEST_AZURE_ENDPOINT       base URL in place of the instance metadata address
 //   QV_TEST_AZURE_RETRY_UNIT_MS  unit of the Azure retry sleeps
 #include <chrono>
@@ -45,10 +44,8 @@ void ApplyTestHooks(qv::ua::PluginOptions& options) {
   if (const char* url = std::getenv("QV_TEST_AZURE_ENDPOINT")) azure.endpoint = url;
   if (long ms = EnvMillis("QV_TEST_AZURE_RETRY_UNIT_MS")) azure.retry_unit = milliseconds(ms);
   options.authentication.cloud = qv::authentication::PlatformCloudIdentitySources(azure);
-  if (long ms = EnvMillis("QV_TEST_RECHECK_UNIT_MS")) {
+  if (long ms = EnvMillis("QV_TEST_RECHECK_UNIT_MS"))
     for (auto& after : options.key_store.recheck_after) after = after * ms / 1000;
-    options.key_store.defend_for = options.key_store.defend_for * ms / 1000;
-  }
 }
 }  // namespace
 #endif
