@@ -138,7 +138,7 @@ qv::Err Plugin::DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureReques
   if (parsed.err) return parsed.err;
   config::Config cfg = std::move(parsed.value);
 
-  // The new REST client and the access-method detection, kept local until the commit.
+  // 2. The new REST client and the access-method detection, kept local until the commit.
   auto client = config::BuildClient(cfg);
   if (client.err)
     return qv::StatusErr(qv::Code::kInternal, "failed to create the REST client: " + client.err->Error(), client.err);
@@ -150,18 +150,18 @@ qv::Err Plugin::DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureReques
   cfg.QuorvaneAccessType = detected.value.access_type;
   log->Info("successfully connected using " + cfg.QuorvaneAccessType + " access type");
 
-  // 2. The issuer is required.
+  // 3. The issuer is required.
   if (cfg.PKICertIssuerName.empty())
     return qv::StatusErr(qv::Code::kInvalidArgument, "pki_cert_isser_name is required");
 
-  // 3. The JWT key secret's default name.
+  // 4. The JWT key secret's default name.
   if (cfg.JWTKeysSecretName.empty()) {
     cfg.JWTKeysSecretName = cfg.PKICertIssuerName + "-jwt-keys";
     log->Warn("jwt_keys_secret_name not specified, using default " + qv::Quote(cfg.JWTKeysSecretName) + "...");
   }
 
-  // The supplemental bundle of this configuration (none when it names no file), read before the
-  // lock and committed with the rest; a failing load changes nothing.
+  // 5. The supplemental bundle of this configuration (none when it names no file), read before
+  // the lock and committed with the rest; a failing load changes nothing.
   Certificates bundle;
   if (!cfg.SupplementalBundlePath.empty()) {
     log->Info("Loading supplemental certificates for inclusion in the bundle",
@@ -173,12 +173,12 @@ qv::Err Plugin::DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureReques
     bundle = std::move(loaded.value);
   }
 
-  // The commit, under the write lock.
+  // 6. The commit, under the write lock.
   std::shared_ptr<utils::JWTKeyStore> replaced;
   {
     std::unique_lock<std::shared_mutex> lock(mu_);
-    // A Configure the host sent later has taken effect while this one was prepared: the
-    // configuration in force stays the last one the host sent.
+    // A Configure that reached the handler later has taken effect while this one was
+    // prepared: the configuration in force stays the later one.
     if (place < committed_)
       return qv::StatusErr(qv::Code::kAborted,
                            "configuration not applied: a Configure sent after it took effect first");
@@ -198,8 +198,8 @@ qv::Err Plugin::DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureReques
     config_ = std::move(committed);
     supplementalBundle_ = std::move(bundle);
   }
-  // The replaced store's cycles were cancelled with their token refresh: waiting for them
-  // holds up no host call.
+  // 7. The replaced store stops. Its cycles were cancelled with their token refresh, so waiting
+  // for them holds up no host call.
   if (replaced) replaced->Stop();
   return nullptr;
 }

@@ -26,10 +26,11 @@
 // built, the access method detected (under the host call's context: a Configure the host gave
 // up on ends there) and the supplemental bundle loaded into local values, and only when all of
 // that succeeded are the client, token, access method, configuration, bundle, authentication
-// routine and key store (with its pruning cycles) replaced together. The supplemental roots are those of the file the
-// configuration names: none when it names none. Configure calls take effect in the order the
-// host sent them: one that is still being prepared when a later one has taken effect is
-// refused (Aborted) rather than replace it.
+// routine and key store (with its pruning cycles) replaced together. The supplemental roots
+// are those of the file the configuration names: none when it names none. Configure calls take
+// effect in the order in which they reach the handler (DoConfigure takes each one's place as it
+// begins): one that is still being prepared when a later one has taken effect is refused
+// (Aborted) rather than replace it.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -105,8 +106,8 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
   // Destroyed last: the stores and tasks use it.
   std::unique_ptr<authentication::Authentication> auth_;
 
-  // Every Configure's place in the order the host sent them: one that began before another
-  // that has already taken effect does not take effect after it.
+  // Every Configure's place in the order in which they reached the handler: one that began
+  // before another that has already taken effect does not take effect after it.
   std::atomic<std::uint64_t> configures_{0};
 
   mutable std::shared_mutex mu_;
