@@ -46,7 +46,7 @@ struct Session {
   std::shared_ptr<const Authenticator> authenticator;
   CloudIdentitySources cloud;
 
-  mutable std::shared_mutex mu;  // the token store's lock: held only while the token is copied or replaced
+  mutable std::shared_mutex mu;  // guards token: held only while it is copied or replaced
   std::string token;
 
   std::string Token() const {

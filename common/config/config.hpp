@@ -86,13 +86,15 @@ inline constexpr std::size_t kServerIDFileLimit = 4096;
 
 // The server-ID file: one UUID, nothing before or after it. The file must be a regular one (a
 // symbolic link to one is followed) of at most kServerIDFileLimit bytes; it is opened without
-// blocking. A missing file, or an empty one (what an interrupted creation leaves), is created
-// by CreateServerID; when another process creates it meanwhile, its identifier is taken. The
-// identifier is returned in canonical lower-case form whatever form the file holds. Failures:
-// Internal "failed to read server id from path: <why>" (also for a path that is not a regular
-// file, naming key_metadata_file), InvalidArgument with the same text for a larger file, Internal
-// "failed to parse server id from path: <parser's error>" for content that is not a UUID, and
-// CreateServerID's.
+// blocking. A missing file is created as CreateServerID creates one, and so is an empty one
+// (what an interrupted creation of an older build left), which gives way to the new file only
+// while it is still that empty file (CreateServerID itself never replaces one); when another
+// process creates the file meanwhile, its identifier is taken. The identifier is returned in
+// canonical lower-case form whatever form the file holds. Failures: Internal "failed to read
+// server id from path: <why>" (also for a path that is not a regular file, naming
+// key_metadata_file), InvalidArgument with the same text for a larger file, Internal "failed to
+// parse server id from path: <parser's error>" for content that is not a UUID, and those of
+// CreateServerID.
 Result<std::string> LoadServerID(const std::string& path, const RandomSource& random = SystemRandom);
 // Creates the file at path, where nothing may be, with a new random version-4 UUID (36 bytes,
 // no line break, mode 0600), and returns it. The identifier is written to a file of no name in

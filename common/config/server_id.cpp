@@ -109,19 +109,19 @@ enum class Tried { kDone, kFailed, kUnsupported };
 Tried PublishUnnamed(int dir, const Place& at, const std::string& text, const RegularFile* empty, bool* taken,
                      Err* err) {
   UniqueFd file(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (file.fd < 0) {
+  if (!file) {
     // No unnamed files on this file system (EISDIR: nor in this kernel).
     if (errno == EOPNOTSUPP || errno == EISDIR) return Tried::kUnsupported;
     *err = PersistFailed(OSError("open", at.path, errno));
     return Tried::kFailed;
   }
-  if ((*err = WriteDown(file.fd, text, at.path))) return Tried::kFailed;
+  if ((*err = WriteDown(file.get(), text, at.path))) return Tried::kFailed;
   if ((*err = ClearEmpty(dir, at, empty))) return Tried::kFailed;
-  const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+  const std::string self = "/proc/self/fd/" + std::to_string(file.get());
   if (::linkat(AT_FDCWD, self.c_str(), dir, at.name.c_str(), AT_SYMLINK_FOLLOW) == 0) return Tried::kDone;
   int e = errno;
   if (e == ENOENT) {  // no /proc
-    if (::linkat(file.fd, "", dir, at.name.c_str(), AT_EMPTY_PATH) == 0) return Tried::kDone;
+    if (::linkat(file.get(), "", dir, at.name.c_str(), AT_EMPTY_PATH) == 0) return Tried::kDone;
     e = errno;
     if (e == ENOENT) return Tried::kUnsupported;  // nor the capability
   }
@@ -135,21 +135,20 @@ Tried PublishUnnamed(int dir, const Place& at, const std::string& text, const Re
 Err PublishNamed(int dir, const Place& at, const std::string& text, const RegularFile* empty, bool* taken) {
   std::string tmp;
   UniqueFd file;
-  for (int n = 0; file.fd < 0 && n < 100; ++n) {
+  for (int n = 0; !file && n < 100; ++n) {
     tmp = "." + at.name + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
-    file.fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file.fd < 0 && errno != EEXIST) break;
+    file.reset(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file && errno != EEXIST) break;
   }
-  if (file.fd < 0) return PersistFailed(OSError("open", at.path, errno));
+  if (!file) return PersistFailed(OSError("open", at.path, errno));
   struct Removed {
     int dir;
     const std::string& name;
     ~Removed() { ::unlinkat(dir, name.c_str(), 0); }
   } removed{dir, tmp};
-  if (Err err = WriteDown(file.fd, text, at.path)) return err;
-  const int closed = ::close(file.fd);
-  file.fd = -1;
-  if (closed != 0) return PersistFailed(OSError("close", at.path, errno));
+  if (Err err = WriteDown(file.get(), text, at.path)) return err;
+  // Closed here and checked: a failing close is a failed write.
+  if (::close(file.release()) != 0) return PersistFailed(OSError("close", at.path, errno));
   if (Err err = ClearEmpty(dir, at, empty)) return err;
   if (::linkat(dir, tmp.c_str(), dir, at.name.c_str(), 0) != 0) return LinkFailed(dir, at, errno, taken);
   return nullptr;
@@ -166,14 +165,14 @@ Result<std::string> Create(const std::string& path, const RandomSource& random, 
   // The folder held for every step, so that the file and its link are in the same one.
   const Place at(path);
   UniqueFd dir(::open(at.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0) return {{}, PersistFailed(OSError("open", path, errno))};
+  if (!dir) return {{}, PersistFailed(OSError("open", path, errno))};
   Err err;
-  const Tried tried = PublishUnnamed(dir.fd, at, text, empty, taken, &err);
-  if (tried == Tried::kUnsupported) err = PublishNamed(dir.fd, at, text, empty, taken);
+  const Tried tried = PublishUnnamed(dir.get(), at, text, empty, taken, &err);
+  if (tried == Tried::kUnsupported) err = PublishNamed(dir.get(), at, text, empty, taken);
   if (err) return {{}, err};
   // The new name on disk too, as far as the folder lets us: the file itself already is.
-  UniqueFd flushed(::openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (flushed.fd >= 0) (void)::fsync(flushed.fd);
+  UniqueFd flushed(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (flushed) (void)::fsync(flushed.get());
   return {text, nullptr};
 }
 

@@ -296,7 +296,13 @@ qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Confi
   return {true, nullptr};
 }
 
-qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service) {
+const qv::Err& ErrSecretExists() {
+  static const qv::Err e = qv::MakeError("the JWT keys secret exists already");
+  return e;
+}
+
+qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service,
+                                bool* absent) {
   qv::Result<JWTKeys> r;
   const std::string& name = cfg.JWTKeysSecretName;
   if (name.empty()) {
@@ -314,6 +320,10 @@ qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cf
     return got;
   });
   if (out.err) {
+    if (absent != nullptr && out.response && out.response->status_code == 404) {
+      *absent = true;
+      return r;
+    }
     r.err = out.err;
     return r;
   }
@@ -340,7 +350,7 @@ qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cf
 }
 
 qv::Err StoreJWTKeys(const qv::Context& ctx, const config::Config& cfg, const JWTKeys& keys,
-                     const ServiceAccess& service) {
+                     const ServiceAccess& service, StoreMode mode) {
   const std::string& name = cfg.JWTKeysSecretName;
   if (name.empty()) return SecretNameRequired();
   auto stored = toStoredJWTKeys(keys);
@@ -350,6 +360,7 @@ qv::Err StoreJWTKeys(const qv::Context& ctx, const config::Config& cfg, const JW
     return qv::StatusErr(qv::Code::kInternal, "failed to marshal JWT keys: " + text.err->Error(), text.err);
   auto exists = jwtKeysSecretExists(ctx, cfg, service);
   if (exists.err) return exists.err;
+  if (exists.value && mode == StoreMode::kCreateOnly) return ErrSecretExists();
   if (exists.value)
     return Call(ctx, service, kActionUpdate, WriteRecord<quorvane::UpdateSecretVal>(name, text.value),
                 [&ctx](quorvane::V2ApiService& api, quorvane::UpdateSecretVal rec) {

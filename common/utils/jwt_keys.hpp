@@ -56,15 +56,24 @@ qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cf
 
 // The stored keys of a secret that is known to exist: GetSecretValue alone (no DescribeItem
 // first), with the errors of LoadJWTKeys' reading steps. Reads a document back after a write.
-qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service);
+// With `absent`, an answer of status 404 is no error: *absent is set, and there are no keys.
+qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service,
+                                bool* absent = nullptr);
+
+// How StoreJWTKeys writes: UpdateSecretVal when the secret exists and CreateSecret when it does
+// not, or only CreateSecret (a secret that exists is not written: ErrSecretExists()).
+enum class StoreMode { kUpdateOrCreate, kCreateOnly };
 
 // Writes keys as the whole document: UpdateSecretVal when the secret exists, CreateSecret
 // when it does not, both with format "json". Errors: FailedPrecondition
 // "jwt_keys_secret_name is required"; InvalidArgument "JWT key is missing key_id",
 // "jwt key %q is missing public_key"; Internal "failed to marshal JWT keys: %v"; the request
-// errors of retryOnUnauthorized.
+// errors of retryOnUnauthorized; with kCreateOnly, ErrSecretExists() for a secret that exists.
 qv::Err StoreJWTKeys(const qv::Context& ctx, const config::Config& cfg, const JWTKeys& keys,
-                     const ServiceAccess& service);
+                     const ServiceAccess& service, StoreMode mode = StoreMode::kUpdateOrCreate);
+
+// The error of a creation that found the secret there (nothing was written).
+const qv::Err& ErrSecretExists();
 
 // Adds key to keys: an entry with the same key ID and the same public key bytes is replaced in
 // its place (its expiry may change); a new key ID is appended. The same key ID with another

@@ -27,111 +27,109 @@ bool Unexpired(const JWTKey& k, SystemClock::time_point now) {
          k.expires_at > std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
 }
 
+// doc, and after it the keys of `more` it does not hold yet.
 JWTKeys Joined(JWTKeys doc, const JWTKeys& more) {
-  doc.insert(doc.end(), more.begin(), more.end());
+  for (const auto& k : more)
+    if (!HasKeyID(doc, k.key_id)) doc.push_back(k);
   return doc;
+}
+
+std::string IdList(const JWTKeys& keys) {
+  std::string out;
+  for (const auto& k : keys) out += (out.empty() ? "" : ",") + k.key_id;
+  return out;
 }
 
 }  // namespace
 
-// The keys a process published, shared by the stores that replace each other. Each is
-// defended in one place: the secret it was last written to by this process (or carried to and
-// not yet written there). Bounded: a key is forgotten once no pruning would keep it among the
-// own keys themselves, once a pruning cycle of this process dropped it, or once it was removed
-// from its secret on purpose; the key published last is kept while it is within the retention.
+// The keys a process published, shared by the stores that replace each other, in the order
+// they were first published: the last is the key published last, the rule's witness.
 struct JWTKeyStore::Own {
-  struct Entry {
-    JWTKey key;
-    SecretPlace place;
-    bool carried = false;                  // carried to place, and not yet written there
-    qv::Clock::time_point defended_until;  // once written there
+  // What a document says of the own keys.
+  struct Verdict {
+    JWTKeys put_back;                  // lost by accident: they go back into it
+    std::vector<std::string> removed;  // removed on purpose: forgotten
   };
 
   mutable std::mutex mu;
-  std::vector<Entry> entries;  // in the order first published
-  std::optional<std::string> latest;
+  JWTKeys keys;
 
-  Entry* FindLocked(const std::string& id) {
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key.key_id == id; });
-    return it == entries.end() ? nullptr : &*it;
-  }
-  JWTKeys KeysLocked() const {
-    JWTKeys out;
-    for (const auto& e : entries) out.push_back(e.key);
-    return out;
-  }
-
-  // A key just written to place at `written`.
-  void Add(const JWTKey& key, const SecretPlace& place, qv::Clock::time_point defended_until,
-           SystemClock::time_point now, std::chrono::nanoseconds retention, std::int64_t max_count) {
-    std::lock_guard<std::mutex> lk(mu);
-    Entry* e = FindLocked(key.key_id);
-    if (e == nullptr) {
-      entries.push_back(Entry{key, place, false, defended_until});
-    } else {
-      *e = Entry{key, place, false, defended_until};
+  // The rule (see the top of key_store.hpp) for the own keys `keys`, a query only. With
+  // put_back false, none goes back.
+  static Verdict Judge(const JWTKeys& keys, const JWTKeys& doc, SystemClock::time_point now,
+                       std::chrono::nanoseconds retention, std::int64_t max_count, bool put_back) {
+    Verdict v;
+    if (keys.empty()) return v;
+    const JWTKey& last = keys.back();
+    if (HasKeyID(doc, last.key_id)) {
+      for (const auto& k : keys)
+        if (!HasKeyID(doc, k.key_id)) v.removed.push_back(k.key_id);
+      return v;
     }
-    latest = key.key_id;
+    if (!put_back) return v;
+    for (const auto& k : keys) {
+      if (HasKeyID(doc, k.key_id)) continue;
+      if (&k == &last) {
+        if (Unexpired(k, now)) v.put_back.push_back(k);
+        continue;
+      }
+      JWTKeys with = doc;
+      with.push_back(k);
+      if (HasKeyID(PruneJWTKeys(with, now, retention, max_count), k.key_id)) v.put_back.push_back(k);
+    }
+    return v;
+  }
+  Verdict Judge(const JWTKeys& doc, SystemClock::time_point now, std::chrono::nanoseconds retention,
+                std::int64_t max_count, bool put_back) const {
+    std::lock_guard<std::mutex> lk(mu);
+    return Judge(keys, doc, now, retention, max_count, put_back);
+  }
+  void Forget(const std::vector<std::string>& ids) {
+    std::lock_guard<std::mutex> lk(mu);
+    std::erase_if(keys, [&](const JWTKey& k) { return std::find(ids.begin(), ids.end(), k.key_id) != ids.end(); });
+  }
+  // A key just published and written: a new one goes last, one published before is replaced
+  // in its place.
+  void Published(const JWTKey& key, SystemClock::time_point now, std::chrono::nanoseconds retention,
+                 std::int64_t max_count) {
+    std::lock_guard<std::mutex> lk(mu);
+    auto it = std::find_if(keys.begin(), keys.end(), [&](const JWTKey& k) { return k.key_id == key.key_id; });
+    if (it == keys.end()) {
+      keys.push_back(key);
+    } else {
+      *it = key;
+    }
     RetainLocked(now, retention, max_count);
   }
   void Retain(SystemClock::time_point now, std::chrono::nanoseconds retention, std::int64_t max_count) {
     std::lock_guard<std::mutex> lk(mu);
     RetainLocked(now, retention, max_count);
   }
+  // The keys a pruning of the own keys among themselves keeps, and the key published last while
+  // it is within the retention, in their order.
   void RetainLocked(SystemClock::time_point now, std::chrono::nanoseconds retention, std::int64_t max_count) {
-    const JWTKeys all = KeysLocked();
-    const JWTKeys kept = PruneJWTKeys(all, now, retention, max_count);
-    if (kept.size() == all.size()) return;
-    std::vector<Entry> out;
-    for (const auto& e : entries)
-      if (HasKeyID(kept, e.key.key_id)) out.push_back(e);
-    if (latest && std::none_of(out.begin(), out.end(), [&](const Entry& e) { return e.key.key_id == *latest; })) {
-      Entry* last = FindLocked(*latest);
-      // Within the retention, the last key published stays whatever the count.
-      if (last != nullptr && !PruneJWTKeys({last->key}, now, retention, 0).empty()) {
-        out.push_back(*last);
-      } else {
-        latest.reset();
-      }
-    }
-    entries = std::move(out);
+    if (keys.empty()) return;
+    const JWTKeys kept = PruneJWTKeys(keys, now, retention, max_count);
+    if (kept.size() == keys.size()) return;
+    const JWTKey last = keys.back();
+    const bool last_stays = !PruneJWTKeys({last}, now, retention, 0).empty();
+    std::erase_if(keys, [&](const JWTKey& k) {
+      return !HasKeyID(kept, k.key_id) && !(last_stays && k.key_id == last.key_id);
+    });
   }
-  // Forgets the keys of place that `pruned` (a document a pruning cycle wrote there) does not
+  // Forgets the own keys that `pruned` (a document this process's pruning cycle wrote) does not
   // hold.
-  void KeepOnly(const SecretPlace& place, const JWTKeys& pruned) {
+  void KeepOnly(const JWTKeys& pruned) {
     std::lock_guard<std::mutex> lk(mu);
-    std::erase_if(entries, [&](const Entry& e) { return e.place == place && !HasKeyID(pruned, e.key.key_id); });
-    if (latest && FindLocked(*latest) == nullptr) latest.reset();
+    std::erase_if(keys, [&](const JWTKey& k) { return !HasKeyID(pruned, k.key_id); });
   }
-  // Every key defended elsewhere is carried to place; whether there is any key to carry.
-  bool CarryTo(const SecretPlace& place) {
+  bool Empty() const {
     std::lock_guard<std::mutex> lk(mu);
-    bool any = false;
-    for (auto& e : entries) {
-      if (e.place == place && !e.carried) continue;
-      e.place = place;
-      e.carried = true;
-      any = true;
-    }
-    return any;
-  }
-  // `doc` was written to place: the keys carried there and held by it are defended from now.
-  void Written(const SecretPlace& place, const JWTKeys& doc, qv::Clock::time_point defended_until) {
-    std::lock_guard<std::mutex> lk(mu);
-    for (auto& e : entries)
-      if (e.carried && e.place == place && HasKeyID(doc, e.key.key_id)) {
-        e.carried = false;
-        e.defended_until = defended_until;
-      }
-  }
-  // Whether keys carried to place wait for their first write there.
-  bool Carried(const SecretPlace& place) const {
-    std::lock_guard<std::mutex> lk(mu);
-    return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.carried && e.place == place; });
+    return keys.empty();
   }
   JWTKeys Get() const {
     std::lock_guard<std::mutex> lk(mu);
-    return KeysLocked();
+    return keys;
   }
 };
 
@@ -169,9 +167,15 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Replacing(const std::shared_ptr<JWTKey
   }
   previous->RequestStop();
   if (!same) {
-    // The keys the pruning rules of the new configuration keep go into its secret at once.
+    // The keys the pruning rules of the new configuration keep go into its secret at once, once
+    // the secret left behind has said which of them were removed there.
     store->own_->Retain(SystemClock::now(), store->cfg_->GetJWTKeysRetentionDuration(),
                         store->cfg_->JWTKeysRetentionMaxCount);
+    JWTKeys own_then = store->own_->Get();
+    if (!own_then.empty()) {
+      std::lock_guard<std::mutex> lk(store->mu_);
+      store->move_ = std::make_shared<Move>(Move{previous, std::move(own_then)});
+    }
     store->CarryIn();
     return store;
   }
@@ -199,83 +203,97 @@ std::chrono::milliseconds JWTKeyStore::Pause() {
   return std::chrono::milliseconds(std::uniform_int_distribution<std::int64_t>(lo, hi)(rng_));
 }
 
-qv::Clock::duration JWTKeyStore::DefendFor() const {
-  std::chrono::milliseconds last{0};
-  for (const auto& after : options_.recheck_after) last = std::max(last, after);
-  // The last recheck comes up to a fifth late, and merged with a recheck of a publish close
-  // by, up to a fifth of its delay later still.
-  const auto schedule = std::chrono::duration_cast<qv::Clock::duration>(last * 36 / 25);
-  return std::max<qv::Clock::duration>(options_.defend_for, schedule);
+JWTKeys JWTKeyStore::JudgeAndForget(const JWTKeys& doc) {
+  bool settled;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    settled = move_ == nullptr;
+  }
+  Own::Verdict v = own_->Judge(doc, SystemClock::now(), cfg_->GetJWTKeysRetentionDuration(),
+                               cfg_->JWTKeysRetentionMaxCount, settled);
+  Forget(v.removed);
+  return std::move(v.put_back);
 }
 
-JWTKeys JWTKeyStore::MissingOwnKeys(const JWTKeys& doc, const PutBack& put_back, qv::Clock::time_point as_of) {
-  JWTKeys out;
-  std::vector<std::string> removed;
-  {
-    std::lock_guard<std::mutex> lk(own_->mu);
-    auto& entries = own_->entries;
-    if (entries.empty()) return out;
-    const auto now = SystemClock::now();
-    const std::optional<std::string> latest = put_back.latest ? own_->latest : std::nullopt;
-    for (auto it = entries.begin(); it != entries.end();) {
-      const JWTKey& k = it->key;
-      // Keys defended elsewhere are that place's business.
-      if (it->place != place_) {
-        ++it;
-        continue;
-      }
-      // A key the document holds (also one held with another public key: the document's)
-      // needs nothing; one carried here is here.
-      if (HasKeyID(doc, k.key_id)) {
-        it->carried = false;
-        ++it;
-        continue;
-      }
-      if (!it->carried && as_of > it->defended_until) {
-        // No write of this process can have lost it any more: it was removed on purpose.
-        removed.push_back(k.key_id);
-        if (own_->latest == k.key_id) own_->latest.reset();
-        it = entries.erase(it);
-        continue;
-      }
-      const bool just_published =
-          (put_back.published != nullptr && k.key_id == put_back.published->key_id) || (latest && k.key_id == *latest);
-      if (just_published) {
-        if (Unexpired(k, now)) out.push_back(k);
-      } else {
-        JWTKeys with = doc;
-        with.push_back(k);
-        if (HasKeyID(PruneJWTKeys(with, now, cfg_->GetJWTKeysRetentionDuration(), cfg_->JWTKeysRetentionMaxCount),
-                     k.key_id))
-          out.push_back(k);
-      }
-      ++it;
-    }
-  }
+void JWTKeyStore::Forget(const std::vector<std::string>& removed) {
+  if (removed.empty()) return;
+  own_->Forget(removed);
   for (const auto& id : removed)
     log_->Info("JWT key of this server removed from the secret; not putting it back",
                {{"key_id", id}, {"secret", cfg_->JWTKeysSecretName}});
-  return out;
 }
 
-qv::Err JWTKeyStore::Store(const qv::Context& ctx, const JWTKeys& keys) {
-  qv::Err err = StoreJWTKeys(ctx, *cfg_, keys, service_);
-  if (!err) own_->Written(place_, keys, qv::Clock::now() + DefendFor());
-  return err;
+qv::Result<JWTKeyStore::Read> JWTKeyStore::LoadDocument(const qv::Context& ctx, Load how) {
+  qv::Result<Read> r;
+  if (how == Load::kWhole) {
+    // As LoadJWTKeys, keeping whether the secret exists.
+    if (cfg_->JWTKeysSecretName.empty()) return {{}, qv::StatusErr(qv::Code::kFailedPrecondition, "jwt_keys_secret_name is required")};
+    auto exists = jwtKeysSecretExists(ctx, *cfg_, service_);
+    if (exists.err) return {{}, exists.err};
+    r.value.exists = exists.value;
+    if (!exists.value) return r;
+  }
+  bool absent = false;
+  auto keys = ReadJWTKeys(ctx, *cfg_, service_, how == Load::kValueOnly ? &absent : nullptr);
+  if (keys.err) return {{}, keys.err};
+  r.value.keys = std::move(keys.value);
+  r.value.exists = !absent;
+  return r;
 }
 
-JWTKeys JWTKeyStore::ReadBackAndMerge(const qv::Context& ctx, std::optional<JWTKeys> stored, const PutBack& put_back,
-                                      qv::Clock::time_point as_of, bool* wrote) {
+qv::Err JWTKeyStore::Write(const qv::Context& ctx, const JWTKeys& keys, bool exists) {
+  return StoreJWTKeys(ctx, *cfg_, keys, service_, exists ? StoreMode::kUpdateOrCreate : StoreMode::kCreateOnly);
+}
+
+qv::Result<SecretLock::Held> JWTKeyStore::Hold(const qv::Context& ctx) {
+  // Held from the load to the end of the read-back, so that no other publish or pruning cycle
+  // of this process writes the document in between.
+  auto held = lock_->Acquire(ctx);
+  if (!held.err) SettleMove(ctx);
+  return held;
+}
+
+void JWTKeyStore::SettleMove(const qv::Context& ctx) {
+  std::shared_ptr<Move> move;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    move = move_;
+  }
+  if (!move) return;
+  JWTKeyStore& from = *move->from;
+  // A chain of moves that no cycle ran between: the oldest place first.
+  from.SettleMove(ctx);
+  {
+    auto held = from.lock_->Acquire(ctx);
+    if (held.err) return;
+    // The own keys as they were at the move, judged by the document of the place left (nothing
+    // read, the old gateway refusing say: they go on as remembered).
+    auto doc = from.LoadDocument(ctx, Load::kValueOnly);
+    if (!doc.err && doc.value.exists)
+      from.Forget(Own::Judge(move->own_then, doc.value.keys, SystemClock::now(),
+                             from.cfg_->GetJWTKeysRetentionDuration(), from.cfg_->JWTKeysRetentionMaxCount, false)
+                      .removed);
+  }
+  std::lock_guard<std::mutex> lk(mu_);
+  move_.reset();
+}
+
+JWTKeys JWTKeyStore::ReadBackAndMerge(const qv::Context& ctx, std::optional<JWTKeys> stored, bool* wrote) {
   for (int round = 0; round < options_.merge_rounds; ++round) {
-    auto doc = ReadJWTKeys(ctx, *cfg_, service_);
+    auto doc = LoadDocument(ctx, Load::kValueOnly);
     if (doc.err) break;
-    JWTKeys missing = MissingOwnKeys(doc.value, put_back, as_of);
-    if (missing.empty()) return std::move(doc.value);
+    JWTKeys missing = JudgeAndForget(doc.value.keys);
+    if (missing.empty()) return std::move(doc.value.keys);
     // Another writer may be writing at this moment too: a pause of random length, so that two
     // processes do not keep overwriting each other in step.
     if (ctx.WaitFor(Pause())) break;
-    JWTKeys merged = Joined(std::move(doc.value), missing);
-    if (Store(ctx, merged)) break;
+    JWTKeys merged = Joined(std::move(doc.value.keys), missing);
+    if (Write(ctx, merged, doc.value.exists)) {
+      if (doc.value.exists) break;
+      continue;  // a creation refused, or the secret there after all: read it again
+    }
+    log_->Info("JWT keys of this server missing from the secret; putting them back",
+               {{"key_ids", IdList(missing)}, {"secret", cfg_->JWTKeysSecretName}});
     if (wrote != nullptr) *wrote = true;
     stored = std::move(merged);
   }
@@ -283,51 +301,47 @@ JWTKeys JWTKeyStore::ReadBackAndMerge(const qv::Context& ctx, std::optional<JWTK
 }
 
 JWTKeyStore::Cycle JWTKeyStore::Reconcile(const qv::Context& ctx, const Change& change,
-                                          const std::function<void(const JWTKeys&)>& on_stored,
-                                          const PutBack& put_back, bool redo_lost_create, bool read_back) {
+                                          const std::function<void(const JWTKeys&)>& on_stored) {
   Cycle c;
-  // Held from the load to the end of the read-back, so that no other publish or pruning cycle
-  // of this process writes the document in between.
-  auto held = lock_->Acquire(ctx);
-  if (held.err) {
-    c.failed = Cycle::Failed::kLoad;
-    c.err = held.err;
-    return c;
-  }
-  JWTKeys to_store;
   for (int attempt = 0;; ++attempt) {
-    auto loaded = LoadJWTKeys(ctx, *cfg_, service_);
+    auto loaded = LoadDocument(ctx, Load::kWhole);
     if (loaded.err) {
       c.failed = Cycle::Failed::kLoad;
       c.err = loaded.err;
       return c;
     }
-    auto changed = change(loaded.value);
+    const JWTKeys put_back = JudgeAndForget(loaded.value.keys);
+    auto changed = change(loaded.value.keys, put_back);
     if (changed.err) {
       c.failed = Cycle::Failed::kChange;
       c.err = changed.err;
       return c;
     }
     if (!changed.value) {
-      c.doc = std::move(loaded.value);
+      c.doc = std::move(loaded.value.keys);
       return c;
     }
-    to_store = std::move(*changed.value);
-    qv::Err err = Store(ctx, to_store);
-    if (!err) break;
-    // With no document yet, another server may have created the secret between our look and
-    // our create (which the service then refuses): once more, from its document.
-    if (!redo_lost_create || attempt > 0 || !loaded.value.empty()) {
+    qv::Err err = Write(ctx, *changed.value, loaded.value.exists);
+    if (!err) {
+      JWTKeys back;
+      for (const auto& k : put_back)
+        if (HasKeyID(*changed.value, k.key_id)) back.push_back(k);
+      if (!back.empty())
+        log_->Info("JWT keys of this server missing from the secret; putting them back",
+                   {{"key_ids", IdList(back)}, {"secret", cfg_->JWTKeysSecretName}});
+      c.doc = *changed.value;
+      c.stored = std::move(*changed.value);
+      break;
+    }
+    // Read as absent, the secret was there after all, or another server created it between our
+    // look and our creation (which the service then refuses): once more, from its document.
+    if (attempt > 0 || loaded.value.exists) {
       c.failed = Cycle::Failed::kStore;
       c.err = err;
       return c;
     }
   }
-  const qv::Clock::time_point written = qv::Clock::now();
-  c.stored = true;
-  if (on_stored) on_stored(to_store);
-  // What this cycle wrote is defended through its own read-back.
-  c.doc = read_back ? ReadBackAndMerge(ctx, std::move(to_store), put_back, written, nullptr) : std::move(to_store);
+  if (on_stored) on_stored(*c.stored);
   return c;
 }
 
@@ -345,27 +359,33 @@ qv::Result<JWTKeys> JWTKeyStore::Publish(const qv::Context& ctx, const JWTKey* k
     r.err = qv::StatusErr(qv::Code::kInvalidArgument, "[PublishJWTKeyAndSubscribe] jwt_key.public_key is required");
     return r;
   }
-  const PutBack put_back{key, true};
-  auto add = [&](const JWTKeys& loaded) -> qv::Result<std::optional<JWTKeys>> {
+  // A publish does not wait for a move to be settled (the old gateway may be slow to answer):
+  // until then it puts back nothing, and the store's carrying cycle does.
+  auto held = lock_->Acquire(ctx);
+  if (held.err) {
+    r.err = LoadFailed(cfg_->JWTKeysSecretName, held.err);
+    return r;
+  }
+  auto add = [&](const JWTKeys& loaded, const JWTKeys& put_back) -> qv::Result<std::optional<JWTKeys>> {
     auto updated = UpsertJWTKey(loaded, key);
     if (updated.err) return {std::nullopt, updated.err};
-    // This process's earlier keys that another process's write lost go back in as well.
-    JWTKeys missing = MissingOwnKeys(updated.value, put_back, qv::Clock::now());
-    return {Joined(std::move(updated.value), missing), nullptr};
+    return {Joined(std::move(updated.value), put_back), nullptr};
   };
   auto remember = [&](const JWTKeys&) {
-    own_->Add(*key, place_, qv::Clock::now() + DefendFor(), SystemClock::now(), cfg_->GetJWTKeysRetentionDuration(),
-              cfg_->JWTKeysRetentionMaxCount);
+    own_->Published(*key, SystemClock::now(), cfg_->GetJWTKeysRetentionDuration(), cfg_->JWTKeysRetentionMaxCount);
   };
-  Cycle c = Reconcile(ctx, add, remember, put_back, true, true);
+  Cycle c = Reconcile(ctx, add, remember);
   switch (c.failed) {
     case Cycle::Failed::kLoad: r.err = LoadFailed(cfg_->JWTKeysSecretName, c.err); return r;
     case Cycle::Failed::kChange:
     case Cycle::Failed::kStore: r.err = c.err; return r;
     case Cycle::Failed::kNone: break;
   }
+  // What this cycle wrote is judged again at once, with the key just published as the witness.
+  const JWTKeys doc = ReadBackAndMerge(ctx, std::move(c.stored), nullptr);
+  held.value.Release();
   ScheduleRechecks(qv::Clock::now());
-  r.value = FilterExpiredJWTKeys(c.doc, SystemClock::now());
+  r.value = FilterExpiredJWTKeys(doc, SystemClock::now());
   return r;
 }
 
@@ -376,26 +396,32 @@ void JWTKeyStore::Prune(const qv::Context& ctx, qv::log::Logger& log) {
   const auto retention = cfg_->GetJWTKeysRetentionDuration();
   const std::int64_t max_count = cfg_->JWTKeysRetentionMaxCount;
   own_->Retain(now, retention, max_count);
-  auto prune = [&](const JWTKeys& loaded) -> qv::Result<std::optional<JWTKeys>> {
-    // Own keys missing past their defence were removed on purpose: forgotten here too. Those
-    // still defended are the rechecks' to put back.
-    (void)MissingOwnKeys(loaded, PutBack{}, qv::Clock::now());
-    if (loaded.empty()) {
+  auto prune = [&](const JWTKeys& loaded, const JWTKeys& put_back) -> qv::Result<std::optional<JWTKeys>> {
+    const JWTKeys merged = Joined(loaded, put_back);
+    if (merged.empty()) {
       log.Debug("[pruneExpiredJWTKeys] skipping cycle: no keys found in secret " + qv::Quote(name));
       return {std::nullopt, nullptr};
     }
-    JWTKeys pruned = PruneJWTKeys(loaded, now, retention, max_count);
-    if (pruned.size() == loaded.size()) {
+    JWTKeys pruned = PruneJWTKeys(merged, now, retention, max_count);
+    if (pruned.size() == merged.size()) {
+      if (!put_back.empty()) return {merged, nullptr};
       log.Debug("[pruneExpiredJWTKeys] skipping cycle: no keys to prune", {{"total_keys", loaded.size()}});
       return {std::nullopt, nullptr};
     }
     log.Info("[pruneExpiredJWTKeys] pruning expired keys",
-             {{"before", loaded.size()}, {"after", pruned.size()}, {"removed", loaded.size() - pruned.size()}});
+             {{"before", merged.size()}, {"after", pruned.size()}, {"removed", merged.size() - pruned.size()}});
     return {std::move(pruned), nullptr};
   };
   // Own keys that this pruning dropped are never put back.
-  auto forget_pruned = [&](const JWTKeys& pruned) { own_->KeepOnly(place_, pruned); };
-  Cycle c = Reconcile(ctx, prune, forget_pruned, PutBack{}, false, false);
+  auto forget_pruned = [&](const JWTKeys& pruned) { own_->KeepOnly(pruned); };
+  auto held = Hold(ctx);
+  Cycle c;
+  if (held.err) {
+    c.failed = Cycle::Failed::kLoad;
+    c.err = held.err;
+  } else {
+    c = Reconcile(ctx, prune, forget_pruned);
+  }
   switch (c.failed) {
     case Cycle::Failed::kLoad:
       log.Warn("[pruneExpiredJWTKeys] skipping cycle: failed to load keys", {{"error", c.err}});
@@ -406,28 +432,16 @@ void JWTKeyStore::Prune(const qv::Context& ctx, qv::log::Logger& log) {
   }
 }
 
-bool JWTKeyStore::Recheck(const qv::Context& ctx) { return RecheckAsOf(ctx, qv::Clock::now()); }
-
-bool JWTKeyStore::RecheckAsOf(const qv::Context& ctx, qv::Clock::time_point due) {
+bool JWTKeyStore::Recheck(const qv::Context& ctx) {
   if (cfg_->JWTKeysSecretName.empty()) return false;
-  if (own_->Carried(place_)) {
-    // Keys carried here from another secret: this secret may not exist yet, so a whole cycle
-    // (which creates it when it does not), its change the keys that go in.
-    auto carry = [&](const JWTKeys& loaded) -> qv::Result<std::optional<JWTKeys>> {
-      JWTKeys missing = MissingOwnKeys(loaded, PutBack{nullptr, true}, due);
-      if (missing.empty()) return {std::nullopt, nullptr};
-      return {Joined(loaded, missing), nullptr};
-    };
-    return Reconcile(ctx, carry, nullptr, PutBack{nullptr, true}, true, true).stored;
-  }
-  auto held = lock_->Acquire(ctx);
+  auto held = Hold(ctx);
   if (held.err) return false;
   bool wrote = false;
-  ReadBackAndMerge(ctx, std::nullopt, PutBack{nullptr, true}, due, &wrote);
+  ReadBackAndMerge(ctx, std::nullopt, &wrote);
   return wrote;
 }
 
-// ---- the rechecks ----
+// ---- the schedule ----
 
 void JWTKeyStore::ScheduleRechecks(qv::Clock::time_point from) {
   std::shared_ptr<JWTKeyStore> successor;
@@ -435,7 +449,7 @@ void JWTKeyStore::ScheduleRechecks(qv::Clock::time_point from) {
     std::lock_guard<std::mutex> lk(mu_);
     if (stopped_) successor = successor_.lock();
   }
-  // A publish that ended on a replaced store: its key is the successor's to defend, in the
+  // A publish that ended on a replaced store: its key is the successor's to keep, in the
   // successor's secret.
   if (successor) {
     if (successor->place_ == place_) return successor->ScheduleRechecks(from);
@@ -461,7 +475,7 @@ void JWTKeyStore::CarryIn() {
     if (stopped_) successor = successor_.lock();
   }
   if (successor) return successor->CarryIn();
-  if (!own_->CarryTo(place_)) return;
+  if (own_->Empty()) return;
   const auto now = qv::Clock::now();
   AddDue(now, qv::Clock::duration::zero());
   ScheduleRechecks(now);
@@ -473,27 +487,55 @@ void JWTKeyStore::AddDue(qv::Clock::time_point t, qv::Clock::duration window) {
   auto near = due_.lower_bound(t - window);
   if (window > qv::Clock::duration::zero() && near != due_.end() && *near <= t + window) return;
   due_.insert(t);
-  if (!thread_.joinable()) thread_ = std::thread([this] { RunRechecks(); });
+  StartThreadLocked();
   cv_.notify_all();
 }
 
-void JWTKeyStore::RunRechecks() {
+void JWTKeyStore::PruneOnSchedule() {
+  std::lock_guard<std::mutex> lk(mu_);
+  if (stopped_) return;
+  next_prune_ = qv::Clock::now();
+  StartThreadLocked();
+  cv_.notify_all();
+}
+
+void JWTKeyStore::StartThreadLocked() {
+  if (!thread_.joinable()) thread_ = std::thread([this] { RunSchedule(); });
+}
+
+void JWTKeyStore::RunSchedule() {
   std::unique_lock<std::mutex> lk(mu_);
   while (!stopped_) {
-    if (due_.empty()) {
+    // The soonest of the rechecks and the pruning cycle; a recheck first when both are due, so
+    // that keys carried here go in before a pruning cycle reads the document.
+    std::optional<qv::Clock::time_point> next;
+    if (!due_.empty()) next = *due_.begin();
+    const bool prune = next_prune_ && (!next || *next_prune_ < *next);
+    if (prune) next = next_prune_;
+    if (!next) {
       cv_.wait(lk);
       continue;
     }
-    const auto next = *due_.begin();
-    if (qv::Clock::now() < next) {
-      cv_.wait_until(lk, next);
+    if (qv::Clock::now() < *next) {
+      cv_.wait_until(lk, *next);
+      continue;
+    }
+    if (prune) {
+      const auto period = options_.prune_period > std::chrono::milliseconds::zero()
+                              ? qv::Clock::duration(options_.prune_period)
+                              : qv::Clock::duration(DefaultJWTKeyCleanupPeriod);
+      // At a fixed rate; a cycle that ran past one or more periods is followed by the next at
+      // once, and the rhythm continues from there.
+      *next_prune_ += period;
+      lk.unlock();
+      Prune(recheck_ctx_, *log_);
+      lk.lock();
+      if (*next_prune_ < qv::Clock::now()) next_prune_ = qv::Clock::now();
       continue;
     }
     due_.erase(due_.begin());
     lk.unlock();
-    // As of the moment it was due: a recheck that waited for the lock still defends what the
-    // write before it may have lost.
-    RecheckAsOf(recheck_ctx_, next);
+    Recheck(recheck_ctx_);
     lk.lock();
   }
 }

@@ -5,7 +5,6 @@
 
 #include "common/authentication/authentication.hpp"
 #include "common/config/client.hpp"
-#include "common/utils/pruning_task.hpp"
 #include "common/utils/service_access.hpp"
 #include "qv/pluginsdk/status.hpp"
 #include "qv/textparse/quote.hpp"
@@ -92,14 +91,6 @@ Plugin::Plugin(qv::log::LoggerPtr logger, PluginOptions options)
 Plugin::~Plugin() { Stop(); }
 
 void Plugin::Stop() {
-  std::vector<Task> tasks;
-  {
-    std::unique_lock<std::shared_mutex> lock(mu_);
-    if (cancelTasks_) cancelTasks_();
-    tasks.swap(tasks_);
-  }
-  for (auto& t : tasks)
-    if (t.thread.joinable()) t.thread.join();
   std::shared_ptr<utils::JWTKeyStore> store;
   {
     std::unique_lock<std::shared_mutex> lock(mu_);
@@ -147,7 +138,7 @@ qv::Err Plugin::DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureReques
   if (parsed.err) return parsed.err;
   config::Config cfg = std::move(parsed.value);
 
-  // The new REST client and the access-method detection, kept local until the commit.
+  // 2. The new REST client and the access-method detection, kept local until the commit.
   auto client = config::BuildClient(cfg);
   if (client.err)
     return qv::StatusErr(qv::Code::kInternal, "failed to create the REST client: " + client.err->Error(), client.err);
@@ -159,18 +150,18 @@ qv::Err Plugin::DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureReques
   cfg.QuorvaneAccessType = detected.value.access_type;
   log->Info("successfully connected using " + cfg.QuorvaneAccessType + " access type");
 
-  // 2. The issuer is required.
+  // 3. The issuer is required.
   if (cfg.PKICertIssuerName.empty())
     return qv::StatusErr(qv::Code::kInvalidArgument, "pki_cert_isser_name is required");
 
-  // 3. The JWT key secret's default name.
+  // 4. The JWT key secret's default name.
   if (cfg.JWTKeysSecretName.empty()) {
     cfg.JWTKeysSecretName = cfg.PKICertIssuerName + "-jwt-keys";
     log->Warn("jwt_keys_secret_name not specified, using default " + qv::Quote(cfg.JWTKeysSecretName) + "...");
   }
 
-  // The supplemental bundle of this configuration (none when it names no file), read before the
-  // lock and committed with the rest; a failing load changes nothing.
+  // 5. The supplemental bundle of this configuration (none when it names no file), read before
+  // the lock and committed with the rest; a failing load changes nothing.
   Certificates bundle;
   if (!cfg.SupplementalBundlePath.empty()) {
     log->Info("Loading supplemental certificates for inclusion in the bundle",
@@ -182,12 +173,12 @@ qv::Err Plugin::DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureReques
     bundle = std::move(loaded.value);
   }
 
-  // The commit, under the write lock.
+  // 6. The commit, under the write lock.
   std::shared_ptr<utils::JWTKeyStore> replaced;
   {
     std::unique_lock<std::shared_mutex> lock(mu_);
-    // A Configure the host sent later has taken effect while this one was prepared: the
-    // configuration in force stays the last one the host sent.
+    // A Configure that reached the handler later has taken effect while this one was
+    // prepared: the configuration in force stays the later one.
     if (place < committed_)
       return qv::StatusErr(qv::Code::kAborted,
                            "configuration not applied: a Configure sent after it took effect first");
@@ -198,47 +189,19 @@ qv::Err Plugin::DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureReques
     log->Info("starting authentication routine to " + config::RedactURL(cfg.QuorvaneGatewayURL));
     auto committed = std::make_shared<const config::Config>(cfg);
     if (qv::Err err = auth_->StartAuthentication(client.value, *committed, detected.value.token, log)) return err;
-    // The configuration with its credentials and key store, the bundle and a new pruning task.
+    // The configuration with its credentials and key store (which prunes at once and then
+    // periodically, in place of the replaced one), and the bundle.
     access_ = utils::AuthenticationAccess(auth_->CurrentCredentials());
     replaced = keyStore_;
     keyStore_ = utils::JWTKeyStore::Replacing(replaced, committed, access_, options_.key_store, log);
+    keyStore_->PruneOnSchedule();
     config_ = std::move(committed);
     supplementalBundle_ = std::move(bundle);
-    if (cancelTasks_) cancelTasks_();
-    reapTasksLocked();
-    startCleanupTaskLocked();
   }
-  // The replaced store's rechecks were cancelled with its token refresh: waiting for them
-  // holds up no host call.
+  // 7. The replaced store stops. Its cycles were cancelled with their token refresh, so waiting
+  // for them holds up no host call.
   if (replaced) replaced->Stop();
   return nullptr;
-}
-
-void Plugin::startCleanupTaskLocked() {
-  auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
-  cancelTasks_ = cancel;
-  utils::PruneSources sources;
-  sources.get_store = [this] { return getKeyStore(); };
-  sources.logger = [this] { return logger(); };
-  auto finished = std::make_shared<std::atomic<bool>>(false);
-  Task task;
-  task.finished = finished;
-  task.thread = std::thread([ctx = ctx, sources = std::move(sources), finished] {
-    utils::jwtKeyCleanupTask(ctx, sources);
-    finished->store(true);
-  });
-  tasks_.push_back(std::move(task));
-}
-
-void Plugin::reapTasksLocked() {
-  for (auto it = tasks_.begin(); it != tasks_.end();) {
-    if (it->finished->load()) {
-      if (it->thread.joinable()) it->thread.join();
-      it = tasks_.erase(it);
-    } else {
-      ++it;
-    }
-  }
 }
 
 grpc::Status Plugin::Configure(grpc::ServerContext* context, const cfgpb::ConfigureRequest* request,

@@ -10,8 +10,8 @@
 // to: a request still in flight when a Configure commits finishes with its own gateway, token
 // and secret, so that no token ever reaches another gateway than the one that issued it.
 //
-// Locking: mu_ guards committed_, config_, access_, keyStore_, supplementalBundle_ and
-// cancelTasks_. getConfig takes the read lock only while it copies the configuration
+// Locking: mu_ guards committed_, config_, access_, keyStore_ and supplementalBundle_.
+// getConfig takes the read lock only while it copies the configuration
 // reference. Configure takes the write lock for its commit only: everything before it
 // (parsing, the detection, the supplemental bundle) is done without the lock, and the replaced
 // key store is stopped after it, so that no host call waits for work of a configuration being
@@ -26,10 +26,11 @@
 // built, the access method detected (under the host call's context: a Configure the host gave
 // up on ends there) and the supplemental bundle loaded into local values, and only when all of
 // that succeeded are the client, token, access method, configuration, bundle, authentication
-// routine and pruning task replaced together. The supplemental roots are those of the file the
-// configuration names: none when it names none. Configure calls take effect in the order the
-// host sent them: one that is still being prepared when a later one has taken effect is
-// refused (Aborted) rather than replace it.
+// routine and key store (with its pruning cycles) replaced together. The supplemental roots
+// are those of the file the configuration names: none when it names none. Configure calls take
+// effect in the order in which they reach the handler (DoConfigure takes each one's place as it
+// begins): one that is still being prepared when a later one has taken effect is refused
+// (Aborted) rather than replace it.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -96,26 +97,17 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
   // under ctx (the host call's).
   qv::Err DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureRequest& request);
 
-  // Ends the background work, as the process ends: cancels the pruning task and waits for it,
-  // stops the key store (its rechecks) and the authentication routine.
+  // Ends the background work, as the process ends: stops the key store (its rechecks and its
+  // pruning cycles, waiting for a cycle that runs) and the authentication routine.
   void Stop();
 
  private:
-  struct Task {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> finished;
-  };
-  // Starts a new pruning task bound to a fresh cancellable context; mu_ held for writing.
-  void startCleanupTaskLocked();
-  // Joins the pruning tasks that have ended; mu_ held for writing.
-  void reapTasksLocked();
-
   const PluginOptions options_;
   // Destroyed last: the stores and tasks use it.
   std::unique_ptr<authentication::Authentication> auth_;
 
-  // Every Configure's place in the order the host sent them: one that began before another
-  // that has already taken effect does not take effect after it.
+  // Every Configure's place in the order in which they reached the handler: one that began
+  // before another that has already taken effect does not take effect after it.
   std::atomic<std::uint64_t> configures_{0};
 
   mutable std::shared_mutex mu_;
@@ -124,8 +116,6 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
   utils::ServiceAccess access_;  // the credentials of config_
   std::shared_ptr<utils::JWTKeyStore> keyStore_;
   Certificates supplementalBundle_;
-  qv::CancelFunc cancelTasks_;
-  std::vector<Task> tasks_;
 
   mutable std::mutex logger_mu_;
   qv::log::LoggerPtr logger_;

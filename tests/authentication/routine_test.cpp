@@ -1,6 +1,6 @@
-// The token store, the authentication routine, the credentials of a configuration (their token
-// and refresh) and the replacement of one configuration by the next, against stand-in
-// gateways with shortened intervals.
+// The session of each configuration and its token, the authentication routine, the
+// credentials of a configuration (their token and refresh) and the replacement of one
+// configuration by the next, against stand-in gateways with shortened intervals.
 #include "fixture.hpp"
 #include "qv/core/status.hpp"
 

@@ -230,7 +230,7 @@ TEST_F(PluginE2E, PublishRefreshesOnceOn401) {
   EXPECT_EQ(world->gw.Count("/auth"), logins + 2);
 }
 
-// The pruning task prunes at once after Configure: keys that expired longer ago than the
+// The pruning cycle runs at once after Configure: keys that expired longer ago than the
 // retention period go, and the document is written back.
 TEST_F(PluginE2E, ConfigurePrunesExpiredKeysAtOnce) {
   const int64_t now = UnixNow();

@@ -567,16 +567,19 @@ std::string GoneReason(const PluginHost& h) {
   return "";
 }
 
-TEST_F(PluginProcessTest, AHostThatClosesItsConnectionOrBrokerStreamEndsThePluginAsAShutdownDoes) {
+// A host that closes its connection, or only its broker stream, and lives on keeps the plugin,
+// which serves the host's next connection on the same socket: the host dials the socket again
+// for its next call, and never starts again a plugin that ended.
+TEST_F(PluginProcessTest, AHostThatClosesItsConnectionOrBrokerStreamAndStaysKeepsThePlugin) {
+  // Longer than a plugin that ended on it would take to be gone.
+  const milliseconds kLonger(2000);
   struct Case {
     std::string name;
     std::function<void(PluginHost&)> leave;
-    std::string reason;
   };
   for (const Case& c : std::vector<Case>{
-           {"connection closed", [](PluginHost& h) { h.Disconnect(); }, ""},
-           {"broker stream closed, connection kept", [](PluginHost& h) { h.CloseBroker(); },
-            "the host closed the broker stream"},
+           {"connection closed", [](PluginHost& h) { h.Disconnect(); }},
+           {"broker stream closed, connection kept", [](PluginHost& h) { h.CloseBroker(); }},
        }) {
     SCOPED_TRACE(c.name);
     auto h = StartAndInit(Options());
@@ -584,18 +587,26 @@ TEST_F(PluginProcessTest, AHostThatClosesItsConnectionOrBrokerStreamEndsThePlugi
     LogCheck log_check(*h);
     const std::string sock = h->handshake().address;
     c.leave(*h);
-    // The host stays: the process ends by itself, as after a Shutdown.
-    auto ex = h->WaitExit(milliseconds(10000));
-    ASSERT_TRUE(ex.has_value()) << "the plugin outlived its host's connection";
-    EXPECT_TRUE(ex->exited);
-    EXPECT_EQ(ex->code, 0);
+    ASSERT_FALSE(h->WaitExit(kLonger).has_value()) << "the plugin ended while its host lives";
+    EXPECT_TRUE(fs::is_socket(sock));
+    if (h->channel()) {
+      EXPECT_EQ(Check(h->channel(), "plugin"), health::HealthCheckResponse::SERVING) << "the connection kept";
+    }
+
+    // The host's next connection: its calls reach the plugin, and its unload ends it.
+    h->Disconnect();
+    ASSERT_EQ(h->Connect(), nullptr);
+    EXPECT_EQ(Check(h->channel(), "plugin"), health::HealthCheckResponse::SERVING);
+    EXPECT_TRUE(h->Configure("", "example.org").ok());
+    auto minted = h->MintX509CAAndSubscribe("csr-bytes", 60);
+    ASSERT_TRUE(minted.first.has_value()) << minted.status.error_message();
+    EXPECT_EQ(minted.first->x509_ca_chain(0).asn1(), "csr-bytes");
+    EXPECT_EQ(GoneReason(*h), "");
+    auto stop = h->Stop();
+    EXPECT_TRUE(stop.deinit.ok()) << stop.deinit.error_message();
+    EXPECT_FALSE(stop.killed);
+    EXPECT_EQ(stop.exit.code, 0);
     EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
-    EXPECT_TRUE(HasLog(*h, "test plugin stopped", true));
-    const std::string reason = GoneReason(*h);
-    if (c.reason.empty())
-      EXPECT_TRUE(reason == "the host closed its connection" || reason == "the host closed the broker stream") << reason;
-    else
-      EXPECT_EQ(reason, c.reason);
   }
 }
 
@@ -644,7 +655,7 @@ TEST_F(PluginProcessTest, ThePluginEndsWithTheProcessThatStartedIt) {
 // The watch ends no plugin whose host is there: one that connects late, whose connection
 // never opens the broker stream, or that opens the stream again.
 TEST_F(PluginProcessTest, AHostThatConnectsLateOrOpensTheBrokerAgainKeepsThePlugin) {
-  // Longer than the watch waits for a host to come back.
+  // Longer than a plugin that ended on it would take to be gone.
   const milliseconds kLonger(2000);
   auto launched = PluginHost::Launch(Options());
   ASSERT_EQ(launched.err, nullptr);

@@ -1,11 +1,18 @@
-// A SPIRE server killed under its plugin, which a wrapper script runs without exec (a common
-// way to hand a plugin its credentials): only the server's direct child, the wrapper, dies with
-// it. The plugin must end by itself, as after a Shutdown; an orphan would go on renewing its
-// token and pruning the shared secret with the dead server's configuration.
+// The plugin lives as long as its SPIRE server, no shorter and no longer.
+//
+// A server killed under its plugin, which a wrapper script runs without exec (a common way to
+// hand a plugin its credentials): only the server's direct child, the wrapper, dies with it.
+// The plugin must end by itself, as after a Shutdown; an orphan would go on renewing its token
+// and pruning the shared secret with the dead server's configuration.
+//
+// A server whose connection to the plugin ends while it lives: it dials the plugin's socket
+// again for its next call, and never starts again a plugin that ended, so the plugin must stay.
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <thread>
 
 #include "tests/spire_e2e/fixture.hpp"
 #include "tests/support/orphans.hpp"
@@ -68,6 +75,34 @@ TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedS
   auto secret = gateway->SecretKeyIDs();
   std::sort(secret.begin(), secret.end());
   for (const auto& k : bundle) EXPECT_TRUE(std::binary_search(secret.begin(), secret.end(), k)) << k << " pruned from the secret";
+}
+
+TEST_F(SpireE2E, AConnectionEndedUnderALiveServerKeepsThePluginAndItsPreparesSucceed) {
+  ServerOptions o = Options();
+  // Where the test build's plugin is told to shut down the connections it accepted, as a
+  // keepalive time-out or a transport error ends one.
+  const std::string drop = dir.Path("drop-connections");
+  o.env["QV_TEST_DROP_CONNECTIONS"] = drop;
+  Server& s = AddServer(o, QV_UA_PLUGIN_TESTHOOKS);
+  s.Start();
+  ASSERT_TRUE(BecomesHealthy(s));
+  const pid_t plugin = s.PluginPid();
+  ASSERT_GT(plugin, 0);
+  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, seconds(10)));
+
+  dir.Write("drop-connections", "");
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(drop + ".done"); }, seconds(10)));
+  EXPECT_NE(ReadFile(drop + ".done"), "0\n") << "the server had no connection to shut down";
+  // Longer than a plugin that ended on it would take to be gone.
+  std::this_thread::sleep_for(seconds(2));
+  EXPECT_EQ(s.PluginPid(), plugin) << "the plugin ended while its server lives";
+
+  // The server's next calls reach the plugin: a JWT key goes to the secret, a CA is signed.
+  Must(s, {"localauthority", "jwt", "prepare"});
+  EXPECT_EQ(gateway->SecretKeyIDs().size(), 2u);
+  const int issued = gateway->pki->Issued();
+  Must(s, {"localauthority", "x509", "prepare"});
+  EXPECT_EQ(gateway->pki->Issued(), issued + 1);
 }
 
 }  // namespace

@@ -22,6 +22,14 @@ std::set<std::string> Held(const Server& s) {
   return out;
 }
 
+// The keys a server signs with and signs with next.
+std::set<std::string> ActiveAndPrepared(const Server& s) {
+  std::set<std::string> out;
+  for (const auto& [state, id] : LocalAuthorities(s, "jwt"))
+    if (state == "active" || state == "prepared") out.insert(id);
+  return out;
+}
+
 // Runs "localauthority jwt prepare" on every server at the same moment; every answer.
 std::vector<Result> PrepareTogether(const std::vector<Server*>& servers) {
   std::vector<Result> results(servers.size());
@@ -191,23 +199,18 @@ TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAttestEachOthersAgentsAndKe
 
 // Two servers of one trust domain on one PostgreSQL datastore, sharing the default secret. The
 // plugins are the test build, whose read-backs of the secret come at a tenth of their delays
-// (0.1, 0.3, 1 and 3 s): each defends a key it wrote for 4.5 s rather than 45 s, so that the
-// test need not wait for the keys to age.
+// (0.1, 0.3, 1 and 3 s, each within a fifth), so that the test need not wait long for them to
+// end.
 class SpireE2ERevocation : public SpireE2ESeveral {
  protected:
-  static constexpr milliseconds kDefended{4500};
+  static constexpr milliseconds kReadBacksEnd{4500};
 
   void SetUp() override {
     SpireE2ESeveral::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     pg = std::make_unique<Postgres>();
     QV_NEED(pg->ok(), pg->error());
-    for (int i = 0; i < 2; ++i) {
-      ServerOptions o = Options();
-      o.datastore = pg->ConnectionString();
-      o.env["QV_TEST_RECHECK_UNIT_MS"] = "100";
-      pair.push_back(&AddServer(o, QV_UA_PLUGIN_TESTHOOKS));
-    }
+    for (int i = 0; i < 2; ++i) pair.push_back(&AddServer(PairOptions(i), PairPlugin()));
     pair[0]->Start();
     ASSERT_TRUE(BecomesHealthy(*pair[0]));
     pair[1]->Start();
@@ -218,14 +221,45 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     for (auto& s : servers) s->Stop();
     pg.reset();
   }
+  virtual ServerOptions PairOptions(int) {
+    ServerOptions o = Options();
+    o.datastore = pg->ConnectionString();
+    o.env["QV_TEST_RECHECK_UNIT_MS"] = "100";
+    return o;
+  }
+  virtual std::string PairPlugin() { return QV_UA_PLUGIN_TESTHOOKS; }
 
   // The operator deletes a key from the secret, as with any client of the service.
-  void DeleteFromTheSecret(const std::string& id) {
-    auto doc = nlohmann::json::parse(gateway->secrets->Get(Gateway::kSecretName).value_or("{}"));
+  void DeleteFromTheSecret(const std::string& id, const std::string& secret = Gateway::kSecretName) {
+    auto doc = nlohmann::json::parse(gateway->secrets->Get(secret).value_or("{}"));
     auto& keys = doc["keys"];
     keys.erase(std::remove_if(keys.begin(), keys.end(), [&](const nlohmann::json& k) { return k.value("key_id", "") == id; }),
                keys.end());
-    gateway->secrets->Set(Gateway::kSecretName, doc.dump());
+    gateway->secrets->Set(secret, doc.dump());
+  }
+  // SPIRE's forced rotation on s: prepare, activate, taint and revoke the active key. The key
+  // revoked.
+  std::string ForcedRotation(Server& s) {
+    const std::string revoked = LocalAuthorities(s, "jwt").at("active");
+    Must(s, {"localauthority", "jwt", "prepare"});
+    const std::string next = LocalAuthorities(s, "jwt").at("prepared");
+    Must(s, {"localauthority", "jwt", "activate", "-authorityID", next});
+    Must(s, {"localauthority", "jwt", "taint", "-authorityID", revoked});
+    Must(s, {"localauthority", "jwt", "revoke", "-authorityID", revoked});
+    const auto after_revoke = BundleJWTKeyIDs(s);
+    EXPECT_FALSE(std::binary_search(after_revoke.begin(), after_revoke.end(), revoked));
+    return revoked;
+  }
+  // Neither a secret nor a server's bundle holds the key.
+  void ExpectGone(const std::string& id, const std::vector<std::string>& secrets) {
+    for (const auto& name : secrets) {
+      const auto ids = gateway->SecretKeyIDs(name);
+      EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << id << " is back in the secret " << name;
+    }
+    for (Server* s : pair) {
+      const auto bundle = BundleJWTKeyIDs(*s);
+      EXPECT_FALSE(std::binary_search(bundle.begin(), bundle.end(), id)) << id << " is back in the bundle of " << s->Dir();
+    }
   }
 
   std::unique_ptr<Postgres> pg;
@@ -238,18 +272,11 @@ class SpireE2ERevocation : public SpireE2ESeveral {
 TEST_F(SpireE2ERevocation, ARevokedKeyDeletedFromTheSecretStaysOutOfTheSecretAndTheBundle) {
   Server& a = *pair[0];
   Server& b = *pair[1];
-  const std::string revoked = LocalAuthorities(a, "jwt").at("active");
   ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
-  // The keys are older than their defence by the time the operator acts, as real keys are.
-  std::this_thread::sleep_for(kDefended + milliseconds(500));
+  // The read-backs of the keys' publishes are over by the time the operator acts.
+  std::this_thread::sleep_for(kReadBacksEnd);
 
-  Must(a, {"localauthority", "jwt", "prepare"});
-  const std::string next = LocalAuthorities(a, "jwt").at("prepared");
-  Must(a, {"localauthority", "jwt", "activate", "-authorityID", next});
-  Must(a, {"localauthority", "jwt", "taint", "-authorityID", revoked});
-  Must(a, {"localauthority", "jwt", "revoke", "-authorityID", revoked});
-  const auto after_revoke = BundleJWTKeyIDs(a);
-  EXPECT_FALSE(std::binary_search(after_revoke.begin(), after_revoke.end(), revoked));
+  const std::string revoked = ForcedRotation(a);
   DeleteFromTheSecret(revoked);
   const auto deleted = gateway->SecretKeyIDs();
   ASSERT_EQ(std::count(deleted.begin(), deleted.end(), revoked), 0);
@@ -257,17 +284,100 @@ TEST_F(SpireE2ERevocation, ARevokedKeyDeletedFromTheSecretStaysOutOfTheSecretAnd
   // An ordinary rotation on each server: both publish.
   Must(a, {"localauthority", "jwt", "prepare"});
   Must(b, {"localauthority", "jwt", "prepare"});
-  std::this_thread::sleep_for(kDefended + milliseconds(1500));  // past every read-back
+  std::this_thread::sleep_for(kReadBacksEnd + milliseconds(1000));  // past every read-back
 
-  const auto secret = gateway->SecretKeyIDs();
-  EXPECT_EQ(std::count(secret.begin(), secret.end(), revoked), 0) << "the revoked key is back in the secret";
-  for (Server* s : pair) {
-    const auto bundle = BundleJWTKeyIDs(*s);
-    EXPECT_FALSE(std::binary_search(bundle.begin(), bundle.end(), revoked)) << "back in the bundle of " << s->Dir();
-  }
+  ExpectGone(revoked, {Gateway::kSecretName});
   // Every key a server holds is still in the secret.
   EXPECT_EQ(MissingFromSecret(*gateway, pair), "");
   EXPECT_NE(a.Log().find("JWT key of this server removed from the secret; not putting it back"), std::string::npos);
+}
+
+// The same pair with the plugin as released (read-backs 1, 3, 10 and 30 s after a publish), the
+// first server configured through its plugin_data_file. The compromised key is deleted 5 s after
+// the forced rotation published the next one, while the read-backs of that publish still run;
+// and then, as one does after a compromise, the operator moves the server to another access ID,
+// another spelling of the gateway's address, another secret, reconfiguring it with SIGUSR1. The
+// revoked key is never written back, to the old place or the new, nor handed to a server.
+class SpireE2ERevocationAndMove : public SpireE2ERevocation {
+ protected:
+  ServerOptions PairOptions(int i) override {
+    ServerOptions o = Options();
+    o.datastore = pg->ConnectionString();
+    o.plugin_data_in_file = i == 0;
+    return o;
+  }
+  std::string PairPlugin() override { return QV_UA_PLUGIN_RELEASED; }
+};
+
+TEST_F(SpireE2ERevocationAndMove, ARevokedKeyStaysOutWhenDeletedDuringTheReadBacksAndThroughEveryMove) {
+  Server& a = *pair[0];
+  Server& b = *pair[1];
+  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
+  constexpr char kSecondKey[] = "ak-spire-second-W7p2Qz";
+  gateway->gw.AddAccessKey("p-spire-0002", kSecondKey);
+  nlohmann::ordered_json data = a.Options().plugin_data;
+  std::string secret = Gateway::kSecretName;  // where the first server's keys are
+  const std::vector<std::string> secrets{Gateway::kSecretName, "moved-jwt-keys"};
+
+  enum class Move { kNone, kAccessID, kGatewayURL, kSecretName };
+  for (Move move : {Move::kNone, Move::kAccessID, Move::kGatewayURL, Move::kSecretName}) {
+    const char* what = move == Move::kNone         ? "no move"
+                       : move == Move::kAccessID   ? "another access ID"
+                       : move == Move::kGatewayURL ? "another spelling of the gateway's URL"
+                                                   : "another secret";
+    SCOPED_TRACE(what);
+    const std::string revoked = ForcedRotation(a);
+    const auto published = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(seconds(5));
+    DeleteFromTheSecret(revoked, secret);
+
+    switch (move) {
+      case Move::kNone: break;
+      case Move::kAccessID:
+        data["access_id"] = "p-spire-0002";
+        data["access_key"] = kSecondKey;
+        break;
+      case Move::kGatewayURL:
+        data["quorvane_gateway_url"] = "http://localhost:" + std::to_string(gateway->Port()) + "/v2";
+        break;
+      case Move::kSecretName:
+        data["jwt_keys_secret_name"] = "moved-jwt-keys";
+        secret = "moved-jwt-keys";
+        break;
+    }
+    if (move != Move::kNone) {
+      ASSERT_EQ(a.Reconfigure(data), "Plugin reconfigured");
+      const auto held = ActiveAndPrepared(a);
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            const auto ids = gateway->SecretKeyIDs(secret);
+            return std::all_of(held.begin(), held.end(),
+                               [&](const std::string& k) { return std::count(ids.begin(), ids.end(), k) == 1; });
+          },
+          milliseconds(15000)))
+          << "the first server's keys are not in " << secret;
+    }
+    Must(a, {"localauthority", "jwt", "prepare"});
+    Must(b, {"localauthority", "jwt", "prepare"});
+    // Past the read-back 10 s after the forced rotation's publish where nothing moved; past the
+    // first read-backs of the new place otherwise.
+    if (move == Move::kNone) {
+      std::this_thread::sleep_until(published + seconds(13));
+    } else {
+      std::this_thread::sleep_for(seconds(4));
+    }
+    ExpectGone(revoked, secrets);
+    // Every key a server signs with or prepared is in its secret.
+    for (const auto& k : ActiveAndPrepared(a)) {
+      const auto ids = gateway->SecretKeyIDs(secret);
+      EXPECT_EQ(std::count(ids.begin(), ids.end(), k), 1) << k << " of the first server, in " << secret;
+    }
+    for (const auto& k : ActiveAndPrepared(b)) {
+      const auto ids = gateway->SecretKeyIDs();
+      EXPECT_EQ(std::count(ids.begin(), ids.end(), k), 1) << k << " of the second server";
+    }
+  }
+  EXPECT_EQ(a.Log().find(kSecondKey), std::string::npos) << "the second access key in " << a.LogPath();
 }
 
 }  // namespace

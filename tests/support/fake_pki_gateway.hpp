@@ -123,6 +123,8 @@ class FakeGateway {
   void SetSecret(const std::string& name, const std::string& value) { store_->Set(name, value); }
   std::optional<std::string> Secret(const std::string& name) const { return store_->Get(name); }
   std::optional<std::string> SecretFormat(const std::string& name) const { return store_->Format(name); }
+  // The secret deleted whole, as an operator deletes an item.
+  void DeleteSecret(const std::string& name) { store_->Delete(nlohmann::json{{"name", name}}); }
 
   // ---- what was asked ----
   std::vector<Seen> Requests() const {

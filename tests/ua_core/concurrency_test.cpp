@@ -14,7 +14,6 @@
 
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
-#include "common/utils/pruning_task.hpp"
 #include "common/utils/secret_lock.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
@@ -52,12 +51,9 @@ TEST(Concurrency, PublishesAndPruningCyclesLoseNoKey) {
     });
   }
   uatest::CapturedLog log;
-  PruneSources sources;
-  sources.get_store = [store]() -> qv::Result<std::shared_ptr<JWTKeyStore>> { return {store, nullptr}; };
-  sources.logger = [&log] { return log.logger; };
   for (int c = 0; c < 2; ++c) {
     threads.emplace_back([&] {
-      for (int i = 0; i < 4; ++i) pruneExpiredJWTKeys(qv::Context::Background(), sources);
+      for (int i = 0; i < 4; ++i) store->Prune(qv::Context::Background(), *log.logger);
     });
   }
   for (auto& t : threads) t.join();

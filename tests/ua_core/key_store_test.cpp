@@ -1,6 +1,7 @@
 // The key store as an object, against a gateway on loopback: the rechecks after a publish put
 // back a key that another writer lost and then end, the store that replaces another one of the
 // same secret takes over its lock, own keys and rechecks, and the own keys stay bounded.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -193,52 +194,222 @@ TEST_F(KeyStoreObjectTest, AStoreOfAnotherSecretCarriesTheOwnKeysIntoIt) {
   EXPECT_TRUE(WaitUntil([&] { return Ids(in_other()) == std::vector<std::string>{"x", "k2", "k3"}; }));
 }
 
-// Past the last read-back after its write, an own key missing from the document was removed
-// on purpose (an operator revoking it): no publish, recheck or pruning cycle writes it back,
-// and the store says so once. Within that window a lost key goes back (the rechecks above).
-TEST_F(KeyStoreObjectTest, AKeyRemovedAfterItsLastReadBackStaysRemoved) {
-  for (bool prune_first : {false, true}) {
-    SCOPED_TRACE(prune_first ? "a pruning cycle first" : "a publish first");
+// SPIRE's forced rotation publishes a newer key first; the operator then deletes the
+// compromised one from the secret. Whenever that happens, the rechecks still due or long past,
+// no publish, recheck or pruning cycle writes it back, the host is not answered with it, and
+// the store says so once.
+TEST_F(KeyStoreObjectTest, AKeyDeletedOnceANewerOneIsInStaysOutHoweverSoonAfter) {
+  for (bool soon : {true, false})
+    for (bool prune_first : {false, true}) {
+      SCOPED_TRACE(std::string(soon ? "deleted at once" : "deleted after the read-backs") +
+                   (prune_first ? ", a pruning cycle first" : ", a publish first"));
+      gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+      uatest::CapturedLog log;
+      auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, Quick(), log.logger);
+      const std::int64_t now = UnixNow();
+      const JWTKey revoked = Key("revoked", now + 3600), newer = Key("newer", now + 5400),
+                   next = Key("next", now + 7200), other = Key("other", now + 100);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &revoked).err, nullptr);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &newer).err, nullptr);
+      if (!soon) {
+        ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
+        ASSERT_TRUE(Quiet());
+      }
+      // The operator deletes it, and another server has written meanwhile.
+      OverwriteWith({other, newer});
+      if (prune_first) {
+        store->Prune(qv::Context::Background(), *log.logger);
+        EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "newer"}));
+      }
+      auto published = store->Publish(qv::Context::Background(), &next);
+      ASSERT_EQ(published.err, nullptr);
+      EXPECT_EQ(Ids(published.value), (std::vector<std::string>{"other", "newer", "next"}))
+          << "the host is not answered with it";
+      EXPECT_FALSE(store->Recheck(qv::Context::Background()));
+      store->Prune(qv::Context::Background(), *log.logger);
+      ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
+      ASSERT_TRUE(Quiet());
+      EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "newer", "next"}));
+      EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"newer", "next"}));
+
+      int said = 0;
+      for (const auto& line : log.Lines()) {
+        if (line.value("@message", "") != "JWT key of this server removed from the secret; not putting it back") continue;
+        ++said;
+        EXPECT_EQ(line.value("@level", ""), "info");
+        EXPECT_EQ(line.value("key_id", ""), "revoked");
+        EXPECT_EQ(line.value("secret", ""), kSecret);
+      }
+      EXPECT_EQ(said, 1);
+    }
+}
+
+// What a write made from an older document loses comes back at the next cycle that reads the
+// document, however long after the publish the write lands: a recheck, a pruning cycle or a
+// publish; so does the newest key alone deleted (it looks the same). Another writer's keys are
+// left as they are.
+TEST_F(KeyStoreObjectTest, KeysLostToALateWriteComeBackAtTheNextCycleHoweverLate) {
+  struct Case {
+    const char* name;
+    JWTKeys written;  // what the late writer wrote
+  } cases[] = {
+      {"a write from the document before the last publish", {Key("other", UnixNow() + 100), Key("k1", UnixNow() + 3600)}},
+      {"a write from the document before both", {Key("other", UnixNow() + 100)}},
+  };
+  enum class Next { kRecheck, kPrune, kPublish };
+  for (const auto& c : cases)
+    for (Next next : {Next::kRecheck, Next::kPrune, Next::kPublish}) {
+      SCOPED_TRACE(std::string(c.name) + (next == Next::kRecheck ? ", a recheck" : next == Next::kPrune ? ", a pruning cycle" : ", a publish"));
+      gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+      uatest::CapturedLog log;
+      auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, Quick(), log.logger);
+      const JWTKey k1 = Key("k1", UnixNow() + 3600), k2 = Key("k2", UnixNow() + 5400), k3 = Key("k3", UnixNow() + 7200);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &k2).err, nullptr);
+      // The read-backs are over, and a while more.
+      ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
+      ASSERT_TRUE(Quiet());
+      std::this_thread::sleep_for(milliseconds(300));
+      OverwriteWith(c.written);
+      std::vector<std::string> want{"other", "k1", "k2"};
+      switch (next) {
+        case Next::kRecheck: EXPECT_TRUE(store->Recheck(qv::Context::Background())); break;
+        case Next::kPrune: store->Prune(qv::Context::Background(), *log.logger); break;
+        case Next::kPublish: {
+          auto published = store->Publish(qv::Context::Background(), &k3);
+          ASSERT_EQ(published.err, nullptr);
+          want = {"other", "k1", "k3", "k2"};
+          if (c.written.size() == 1) want = {"other", "k3", "k1", "k2"};
+          EXPECT_EQ(Ids(published.value), want);
+          break;
+        }
+      }
+      EXPECT_EQ(Ids(Stored()), want);
+      const auto messages = log.Messages();
+      EXPECT_NE(std::find(messages.begin(), messages.end(), "JWT keys of this server missing from the secret; putting them back"),
+                messages.end());
+      store->Stop();
+    }
+}
+
+// The secret deleted whole, or set back to an older document (a backup restored): the next
+// cycle of the store that reads it writes the own keys back, creating the secret where it is
+// gone; a publish creates it with its key and the own keys at once.
+TEST_F(KeyStoreObjectTest, ASecretDeletedOrRestoredFromAnOlderBackupGetsTheOwnKeysBack) {
+  enum class Next { kRecheck, kPrune, kPublish };
+  for (bool deleted : {true, false})
+    for (Next next : {Next::kRecheck, Next::kPrune, Next::kPublish}) {
+      SCOPED_TRACE(std::string(deleted ? "deleted" : "restored") +
+                   (next == Next::kRecheck ? ", a recheck" : next == Next::kPrune ? ", a pruning cycle" : ", a publish"));
+      gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+      uatest::CapturedLog log;
+      auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, uatest::NoRechecks(), log.logger);
+      const std::int64_t now = UnixNow();
+      const JWTKey k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400), k3 = Key("k3", now + 7200);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
+      const std::string backup = gw_.Secret(kSecret).value_or("");
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &k2).err, nullptr);
+      if (deleted) {
+        gw_.DeleteSecret(kSecret);
+        ASSERT_FALSE(gw_.Secret(kSecret));
+      } else {
+        gw_.SetSecret(kSecret, backup);
+      }
+      std::vector<std::string> want{"k1", "k2"};
+      switch (next) {
+        case Next::kRecheck: EXPECT_TRUE(store->Recheck(qv::Context::Background())); break;
+        case Next::kPrune: store->Prune(qv::Context::Background(), *log.logger); break;
+        case Next::kPublish:
+          ASSERT_EQ(store->Publish(qv::Context::Background(), &k3).err, nullptr);
+          want = deleted ? std::vector<std::string>{"k3", "k1", "k2"} : std::vector<std::string>{"k1", "k3", "k2"};
+          break;
+      }
+      EXPECT_EQ(Ids(Stored()), want);
+      EXPECT_EQ(gw_.SecretFormat(kSecret).value_or(""), "json");
+    }
+}
+
+// A DescribeItem answered 404 once (a replica behind): the publish does not take the secret for
+// absent and write its key alone over it, nor when the look before the write says 404 too
+// (the creation is refused); every key is still there.
+TEST_F(KeyStoreObjectTest, ASecretAnswered404OnceLosesNoKey) {
+  for (int times : {1, 2}) {
+    SCOPED_TRACE(std::to_string(times) + " DescribeItem answered 404");
+    auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, uatest::NoRechecks());
+    const std::int64_t now = UnixNow();
+    const JWTKey a1 = Key("a1", now + 3600), a2 = Key("a2", now + 5400), a3 = Key("a3", now + 7200);
+    OverwriteWith({Key("other", now + 100)});
+    ASSERT_EQ(store->Publish(qv::Context::Background(), &a1).err, nullptr);
+    ASSERT_EQ(store->Publish(qv::Context::Background(), &a2).err, nullptr);
+    gw_.FailNext("/describe-item", 404, R"({"error":"item not found"})", times);
+    auto published = store->Publish(qv::Context::Background(), &a3);
+    ASSERT_EQ(published.err, nullptr) << qv::ErrorText(published.err);
+    EXPECT_EQ(Ids(published.value), (std::vector<std::string>{"other", "a1", "a2", "a3"}));
+    EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "a1", "a2", "a3"}));
+  }
+}
+
+// Another server's pruning, with a smaller maximum count, dropped this server's older keys:
+// no cycle of this server puts them back.
+TEST_F(KeyStoreObjectTest, AnotherServersPruningIsNotUndone) {
+  auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, Quick());
+  const std::int64_t now = UnixNow();
+  const JWTKey a1 = Key("a1", now + 100), a2 = Key("a2", now + 200), a3 = Key("a3", now + 300);
+  for (const JWTKey* k : {&a1, &a2, &a3}) ASSERT_EQ(store->Publish(qv::Context::Background(), k).err, nullptr);
+  const JWTKeys written = Stored();
+  ASSERT_EQ(Ids(written), (std::vector<std::string>{"a1", "a2", "a3"}));
+  // A server with a maximum of two prunes the document at once.
+  JWTKeys all{Key("x", now + 400)};
+  all.insert(all.end(), written.begin(), written.end());
+  OverwriteWith(PruneJWTKeys(all, std::chrono::system_clock::now(), std::chrono::hours(1), 2));
+  ASSERT_EQ(Ids(Stored()), (std::vector<std::string>{"x", "a3"}));
+  EXPECT_FALSE(store->Recheck(qv::Context::Background()));
+  store->Prune(qv::Context::Background(), *qv::log::Default());
+  const JWTKey a4 = Key("a4", now + 500);
+  ASSERT_EQ(store->Publish(qv::Context::Background(), &a4).err, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
+  ASSERT_TRUE(Quiet());
+  EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"x", "a3", "a4"}));
+  EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"a3", "a4"}));
+}
+
+// A store that moves to another place first reads the secret it leaves: a key deleted there
+// once a newer one was in, which no cycle has read since, is not carried, to another secret
+// nor back into the same one reached another way (another access ID).
+TEST_F(KeyStoreObjectTest, AStoreThatMovesCarriesOnlyTheKeysStillThere) {
+  for (bool other_secret : {true, false}) {
+    SCOPED_TRACE(other_secret ? "another secret" : "another access ID");
     gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
     uatest::CapturedLog log;
-    JWTKeyStoreOptions options = Quick();  // read-backs at 100 and 300 ms: defended for 432 ms
-    options.defend_for = milliseconds(0);
-    auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, options, log.logger);
+    auto first = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, uatest::NoRechecks(), log.logger);
     const std::int64_t now = UnixNow();
-    const JWTKey revoked = Key("revoked", now + 3600), next = Key("next", now + 7200);
-    const auto written = std::chrono::steady_clock::now();
-    ASSERT_EQ(store->Publish(qv::Context::Background(), &revoked).err, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
-    ASSERT_TRUE(Quiet());
-    while (std::chrono::steady_clock::now() < written + milliseconds(500)) std::this_thread::sleep_for(milliseconds(20));
+    const JWTKey revoked = Key("revoked", now + 3600), newer = Key("newer", now + 5400);
+    ASSERT_EQ(first->Publish(qv::Context::Background(), &revoked).err, nullptr);
+    ASSERT_EQ(first->Publish(qv::Context::Background(), &newer).err, nullptr);
+    OverwriteWith({newer});
 
-    // The operator deletes it from the secret.
-    const JWTKey other = Key("other", now + 100);
-    OverwriteWith({other});
-    if (prune_first) {
-      store->Prune(qv::Context::Background(), *log.logger);
-      EXPECT_EQ(Ids(Stored()), std::vector<std::string>{"other"});
+    config::Config moved = uatest::KeyStoreConfig(other_secret ? "moved-jwt-keys" : kSecret, "1h", 10);
+    if (!other_secret) moved.QuorvaneAccessID = "p-test-2";
+    auto second = JWTKeyStore::Replacing(first, std::make_shared<const config::Config>(moved), access_, Quick(),
+                                         log.logger);
+    first->Stop();
+    const std::string name = other_secret ? "moved-jwt-keys" : kSecret;
+    auto in_new = [&] {
+      return Ids(ParseJWTKeysDocument(gw_.Secret(name).value_or("null")).value.toPluginKeys().value);
+    };
+    if (other_secret) {
+      EXPECT_TRUE(WaitUntil([&] { return !in_new().empty(); }));
     }
-    auto published = store->Publish(qv::Context::Background(), &next);
-    ASSERT_EQ(published.err, nullptr);
-    EXPECT_EQ(Ids(published.value), (std::vector<std::string>{"other", "next"})) << "the host is not answered with it";
-    EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "next"}));
-    EXPECT_FALSE(store->Recheck(qv::Context::Background()));
-    store->Prune(qv::Context::Background(), *log.logger);
-    ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return second->DueRechecks().empty(); }));
     ASSERT_TRUE(Quiet());
-    EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "next"}));
-    EXPECT_EQ(Ids(store->OwnKeys()), std::vector<std::string>{"next"});
-
-    int said = 0;
-    for (const auto& line : log.Lines()) {
-      if (line.value("@message", "") != "JWT key of this server removed from the secret; not putting it back") continue;
-      ++said;
-      EXPECT_EQ(line.value("@level", ""), "info");
-      EXPECT_EQ(line.value("key_id", ""), "revoked");
-      EXPECT_EQ(line.value("secret", ""), kSecret);
-    }
-    EXPECT_EQ(said, 1);
+    EXPECT_EQ(in_new(), std::vector<std::string>{"newer"});
+    EXPECT_EQ(Ids(second->OwnKeys()), std::vector<std::string>{"newer"});
+    bool said = false;
+    for (const auto& line : log.Lines())
+      said |= line.value("@message", "") == "JWT key of this server removed from the secret; not putting it back" &&
+              line.value("key_id", "") == "revoked" && line.value("secret", "") == kSecret;
+    EXPECT_TRUE(said);
+    second->Stop();
   }
 }
 

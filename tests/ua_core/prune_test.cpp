@@ -1,5 +1,5 @@
 // Pruning: the cutoff and count rules, one pruning cycle against the gateway on loopback
-// (what it logs and writes), and the pruning task's rhythm and end.
+// (what it logs and writes), and the rhythm and end of a key store's scheduled pruning.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -13,7 +13,6 @@
 
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
-#include "common/utils/pruning_task.hpp"
 #include "qv/core/status.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/support/wait.hpp"
@@ -100,13 +99,6 @@ class PruneCycleTest : public ::testing::Test {
   void SetUp() override {
     ResetGateway();
     SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
-    sources_.get_store = [this]() -> qv::Result<std::shared_ptr<JWTKeyStore>> {
-      std::lock_guard<std::mutex> l(mu_);
-      ++config_reads_;
-      if (!store_) return {nullptr, qv::StatusErr(qv::Code::kFailedPrecondition, "not configured")};
-      return {store_, nullptr};
-    };
-    sources_.logger = [this] { return log_.logger; };
   }
   // A new gateway with an empty store, and a new log.
   void ResetGateway() {
@@ -114,20 +106,16 @@ class PruneCycleTest : public ::testing::Test {
     gw_->AcceptToken("tok");
     access_ = uatest::Access(gw_->Client(), std::make_shared<uatest::Tokens>("tok"));
     log_ = uatest::CapturedLog();
-    std::lock_guard<std::mutex> l(mu_);
-    if (store_) store_ = std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(store_->config()), access_,
-                                                               nullptr, options_);
+    if (store_) store_ = NewStore(store_->config());
+  }
+  std::shared_ptr<JWTKeyStore> NewStore(const config::Config& c) {
+    return std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(c), access_, nullptr, options_,
+                                         log_.logger);
   }
   // The plugin's store follows its configuration.
-  void SetConfig(std::optional<config::Config> c) {
-    std::lock_guard<std::mutex> l(mu_);
-    store_ = c ? std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(*c), access_, nullptr, options_)
-               : nullptr;
-  }
-  int ConfigReads() {
-    std::lock_guard<std::mutex> l(mu_);
-    return config_reads_;
-  }
+  void SetConfig(const config::Config& c) { store_ = NewStore(c); }
+  // One pruning cycle of the store, as its schedule runs it.
+  void PruneNow() { store_->Prune(qv::Context::Background(), *log_.logger); }
   void Store(const std::string& secret, const JWTKeys& keys) {
     auto stored = toStoredJWTKeys(keys);
     ASSERT_EQ(stored.err, nullptr);
@@ -138,23 +126,26 @@ class PruneCycleTest : public ::testing::Test {
     EXPECT_EQ(doc.err, nullptr);
     return doc.value.toPluginKeys().value;
   }
+  // How many pruning cycles the store has logged (each ends with a line of its own).
+  int Cycles() const {
+    int n = 0;
+    for (const auto& m : log_.Messages()) n += m.rfind("[pruneExpiredJWTKeys]", 0) == 0 ? 1 : 0;
+    return n;
+  }
 
   std::unique_ptr<quorvane::testing::FakeGateway> gw_;
   ServiceAccess access_;
   uatest::CapturedLog log_;
-  PruneSources sources_;
   // The options of the stores SetConfig makes (the pruning period among them).
   JWTKeyStoreOptions options_ = uatest::NoRechecks();
-  std::mutex mu_;
   std::shared_ptr<JWTKeyStore> store_;
-  int config_reads_ = 0;
 };
 
 TEST_F(PruneCycleTest, PrunesExpiredAndSurplusKeysAndLogsTheCounts) {
   const std::int64_t now = UnixNow();
   Store("ca1-jwt-keys", {Key("old", now - 7200), Key("none", 0), Key("k1", now + 100), Key("k2", now + 200),
                          Key("k3", now + 300)});
-  pruneExpiredJWTKeys(qv::Context::Background(), sources_);
+  PruneNow();
   EXPECT_EQ(Ids(Stored("ca1-jwt-keys")), (std::vector<std::string>{"none", "k3", "k2"}));
   auto lines = log_.Lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -167,7 +158,7 @@ TEST_F(PruneCycleTest, PrunesExpiredAndSurplusKeysAndLogsTheCounts) {
 
 TEST_F(PruneCycleTest, NothingToPruneWritesNothing) {
   Store("ca1-jwt-keys", {Key("none", 0), Key("k1", UnixNow() + 100)});
-  pruneExpiredJWTKeys(qv::Context::Background(), sources_);
+  PruneNow();
   EXPECT_EQ(gw_->Paths(), (std::vector<std::string>{"/describe-item", "/get-secret-value"}));
   auto lines = log_.Lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -184,8 +175,6 @@ TEST_F(PruneCycleTest, SkippedCyclesAndTheirLines) {
     std::string message;
     bool has_error;
   } cases[] = {
-      {"not configured", [this] { SetConfig(std::nullopt); }, "warn",
-       "[pruneExpiredJWTKeys]: skipping cycle: plugin not configured", true},
       {"no secret name",
        [this] {
          auto c = uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3);
@@ -211,7 +200,7 @@ TEST_F(PruneCycleTest, SkippedCyclesAndTheirLines) {
     ResetGateway();
     SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
     c.arrange();
-    pruneExpiredJWTKeys(qv::Context::Background(), sources_);
+    PruneNow();
     auto lines = log_.Lines();
     if (c.level.empty()) {
       EXPECT_TRUE(lines.empty()) << c.name;
@@ -227,41 +216,59 @@ TEST_F(PruneCycleTest, SkippedCyclesAndTheirLines) {
   }
 }
 
-// ---- the task ----
+// ---- the schedule ----
 
-class CleanupTaskTest : public PruneCycleTest {};
+class PruneScheduleTest : public PruneCycleTest {};
 
-TEST_F(CleanupTaskTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenCancelled) {
+TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   Store("ca1-jwt-keys", {Key("old", 5), Key("none", 0)});
-  auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
-  std::atomic<bool> ended{false};
-  std::thread task([&, ctx = ctx] {
-    jwtKeyCleanupTask(ctx, sources_);
-    ended = true;
-  });
+  SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
+  store_->PruneOnSchedule();
   // The default period is six hours: a first cycle that comes at all came at once.
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("ca1-jwt-keys")) == std::vector<std::string>{"none"}; }));
   std::this_thread::sleep_for(milliseconds(100));
-  EXPECT_EQ(ConfigReads(), 1);
-  cancel();
-  EXPECT_TRUE(WaitUntil([&] { return ended.load(); }, std::chrono::seconds(5)));
-  task.join();
+  EXPECT_EQ(Cycles(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  store_->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(2));
+
+  // A short period: the cycles follow one another until the store stops, and then no more.
+  options_.prune_period = milliseconds(20);
+  SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
+  store_->PruneOnSchedule();
+  EXPECT_TRUE(WaitUntil([&] { return Cycles() >= 4; }));
+  store_->Stop();
+  gw_->ClearRequests();
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_TRUE(gw_->Requests().empty());
 }
 
-TEST_F(CleanupTaskTest, EveryCycleReadsTheConfigurationCurrentThen) {
-  options_.prune_period = milliseconds(20);  // the period of the stores
+// A new configuration's store prunes its own secret at once and on its own period, and the
+// store it replaced prunes no more.
+TEST_F(PruneScheduleTest, TheStoreOfANewConfigurationPrunesItsSecretAtOnceAndTheReplacedOneStops) {
+  options_.prune_period = milliseconds(20);
   const std::int64_t now = UnixNow();
   Store("first", {Key("old", now - 7200), Key("k", now + 100)});
   Store("second", {Key("old", now - 7200), Key("k", now + 100)});
   SetConfig(uatest::KeyStoreConfig("first", "1h", 3));
-  auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
-  std::thread task([&, ctx = ctx] { jwtKeyCleanupTask(ctx, sources_); });
+  store_->PruneOnSchedule();
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("first")) == std::vector<std::string>{"k"}; }));
-  SetConfig(uatest::KeyStoreConfig("second", "1h", 3));
+  auto first = store_;
+  store_ = JWTKeyStore::Replacing(first, std::make_shared<const config::Config>(uatest::KeyStoreConfig("second", "1h", 3)),
+                                  access_, options_, log_.logger);
+  store_->PruneOnSchedule();
+  first->Stop();
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("second")) == std::vector<std::string>{"k"}; }));
-  EXPECT_TRUE(WaitUntil([&] { return ConfigReads() >= 4; }));
-  cancel();
-  task.join();
+  gw_->ClearRequests();
+  std::this_thread::sleep_for(milliseconds(100));
+  bool second = false;
+  for (const auto& seen : gw_->Requests()) {
+    const std::string body = seen.body.dump();
+    EXPECT_EQ(body.find("\"first\""), std::string::npos) << "the replaced store went on: " << body;
+    second |= body.find("\"second\"") != std::string::npos;
+  }
+  EXPECT_TRUE(second) << "the new store prunes on its period";
+  store_->Stop();
 }
 
 }  // namespace

@@ -46,12 +46,12 @@ Result<RegularFile> ReadRegularFile(const std::string& path, std::size_t max_byt
   // O_NONBLOCK: opening a FIFO waits for a writer otherwise. O_NOCTTY: a terminal at the path
   // does not become the process's.
   UniqueFd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-  if (file.fd < 0) {
+  if (!file) {
     r.err = SystemFailure(Kind::kOpen, "open", path, errno);
     return r;
   }
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) {
+  if (::fstat(file.get(), &st) != 0) {
     r.err = SystemFailure(Kind::kRead, "stat", path, errno);
     return r;
   }
@@ -72,7 +72,7 @@ Result<RegularFile> ReadRegularFile(const std::string& path, std::size_t max_byt
   content.reserve(static_cast<std::size_t>(st.st_size));
   char buf[16384];
   for (;;) {
-    const ssize_t n = ::read(file.fd, buf, sizeof buf);
+    const ssize_t n = ::read(file.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       r.err = SystemFailure(Kind::kRead, "read", path, errno);

@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -15,7 +14,6 @@
 #include <grpcpp/ext/proto_server_reflection_plugin.h>
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/security/server_credentials.h>
-#include <grpcpp/server_builder.h>
 
 #include <atomic>
 #include <cerrno>
@@ -26,7 +24,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,6 +32,7 @@
 #include "plugin/grpc_controller.grpc.pb.h"
 #include "plugin/grpc_stdio.grpc.pb.h"
 #include "spire/service/private/init/v1/init.grpc.pb.h"
+#include "qv/core/unique_fd.hpp"
 #include "qv/pluginsdk/tls.hpp"
 
 // Built with LeakSanitizer (part of AddressSanitizer): its check at exit does not run when the
@@ -66,12 +64,8 @@ constexpr auto kCancelPoll = std::chrono::milliseconds(200);
 constexpr size_t kStdioBacklogBytes = 256 * 1024;
 // Go's plugin servers send stdio data in chunks of at most 1 KiB.
 constexpr size_t kStdioChunk = 1024;
-// How often the watch of the host looks at the host's connections and at the plugin's parent.
+// How often the watch of the host looks at the plugin's parent without being woken.
 constexpr auto kWatchPoll = std::chrono::milliseconds(200);
-// How long the host may be without a connection, or without a broker stream once it opened
-// one, before the plugin takes it as gone: a host that reconnects or reopens its stream does
-// so at once.
-constexpr auto kHostGrace = std::chrono::seconds(1);
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
@@ -176,15 +170,34 @@ Runtime& RT() {
   return *rt;
 }
 
-// ---- signals ----
+// ---- signals and the host's presence ----
+//
+// The plugin ends when its host says Shutdown (the controller service) or when the host
+// process is gone, and at no other time: a connection or a stream that ends while the host
+// lives is no sign of its going (the host dials the socket again for its next call, and never
+// starts again a plugin that ended). The host is gone when getppid() is no longer the process
+// that started the plugin. A wrapper between the two dies with the host (the host has its
+// child killed when it dies), and the plugin with the wrapper, so a chain ends link by link.
+// The kernel signals the parent's end (PR_SET_PDEATHSIG), which wakes the watch at once; the
+// watch also looks every kWatchPoll. Interrupt signals wake it too, and are only logged.
 
-// Writes one byte to fd, as a signal handler may (errno is kept).
-void Notify(int fd) {
+// What the signal handlers write to the watch.
+constexpr char kInterrupted = 'i';
+constexpr char kParentEnded = 'p';
+
+// The pipe from the signal handlers to the watch. Never destroyed: a handler may run until the
+// process ends.
+qv::Pipe* g_signals = nullptr;
+
+// Writes one byte to the watch, as a signal handler may (errno is kept).
+void Notify(char what) {
   int saved = errno;
-  char c = 1;
-  [[maybe_unused]] ssize_t n = ::write(fd, &c, 1);
+  [[maybe_unused]] ssize_t n = ::write(g_signals->write.get(), &what, 1);
   errno = saved;
 }
+
+extern "C" void OnInterrupt(int) { Notify(kInterrupted); }
+extern "C" void OnParentEnded(int) { Notify(kParentEnded); }
 
 bool HandleSignal(int sig, void (*handler)(int)) {
   struct sigaction sa {};
@@ -194,132 +207,34 @@ bool HandleSignal(int sig, void (*handler)(int)) {
   return ::sigaction(sig, &sa, nullptr) == 0;
 }
 
-// Each handler's pipe: the handler writes, a thread of the framework reads.
-int g_signal_pipe[2] = {-1, -1};
-int g_watch_pipe[2] = {-1, -1};
-
-extern "C" void OnInterrupt(int) { Notify(g_signal_pipe[1]); }
-extern "C" void OnParentDeath(int) { Notify(g_watch_pipe[1]); }
-
-// ---- the host's presence ----
-
-// The signal the kernel sends the plugin when the process that started it ends (it wakes the
-// watch, which looks at the parent itself).
+// The signal the kernel sends the plugin when the process that started it ends.
 int ParentDeathSignal() { return SIGRTMIN + 2; }
 
-// Ends the plugin once its host is gone, the same way as the host's Shutdown does: when the
-// process that started it ends (a wrapper script between the host and the plugin included:
-// each link of such a chain ends with the one above it), when the host has had no connection
-// for kHostGrace after its first, and when the host has had no broker stream open for
-// kHostGrace after its first. Nothing before the host's first connection or broker stream
-// counts: a host may connect late, or never open the broker.
-class HostWatch {
- public:
-  // Starts the watch, taking the present parent as the one that started the plugin. An error
-  // when the parent's end cannot be signalled (the watch then sees it within kWatchPoll).
-  qv::Err Start() {
-    parent_ = ::getppid();
-    if (::pipe2(g_watch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return MakeError(std::string("pipe: ") + std::strerror(errno));
-    std::thread([this] { Run(); }).detach();
-    if (!HandleSignal(ParentDeathSignal(), OnParentDeath)) return MakeError(std::string("sigaction: ") + std::strerror(errno));
-    if (::prctl(PR_SET_PDEATHSIG, ParentDeathSignal()) != 0) return MakeError(std::string("prctl: ") + std::strerror(errno));
-    // The parent may have ended before the signal was asked for.
-    Wake();
-    return nullptr;
-  }
-
-  // A connection of the host, just accepted and not yet handed to the gRPC server. It counts
-  // as open while its descriptor still names the same socket and the host has not closed it.
-  void Connected(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return;
-    std::lock_guard lock(mu_);
-    connections_.push_back({fd, st.st_dev, st.st_ino});
-    ever_connected_ = true;
-  }
-
-  void BrokerOpened() {
-    std::lock_guard lock(mu_);
-    ++brokers_;
-    ever_brokered_ = true;
-  }
-  void BrokerClosed() {
-    {
-      std::lock_guard lock(mu_);
-      --brokers_;
+// Logs each interrupt; ends the plugin once its parent has ended.
+void WatchHost(pid_t parent) {
+  int64_t interrupts = 0;
+  for (;;) {
+    pollfd p{g_signals->read.get(), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(kWatchPoll.count())) > 0) {
+      char buf[64];
+      for (ssize_t n; (n = ::read(p.fd, buf, sizeof buf)) > 0;)
+        for (ssize_t i = 0; i < n; ++i)
+          if (buf[i] == kInterrupted)
+            RT().logger()->Trace("plugin received interrupt signal, ignoring", {{"count", ++interrupts}});
     }
-    Wake();
+    if (::getppid() != parent) return RT().HostGone("the process that started the plugin ended");
   }
+}
 
- private:
-  struct Connection {
-    int fd;
-    dev_t dev;
-    ino_t ino;
-  };
-
-  static void Wake() { Notify(g_watch_pipe[1]); }
-
-  static bool SameSocket(const Connection& c) {
-    struct stat st {};
-    return ::fstat(c.fd, &st) == 0 && st.st_dev == c.dev && st.st_ino == c.ino;
-  }
-  // The descriptor is the gRPC server's: it may close it at any time, and the number may name
-  // another file next. It is looked at without reading from it, and the answer counts only
-  // when it named the same socket before and after.
-  static bool StillOpen(const Connection& c) {
-    if (!SameSocket(c)) return false;
-    pollfd p{c.fd, POLLRDHUP, 0};
-    const bool hung_up = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
-    return SameSocket(c) && !hung_up;
-  }
-
-  // Since when a condition has held, or nullopt while it does not.
-  using Since = std::optional<std::chrono::steady_clock::time_point>;
-  static bool HeldFor(Since& since, bool holds, std::chrono::steady_clock::time_point now) {
-    if (!holds) {
-      since.reset();
-      return false;
-    }
-    if (!since) since = now;
-    return now - *since >= kHostGrace;
-  }
-
-  void Run() {
-    Since no_connection, no_broker;
-    for (;;) {
-      pollfd p{g_watch_pipe[0], POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(kWatchPoll.count())) > 0) {
-        char buf[64];
-        while (::read(g_watch_pipe[0], buf, sizeof buf) > 0) {
-        }
-      }
-      if (RT().shutting_down()) return;
-      if (::getppid() != parent_) return RT().HostGone("the process that started the plugin ended");
-      const auto now = std::chrono::steady_clock::now();
-      bool connection_gone, broker_gone;
-      {
-        std::lock_guard lock(mu_);
-        std::erase_if(connections_, [](const Connection& c) { return !StillOpen(c); });
-        connection_gone = HeldFor(no_connection, ever_connected_ && connections_.empty(), now);
-        broker_gone = HeldFor(no_broker, ever_brokered_ && brokers_ == 0, now);
-      }
-      if (connection_gone) return RT().HostGone("the host closed its connection");
-      if (broker_gone) return RT().HostGone("the host closed the broker stream");
-    }
-  }
-
-  pid_t parent_ = 0;
-  std::mutex mu_;
-  std::vector<Connection> connections_;
-  bool ever_connected_ = false;
-  int brokers_ = 0;
-  bool ever_brokered_ = false;
-};
-
-HostWatch& Watch() {
-  static HostWatch* w = new HostWatch();  // never destroyed: its thread runs until the process ends
-  return *w;
+// Starts the watch, taking the present parent as the process that started the plugin. An
+// error when the parent's end cannot be signalled (the watch then sees it within kWatchPoll).
+qv::Err StartWatch() {
+  std::thread(WatchHost, ::getppid()).detach();
+  if (!HandleSignal(ParentDeathSignal(), OnParentEnded)) return MakeError(std::string("sigaction: ") + std::strerror(errno));
+  if (::prctl(PR_SET_PDEATHSIG, ParentDeathSignal()) != 0) return MakeError(std::string("prctl: ") + std::strerror(errno));
+  // The parent may have ended before the signal was asked for.
+  Notify(kParentEnded);
+  return nullptr;
 }
 
 // ---- framework services ----
@@ -400,12 +315,7 @@ class BrokerService final : public plugin::GRPCBroker::Service {
  public:
   // The host offers its host-service socket here. This plugin dials none of the host's
   // services, but the stream must stay open: the host treats a closed broker as a failed load.
-  // The end of the stream is the host's going, unless it opens another at once (HostWatch).
   grpc::Status StartStream(grpc::ServerContext*, grpc::ServerReaderWriter<plugin::ConnInfo, plugin::ConnInfo>* stream) override {
-    Watch().BrokerOpened();
-    struct Closed {
-      ~Closed() { Watch().BrokerClosed(); }
-    } closed;
     plugin::ConnInfo info;
     while (stream->Read(&info)) {
       RT().logger()->Trace("broker connection offered by host", {{"service_id", info.service_id()},
@@ -442,10 +352,10 @@ class StdioService final : public plugin::GRPCStdio::Service {
 
 // ---- standard output and standard error after the handshake ----
 
-void PumpPipe(int fd, plugin::StdioData::Channel channel) {
+void PumpPipe(qv::UniqueFd fd, plugin::StdioData::Channel channel) {
   char buf[kStdioChunk];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     RT().PushStdio(channel, std::string(buf, static_cast<size_t>(n)));
@@ -454,40 +364,10 @@ void PumpPipe(int fd, plugin::StdioData::Channel channel) {
 
 // Points fd at a new pipe whose data goes to the stdio service; returns false on failure.
 bool RedirectToStdio(int fd, plugin::StdioData::Channel channel) {
-  int p[2];
-  if (::pipe2(p, O_CLOEXEC) != 0) return false;
-  if (::dup2(p[1], fd) < 0) {
-    ::close(p[0]);
-    ::close(p[1]);
-    return false;
-  }
-  ::close(p[1]);
-  std::thread(PumpPipe, p[0], channel).detach();
+  qv::Pipe p = qv::MakePipe(O_CLOEXEC);
+  if (!p.read || ::dup2(p.write.get(), fd) < 0) return false;
+  std::thread(PumpPipe, std::move(p.read), channel).detach();
   return true;
-}
-
-// ---- interrupt signals ----
-
-// Ctrl-C on the host's terminal reaches the plugin too; the host stops the plugin itself.
-bool IgnoreInterrupts() {
-  if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  // The reading end blocks; only the handler's end must never block.
-  int flags = ::fcntl(g_signal_pipe[0], F_GETFL);
-  ::fcntl(g_signal_pipe[0], F_SETFL, flags & ~O_NONBLOCK);
-  std::thread([] {
-    int64_t count = 0;
-    char buf[64];
-    for (;;) {
-      ssize_t n = ::read(g_signal_pipe[0], buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      for (ssize_t i = 0; i < n; ++i) {
-        ++count;
-        RT().logger()->Trace("plugin received interrupt signal, ignoring", {{"count", count}});
-      }
-    }
-  }).detach();
-  return HandleSignal(SIGINT, OnInterrupt);
 }
 
 // ---- the socket ----
@@ -505,9 +385,9 @@ SocketPath NewSocketPath() {
   std::string tmpl = dir + "/pluginXXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd < 0) return {"", MakeError("creating a temporary file in " + dir + ": " + std::strerror(errno))};
-  ::close(fd);
+  qv::UniqueFd reserved(::mkstemp(buf.data()));
+  if (!reserved) return {"", MakeError("creating a temporary file in " + dir + ": " + std::strerror(errno))};
+  reserved.reset();
   std::string path(buf.data());
   ::unlink(path.c_str());
   if (path.size() >= sizeof(sockaddr_un{}.sun_path))
@@ -546,53 +426,6 @@ qv::Err RestrictSocket(const std::string& path) {
     return MakeError("chgrp " + std::string(group) + " " + path + ": " + std::strerror(errno));
   if (::chmod(path.c_str(), 0660) != 0) return MakeError("chmod " + path + ": " + std::strerror(errno));
   return nullptr;
-}
-
-// The listening socket at path. It is created owner-only from the start, so nobody else can
-// connect before it has its final mode.
-qv::Result<int> Listen(const std::string& path) {
-  auto failed = [&path](int fd, int err) -> qv::Result<int> {
-    if (fd >= 0) ::close(fd);
-    return {-1, MakeError("failed to listen on " + path + ": " + std::strerror(err))};
-  };
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return failed(-1, errno);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);  // NewSocketPath checked the length
-  mode_t old_umask = ::umask(0177);
-  int rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-  int err = errno;
-  ::umask(old_umask);
-  if (rc != 0) return failed(fd, err);
-  if (::listen(fd, SOMAXCONN) != 0) {
-    err = errno;
-    ::unlink(path.c_str());
-    return failed(fd, err);
-  }
-  return {fd, nullptr};
-}
-
-// Hands each connection of the socket to the gRPC server, after noting it for the watch of
-// the host, until the plugin stops.
-void AcceptConnections(int listener, grpc::experimental::ExternalConnectionAcceptor* acceptor) {
-  for (;;) {
-    pollfd p{listener, POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(kCancelPoll.count()));
-    if (RT().shutting_down()) return;
-    if (ready <= 0) continue;
-    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);  // as the server's own sockets
-    if (fd < 0) {
-      // Out of descriptors or memory: the connection waits in the backlog meanwhile.
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) std::this_thread::sleep_for(kCancelPoll);
-      continue;
-    }
-    Watch().Connected(fd);
-    grpc::experimental::ExternalConnectionAcceptor::NewConnectionParameters params;
-    params.listener_fd = listener;
-    params.fd = fd;
-    acceptor->HandleNewConnection(&params);
-  }
 }
 
 // Ends the process after the host's Shutdown, or once the host is gone: stops the server at
@@ -675,9 +508,12 @@ int Serve(ServeOptions options) {
 
   // A host that went away must not kill us through a write to its pipes.
   ::signal(SIGPIPE, SIG_IGN);
-  if (!IgnoreInterrupts()) rt.logger()->Warn("could not install the interrupt signal handler", {{"error", std::strerror(errno)}});
-  // From here on the plugin ends with its host (HostWatch).
-  if (auto err = Watch().Start()) rt.logger()->Warn("could not watch the process that started the plugin", {{"error", err}});
+  // From here on interrupts are only logged (Ctrl-C on the host's terminal reaches the plugin
+  // too; the host stops the plugin itself), and the plugin ends with its host (WatchHost).
+  g_signals = new qv::Pipe(qv::MakePipe(O_CLOEXEC | O_NONBLOCK));
+  if (!g_signals->read || !HandleSignal(SIGINT, OnInterrupt))
+    rt.logger()->Warn("could not install the interrupt signal handler", {{"error", std::strerror(errno)}});
+  if (auto err = StartWatch()) rt.logger()->Warn("could not watch the process that started the plugin", {{"error", err}});
 
   int app_version = NegotiateProtocolVersion(std::getenv("PLUGIN_PROTOCOL_VERSIONS"), {1});
 
@@ -719,9 +555,7 @@ int Serve(ServeOptions options) {
 
   grpc::reflection::InitProtoReflectionServerBuilderPlugin();
   grpc::ServerBuilder builder;
-  // The plugin accepts the host's connections itself, so that it sees each one end.
-  std::unique_ptr<grpc::experimental::ExternalConnectionAcceptor> acceptor = builder.experimental().AddExternalConnectionAcceptor(
-      grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD, creds);
+  builder.AddListeningPort("unix:" + sock.path, creds);
   builder.RegisterService(&health_service);
   builder.RegisterService(&broker_service);
   builder.RegisterService(&controller_service);
@@ -733,15 +567,14 @@ int Serve(ServeOptions options) {
   // The host keeps its streams open for days: no idle or age limit on connections (none is
   // set by default, and none is set here).
 
+  // The socket is created owner-only from the start, so nobody else can connect before it
+  // has its final mode.
+  mode_t old_umask = ::umask(0177);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  ::umask(old_umask);
   if (!server) {
-    rt.logger()->Error("plugin init error", {{"error", "failed to start the gRPC server"}});
-    return 1;
-  }
-  auto listener = Listen(sock.path);
-  if (listener.err) {
-    rt.logger()->Error("plugin init error", {{"error", listener.err}});
-    server->Shutdown(std::chrono::system_clock::now());
+    rt.logger()->Error("plugin init error", {{"error", "failed to listen on " + sock.path}});
+    ::unlink(sock.path.c_str());
     return 1;
   }
   if (auto err = RestrictSocket(sock.path)) {
@@ -750,19 +583,18 @@ int Serve(ServeOptions options) {
     ::unlink(sock.path.c_str());
     return 1;
   }
-  std::thread(AcceptConnections, listener.value, acceptor.release()).detach();  // both live until the process ends
 
   // The announcement goes straight to fd 1, ahead of anything buffered in stdio.
   WriteFd(1, HandshakeLine(app_version, sock.path, cert_field) + "\n");
 
   // From here on, standard output and standard error go to the host through the stdio
   // service; the log keeps the original standard error. The original standard output stays
-  // open (unused), as the host may watch it.
-  int log_fd = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
-  int keep_stdout = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
-  (void)keep_stdout;
-  if (log_fd >= 0) {
-    qv::log::SetStderrFd(log_fd);
+  // open (unused), as the host may watch it. Both are held until the process ends: Serve does
+  // not return from here on.
+  qv::UniqueFd log_fd(::fcntl(2, F_DUPFD_CLOEXEC, 3));
+  qv::UniqueFd keep_stdout(::fcntl(1, F_DUPFD_CLOEXEC, 3));
+  if (log_fd) {
+    qv::log::SetStderrFd(log_fd.get());
     // Output the process buffered before now is flushed into the stdio service too, never
     // ahead of the handshake.
     if (!RedirectToStdio(1, plugin::StdioData::STDOUT) || !RedirectToStdio(2, plugin::StdioData::STDERR))

@@ -17,6 +17,7 @@
 #include "plugin/grpc_broker.grpc.pb.h"
 #include "plugin/grpc_controller.grpc.pb.h"
 #include "plugin/grpc_stdio.grpc.pb.h"
+#include "qv/core/unique_fd.hpp"
 #include "qv/sanitizer/reports.hpp"
 #include "qv/standin/host.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
@@ -162,10 +163,12 @@ qv::Result<std::unique_ptr<PluginHost>> PluginHost::Launch(StartOptions options)
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return {nullptr, MakeError(Errno("pipe"))};
-  if (::pipe2(err, O_CLOEXEC) != 0) return {nullptr, MakeError(Errno("pipe"))};
-  int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  qv::Pipe out = qv::MakePipe(O_CLOEXEC);
+  if (!out.read) return {nullptr, MakeError(Errno("pipe"))};
+  qv::Pipe err = qv::MakePipe(O_CLOEXEC);
+  if (!err.read) return {nullptr, MakeError(Errno("pipe"))};
+  qv::UniqueFd devnull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!devnull) return {nullptr, MakeError(Errno("open /dev/null"))};
   pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid < 0) return {nullptr, MakeError(Errno("fork"))};
@@ -173,20 +176,22 @@ qv::Result<std::unique_ptr<PluginHost>> PluginHost::Launch(StartOptions options)
     // The child: only async-signal-safe calls until exec.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // dies with its host, as under the real server
     if (::getppid() != parent) ::_exit(127);
-    ::dup2(devnull, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
+    ::dup2(devnull.get(), 0);
+    ::dup2(out.write.get(), 1);
+    ::dup2(err.write.get(), 2);
     // The host's own SIGINT disposition must not leak into the plugin's start.
     ::signal(SIGINT, SIG_DFL);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  ::close(devnull);
-  ::close(out[1]);
-  ::close(err[1]);
+  // The child's ends are its own now: each reader sees the end of its pipe once the process
+  // and its children have closed theirs.
+  devnull.reset();
+  out.write.reset();
+  err.write.reset();
   h->pid_ = pid;
-  h->stdout_thread_ = std::thread(&PluginHost::ReadStdout, h.get(), out[0]);
-  h->stderr_thread_ = std::thread(&PluginHost::ReadStderr, h.get(), err[0]);
+  h->stdout_thread_ = std::thread(&PluginHost::ReadStdout, h.get(), std::move(out.read));
+  h->stderr_thread_ = std::thread(&PluginHost::ReadStderr, h.get(), std::move(err.read));
   return {std::move(h), nullptr};
 }
 
@@ -216,11 +221,11 @@ PluginHost::~PluginHost() {
   if (stderr_thread_.joinable()) stderr_thread_.join();
 }
 
-void PluginHost::ReadStdout(int fd) {
+void PluginHost::ReadStdout(qv::UniqueFd fd) {
   char buf[4096];
   std::string pending;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     std::lock_guard lock(mu_);
@@ -236,13 +241,13 @@ void PluginHost::ReadStdout(int fd) {
       cv_.notify_all();
     }
   }
-  ::close(fd);
+  fd.reset();
   std::lock_guard lock(mu_);
   stdout_eof_ = true;
   cv_.notify_all();
 }
 
-void PluginHost::ReadStderr(int fd) {
+void PluginHost::ReadStderr(qv::UniqueFd fd) {
   char buf[4096];
   std::string pending;
   auto take = [this](const std::string& line) {
@@ -252,7 +257,7 @@ void PluginHost::ReadStderr(int fd) {
     problems_.insert(problems_.end(), problems.begin(), problems.end());
   };
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     std::lock_guard lock(mu_);
@@ -280,7 +285,7 @@ void PluginHost::ReadStderr(int fd) {
     }
     cv_.notify_all();
   }
-  ::close(fd);
+  fd.reset();
   std::lock_guard lock(mu_);
   if (!pending.empty()) take(pending);
   stderr_eof_ = true;

@@ -14,10 +14,10 @@
 //     the stdio service, while log lines keep going to the original standard error,
 //   - ignores interrupt signals (logging each one at trace level),
 // until the host stops the plugin through the controller's Shutdown, or is gone: the process
-// that started the plugin ended (a wrapper between the host and the plugin included), the
-// host closed its last connection, or it closed the broker stream, and did not connect or
-// open it again within a second. Either way the plugin's own work is stopped
-// (ServeOptions::stop), the socket removed and the process ended.
+// that started the plugin ended (a wrapper between the host and the plugin included). Nothing
+// else ends it: a connection or a broker stream that the host closes while it lives is
+// answered by serving the host's next connection on the same socket. Either way the plugin's
+// own work is stopped (ServeOptions::stop), the socket removed and the process ended.
 //
 // Use from main, before any output and before starting threads of one's own:
 //   static Plugin plugin(qv::log::Default());     // implements both generated services

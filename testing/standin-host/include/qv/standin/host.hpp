@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quorvane/qv/errors.hpp"
+#include "qv/core/unique_fd.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.pb.h"
 #include "spire/plugin/types/jwtkey.pb.h"
 
@@ -189,8 +190,8 @@ class PluginHost {
 
  private:
   PluginHost() = default;
-  void ReadStdout(int fd);
-  void ReadStderr(int fd);
+  void ReadStdout(qv::UniqueFd fd);
+  void ReadStderr(qv::UniqueFd fd);
   void CloseStdio();
 
   StartOptions options_;

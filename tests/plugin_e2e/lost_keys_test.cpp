@@ -1,0 +1,131 @@
+// Keys lost by accident come back: two real plugin processes (two servers) share one secret,
+// and the secret loses their keys the ways a shared secret does: a write of the other server
+// held back at the gateway until long after this server's read-backs, a DescribeItem answered
+// 404 once, the secret deleted whole or set back to an older document. Each time every key a
+// server still signs with is back in the secret at that server's next cycle that reads it, or
+// is never lost.
+#include "tests/plugin_e2e/fixture.hpp"
+
+#include <set>
+
+namespace e2e {
+namespace {
+
+class LostKeys : public PluginE2E {
+ protected:
+  // The test build: the read-backs come 0.1, 0.3, 1 and 3 s after each publish.
+  std::unique_ptr<PluginHost> StartServer(std::map<std::string, std::optional<std::string>> extra = {}) {
+    extra["QV_TEST_RECHECK_UNIT_MS"] = "100";
+    auto p = StartAnother(Conf::For(world->gw.URL()), extra);
+    if (!p) return nullptr;
+    // The pruning cycle that Configure starts has passed.
+    EXPECT_TRUE(p->WaitForLog(
+        [](const qv::standin::LogEntry& e) { return e.message.rfind("[pruneExpiredJWTKeys]", 0) == 0; },
+        milliseconds(10000)));
+    return p;
+  }
+  static PublishResult PublishOn(PluginHost& p, const std::string& id) {
+    spire::plugin::types::JWTKey k;
+    k.set_key_id(id);
+    k.set_public_key("pub-" + id);
+    k.set_expires_at(UnixNow() + 3600);
+    return p.PublishJWTKeyAndSubscribe(k, milliseconds(20000));
+  }
+  std::set<std::string> StoredIds() {
+    std::set<std::string> ids;
+    auto stored = world->secrets->Get(kSecretName);
+    if (!stored) return ids;
+    const auto doc = nlohmann::json::parse(*stored);
+    for (const auto& k : doc["keys"]) ids.insert(k["key_id"].get<std::string>());
+    return ids;
+  }
+  bool WaitForStored(const std::set<std::string>& want, milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (StoredIds() != want) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return true;
+  }
+  void End(std::initializer_list<PluginHost*> servers) {
+    for (auto* p : servers) {
+      EXPECT_TRUE(p->LogProblems().empty()) << p->LogProblems().front();
+      Unload(*p);
+    }
+  }
+};
+
+// B's read-modify-write is held up at the gateway (an overloaded gateway; B's request had gone
+// out) until well after A published its next key and read the secret back for the last time:
+// it lands without that key. A's next publish puts it back.
+TEST_F(LostKeys, AKeyLostToAWriteHeldBackAtTheGatewayComesBackAtTheNextPublish) {
+  auto a = StartServer();
+  auto b = StartServer();
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(PublishOn(*a, "a1").status.ok());
+
+  const int writes = world->gw.Count("/update-secret-val");
+  world->gw.InjectFault("/update-secret-val", Gateway::Fault::Slow(milliseconds(6000)), 1);
+  PublishResult held;
+  std::thread slow([&] { held = PublishOn(*b, "b1"); });
+  // B has read the document and its write is on its way.
+  ASSERT_TRUE(world->gw.WaitForCount("/update-secret-val", writes + 1, milliseconds(10000)));
+  auto a2 = PublishOn(*a, "a2");
+  ASSERT_TRUE(a2.status.ok()) << a2.status.error_message();
+  EXPECT_EQ(StoredIds(), (std::set<std::string>{"a1", "a2"}));
+  slow.join();
+  ASSERT_TRUE(held.status.ok()) << held.status.error_message();
+  ASSERT_EQ(StoredIds(), (std::set<std::string>{"a1", "b1"})) << "the held write did not land as it was made";
+
+  ASSERT_TRUE(PublishOn(*a, "a3").status.ok());
+  EXPECT_EQ(StoredIds(), (std::set<std::string>{"a1", "a2", "a3", "b1"}));
+  End({a.get(), b.get()});
+}
+
+// A's DescribeItem is answered 404 once (a replica behind): A does not create the secret anew
+// over the other server's keys and its own; nothing is lost.
+TEST_F(LostKeys, APublishWhoseDescribeIsAnswered404OnceLosesNoKey) {
+  auto a = StartServer();
+  auto b = StartServer();
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(PublishOn(*a, "a1").status.ok());
+  ASSERT_TRUE(PublishOn(*b, "b1").status.ok());
+  ASSERT_TRUE(PublishOn(*a, "a2").status.ok());
+  world->gw.InjectFault("/describe-item", Gateway::Fault::Status(404, "item not found"), 1);
+  auto a3 = PublishOn(*a, "a3");
+  ASSERT_TRUE(a3.status.ok()) << a3.status.error_message();
+  EXPECT_EQ(StoredIds(), (std::set<std::string>{"a1", "a2", "a3", "b1"}));
+  std::set<std::string> answered;
+  for (const auto& k : a3.first->upstream_jwt_keys()) answered.insert(k.key_id());
+  EXPECT_EQ(answered, (std::set<std::string>{"a1", "a2", "a3", "b1"}));
+  End({a.get(), b.get()});
+}
+
+// The secret deleted whole, then set back to an older document (a backup restored), long after
+// the servers' read-backs: each server's next pruning cycle writes its keys back, the first
+// creating the secret again.
+TEST_F(LostKeys, ASecretDeletedOrRestoredFromAnOlderBackupGetsEveryServersKeysBack) {
+  auto a = StartServer({{"QV_TEST_PRUNE_PERIOD_MS", "1500"}});
+  auto b = StartServer({{"QV_TEST_PRUNE_PERIOD_MS", "1500"}});
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(PublishOn(*a, "a1").status.ok());
+  ASSERT_TRUE(PublishOn(*b, "b1").status.ok());
+  const std::string backup = world->secrets->Get(kSecretName).value_or("");
+  ASSERT_TRUE(PublishOn(*a, "a2").status.ok());
+  ASSERT_TRUE(PublishOn(*b, "b2").status.ok());
+  const std::set<std::string> all{"a1", "a2", "b1", "b2"};
+  std::this_thread::sleep_for(milliseconds(4000));  // past the read-backs
+  ASSERT_EQ(StoredIds(), all);
+
+  world->secrets->Delete(nlohmann::json{{"name", kSecretName}});
+  ASSERT_FALSE(world->secrets->Get(kSecretName));
+  EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+  EXPECT_EQ(world->secrets->Format(kSecretName).value_or(""), "json");
+
+  world->secrets->Set(kSecretName, backup);
+  EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+  End({a.get(), b.get()});
+}
+
+}  // namespace
+}  // namespace e2e
