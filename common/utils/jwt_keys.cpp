@@ -341,10 +341,12 @@ qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cf
   return doc.value.toPluginKeys();
 }
 
-qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service) {
+qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service,
+                                bool* absent) {
   if (cfg.JWTKeysSecretName.empty()) return {{}, SecretNameRequired()};
   auto exists = jwtKeysSecretExists(ctx, cfg, service);
   if (exists.err) return {{}, exists.err};
+  if (absent != nullptr) *absent = !exists.value;
   if (!exists.value) return {};
   return ReadJWTKeys(ctx, cfg, service);
 }

@@ -52,7 +52,9 @@ inline constexpr std::string_view kActionCreate = "create JWT keys";
 // Errors: FailedPrecondition "jwt_keys_secret_name is required"; the request errors of
 // retryOnUnauthorized; Internal "missing JWT keys in secret %q",
 // "invalid JWT keys payload in secret %q: %v" and the stored-key errors of toPluginKeys.
-qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service);
+// With `absent`, *absent tells a secret that does not exist from one that holds no keys.
+qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service,
+                                bool* absent = nullptr);
 
 // The stored keys of a secret that is known to exist: GetSecretValue alone (no DescribeItem
 // first), with the errors of LoadJWTKeys' reading steps. Reads a document back after a write.

@@ -224,21 +224,11 @@ void JWTKeyStore::Forget(const std::vector<std::string>& removed) {
 }
 
 qv::Result<JWTKeyStore::Read> JWTKeyStore::LoadDocument(const qv::Context& ctx, Load how) {
-  qv::Result<Read> r;
-  if (how == Load::kWhole) {
-    // As LoadJWTKeys, keeping whether the secret exists.
-    if (cfg_->JWTKeysSecretName.empty()) return {{}, qv::StatusErr(qv::Code::kFailedPrecondition, "jwt_keys_secret_name is required")};
-    auto exists = jwtKeysSecretExists(ctx, *cfg_, service_);
-    if (exists.err) return {{}, exists.err};
-    r.value.exists = exists.value;
-    if (!exists.value) return r;
-  }
   bool absent = false;
-  auto keys = ReadJWTKeys(ctx, *cfg_, service_, how == Load::kValueOnly ? &absent : nullptr);
+  auto keys = how == Load::kWhole ? LoadJWTKeys(ctx, *cfg_, service_, &absent)
+                                  : ReadJWTKeys(ctx, *cfg_, service_, &absent);
   if (keys.err) return {{}, keys.err};
-  r.value.keys = std::move(keys.value);
-  r.value.exists = !absent;
-  return r;
+  return {Read{std::move(keys.value), !absent}, nullptr};
 }
 
 qv::Err JWTKeyStore::Write(const qv::Context& ctx, const JWTKeys& keys, bool exists) {
