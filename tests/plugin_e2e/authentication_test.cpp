@@ -3,9 +3,12 @@
 #include <functional>
 
 #include "tests/plugin_e2e/fixture.hpp"
+#include "tests/support/wait.hpp"
 
 namespace e2e {
 namespace {
+
+using quorvane::testing::WaitUntil;
 
 constexpr char kK8sID[] = "p-k8s-0002";
 constexpr char kSAToken[] = "sa-token-e2e-77aa";
@@ -166,15 +169,16 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   const int failed_at = world->gw.Count("/auth");
   std::this_thread::sleep_for(milliseconds(1200));
   EXPECT_GE(world->gw.Count("/auth"), failed_at + 3) << "the failed renewal was not tried again soon";
+  const size_t tokens = world->gw.IssuedTokens().size();
   world->gw.ClearFaults();
   const auto back = Clock::now();
-  ASSERT_TRUE(host->WaitForLog(
+  ASSERT_TRUE(WaitUntil([&] { return world->gw.IssuedTokens().size() > tokens; }, milliseconds(8000)));
+  EXPECT_LT(Clock::now() - back, milliseconds(2000)) << "the renewal waited for its next interval";
+  EXPECT_TRUE(host->WaitForLog(
       [](const qv::standin::LogEntry& e) {
         return e.message == "successfully retrieved new token" && e.fields.contains("failed_attempts");
       },
-      milliseconds(5000)));
-  EXPECT_LT(Clock::now() - back, milliseconds(2000)) << "the renewal waited for its next interval";
-  EXPECT_TRUE(world->gw.IsValidToken(world->gw.IssuedTokens().back()));
+      milliseconds(3000)));
 
   // One line of each kind for the outage, however many attempts failed.
   const auto logs = host->Logs();

@@ -179,7 +179,8 @@ TEST_F(MintE2E, AMintWhoseTokenIsRefusedLogsInAgainAndIsSentOnceMore) {
     const long refreshes = Refreshes();
     c.refuse();
     auto r = Mint(x509::MakeCSR("spire-ca"));
-    ASSERT_TRUE(r.status.ok()) << r.status.error_code() << " " << r.status.error_message();
+    EXPECT_TRUE(r.status.ok()) << r.status.error_code() << " " << r.status.error_message();
+    if (!r.status.ok()) continue;
     EXPECT_EQ(x509::VerifyChain(DERs(r.first->x509_ca_chain())[0], {}, {world->pki->Root().DER()}), "");
     EXPECT_EQ(world->gw.Count("/auth"), logins + 1);
     const auto seen = world->gw.Requests("/get-pki-certificate");

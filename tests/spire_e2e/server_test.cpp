@@ -337,11 +337,14 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   ASSERT_TRUE(WaitFor([&] { return renewal_failures() == 1; }, kRenewal + milliseconds(5000)));
   std::this_thread::sleep_for(milliseconds(1000));
 
+  const size_t tokens = gateway->gw.IssuedTokens().size();
   relay.Start();
   const auto back = Clock::now();
-  EXPECT_TRUE(WaitFor([&] { return s.Log().find("failed_attempts=") != std::string::npos; }, milliseconds(10000)))
+  EXPECT_TRUE(WaitFor([&] { return gateway->gw.IssuedTokens().size() > tokens; }, milliseconds(10000)))
       << "the renewal did not succeed again";
   EXPECT_LT(Clock::now() - back, milliseconds(3500)) << "the renewal waited for its next interval";
+  EXPECT_TRUE(WaitFor([&] { return s.Log().find("failed_attempts=") != std::string::npos; }, milliseconds(3000)))
+      << "the renewal's success after the outage is not logged";
   EXPECT_EQ(renewal_failures(), 1u) << "the outage is logged more than once";
   Must(s, {"localauthority", "jwt", "prepare"});
   const auto held = LocalAuthorities(s, "jwt");
@@ -359,10 +362,11 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   EXPECT_EQ(gateway->gw.Count("/get-pki-certificate"), mints + 2) << "the refused mint was not sent again";
 
   // A slow issuer and a JWT prepare meanwhile.
+  const int before_slow = gateway->gw.Count("/get-pki-certificate");
   gateway->gw.InjectFault("/get-pki-certificate", qv::standin::Gateway::Fault::Slow(milliseconds(6000)), 1);
   Result slow;
   std::thread x509_prepare([&] { slow = s.Cli({"localauthority", "x509", "prepare"}); });
-  EXPECT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", mints + 3, milliseconds(10000)));
+  EXPECT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", before_slow + 1, milliseconds(10000)));
   const auto asked = Clock::now();
   Must(s, {"localauthority", "jwt", "prepare"});
   EXPECT_LT(Clock::now() - asked, milliseconds(5000));
