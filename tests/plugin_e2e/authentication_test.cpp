@@ -156,9 +156,9 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
 // between only at debug level.
 TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfItsReturn) {
   using Clock = std::chrono::steady_clock;
-  constexpr milliseconds kInterval{4000};
+  constexpr milliseconds kInterval{2500};
   Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", std::to_string(kInterval.count())},
-                             {"QV_TEST_AUTH_RETRY_MS", "100"}});  // retries 0.1, 0.2, 0.4, 0.8, then every 1 s
+                             {"QV_TEST_AUTH_RETRY_MS", "50"}});  // retries 0.05, 0.1, 0.2, 0.4, then every 0.5 s
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   world->gw.InjectFault("/auth", Gateway::Fault::Status(503, "gateway restarting"));
@@ -167,13 +167,13 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   };
   ASSERT_TRUE(host->WaitForLog(is("Failed to run authenticator", "error"), kInterval + milliseconds(3000)));
   const int failed_at = world->gw.Count("/auth");
-  std::this_thread::sleep_for(milliseconds(1200));
+  std::this_thread::sleep_for(milliseconds(600));
   EXPECT_GE(world->gw.Count("/auth"), failed_at + 3) << "the failed renewal was not tried again soon";
   const size_t tokens = world->gw.IssuedTokens().size();
   world->gw.ClearFaults();
   const auto back = Clock::now();
   ASSERT_TRUE(WaitUntil([&] { return world->gw.IssuedTokens().size() > tokens; }, milliseconds(8000)));
-  EXPECT_LT(Clock::now() - back, milliseconds(2000)) << "the renewal waited for its next interval";
+  EXPECT_LT(Clock::now() - back, milliseconds(1200)) << "the renewal waited for its next interval";
   EXPECT_TRUE(host->WaitForLog(
       [](const qv::standin::LogEntry& e) {
         return e.message == "successfully retrieved new token" && e.fields.contains("failed_attempts");
