@@ -7,7 +7,8 @@
 //     token, without storing anything; the configured access_type plays no part.
 //   - Authentication: the plugin's authentication state: the session of the last committed
 //     configuration (its REST client, the chosen access method, the access token) and the one
-//     authentication routine that renews that session's token every interval.
+//     authentication routine that renews that session's token every interval; a renewal that
+//     fails is tried again within seconds, with growing waits, until one succeeds.
 //     StartAuthentication commits a successful detection as a new session, and the routine of
 //     the previous one is stopped and replaced by a new one.
 //   - Credentials: what the requests of one committed configuration use: its client, its token
@@ -56,6 +57,11 @@ inline constexpr std::string_view kK8S = "k8s";
 inline constexpr std::chrono::seconds authenticationInterval{870};
 // The period of the routine's outer ticker, which restarts the refresh loop after a failure.
 inline constexpr std::chrono::seconds kRoutineTick{1};
+// A failed renewal is tried again this long after the failure, then after twice as long each
+// time, at most kRenewalRetryMax apart, until one succeeds: a gateway that was away for a
+// while is logged in to again within seconds of its return, long before the token expires.
+inline constexpr std::chrono::seconds kRenewalRetryFirst{1};
+inline constexpr std::chrono::seconds kRenewalRetryMax{10};
 
 // The message of a failed detection (an InvalidArgument status).
 inline constexpr std::string_view kDetectionFailed = "failed to connect client and detect access type";
@@ -82,6 +88,9 @@ struct AuthenticationOptions {
   // How often the authentication routine renews the token, and its outer ticker's period.
   std::chrono::milliseconds interval{authenticationInterval};
   std::chrono::milliseconds tick{kRoutineTick};
+  // The waits before the first retry of a failed renewal, and the longest between two retries.
+  std::chrono::milliseconds retry_first{kRenewalRetryFirst};
+  std::chrono::milliseconds retry_max{kRenewalRetryMax};
   // The cloud identities of the detection, the renewals and the refreshes.
   CloudIdentitySources cloud = PlatformCloudIdentitySources();
 };
@@ -216,11 +225,15 @@ class Authentication {
  private:
   struct Routine;
 
-  // One renewal of session with its access method.
-  qv::Err renew(Session& session, const qv::Context& ctx);
+  // One renewal of session with its access method, which logs on log.
+  qv::Err renew(Session& session, const qv::Context& ctx, qv::log::Logger& log);
   // The refresh loop (the routine's function): waits an interval, renews, repeats; returns the
   // error of a failed renewal, or null when told to stop.
   qv::Err refreshLoop(Routine& routine, const qv::log::LoggerPtr& log);
+  // After a failed renewal: tries again with growing waits (retry_first, doubling, at most
+  // retry_max) until a renewal succeeds, which is logged once; the attempts between log at
+  // debug level only. False when told to stop first.
+  bool retryUntilRenewed(Routine& routine, const qv::log::LoggerPtr& log);
   void runRoutine(const std::shared_ptr<Routine>& routine, qv::log::LoggerPtr log);
   void reapLocked();
 

@@ -7,10 +7,14 @@
 //
 // The routine is one thread per session. An outer ticker (the tick) runs the refresh loop; the
 // loop waits the interval, renews the session's token with its access method and client, and
-// repeats. A failed renewal ends the loop: it is logged, and the outer ticker starts the loop
-// again at once, so the next attempt comes one interval after the failure. A new
-// configuration stops the routine and starts another one for its own session; a renewal still
-// in flight then finishes into the session it was made for.
+// repeats. A failed renewal ends the loop: it is logged ("Failed to run authenticator", then
+// the routine's own line on the default logger), and the renewal is tried again 1 s later,
+// then 2, 4 and 8 s, then every 10 s, until one succeeds, which is logged once with how many
+// attempts failed and for how long; the attempts in between log at debug level only, so an
+// outage of the gateway is one failure line and one recovery line however long it lasts. The
+// loop then starts again from that success. A new configuration stops the routine and starts
+// another one for its own session; a renewal still in flight then finishes into the session it
+// was made for.
 #include <algorithm>
 #include <utility>
 
@@ -36,6 +40,24 @@ Clock::time_point NextTick(Clock::time_point due, nanoseconds period) {
 nanoseconds Positive(std::chrono::milliseconds v, nanoseconds otherwise) {
   return v.count() > 0 ? nanoseconds(v) : otherwise;
 }
+
+// A logger that writes every record of another at debug level: the lines of a retried
+// renewal's access method, which would otherwise say at error level, once per attempt, what
+// the first failure already said.
+class AtDebugLevel final : public qv::log::Logger {
+ public:
+  explicit AtDebugLevel(qv::log::LoggerPtr to) : to_(std::move(to)) {}
+  void Log(qv::log::Level, std::string_view message, const qv::log::Fields& fields) override {
+    to_->Log(qv::log::Level::kDebug, message, fields);
+  }
+  bool Enabled(qv::log::Level) const override { return to_->Enabled(qv::log::Level::kDebug); }
+  qv::log::LoggerPtr With(qv::log::Fields fields) const override {
+    return std::make_shared<AtDebugLevel>(to_->With(std::move(fields)));
+  }
+
+ private:
+  qv::log::LoggerPtr to_;
+};
 
 }  // namespace
 
@@ -68,6 +90,8 @@ struct Authentication::Routine {
   std::thread thread;
   nanoseconds interval{authenticationInterval};
   nanoseconds tick{kRoutineTick};
+  nanoseconds retry_first{kRenewalRetryFirst};
+  nanoseconds retry_max{kRenewalRetryMax};
 
   void RequestStop() {
     {
@@ -165,6 +189,8 @@ qv::Err Authentication::StartAuthentication(std::shared_ptr<quorvane::APIClient>
   routine->session = std::move(session);
   routine->interval = Positive(options_.interval, authenticationInterval);
   routine->tick = Positive(options_.tick, kRoutineTick);
+  routine->retry_first = Positive(options_.retry_first, kRenewalRetryFirst);
+  routine->retry_max = std::max(routine->retry_first, Positive(options_.retry_max, kRenewalRetryMax));
   std::lock_guard<std::mutex> lk(routines_mu_);
   if (current_) {
     current_->RequestStop();
@@ -206,9 +232,9 @@ int Authentication::RunningRoutines() const {
   return n;
 }
 
-qv::Err Authentication::renew(Session& session, const qv::Context& ctx) {
+qv::Err Authentication::renew(Session& session, const qv::Context& ctx, qv::log::Logger& log) {
   const Authenticator& a = *session.authenticator;
-  auto r = a.method(ctx, *session.client->V2Api, *a.config, session.cloud, *a.log);
+  auto r = a.method(ctx, *session.client->V2Api, *a.config, session.cloud, log);
   if (r.err) return r.err;
   session.Store(std::move(r.value));
   return nullptr;
@@ -221,7 +247,7 @@ qv::Err Authentication::refreshLoop(Routine& routine, const qv::log::LoggerPtr& 
     due = NextTick(due, routine.interval);
     log->Info("retrieving new token");
     // Never cancelled: the login is bounded by the client's own time-out.
-    qv::Err err = renew(*routine.session, qv::Context::Background());
+    qv::Err err = renew(*routine.session, qv::Context::Background(), *routine.session->authenticator->log);
     // A routine replaced meanwhile has nothing more to say: its renewal was for a
     // configuration that is gone.
     if (routine.Stopped()) return nullptr;
@@ -244,9 +270,31 @@ void Authentication::runRoutine(const std::shared_ptr<Routine>& routine, qv::log
     if (err) {
       // Always the process's default logger, whatever logger the routine was given.
       qv::log::Default()->Error("daemon " + getFunctionName() + " ended with an error. " + err->Error());
+      if (!retryUntilRenewed(*routine, log)) break;
     }
   }
   routine->finished = true;
+}
+
+bool Authentication::retryUntilRenewed(Routine& routine, const qv::log::LoggerPtr& log) {
+  const Clock::time_point failed = Clock::now();
+  AtDebugLevel quiet(routine.session->authenticator->log);
+  nanoseconds wait = routine.retry_first;
+  for (int failures = 1;; ++failures) {
+    if (routine.WaitUntil(Clock::now() + wait)) return false;
+    wait = std::min(wait * 2, routine.retry_max);
+    log->Debug("retrieving new token", {{"attempt", failures + 1}});
+    // Never cancelled, as the renewal it repeats.
+    qv::Err err = renew(*routine.session, qv::Context::Background(), quiet);
+    if (routine.Stopped()) return false;
+    if (err) {
+      log->Debug("Failed to run authenticator", {{"error", ExtractQuorvaneError(err)}, {"attempt", failures + 1}});
+      continue;
+    }
+    log->Info("successfully retrieved new token",
+              {{"failed_attempts", failures}, {"failing_for", std::chrono::duration_cast<nanoseconds>(Clock::now() - failed)}});
+    return true;
+  }
 }
 
 }  // namespace qv::authentication

@@ -35,6 +35,16 @@ void Fallback(std::string& field, const EnvLookup& env, const char* name) {
   if (field.empty()) field = env(name);
 }
 
+// The gateway URL without the slashes it may end in ("https://gw:8000/v2/" is
+// "https://gw:8000/v2"): each operation's path, "/auth" say, is appended to it, and
+// "/v2//auth" is no route of the gateway. The "//" after a scheme stays.
+std::string WithoutTrailingSlashes(std::string url) {
+  const size_t scheme = url.find("://");
+  const size_t keep = scheme == std::string::npos ? 1 : scheme + 3;
+  while (url.size() > keep && url.back() == '/') url.pop_back();
+  return url;
+}
+
 }  // namespace
 
 std::string ProcessEnv(const std::string& name) {
@@ -57,6 +67,7 @@ Err Config::Validate(const EnvLookup& env) {
   Fallback(c.QuorvaneK8SAuthConfigName, env, "QUORVANE_K8S_AUTH_CONFIG_NAME");
 
   if (c.QuorvaneGatewayURL.empty()) c.QuorvaneGatewayURL = DefaultGatewayURL;
+  c.QuorvaneGatewayURL = WithoutTrailingSlashes(std::move(c.QuorvaneGatewayURL));
   if (c.QuorvaneTargetFolder.empty()) c.QuorvaneTargetFolder = DefaultTargetFolder;
   if (c.QuorvaneTargetFolder.back() != '/') c.QuorvaneTargetFolder.push_back('/');
 

@@ -53,7 +53,8 @@ class Config {
   //   environment fallbacks (QUORVANE_TARGET_FOLDER, QUORVANE_GATEWAY_URL,
   //   QUORVANE_ACCESS_TYPE, QUORVANE_ACCESS_ID, QUORVANE_ACCESS_KEY then CREDENTIALS,
   //   QUORVANE_AZURE_OBJECT_ID, QUORVANE_GCP_AUDIENCE, QUORVANE_K8S_SERVICE_ACCOUNT_TOKEN,
-  //   QUORVANE_K8S_AUTH_CONFIG_NAME); the default gateway URL; the target folder ("/" when
+  //   QUORVANE_K8S_AUTH_CONFIG_NAME); the default gateway URL, and the slashes a gateway URL
+  //   ends in removed ("https://gw/v2/" is "https://gw/v2"); the target folder ("/" when
   //   empty, always ending in "/"); the access ID (required); QUORVANE_JWT_KEYS_SECRET_NAME;
   //   the retention period (48h when empty, a non-negative duration otherwise); the maximum
   //   key count (non-negative, 0 meaning 10).

@@ -267,12 +267,7 @@ std::optional<std::string> extractSecretValue(const std::optional<quorvane::Map<
 Exchange retryOnUnauthorized(const qv::Context& ctx, qv::http::ResponsePtr response, qv::Err err,
                              const ServiceAccess& service, std::string_view action, const RepeatRequest& repeat) {
   if (!err) return {std::move(response), nullptr};
-  if (response && response->status_code == 401) {
-    if (service.refresh_token) service.refresh_token(ctx);
-    auto token = TokenOf(service);
-    if (token.err) return {nullptr, token.err};  // a repeat that could not be sent
-    return repeat(token.value);
-  }
+  if (TokenRefused({response, err})) return RepeatWithRenewedToken(ctx, service, repeat);
   qv::Err shown = ExtractQuorvaneError(err);
   std::string msg = "failed to " + std::string(action) + ": status=" +
                     std::to_string(response ? response->status_code : 0) + " " +

@@ -99,14 +99,8 @@ qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Confi
 
 // ---- the 401 rule ----
 
-struct Exchange {
-  qv::http::ResponsePtr response;
-  qv::Err err;
-};
-// The request repeated with a token.
-using RepeatRequest = std::function<Exchange(const std::string& token)>;
-
-// No error: the response, no error. Status 401: refresh the token under ctx (the request's
+// No error: the response, no error. Status 401: the plugin's rule for a refused token
+// (RepeatWithRenewedToken, service_access.hpp): refresh the token under ctx (the request's
 // context), repeat once with the token current after the refresh, and return the repeat's
 // response and error unchanged (no token to repeat with: no response and the token's error).
 // Any other failure: the response and Unauthenticated "failed to %s: status=%d %s, err=%v"

@@ -12,6 +12,17 @@ ServiceAccess AuthenticationAccess(const authentication::Credentials& credential
   return a;
 }
 
+bool TokenRefused(const Exchange& exchange) {
+  return exchange.err && exchange.response && exchange.response->status_code == 401;
+}
+
+Exchange RepeatWithRenewedToken(const qv::Context& ctx, const ServiceAccess& service, const RepeatRequest& repeat) {
+  if (service.refresh_token) service.refresh_token(ctx);
+  auto token = service.token ? service.token() : qv::Result<std::string>{};
+  if (token.err) return {nullptr, token.err};
+  return repeat(token.value);
+}
+
 qv::Err ExtractQuorvaneError(const qv::Err& err) { return qv::authentication::ExtractQuorvaneError(err); }
 
 }  // namespace qv::utils

@@ -2,6 +2,11 @@
 // What the plugin's service calls need: the REST client, the access token and a way to refresh
 // it, all of one configuration. The plugin's wiring binds them to the credentials of a
 // committed configuration (common/authentication); tests hand in their own client and token.
+//
+// Every request of the plugin (a mint's, the key store's) follows one rule when the service
+// refuses its token (status 401): it logs in again at its own gateway and is sent once more with
+// the fresh token (TokenRefused, RepeatWithRenewedToken), so that a gateway that restarted and
+// forgot its tokens, or a token that expired before the renewal came, costs no failed call.
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +14,7 @@
 #include "quorvane/api_client.hpp"
 #include "quorvane/qv/context.hpp"
 #include "quorvane/qv/errors.hpp"
+#include "quorvane/qv/http.hpp"
 
 namespace qv::authentication {
 class Credentials;
@@ -27,6 +33,22 @@ struct ServiceAccess {
   // task's or the rechecks'), so that it ends with that request's work.
   std::function<void(const qv::Context& ctx)> refresh_token;
 };
+
+// One exchange with the service: its answer, when one came, and its error.
+struct Exchange {
+  qv::http::ResponsePtr response;
+  qv::Err err;
+};
+// The request sent again, carrying token.
+using RepeatRequest = std::function<Exchange(const std::string& token)>;
+
+// Whether the service refused the exchange's token: it failed with an answer of status 401.
+bool TokenRefused(const Exchange& exchange);
+// The repeat of a request whose token was refused: logs in again (refresh_token, under ctx, the
+// refused request's context), then sends the request once more with the token current after
+// that. Its outcome is taken as it comes, a second refusal included; without a token to send,
+// nothing is sent and the token's error is the outcome.
+Exchange RepeatWithRenewedToken(const qv::Context& ctx, const ServiceAccess& service, const RepeatRequest& repeat);
 
 // The client, token and refresh of a committed configuration's credentials (whose
 // authentication state must outlive the access).

@@ -16,6 +16,8 @@
 // this code. They shorten the plugin's fixed timings and point the Azure identity at a
 // loopback stand-in, so that the end-to-end tests run the whole process in seconds:
 //   QV_TEST_AUTH_INTERVAL_MS     token renewal interval (the routine's tick becomes 50 ms)
+//   QV_TEST_AUTH_RETRY_MS        wait before the first retry of a failed renewal (the waits
+//                                then double, up to ten times this)
 //   QV_TEST_PRUNE_PERIOD_MS      period of the JWT key pruning cycles
 //   QV_TEST_RECHECK_UNIT_MS      what a second is in the key store's recheck schedule
 //   QV_TEST_AZURE_ENDPOINT       base URL in place of the instance metadata address
@@ -79,6 +81,10 @@ void ApplyTestHooks(qv::ua::PluginOptions& options) {
   if (long ms = EnvMillis("QV_TEST_AUTH_INTERVAL_MS")) {
     options.authentication.interval = milliseconds(ms);
     options.authentication.tick = milliseconds(50);
+  }
+  if (long ms = EnvMillis("QV_TEST_AUTH_RETRY_MS")) {
+    options.authentication.retry_first = milliseconds(ms);
+    options.authentication.retry_max = milliseconds(10 * ms);
   }
   if (long ms = EnvMillis("QV_TEST_PRUNE_PERIOD_MS")) options.key_store.prune_period = milliseconds(ms);
   quorvane::cloudprovider::azure::Options azure;

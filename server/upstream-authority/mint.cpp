@@ -1,5 +1,6 @@
 #include "server/upstream-authority/mint.hpp"
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -139,16 +140,27 @@ qv::Result<MintResult> MintX509CA(const qv::Context& ctx, const utils::ServiceAc
     r.err = token.err;
     return r;
   }
-  auto record = BuildGetPKICertificate(issuer_name, csr, token.value);
-  auto out = client->V2Api->GetPKICertificate(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit))
-                 .Body(std::move(record))
-                 .Execute();
+  const quorvane::GetPKICertificate record = BuildGetPKICertificate(issuer_name, csr, token.value);
+  std::optional<quorvane::GetPKICertificateOutput> answer;
+  auto send = [&](const std::string& with_token) -> utils::Exchange {
+    quorvane::GetPKICertificate rec = record;
+    rec.SetToken(with_token);
+    auto out = client->V2Api->GetPKICertificate(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit))
+                   .Body(std::move(rec))
+                   .Execute();
+    answer = std::move(out.result);
+    return {std::move(out.response), std::move(out.err)};
+  };
+  utils::Exchange out = send(token.value);
+  // A token the gateway no longer knows (it restarted) or that expired before its renewal: one
+  // login at this configuration's gateway, and the request once more.
+  if (utils::TokenRefused(out)) out = utils::RepeatWithRenewedToken(ctx, service, send);
   if (out.err) {
     r.err = PlainRequestError(out.err);
     return r;
   }
   static const quorvane::GetPKICertificateOutput kEmpty;
-  return ChainFromAnswer(out.result ? *out.result : kEmpty, supplemental_bundle, log);
+  return ChainFromAnswer(answer ? *answer : kEmpty, supplemental_bundle, log);
 }
 
 }  // namespace qv::ua

@@ -6,9 +6,13 @@
 // Order of a mint, as the UpstreamAuthority handler runs it:
 //   1. the check that the plugin is configured and ParseCSR on the request's csr, before any
 //      lock;
-//   2. under the plugin's write lock: the call given up on by the host meanwhile ends here;
-//      otherwise MintX509CA with the issuer name, credentials and supplemental bundle of the
-//      configuration current then, and the response is sent.
+//   2. its turn: mints go to the issuer one at a time; a call the host gave up on while it
+//      waited for its turn ends there, unsent;
+//   3. the issuer name, credentials and supplemental bundle of the configuration current then,
+//      taken under the plugin's read lock, which is released at once: the mint keeps them for
+//      its whole exchange, whatever a Configure commits meanwhile, and no other call waits for
+//      the issuer;
+//   4. MintX509CA with them, and the response is sent.
 // The host's preferred TTL plays no part: the request asks for no particular validity.
 #include <string>
 #include <string_view>
@@ -38,9 +42,12 @@ quorvane::GetPKICertificate BuildGetPKICertificate(const std::string& issuer_nam
                                                    const std::string& token);
 
 // Sends the CSR to the issuer and returns the CA chain and the roots:
+//   - a token the gateway refuses (status 401): one token refresh under ctx, at the gateway of
+//     these credentials, and the request once more with the fresh token; the repeat's outcome
+//     is the call's (RepeatWithRenewedToken, service_access.hpp);
 //   - the call fails (transport, status 300 or above, undecodable answer): the client's
-//     error after ExtractQuorvaneError, a plain error (never a status). Not retried, 401
-//     included: the token is not refreshed here. No token to send: its error, nothing sent;
+//     error after ExtractQuorvaneError, a plain error (never a status). No other failure is
+//     retried. No token to send: its error, nothing sent;
 //   - chain from "data": one PEM certificate, or all of them when it holds several; failure:
 //     Internal "failed to parse certificate from response: %v";
 //   - "parent_cert" present (even empty): the Base64 of one DER certificate, the upstream root,

@@ -71,6 +71,9 @@ class CallContext {
   std::thread watcher_;
 };
 
+// How often a mint waiting for its turn looks whether the host gave up on it.
+constexpr std::chrono::milliseconds kMintTurnPoll{50};
+
 qv::Err SendFailed() { return qv::MakeError("failed to send response: the stream is closed"); }
 
 // The status of a host call that ended with its context: Canceled, or DeadlineExceeded.
@@ -220,13 +223,26 @@ grpc::Status Plugin::MintX509CAAndSubscribe(grpc::ServerContext* context, const 
   if (csr.err) return qv::pluginsdk::ToGrpcStatus(csr.err);
 
   CallContext call(context);
-  // Held through the service call and the send: the issuer, credentials and bundle are those of
-  // the configuration current now.
-  std::unique_lock<std::shared_mutex> lock(mu_);
-  // A mint the host gave up on while it waited (behind another mint, say) is not sent.
+  // One mint at a time. A mint the host gave up on while it waited for its turn (behind a slow
+  // issuer's answer to another) is not sent.
+  std::unique_lock<std::timed_mutex> turn(mint_mu_, std::defer_lock);
+  while (!turn.try_lock_for(kMintTurnPoll))
+    if (call.GivenUp()) return qv::pluginsdk::ToGrpcStatus(GivenUp(call.ctx()));
   if (call.GivenUp()) return qv::pluginsdk::ToGrpcStatus(GivenUp(call.ctx()));
+  // The issuer, credentials and bundle of the configuration current now, kept for the whole
+  // exchange; the lock is not held while the issuer answers, so that no publish, pruning cycle
+  // or Configure waits for it.
+  std::shared_ptr<const config::Config> committed;
+  utils::ServiceAccess access;
+  Certificates bundle;
+  {
+    std::shared_lock<std::shared_mutex> lock(mu_);
+    committed = config_;
+    access = access_;
+    bundle = supplementalBundle_;
+  }
   const qv::log::LoggerPtr log = logger();
-  auto minted = MintX509CA(call.ctx(), access_, config_->PKICertIssuerName, csr.value, supplementalBundle_, *log);
+  auto minted = MintX509CA(call.ctx(), access, committed->PKICertIssuerName, csr.value, bundle, *log);
   if (minted.err) return qv::pluginsdk::ToGrpcStatus(minted.err);
 
   uapb::MintX509CAResponse response;

@@ -15,10 +15,11 @@
 // reference. Configure takes the write lock for its commit only: everything before it
 // (parsing, the detection, the supplemental bundle) is done without the lock, and the replaced
 // key store is stopped after it, so that no host call waits for work of a configuration being
-// replaced. A mint holds the write lock for its whole exchange with the service, including the
-// send of its answer, so that the configuration, credentials and bundle it uses are those of
-// one configuration and do not change under it; a mint the host gave up on while it waited
-// for the lock ends without sending anything.
+// replaced. A mint takes the configuration, credentials and bundle of one configuration under
+// the read lock and keeps them for its whole exchange with the service, as a publish keeps its
+// own: no lock of the plugin is held while the issuer answers, so a slow issuer holds back no
+// publish, pruning cycle or Configure. Mints go to the issuer one at a time (mint_mu_); a mint
+// the host gave up on while it waited for its turn ends without sending anything.
 // Publishing and pruning take no lock of the plugin beyond getConfig (the key store
 // serialises their read-change-write sequences itself).
 //
@@ -109,6 +110,9 @@ class Plugin final : public uapb::UpstreamAuthority::Service, public cfgpb::Conf
   // Every Configure's place in the order in which they reached the handler: one that began
   // before another that has already taken effect does not take effect after it.
   std::atomic<std::uint64_t> configures_{0};
+
+  // Held by the mint in flight, not taken by any other call.
+  std::timed_mutex mint_mu_;
 
   mutable std::shared_mutex mu_;
   std::uint64_t committed_ = 0;  // the place of the Configure in force

@@ -89,38 +89,86 @@ TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
   EXPECT_TRUE(default_log.Lines().empty());
 }
 
-TEST_F(Routine, AFailedRenewalIsLoggedAndRetriedOneIntervalLater) {
-  auth::Authentication a(Options(kInterval, kTick));
+// A failed renewal is tried again soon, with growing waits (here 20, 40, 80 and 80 ms), not one
+// interval later, until one succeeds; the next renewal comes one interval after that success.
+// The outage is logged once when it begins (the routine's line, its line on the default logger,
+// the access method's line) and once when it ends, with how many attempts failed; the attempts
+// in between log at debug level only. A later outage is logged again.
+TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
+  constexpr milliseconds kLong = 500ms;
+  auth::AuthenticationOptions options = Options(kLong, kTick);
+  options.retry_first = 20ms;
+  options.retry_max = 80ms;
+  auth::Authentication a(options);
   Side s;
   Configure(a, s, log.logger);
-  ASSERT_TRUE(s.gw.WaitForCount("/auth", 2, 5000ms));
-  ASSERT_TRUE(WaitUntil([&] { return CurrentToken(a) == s.gw.IssuedTokens().back(); }, 2000ms));
-
-  // A renewal may still succeed while the fault goes in (the routine does not wait for the
-  // test): what must be kept is the last token issued, whichever renewal got it.
-  s.gw.InjectFault("/auth", Gateway::Fault::Status(500, "gateway down"));
-  ASSERT_TRUE(default_log.WaitFor(ErrorLine(s.gw, "500 Internal Server Error"), 2, 5000ms)) << "two failed renewals";
-  const auto issued = s.gw.IssuedTokens();  // no more while the fault holds
-  const std::string good = issued.back();
+  // The first renewal and four retries fail; the fifth retry succeeds.
+  s.gw.InjectFault("/auth", Gateway::Fault::Status(500, "gateway down"), 5);
+  ASSERT_TRUE(s.gw.WaitForCount("/auth", 7, kLong + 3000ms));
+  ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, 2000ms));
   const auto seen = s.gw.Requests("/auth");
-  const size_t first_failed = issued.size();  // one token for each request before the fault
-  ASSERT_GE(seen.size(), first_failed + 2);
-  // The attempt after a failure comes one interval later, not at the routine's next tick.
-  EXPECT_GE(seen[first_failed + 1].at - seen[first_failed].at, kInterval - 60ms);
-  EXPECT_EQ(CurrentToken(a), good) << "a failed renewal keeps the last token";
+  const std::vector<milliseconds> least = {15ms, 35ms, 75ms, 75ms, 75ms};
+  for (size_t i = 2; i < seen.size(); ++i) {
+    const auto gap = seen[i].at - seen[i - 1].at;
+    EXPECT_GE(gap, least[i - 2]) << "attempt " << i;
+    EXPECT_LT(gap, kLong / 2) << "attempt " << i << " waited for the next interval";
+  }
+  EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
+  EXPECT_EQ(s.gw.IssuedTokens().size(), 2u);
 
-  const auto line = default_log.With(ErrorLine(s.gw, "500 Internal Server Error"))[0];
-  EXPECT_EQ(line.rfind("[ERROR]", 0), 0u) << line;
+  const std::string cause = "authentication failed " + s.gw.URL() + ", 500 Internal Server Error";
   const auto failed = log.With("Failed to run authenticator");
-  ASSERT_GE(failed.size(), 2u);
-  EXPECT_NE(failed[0].find("error=\"authentication failed " + s.gw.URL() + ", 500 Internal Server Error\""),
-            std::string::npos)
-      << failed[0];
+  ASSERT_EQ(failed.size(), 5u) << "one line an attempt";
+  EXPECT_EQ(failed[0].rfind("[ERROR]", 0), 0u) << failed[0];
+  EXPECT_NE(failed[0].find("error=\"" + cause + "\""), std::string::npos) << failed[0];
+  for (size_t i = 1; i < failed.size(); ++i) EXPECT_EQ(failed[i].rfind("[DEBUG]", 0), 0u) << failed[i];
+  const auto method = log.With("authWithAccessKey ERR: ");
+  ASSERT_EQ(method.size(), 5u);
+  EXPECT_EQ(method[0].rfind("[ERROR]", 0), 0u) << method[0];
+  for (size_t i = 1; i < method.size(); ++i) EXPECT_EQ(method[i].rfind("[DEBUG]", 0), 0u) << method[i];
+  EXPECT_EQ(default_log.With(ErrorLine(s.gw, "500 Internal Server Error")).size(), 1u);
+  EXPECT_EQ(default_log.Lines().size(), 1u);
+  const auto recovered = log.With("successfully retrieved new token");
+  ASSERT_EQ(recovered.size(), 1u);
+  EXPECT_EQ(recovered[0].rfind("[INFO]", 0), 0u) << recovered[0];
+  EXPECT_NE(recovered[0].find("failed_attempts=5"), std::string::npos) << recovered[0];
+  EXPECT_NE(recovered[0].find("failing_for="), std::string::npos) << recovered[0];
 
-  // Once the gateway answers again, so does the routine.
-  s.gw.ClearFaults();
-  ASSERT_TRUE(WaitUntil([&] { return CurrentToken(a) != good; }, 3000ms));
-  EXPECT_TRUE(s.gw.IsValidToken(CurrentToken(a)));
+  // The next renewal, one interval after the success; then an outage of one attempt, logged
+  // again.
+  ASSERT_TRUE(s.gw.WaitForCount("/auth", 8, kLong + 2000ms));
+  const auto next = s.gw.Requests("/auth");
+  EXPECT_GE(next[7].at - next[6].at, kLong - 60ms);
+  s.gw.InjectFault("/auth", Gateway::Fault::Status(503, "maintenance"), 1);
+  ASSERT_TRUE(log.WaitFor("failed_attempts=1", 1, kLong + 3000ms));
+  EXPECT_EQ(default_log.Lines().size(), 2u);
+  EXPECT_EQ(log.With("[ERROR]").size(), 4u) << "two outages, two lines each";
+}
+
+// A routine that waits to retry a failed renewal stops when told to, without waiting out the
+// wait: when a new configuration replaces it (it then tries no more at the old gateway), and
+// when the plugin stops.
+TEST_F(Routine, ARoutineWaitingToRetryStopsAtOnce) {
+  auth::AuthenticationOptions options = Options(kInterval, kTick);
+  options.retry_first = 10000ms;
+  auth::Authentication a(options);
+  Side old_side, new_side;
+  Configure(a, old_side, log.logger);
+  old_side.gw.InjectFault("/auth", Gateway::Fault::Status(500, "gateway down"));
+  ASSERT_TRUE(log.WaitFor("Failed to run authenticator", 1, 5000ms));
+  const int old_logins = old_side.gw.Count("/auth");
+  Configure(a, new_side, log.logger);
+  const auto replaced = Clock::now();
+  EXPECT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 1000ms)) << "the replaced routine waited out its retry";
+  EXPECT_LT(Clock::now() - replaced, 1000ms);
+
+  new_side.gw.InjectFault("/auth", Gateway::Fault::Status(500, "gateway down"));
+  ASSERT_TRUE(log.WaitFor("Failed to run authenticator", 2, 5000ms));
+  const auto stopping = Clock::now();
+  a.Stop();
+  EXPECT_LT(Clock::now() - stopping, 1000ms);
+  EXPECT_EQ(a.RunningRoutines(), 0);
+  EXPECT_EQ(old_side.gw.Count("/auth"), old_logins);
 }
 
 TEST_F(Routine, ARenewalWithoutTokenFailsAndKeepsTheToken) {

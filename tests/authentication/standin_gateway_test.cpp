@@ -1,4 +1,4 @@
-// The stand-in gateway as a client sees it: logins, expiring tokens, token-checked routes,
+// The stand-in gateway as a client sees it: logins, expiring and forgotten tokens, token-checked routes,
 // injected faults, counts, HTTPS, and the listing and deletion of items.
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -132,11 +132,19 @@ TEST(StandinGateway, TokensExpireAndGuardEveryOtherRoute) {
   EXPECT_TRUE(gw.IsValidToken(fresh));
   gw.ExpireTokens();
   EXPECT_FALSE(gw.IsValidToken(fresh));
+  // A restart forgets every token; a login after it works.
+  const std::string before_restart = Login(gw);
+  gw.ForgetTokens();
+  Answer forgotten = Post(gw, "/get-secret-value", json{{"token", before_restart}});
+  EXPECT_EQ(forgotten.status, 401);
+  EXPECT_EQ(forgotten.body["error"], "unauthorized: unknown token");
+  EXPECT_EQ(gw.IssuedTokens().back(), before_restart);
+  EXPECT_TRUE(gw.IsValidToken(Login(gw)));
 
   // A route that does not need a token.
   gw.Route("/open", [](const Gateway::Call&) { return Gateway::Reply::Json({{"ok", true}}); }, false);
   EXPECT_EQ(Post(gw, "/open", json::object()).status, 200);
-  EXPECT_EQ(gw.Count("/get-secret-value"), 4);
+  EXPECT_EQ(gw.Count("/get-secret-value"), 5);
   EXPECT_EQ(gw.Count("/describe-item"), 2);
 }
 

@@ -264,6 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(c.QuorvaneGatewayURL, "http://127.0.0.1:8080/v2");
                        EXPECT_EQ(c.QuorvaneTargetFolder, "/");
                      }},
+        // The operations' paths are appended to the URL: "/v2/" would send "/v2//auth".
+        ValidateCase{"gateway_url_trailing_slash_removed",
+                     "access_id = \"id\"\nquorvane_gateway_url = \"https://u:pw@gw.example:8000/v2/\"", {}, "",
+                     [](const Config& c) {
+                       EXPECT_EQ(c.QuorvaneGatewayURL, "https://u:pw@gw.example:8000/v2");
+                       EXPECT_EQ(RedactURL(c.QuorvaneGatewayURL), "https://u:xxxxx@gw.example:8000/v2");
+                     }},
+        ValidateCase{"gateway_url_slashes_from_environment_removed", "access_id = \"id\"",
+                     {{"QUORVANE_GATEWAY_URL", "https://env-gw/v2//"}}, "",
+                     [](const Config& c) { EXPECT_EQ(c.QuorvaneGatewayURL, "https://env-gw/v2"); }},
+        ValidateCase{"gateway_url_of_a_host_alone", "access_id = \"id\"\nquorvane_gateway_url = \"http://gw.example/\"",
+                     {}, "", [](const Config& c) { EXPECT_EQ(c.QuorvaneGatewayURL, "http://gw.example"); }},
         ValidateCase{"target_folder_with_slash_kept", "access_id = \"id\"\ntarget_folder = \"team/\"", {}, "",
                      [](const Config& c) { EXPECT_EQ(c.QuorvaneTargetFolder, "team/"); }},
         ValidateCase{"zero_retention", "access_id = \"id\"\njwt_keys_retention_period = \"0s\"", {}, "",

@@ -1,8 +1,14 @@
 // Access-method detection and token renewal of the running plugin.
+#include <algorithm>
+#include <functional>
+
 #include "tests/plugin_e2e/fixture.hpp"
+#include "tests/support/wait.hpp"
 
 namespace e2e {
 namespace {
+
+using quorvane::testing::WaitUntil;
 
 constexpr char kK8sID[] = "p-k8s-0002";
 constexpr char kSAToken[] = "sa-token-e2e-77aa";
@@ -141,6 +147,58 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
       milliseconds(2000)));
   const int after = world->gw.Count("/auth");
   ASSERT_TRUE(world->gw.WaitForCount("/auth", after + 1, milliseconds(5000)));
+}
+
+// The gateway is away when the renewal comes: the renewal is tried again within seconds, with
+// growing waits, not one interval later, so it succeeds soon after the gateway is back, long
+// before the token expires. The outage is logged once, when it begins (the routine's two
+// lines and the access method's), and once when the renewal succeeds again; the attempts in
+// between only at debug level.
+TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfItsReturn) {
+  using Clock = std::chrono::steady_clock;
+  constexpr milliseconds kInterval{2500};
+  Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", std::to_string(kInterval.count())},
+                             {"QV_TEST_AUTH_RETRY_MS", "50"}});  // retries 0.05, 0.1, 0.2, 0.4, then every 0.5 s
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  world->gw.InjectFault("/auth", Gateway::Fault::Status(503, "gateway restarting"));
+  auto is = [](const std::string& message, const std::string& level) {
+    return [=](const qv::standin::LogEntry& e) { return e.message == message && e.level == level; };
+  };
+  ASSERT_TRUE(host->WaitForLog(is("Failed to run authenticator", "error"), kInterval + milliseconds(3000)));
+  const int failed_at = world->gw.Count("/auth");
+  std::this_thread::sleep_for(milliseconds(600));
+  EXPECT_GE(world->gw.Count("/auth"), failed_at + 3) << "the failed renewal was not tried again soon";
+  const size_t tokens = world->gw.IssuedTokens().size();
+  world->gw.ClearFaults();
+  const auto back = Clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return world->gw.IssuedTokens().size() > tokens; }, milliseconds(8000)));
+  EXPECT_LT(Clock::now() - back, milliseconds(1200)) << "the renewal waited for its next interval";
+  EXPECT_TRUE(host->WaitForLog(
+      [](const qv::standin::LogEntry& e) {
+        return e.message == "successfully retrieved new token" && e.fields.contains("failed_attempts");
+      },
+      milliseconds(3000)));
+
+  // One line of each kind for the outage, however many attempts failed.
+  const auto logs = host->Logs();
+  auto count = [&](const std::function<bool(const qv::standin::LogEntry&)>& match) {
+    return std::count_if(logs.begin(), logs.end(), match);
+  };
+  EXPECT_EQ(count(is("Failed to run authenticator", "error")), 1);
+  EXPECT_EQ(count([](const qv::standin::LogEntry& e) { return e.message.find("ended with an error.") != std::string::npos; }), 1);
+  EXPECT_EQ(count([](const qv::standin::LogEntry& e) {
+              return e.level == "error" && e.message.rfind("authWithAccessKey ERR: ", 0) == 0;
+            }),
+            1);
+  const auto recovered = std::find_if(logs.begin(), logs.end(), [](const qv::standin::LogEntry& e) {
+    return e.fields.contains("failed_attempts");
+  });
+  ASSERT_NE(recovered, logs.end());
+  EXPECT_EQ(recovered->level, "info");
+  EXPECT_GE(recovered->fields.value("failed_attempts", 0), 4) << recovered->raw;
+  auto m = Mint(x509::MakeCSR("spire-ca"));
+  EXPECT_TRUE(m.status.ok()) << m.status.error_message();
 }
 
 // A token the gateway no longer accepts (it restarted, or revoked it), met by a publish: the

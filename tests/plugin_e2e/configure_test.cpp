@@ -112,6 +112,20 @@ TEST_F(PluginE2E, GatewayPasswordIsRedactedInTheLog) {
   EXPECT_EQ(st.error_message().find("gw-pass-31337"), std::string::npos);
 }
 
+// A gateway URL written with a trailing slash is used without it: the login goes to /v2/auth,
+// not /v2//auth, and the start-up line names the URL as it is used, its password hidden.
+TEST_F(PluginE2E, AGatewayURLWithATrailingSlashIsUsedWithoutIt) {
+  Launch();
+  const std::string port = std::to_string(world->gw.Port());
+  extra_secrets.push_back("gw-pass-31337");
+  ConfigureOK(Conf::For("http://gwuser:gw-pass-31337@127.0.0.1:" + port + "/v2/"));
+  EXPECT_TRUE(Logged("starting authentication routine to http://gwuser:xxxxx@127.0.0.1:" + port + "/v2"));
+  EXPECT_EQ(world->gw.Count("/auth"), 1);
+  auto r = Mint(x509::MakeCSR("spire-ca"));
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  for (const auto& seen : world->gw.AllRequests()) EXPECT_EQ(seen.route.rfind("//", 0), std::string::npos) << seen.route;
+}
+
 // Every failure of Configure reaches the host with its code and message; the process stays up.
 TEST_F(PluginE2E, ConfigureFailuresReachTheHost) {
   Launch();
@@ -377,7 +391,7 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
   ASSERT_TRUE(world->gw.WaitForCount("/auth", logins + 1, milliseconds(10000))) << "a recheck's refresh hangs";
 
   World second;
-  // Each issuer takes a while: the first mint holds the plugin's lock meanwhile.
+  // Each issuer takes a while: the first mint holds the mints' turn meanwhile.
   for (Gateway* gw : {&world->gw, &second.gw})
     gw->InjectFault("/get-pki-certificate", Gateway::Fault::Slow(milliseconds(1500)), 1);
   auto issued = [&] { return world->gw.Count("/get-pki-certificate") + second.gw.Count("/get-pki-certificate"); };

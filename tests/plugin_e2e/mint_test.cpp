@@ -1,19 +1,30 @@
 // MintX509CAAndSubscribe end to end: the host's CSR goes to the stand-in PKI issuer, and the
-// answer's chain and roots come back to the host; every answer form of the issuer.
+// answer's chain and roots come back to the host; every answer form of the issuer, a refused
+// token, a slow issuer.
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "tests/plugin_e2e/fixture.hpp"
 #include "tests/support/private_resolver.hpp"
+#include "tests/support/wait.hpp"
 
 namespace e2e {
 namespace {
 
 using Answer = PKIService::Answer;
+using quorvane::testing::WaitUntil;
 
 class MintE2E : public PluginE2E {
  protected:
   // A world whose issuer signs through an intermediate CA.
   void UseIntermediate() { world = std::make_unique<World>(/*intermediate=*/true); }
+  // How many token refreshes the plugin has logged.
+  long Refreshes() const {
+    const auto m = Messages();
+    return std::count(m.begin(), m.end(), std::string("refreshing quorvane token"));
+  }
 };
 
 TEST_F(MintE2E, ReleasedBinaryMintsAVerifiableCA) {
@@ -124,36 +135,69 @@ TEST_F(MintE2E, AnswerFormsThatFail) {
   EXPECT_FALSE(host->WaitExit(milliseconds(100)).has_value());
 }
 
-// A failed certificate request is a plain error (UNKNOWN) with the service's message, and is
-// not retried: a 401 refreshes nothing.
+// A failed certificate request is a plain error (UNKNOWN) with the service's message; a
+// failure other than a refused token is not retried and logs in nowhere.
 TEST_F(MintE2E, ServiceFailuresArePlainErrorsAndNotRetried) {
   Launch();
   ConfigureOK(Conf::For(world->gw.URL()));
+  const int logins = world->gw.Count("/auth");
+  const int calls = world->gw.Count("/get-pki-certificate");
+  world->gw.InjectFault("/get-pki-certificate", Gateway::Fault::Status(500, "issuer unavailable"), 1);
+  auto r = Mint(x509::MakeCSR("spire-ca"));
+  EXPECT_EQ(r.status.error_code(), grpc::StatusCode::UNKNOWN);
+  EXPECT_EQ(r.status.error_message(), "Quorvnane error: issuer unavailable");
+  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), calls + 1);
+  EXPECT_EQ(world->gw.Count("/auth"), logins);
+  // An issuer the gateway does not know.
+  ConfigureOK(Conf::For(world->gw.URL()).Set("pki_cert_issuer_name", "nobody"));
+  r = Mint(x509::MakeCSR("spire-ca"));
+  EXPECT_EQ(r.status.error_code(), grpc::StatusCode::UNKNOWN);
+  EXPECT_EQ(r.status.error_message(), "Quorvnane error: certificate issuer not found");
+}
+
+// A token the gateway refuses, because it expired before the renewal came, because the gateway
+// restarted and forgot it, or for no reason the plugin can tell: the mint logs in again at its
+// gateway, once, and sends the request once more with the new token. A refusal of the repeat
+// too reaches the host as the service's error.
+TEST_F(MintE2E, AMintWhoseTokenIsRefusedLogsInAgainAndIsSentOnceMore) {
+  Launch(Build::kReleased);
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
   struct Case {
     std::string name;
-    Gateway::Fault fault;
-    std::string message;
+    std::function<void()> refuse;
   };
   const std::vector<Case> cases = {
-      {"401", Gateway::Fault::Status(401, "access token expired"), "Quorvnane error: access token expired"},
-      {"500", Gateway::Fault::Status(500, "issuer unavailable"), "Quorvnane error: issuer unavailable"},
+      {"answered 401 once", [&] { world->gw.InjectFault("/get-pki-certificate", Gateway::Fault::Status(401, "denied"), 1); }},
+      {"token expired", [&] { world->gw.ExpireTokens(); }},
+      {"gateway restarted", [&] { world->gw.ForgetTokens(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int logins = world->gw.Count("/auth");
     const int calls = world->gw.Count("/get-pki-certificate");
-    world->gw.InjectFault("/get-pki-certificate", c.fault, 1);
+    const long refreshes = Refreshes();
+    c.refuse();
     auto r = Mint(x509::MakeCSR("spire-ca"));
-    EXPECT_EQ(r.status.error_code(), grpc::StatusCode::UNKNOWN);
-    EXPECT_EQ(r.status.error_message(), c.message);
-    EXPECT_EQ(world->gw.Count("/get-pki-certificate"), calls + 1);
-    EXPECT_EQ(world->gw.Count("/auth"), logins);
+    EXPECT_TRUE(r.status.ok()) << r.status.error_code() << " " << r.status.error_message();
+    if (!r.status.ok()) continue;
+    EXPECT_EQ(x509::VerifyChain(DERs(r.first->x509_ca_chain())[0], {}, {world->pki->Root().DER()}), "");
+    EXPECT_EQ(world->gw.Count("/auth"), logins + 1);
+    const auto seen = world->gw.Requests("/get-pki-certificate");
+    ASSERT_EQ(seen.size(), static_cast<size_t>(calls + 2));
+    EXPECT_EQ(seen.back().json.value("token", ""), world->gw.IssuedTokens().back());
+    EXPECT_NE(seen[seen.size() - 2].json.value("token", ""), seen.back().json.value("token", ""));
+    EXPECT_TRUE(WaitUntil([&] { return Refreshes() == refreshes + 1; }, milliseconds(3000)));
   }
-  // An issuer the gateway does not know.
-  ConfigureOK(Conf::For(world->gw.URL()).Set("pki_cert_issuer_name", "nobody"));
+  // Refused again after the new login: one login, no third request.
+  const int logins = world->gw.Count("/auth");
+  const int calls = world->gw.Count("/get-pki-certificate");
+  world->gw.InjectFault("/get-pki-certificate", Gateway::Fault::Status(401, "access token expired"), 2);
   auto r = Mint(x509::MakeCSR("spire-ca"));
   EXPECT_EQ(r.status.error_code(), grpc::StatusCode::UNKNOWN);
-  EXPECT_EQ(r.status.error_message(), "Quorvnane error: certificate issuer not found");
+  EXPECT_EQ(r.status.error_message(), "Quorvnane error: access token expired");
+  EXPECT_EQ(world->gw.Count("/get-pki-certificate"), calls + 2);
+  EXPECT_EQ(world->gw.Count("/auth"), logins + 1);
 }
 
 // The gateway reads the certificate request on the kept-alive connection of the login and
@@ -203,25 +247,42 @@ TEST_F(MintE2E, SupplementalBundleWithDuplicates) {
             (std::vector<std::string>{world->pki->Root().DER(), other.DER(), third.DER()}));
 }
 
-// A mint holds the plugin's write lock for its whole exchange: a publish that starts while the
-// issuer is still answering reaches the gateway only after the mint is done.
-TEST_F(MintE2E, PublishWaitsForAMintInFlight) {
+// A certificate request that the issuer takes long to answer (an HSM-backed CA, a loaded
+// gateway) holds back no other call: a publish and a Configure that come meanwhile are done
+// within the short time the host gives them, while the mint waits. The mint finishes with the
+// configuration it began with, although the Configure moved the plugin to another gateway; the
+// next mint goes to the new one.
+TEST_F(MintE2E, ASlowCertificateRequestHoldsBackNoPublishAndNoConfigure) {
+  using Clock = std::chrono::steady_clock;
   Launch();
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
-  world->gw.ClearRequests();
-  world->gw.InjectFault("/get-pki-certificate", Gateway::Fault::Slow(milliseconds(1500)), 1);
-  std::thread minter([&] { EXPECT_TRUE(Mint(x509::MakeCSR("spire-ca")).status.ok()); });
+  World second;
+  constexpr milliseconds kIssuerTakes{3000};
+  world->gw.InjectFault("/get-pki-certificate", Gateway::Fault::Slow(kIssuerTakes), 1);
+  MintResult slow;
+  std::thread minter([&] { slow = Mint(x509::MakeCSR("spire-ca")); });
   ASSERT_TRUE(world->gw.WaitForCount("/get-pki-certificate", 1, milliseconds(5000)));
-  auto pub = Publish("k1", "pub-1", 0);
+  const auto asked = Clock::now();
+
+  spire::plugin::types::JWTKey key;
+  key.set_key_id("k1");
+  key.set_public_key("pub-1");
+  auto published = host->PublishJWTKeyAndSubscribe(key, milliseconds(1500));
+  EXPECT_TRUE(published.status.ok()) << published.status.error_code() << " " << published.status.error_message();
+  grpc::Status configured = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(1500));
+  EXPECT_TRUE(configured.ok()) << configured.error_code() << " " << configured.error_message();
+  EXPECT_LT(Clock::now() - asked, kIssuerTakes) << "a call waited for the issuer";
+  EXPECT_NE(world->secrets->Get(kSecretName).value_or("").find("\"k1\""), std::string::npos);
+
   minter.join();
-  ASSERT_TRUE(pub.status.ok()) << pub.status.error_message();
-  auto all = world->gw.AllRequests();
-  ASSERT_FALSE(all.empty());
-  EXPECT_EQ(all[0].route, "/get-pki-certificate");
-  auto describe = world->gw.Requests("/describe-item");
-  ASSERT_FALSE(describe.empty());
-  EXPECT_GE(describe[0].at - all[0].at, milliseconds(1400));
+  ASSERT_TRUE(slow.status.ok()) << slow.status.error_message();
+  EXPECT_EQ(DERs(slow.first->upstream_x509_roots()), std::vector<std::string>{world->pki->Root().DER()})
+      << "the mint in flight did not keep its own configuration";
+  EXPECT_EQ(second.pki->Issued(), 0);
+  auto next = Mint(x509::MakeCSR("spire-ca"));
+  ASSERT_TRUE(next.status.ok()) << next.status.error_message();
+  EXPECT_EQ(DERs(next.first->upstream_x509_roots()), std::vector<std::string>{second.pki->Root().DER()});
 }
 
 // The gateway named by a host name that stops resolving (its line leaves the plugin's hosts file,

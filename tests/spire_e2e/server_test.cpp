@@ -1,12 +1,13 @@
 // One SPIRE server with the plugin: starting healthy, the SVIDs it mints chaining to the
 // gateway's root, its local authorities prepared and activated through the plugin, a restart,
 // a configuration given as a JSON file, the key types, the configurations it refuses and a
-// gateway that goes away.
+// gateway that goes away, restarts, refuses a token and is slow.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "qv/standin/x509.hpp"
 #include "tests/spire_e2e/fixture.hpp"
@@ -296,11 +297,32 @@ INSTANTIATE_TEST_SUITE_P(
                               "upstreamauthority(quorvane): Quorvnane error: certificate issuer not found", "", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SpireE2E, WithTheGatewayUnreachablePrepareFailsTheServerKeepsIssuingAndRecovers) {
+// The gateway goes away, comes back, restarts (forgetting every token it issued), refuses a
+// token once, and takes 6 s to issue a certificate. While it is away prepares fail and the
+// server keeps issuing SVIDs; the token renewal that fails meanwhile is tried again within
+// seconds, so that it succeeds soon after the gateway is back (the test build renews every 6 s
+// and retries 0.2 s after a failure, doubling up to 2 s), and the outage is one failure line
+// in the log however long it lasts. Afterwards every prepare succeeds: a mint whose token is
+// refused logs in again, and a JWT prepare made while the issuer is slow is not held back by
+// the certificate request (SPIRE gives a publish 5 s).
+TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
+  using Clock = std::chrono::steady_clock;
+  constexpr milliseconds kRenewal{6000};
   Relay relay(gateway->Port());
   ServerOptions o = Options();
   o.plugin_data["quorvane_gateway_url"] = "http://127.0.0.1:" + std::to_string(relay.Port()) + "/v2";
-  Server& s = StartServer(o);
+  o.env = {{"QV_TEST_AUTH_INTERVAL_MS", std::to_string(kRenewal.count())}, {"QV_TEST_AUTH_RETRY_MS", "200"}};
+  Server& s = AddServer(o, QV_UA_PLUGIN_TESTHOOKS);
+  s.Start();
+  ASSERT_TRUE(BecomesHealthy(s));
+  ExpectPluginError("Failed to run authenticator");
+  ExpectPluginError("ended with an error");
+  ExpectPluginError("authWithAccessKey ERR");
+  auto renewal_failures = [&] {
+    size_t n = 0;
+    for (const auto& line : PluginErrorLines(s.Log())) n += line.find("Failed to run authenticator") != std::string::npos;
+    return n;
+  };
 
   relay.Stop();
   Result failed = s.Cli({"localauthority", "jwt", "prepare"});
@@ -311,14 +333,45 @@ TEST_F(SpireE2E, WithTheGatewayUnreachablePrepareFailsTheServerKeepsIssuingAndRe
   EXPECT_TRUE(s.Healthy());
   const std::string out = MintSVID(s, "while-away");
   EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
+  // The renewal fails while the gateway is away, and is tried again meanwhile.
+  ASSERT_TRUE(WaitFor([&] { return renewal_failures() == 1; }, kRenewal + milliseconds(5000)));
+  std::this_thread::sleep_for(milliseconds(1000));
 
+  const size_t tokens = gateway->gw.IssuedTokens().size();
   relay.Start();
+  const auto back = Clock::now();
+  EXPECT_TRUE(WaitFor([&] { return gateway->gw.IssuedTokens().size() > tokens; }, milliseconds(10000)))
+      << "the renewal did not succeed again";
+  EXPECT_LT(Clock::now() - back, milliseconds(3500)) << "the renewal waited for its next interval";
+  EXPECT_TRUE(WaitFor([&] { return s.Log().find("failed_attempts=") != std::string::npos; }, milliseconds(3000)))
+      << "the renewal's success after the outage is not logged";
+  EXPECT_EQ(renewal_failures(), 1u) << "the outage is logged more than once";
   Must(s, {"localauthority", "jwt", "prepare"});
   const auto held = LocalAuthorities(s, "jwt");
   ASSERT_EQ(held.count("prepared"), 1u);
   const auto secret = gateway->SecretKeyIDs();
   EXPECT_NE(std::find(secret.begin(), secret.end(), held.at("prepared")), secret.end());
   Must(s, {"localauthority", "x509", "prepare"});
+
+  // The gateway restarts and knows none of its tokens; then it refuses one once.
+  gateway->gw.ForgetTokens();
+  Must(s, {"localauthority", "x509", "prepare"});
+  const int mints = gateway->gw.Count("/get-pki-certificate");
+  gateway->gw.InjectFault("/get-pki-certificate", qv::standin::Gateway::Fault::Status(401, "access token expired"), 1);
+  Must(s, {"localauthority", "x509", "prepare"});
+  EXPECT_EQ(gateway->gw.Count("/get-pki-certificate"), mints + 2) << "the refused mint was not sent again";
+
+  // A slow issuer and a JWT prepare meanwhile.
+  const int before_slow = gateway->gw.Count("/get-pki-certificate");
+  gateway->gw.InjectFault("/get-pki-certificate", qv::standin::Gateway::Fault::Slow(milliseconds(6000)), 1);
+  Result slow;
+  std::thread x509_prepare([&] { slow = s.Cli({"localauthority", "x509", "prepare"}); });
+  EXPECT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", before_slow + 1, milliseconds(10000)));
+  const auto asked = Clock::now();
+  Must(s, {"localauthority", "jwt", "prepare"});
+  EXPECT_LT(Clock::now() - asked, milliseconds(5000));
+  x509_prepare.join();
+  EXPECT_EQ(slow.code, 0) << slow.Both();
 }
 
 }  // namespace

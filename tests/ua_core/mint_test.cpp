@@ -1,6 +1,6 @@
 // Minting against a gateway on loopback that signs the CSR with a CA it holds: the request
 // on the wire, the chain and roots of each answer form (checked with OpenSSL), the failure
-// statuses, and the 401 that is not retried.
+// statuses, and the 401 that refreshes the token and is sent once more.
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,15 +172,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadAnswer{"Malformed", PKIAnswer::kMalformed, qv::Code::kUnknown, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MintTest, UnauthorizedIsReturnedAsPlainErrorWithoutRefreshOrRetry) {
+// A refused token: one refresh, and the request once more with the refreshed token, whose
+// answer is the mint's. Refused again: the service's error as a plain error, and no third try.
+TEST_F(MintTest, UnauthorizedRefreshesTheTokenOnceAndIsSentOnceMore) {
   Start();
   gw_->ExpireToken("tok-1");
   auto r = Mint();
+  ASSERT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
+  EXPECT_EQ(r.value.x509_ca_chain.size(), 1u);
+  EXPECT_EQ(tokens_->Refreshes(), 1);
+  auto seen = gw_->Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].body.value("token", ""), "tok-1");
+  EXPECT_EQ(seen[1].body.value("token", ""), "tok-2");
+  EXPECT_EQ(seen[0].body.value("csr-data-base64", ""), seen[1].body.value("csr-data-base64", ""));
+
+  gw_->ClearRequests();
+  gw_->ExpireToken("tok-2");
+  r = Mint();
   ASSERT_NE(r.err, nullptr);
   EXPECT_EQ(qv::CodeOf(r.err), qv::Code::kUnknown);
   EXPECT_EQ(r.err->Error(), "Quorvnane error: access token expired");
-  EXPECT_EQ(tokens_->Refreshes(), 0);
-  EXPECT_EQ(gw_->Requests().size(), 1u);
+  EXPECT_EQ(tokens_->Refreshes(), 2);
+  EXPECT_EQ(gw_->Requests().size(), 2u);
 }
 
 TEST_F(MintTest, ServiceErrorWithoutErrorBodyKeepsTheClientError) {

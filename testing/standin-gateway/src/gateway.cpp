@@ -179,6 +179,11 @@ void Gateway::ExpireTokens() {
   for (auto& [token, t] : tokens_) t.expires = std::min(t.expires, now);
 }
 
+void Gateway::ForgetTokens() {
+  std::lock_guard<std::mutex> lk(mu_);
+  tokens_.clear();
+}
+
 void Gateway::Route(const std::string& route, Handler handler, bool require_token) {
   std::lock_guard<std::mutex> lk(mu_);
   routes_[route] = RouteEntry{std::move(handler), require_token};

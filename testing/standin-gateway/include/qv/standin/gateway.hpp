@@ -14,8 +14,8 @@
 //     answers 404 {"error": ...} to a valid token.
 //
 // Faults can be injected per route (a status, a slow answer, a dropped connection, a body that
-// is not JSON, an answer without a token), and every request is recorded and counted per
-// route. Only loopback is ever served.
+// is not JSON, an answer without a token), tokens can be expired or forgotten (a restart), and
+// every request is recorded and counted per route. Only loopback is ever served.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -140,6 +140,9 @@ class Gateway {
   // ---- tokens ----
   void SetTokenLifetime(std::chrono::milliseconds lifetime);  // for tokens issued afterwards
   void ExpireTokens();                                        // every token issued so far expires now
+  // Every token issued so far is forgotten, as a gateway that restarted forgets them: a request
+  // that carries one is refused with "unauthorized: unknown token" (IssuedTokens still has them).
+  void ForgetTokens();
   // Checks the "token" key of a request body.
   TokenCheck CheckToken(const nlohmann::json& body) const;
   bool IsValidToken(const std::string& token) const;
