@@ -58,6 +58,7 @@ struct JWTKeyStore::Verdict {
   JWTKeys put_back;                   // own keys lost by accident: they go back into it
   std::vector<std::string> removed;   // own keys removed on purpose: forgotten
   std::vector<std::string> seen;      // own keys not written here before that it holds
+  std::set<std::string> judged;       // the own keys judged by it
   bool Writes() const { return !put_back.empty() || !taken_out.empty(); }
 };
 
@@ -77,10 +78,10 @@ struct JWTKeyStore::Own {
   JWTKeys keys;
   std::deque<Removed> removed;  // removed last at the back
 
-  // The rule (see the top of key_store.hpp), a query only: `keys` the own keys, `unwritten`
-  // those of them not written to this place yet (judged only once `settled`, as keys to carry
-  // in), `removed` the keys removed on purpose.
-  static Verdict Judge(const JWTKeys& keys, const std::set<std::string>& unwritten, bool settled,
+  // The rule (see the top of key_store.hpp), a query only: `keys` the own keys, `written` those
+  // of them written to this place (the others say nothing of its document; with `carry`, they
+  // are keys to carry in), `removed` the keys removed on purpose.
+  static Verdict Judge(const JWTKeys& keys, const std::set<std::string>& written, bool carry,
                        const std::set<std::string>& removed, const JWTKeys& doc, SystemClock::time_point now,
                        std::chrono::nanoseconds retention, std::int64_t max_count) {
     Verdict v;
@@ -92,9 +93,12 @@ struct JWTKeyStore::Own {
       }
     }
     JWTKeys here, carried;
-    for (const auto& k : keys) (unwritten.count(k.key_id) ? carried : here).push_back(k);
+    for (const auto& k : keys) (written.count(k.key_id) ? here : carried).push_back(k);
     for (const auto& k : carried)
       if (HasKeyID(v.doc, k.key_id)) v.seen.push_back(k.key_id);
+    for (const auto& k : here) v.judged.insert(k.key_id);
+    if (carry)
+      for (const auto& k : carried) v.judged.insert(k.key_id);
     // The keys of `group` the document lacks that go back: the last of them unless it has
     // expired, the others where a pruning of the document with the key added keeps it.
     auto put_back = [&](const JWTKeys& group) {
@@ -117,7 +121,7 @@ struct JWTKeyStore::Own {
         put_back(here);
       }
     }
-    if (settled) put_back(carried);
+    if (carry) put_back(carried);
     return v;
   }
 
@@ -236,7 +240,6 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Replacing(const std::shared_ptr<JWTKey
     JWTKeys own_then = store->own_->Keys();
     if (!own_then.empty()) {
       std::lock_guard<std::mutex> lk(store->mu_);
-      for (const auto& k : own_then) store->unwritten_.insert(k.key_id);
       store->move_ = std::make_shared<Move>(Move{previous, std::move(own_then)});
     }
     store->CarryIn();
@@ -248,14 +251,16 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Replacing(const std::shared_ptr<JWTKey
     due.swap(previous->due_);
     std::lock_guard<std::mutex> lk2(store->mu_);
     store->move_ = previous->move_;
-    store->unwritten_ = previous->unwritten_;
+    store->written_ = previous->written_;
   }
   for (const auto& t : due) store->AddDue(t, qv::Clock::duration::zero());
   // A carry that previous had not finished.
   bool carrying;
   {
+    const JWTKeys own = store->own_->Keys();
     std::lock_guard<std::mutex> lk(store->mu_);
-    carrying = !store->unwritten_.empty();
+    carrying = store->move_ || std::any_of(own.begin(), own.end(),
+                                           [&](const JWTKey& k) { return !store->written_.count(k.key_id); });
   }
   if (carrying) store->CarryIn();
   return store;
@@ -290,19 +295,22 @@ qv::Clock::duration JWTKeyStore::Jittered(std::chrono::milliseconds d) {
 JWTKeyStore::Verdict JWTKeyStore::JudgeAndForget(const JWTKeys& doc) {
   const auto now = SystemClock::now();
   Own::State own = own_->Get(now);
-  std::set<std::string> unwritten;
-  bool settled;
+  std::set<std::string> written;
+  bool carry;
   {
     std::lock_guard<std::mutex> lk(mu_);
-    unwritten = unwritten_;
-    settled = move_ == nullptr;
+    // Keys no longer own keys are not kept here (the set stays as small as the own keys).
+    std::erase_if(written_, [&](const std::string& id) { return !HasKeyID(own.keys, id); });
+    written = written_;
+    // Only the store in force carries keys in, once the place it left has been read.
+    carry = move_ == nullptr && !stopped_;
   }
-  Verdict v = Own::Judge(own.keys, unwritten, settled, own.removed, doc, now, cfg_->GetJWTKeysRetentionDuration(),
+  Verdict v = Own::Judge(own.keys, written, carry, own.removed, doc, now, cfg_->GetJWTKeysRetentionDuration(),
                          cfg_->JWTKeysRetentionMaxCount);
   Forget(v.removed);
   if (!v.seen.empty()) {
     std::lock_guard<std::mutex> lk(mu_);
-    for (const auto& id : v.seen) unwritten_.erase(id);
+    written_.insert(v.seen.begin(), v.seen.end());
   }
   return v;
 }
@@ -317,7 +325,7 @@ void JWTKeyStore::Forget(const std::vector<std::string>& removed) {
 
 void JWTKeyStore::WrittenHere(const JWTKeys& written) {
   std::lock_guard<std::mutex> lk(mu_);
-  for (const auto& k : written) unwritten_.erase(k.key_id);
+  for (const auto& k : written) written_.insert(k.key_id);
 }
 
 void JWTKeyStore::LogWrite(const Verdict& v, const JWTKeys& written) {
@@ -366,19 +374,18 @@ void JWTKeyStore::SettleMove(const qv::Context& ctx) {
     // what it writes, and said which own keys it wrote there.
     auto held = from.lock_->Acquire(ctx);
     if (held.err) return;
-    std::set<std::string> never_there;
+    std::set<std::string> written_there;
     {
       std::lock_guard<std::mutex> lk(from.mu_);
-      never_there = from.unwritten_;
+      written_there = from.written_;
     }
-    // The own keys as they were at the move, but those never written there, judged by the
-    // document of the place left (nothing read, the old gateway refusing say: they go on as
+    // The own keys as they were at the move, judged by the document of the place left, as far
+    // as they were written there (nothing read, the old gateway refusing say: they go on as
     // remembered).
-    const JWTKeys judged = Without(move->own_then, never_there);
     auto doc = from.LoadDocument(ctx, Load::kValueOnly);
     if (ctx.Done()) return;
     if (!doc.err && doc.value.exists)
-      from.Forget(Own::Judge(judged, {}, false, {}, doc.value.keys, SystemClock::now(),
+      from.Forget(Own::Judge(move->own_then, written_there, false, {}, doc.value.keys, SystemClock::now(),
                              from.cfg_->GetJWTKeysRetentionDuration(), from.cfg_->JWTKeysRetentionMaxCount)
                       .removed);
   }
@@ -464,8 +471,8 @@ qv::Result<JWTKeys> JWTKeyStore::Publish(const qv::Context& ctx, const JWTKey* k
     return r;
   }
   // Not SettleMoveAndLock: a publish does not wait for the place a move left (its gateway may
-  // be slow to answer). Until the move is settled, the own keys it brought are neither judged
-  // nor written here; the store's thread carries them in.
+  // be slow to answer). Until the move is settled, the own keys not written here are neither
+  // judged nor written; the store's thread carries them in.
   auto held = lock_->Acquire(ctx);
   if (held.err) {
     r.err = LoadFailed(cfg_->JWTKeysSecretName, held.err);
@@ -477,9 +484,6 @@ qv::Result<JWTKeys> JWTKeyStore::Publish(const qv::Context& ctx, const JWTKey* k
     return {Joined(std::move(updated.value), v.put_back), nullptr};
   };
   auto remember = [&](const JWTKeys&) {
-    // A publish that ends on a replaced store of another place: its key is not written in the
-    // successor's secret yet.
-    if (auto successor = Successor(); successor && !(successor->place_ == place_)) successor->Adopt(key->key_id);
     own_->Published(*key, SystemClock::now(), cfg_->GetJWTKeysRetentionDuration(), cfg_->JWTKeysRetentionMaxCount);
   };
   Cycle c = Reconcile(ctx, add, remember);
@@ -505,7 +509,9 @@ void JWTKeyStore::Prune(const qv::Context& ctx, qv::log::Logger& log) {
   const auto retention = cfg_->GetJWTKeysRetentionDuration();
   const std::int64_t max_count = cfg_->JWTKeysRetentionMaxCount;
   own_->Retain(now, retention, max_count);
+  std::set<std::string> judged;
   auto prune = [&](const Verdict& v) -> qv::Result<std::optional<JWTKeys>> {
+    judged = v.judged;
     const JWTKeys merged = Joined(v.doc, v.put_back);
     if (merged.empty() && v.taken_out.empty()) {
       log.Debug("[pruneExpiredJWTKeys] skipping cycle: no keys found in secret " + qv::Quote(name));
@@ -521,18 +527,12 @@ void JWTKeyStore::Prune(const qv::Context& ctx, qv::log::Logger& log) {
              {{"before", merged.size()}, {"after", pruned.size()}, {"removed", merged.size() - pruned.size()}});
     return {std::move(pruned), nullptr};
   };
-  // Own keys that this pruning dropped (written here, or to be carried here) are removed on
-  // purpose: never put back, taken out should they come back.
+  // Own keys that this pruning judged and dropped are removed on purpose: never put back, taken
+  // out should they come back.
   auto forget_pruned = [&](const JWTKeys& pruned) {
-    std::set<std::string> keep;
-    for (const auto& k : pruned) keep.insert(k.key_id);
-    {
-      std::lock_guard<std::mutex> lk(mu_);
-      if (move_) keep.insert(unwritten_.begin(), unwritten_.end());
-    }
     std::vector<std::string> dropped;
-    for (const auto& k : own_->Keys())
-      if (!keep.count(k.key_id)) dropped.push_back(k.key_id);
+    for (const auto& id : judged)
+      if (!HasKeyID(pruned, id)) dropped.push_back(id);
     own_->Forget(dropped, now);
   };
   auto held = SettleMoveAndLock(ctx);
@@ -580,11 +580,6 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Successor() const {
     s = std::move(next);
   }
   return s;
-}
-
-void JWTKeyStore::Adopt(const std::string& key_id) {
-  std::lock_guard<std::mutex> lk(mu_);
-  unwritten_.insert(key_id);
 }
 
 bool JWTKeyStore::HasKeysToJudge() const { return !own_->Idle(SystemClock::now()); }

@@ -23,9 +23,9 @@
 //     removal, or from a restored backup: the key is taken out again, and no answer to the
 //     host holds it. A key is remembered as removed until it expires, and only the last
 //     kRemovedKeysRemembered of them (a key without expiry until it is the oldest of those);
-//   - own keys never written to this secret (the store moved here from another place) say
-//     nothing of it: they are judged by the secret of the place left and then carried in
-//     (below).
+//   - own keys never written to this secret say nothing of it: those a move from another place
+//     brought are judged by the secret of the place left and then carried in (below); those a
+//     publish still running on a store of another place wrote there are carried in as well.
 //
 // "The key published last" is the own key first published last: publishing an older key again
 // does not change it. The key the host just published is always written (publishing a key
@@ -259,8 +259,6 @@ class JWTKeyStore {
   // The store that replaced this one and is not replaced itself; null while this one is not
   // replaced.
   std::shared_ptr<JWTKeyStore> Successor() const;
-  // A key that a publish of a store this one replaced wrote to its own place: not written here.
-  void Adopt(const std::string& key_id);
   // Whether a scheduled read has anything to judge.
   bool HasKeysToJudge() const;
 
@@ -299,9 +297,10 @@ class JWTKeyStore {
     JWTKeys own_then;
   };
   std::shared_ptr<Move> move_;
-  // The own keys not written to this place yet (by key ID): those a move brought, until a
-  // write here holds them or a document here is read with them.
-  std::set<std::string> unwritten_;
+  // The own keys written to this place (by key ID): by a write of this store (or of the store
+  // of this place it replaced), or found in a document read here. The others, a move brought
+  // them or a store of another place published them, say nothing of this place's document.
+  std::set<std::string> written_;
   // The context of the cycles on the store's own thread: cancelled when the store stops.
   qv::Context thread_ctx_;
   qv::CancelFunc cancel_thread_;
