@@ -382,9 +382,11 @@ void JWTKeyStore::SettleMove(const qv::Context& ctx) {
     // The own keys as they were at the move, judged by the document of the place left, as far
     // as they were written there (nothing read, the old gateway refusing say: they go on as
     // remembered).
-    auto doc = from.LoadDocument(ctx, Load::kValueOnly);
+    const bool any_there = std::any_of(move->own_then.begin(), move->own_then.end(),
+                                       [&](const JWTKey& k) { return written_there.count(k.key_id) != 0; });
+    auto doc = any_there ? from.LoadDocument(ctx, Load::kValueOnly) : qv::Result<Read>{{}, nullptr};
     if (ctx.Done()) return;
-    if (!doc.err && doc.value.exists)
+    if (any_there && !doc.err && doc.value.exists)
       from.Forget(Own::Judge(move->own_then, written_there, false, {}, doc.value.keys, SystemClock::now(),
                              from.cfg_->GetJWTKeysRetentionDuration(), from.cfg_->JWTKeysRetentionMaxCount)
                       .removed);
