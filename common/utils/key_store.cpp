@@ -324,8 +324,10 @@ void JWTKeyStore::Forget(const std::vector<std::string>& removed) {
 }
 
 void JWTKeyStore::WrittenHere(const JWTKeys& written) {
+  const JWTKeys own = own_->Keys();
   std::lock_guard<std::mutex> lk(mu_);
-  for (const auto& k : written) written_.insert(k.key_id);
+  for (const auto& k : own)
+    if (HasKeyID(written, k.key_id)) written_.insert(k.key_id);
 }
 
 void JWTKeyStore::LogWrite(const Verdict& v, const JWTKeys& written) {
@@ -441,7 +443,6 @@ JWTKeyStore::Cycle JWTKeyStore::Reconcile(const qv::Context& ctx, const Change& 
     qv::Err err = Write(ctx, *changed.value, loaded.value.exists);
     if (!err) {
       LogWrite(v, *changed.value);
-      WrittenHere(*changed.value);
       c.doc = *changed.value;
       c.stored = std::move(*changed.value);
       break;
@@ -454,7 +455,9 @@ JWTKeyStore::Cycle JWTKeyStore::Reconcile(const qv::Context& ctx, const Change& 
       return c;
     }
   }
+  // The key a publish adds is an own key from here on, and written here.
   if (on_stored) on_stored(*c.stored);
+  WrittenHere(*c.stored);
   return c;
 }
 
