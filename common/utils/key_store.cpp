@@ -1,6 +1,7 @@
 #include "common/utils/key_store.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "qv/textparse/quote.hpp"
@@ -22,9 +23,12 @@ bool HasKeyID(const JWTKeys& keys, const std::string& id) {
   return std::any_of(keys.begin(), keys.end(), [&](const JWTKey& k) { return k.key_id == id; });
 }
 
-bool Unexpired(const JWTKey& k, SystemClock::time_point now) {
-  return k.expires_at == 0 ||
-         k.expires_at > std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
+std::int64_t UnixSeconds(SystemClock::time_point t) {
+  return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+bool Unexpired(std::int64_t expires_at, SystemClock::time_point now) {
+  return expires_at == 0 || expires_at > UnixSeconds(now);
 }
 
 // doc, and after it the keys of `more` it does not hold yet.
@@ -32,6 +36,12 @@ JWTKeys Joined(JWTKeys doc, const JWTKeys& more) {
   for (const auto& k : more)
     if (!HasKeyID(doc, k.key_id)) doc.push_back(k);
   return doc;
+}
+
+// keys without those whose ID is in `ids`.
+JWTKeys Without(JWTKeys keys, const std::set<std::string>& ids) {
+  std::erase_if(keys, [&](const JWTKey& k) { return ids.count(k.key_id) != 0; });
+  return keys;
 }
 
 std::string IdList(const JWTKeys& keys) {
@@ -42,57 +52,103 @@ std::string IdList(const JWTKeys& keys) {
 
 }  // namespace
 
+struct JWTKeyStore::Verdict {
+  JWTKeys doc;                        // the document, without the removed keys back in it
+  std::vector<std::string> taken_out;  // those keys
+  JWTKeys put_back;                   // own keys lost by accident: they go back into it
+  std::vector<std::string> removed;   // own keys removed on purpose: forgotten
+  std::vector<std::string> seen;      // own keys not written here before that it holds
+  std::set<std::string> judged;       // the own keys judged by it
+  bool Writes() const { return !put_back.empty() || !taken_out.empty(); }
+};
+
 // The keys a process published, shared by the stores that replace each other, in the order
-// they were first published: the last is the key published last, the rule's witness.
+// they were first published, and the keys it removed on purpose.
 struct JWTKeyStore::Own {
-  // What a document says of the own keys.
-  struct Verdict {
-    JWTKeys put_back;                  // lost by accident: they go back into it
-    std::vector<std::string> removed;  // removed on purpose: forgotten
+  struct Removed {
+    std::string key_id;
+    std::int64_t expires_at;
+  };
+  struct State {
+    JWTKeys keys;
+    std::set<std::string> removed;
   };
 
   mutable std::mutex mu;
   JWTKeys keys;
+  std::deque<Removed> removed;  // removed last at the back
 
-  // The rule (see the top of key_store.hpp) for the own keys `keys`, a query only. With
-  // put_back false, none goes back.
-  static Verdict Judge(const JWTKeys& keys, const JWTKeys& doc, SystemClock::time_point now,
-                       std::chrono::nanoseconds retention, std::int64_t max_count, bool put_back) {
+  // The rule (see the top of key_store.hpp), a query only: `keys` the own keys, `written` those
+  // of them written to this place (the others say nothing of its document; with `carry`, they
+  // are keys to carry in), `removed` the keys removed on purpose.
+  static Verdict Judge(const JWTKeys& keys, const std::set<std::string>& written, bool carry,
+                       const std::set<std::string>& removed, const JWTKeys& doc, SystemClock::time_point now,
+                       std::chrono::nanoseconds retention, std::int64_t max_count) {
     Verdict v;
-    if (keys.empty()) return v;
-    const JWTKey& last = keys.back();
-    if (HasKeyID(doc, last.key_id)) {
-      for (const auto& k : keys)
-        if (!HasKeyID(doc, k.key_id)) v.removed.push_back(k.key_id);
-      return v;
-    }
-    if (!put_back) return v;
-    for (const auto& k : keys) {
-      if (HasKeyID(doc, k.key_id)) continue;
-      if (&k == &last) {
-        if (Unexpired(k, now)) v.put_back.push_back(k);
-        continue;
+    for (const auto& k : doc) {
+      if (removed.count(k.key_id)) {
+        v.taken_out.push_back(k.key_id);
+      } else {
+        v.doc.push_back(k);
       }
-      JWTKeys with = doc;
-      with.push_back(k);
-      if (HasKeyID(PruneJWTKeys(with, now, retention, max_count), k.key_id)) v.put_back.push_back(k);
     }
+    JWTKeys here, carried;
+    for (const auto& k : keys) (written.count(k.key_id) ? here : carried).push_back(k);
+    for (const auto& k : carried)
+      if (HasKeyID(v.doc, k.key_id)) v.seen.push_back(k.key_id);
+    for (const auto& k : here) v.judged.insert(k.key_id);
+    if (carry)
+      for (const auto& k : carried) v.judged.insert(k.key_id);
+    // The keys of `group` the document lacks that go back: the last of them unless it has
+    // expired, the others where a pruning of the document with the key added keeps it.
+    auto put_back = [&](const JWTKeys& group) {
+      for (const auto& k : group) {
+        if (HasKeyID(v.doc, k.key_id)) continue;
+        if (&k == &group.back()) {
+          if (Unexpired(k.expires_at, now)) v.put_back.push_back(k);
+          continue;
+        }
+        JWTKeys with = v.doc;
+        with.push_back(k);
+        if (HasKeyID(PruneJWTKeys(with, now, retention, max_count), k.key_id)) v.put_back.push_back(k);
+      }
+    };
+    if (!here.empty()) {
+      if (HasKeyID(v.doc, here.back().key_id)) {
+        for (const auto& k : here)
+          if (!HasKeyID(v.doc, k.key_id)) v.removed.push_back(k.key_id);
+      } else {
+        put_back(here);
+      }
+    }
+    if (carry) put_back(carried);
     return v;
   }
-  Verdict Judge(const JWTKeys& doc, SystemClock::time_point now, std::chrono::nanoseconds retention,
-                std::int64_t max_count, bool put_back) const {
+
+  State Get(SystemClock::time_point now) {
     std::lock_guard<std::mutex> lk(mu);
-    return Judge(keys, doc, now, retention, max_count, put_back);
+    TrimLocked(now);
+    State s{keys, {}};
+    for (const auto& r : removed) s.removed.insert(r.key_id);
+    return s;
   }
-  void Forget(const std::vector<std::string>& ids) {
+  // The own keys of `ids` are removed on purpose: no longer own keys, remembered as removed.
+  void Forget(const std::vector<std::string>& ids, SystemClock::time_point now) {
     std::lock_guard<std::mutex> lk(mu);
-    std::erase_if(keys, [&](const JWTKey& k) { return std::find(ids.begin(), ids.end(), k.key_id) != ids.end(); });
+    for (const auto& id : ids) {
+      auto it = std::find_if(keys.begin(), keys.end(), [&](const JWTKey& k) { return k.key_id == id; });
+      if (it == keys.end()) continue;
+      removed.push_back(Removed{it->key_id, it->expires_at});
+      keys.erase(it);
+    }
+    TrimLocked(now);
   }
   // A key just published and written: a new one goes last, one published before is replaced
-  // in its place.
+  // in its place; one removed before is an own key again.
   void Published(const JWTKey& key, SystemClock::time_point now, std::chrono::nanoseconds retention,
                  std::int64_t max_count) {
     std::lock_guard<std::mutex> lk(mu);
+    std::erase_if(removed, [&](const Removed& r) { return r.key_id == key.key_id; });
     auto it = std::find_if(keys.begin(), keys.end(), [&](const JWTKey& k) { return k.key_id == key.key_id; });
     if (it == keys.end()) {
       keys.push_back(key);
@@ -117,19 +173,29 @@ struct JWTKeyStore::Own {
       return !HasKeyID(kept, k.key_id) && !(last_stays && k.key_id == last.key_id);
     });
   }
-  // Forgets the own keys that `pruned` (a document this process's pruning cycle wrote) does not
-  // hold.
-  void KeepOnly(const JWTKeys& pruned) {
+  // A removed key is remembered while it has not expired, and only the last ones.
+  void TrimLocked(SystemClock::time_point now) {
+    std::erase_if(removed, [&](const Removed& r) { return !Unexpired(r.expires_at, now); });
+    while (removed.size() > kRemovedKeysRemembered) removed.pop_front();
+  }
+  bool Idle(SystemClock::time_point now) {
     std::lock_guard<std::mutex> lk(mu);
-    std::erase_if(keys, [&](const JWTKey& k) { return !HasKeyID(pruned, k.key_id); });
+    TrimLocked(now);
+    return keys.empty() && removed.empty();
   }
   bool Empty() const {
     std::lock_guard<std::mutex> lk(mu);
     return keys.empty();
   }
-  JWTKeys Get() const {
+  JWTKeys Keys() const {
     std::lock_guard<std::mutex> lk(mu);
     return keys;
+  }
+  std::vector<std::string> RemovedIDs() const {
+    std::lock_guard<std::mutex> lk(mu);
+    std::vector<std::string> out;
+    for (const auto& r : removed) out.push_back(r.key_id);
+    return out;
   }
 };
 
@@ -144,8 +210,8 @@ JWTKeyStore::JWTKeyStore(std::shared_ptr<const config::Config> cfg, ServiceAcces
       log_(log ? std::move(log) : qv::log::Default()),
       rng_(std::random_device{}()) {
   auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
-  recheck_ctx_ = ctx;
-  cancel_rechecks_ = cancel;
+  thread_ctx_ = ctx;
+  cancel_thread_ = cancel;
 }
 
 JWTKeyStore::~JWTKeyStore() { Stop(); }
@@ -171,7 +237,7 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Replacing(const std::shared_ptr<JWTKey
     // the secret left behind has said which of them were removed there.
     store->own_->Retain(SystemClock::now(), store->cfg_->GetJWTKeysRetentionDuration(),
                         store->cfg_->JWTKeysRetentionMaxCount);
-    JWTKeys own_then = store->own_->Get();
+    JWTKeys own_then = store->own_->Keys();
     if (!own_then.empty()) {
       std::lock_guard<std::mutex> lk(store->mu_);
       store->move_ = std::make_shared<Move>(Move{previous, std::move(own_then)});
@@ -183,12 +249,26 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Replacing(const std::shared_ptr<JWTKey
   {
     std::lock_guard<std::mutex> lk(previous->mu_);
     due.swap(previous->due_);
+    std::lock_guard<std::mutex> lk2(store->mu_);
+    store->move_ = previous->move_;
+    store->written_ = previous->written_;
   }
   for (const auto& t : due) store->AddDue(t, qv::Clock::duration::zero());
+  // A carry that previous had not finished.
+  bool carrying;
+  {
+    const JWTKeys own = store->own_->Keys();
+    std::lock_guard<std::mutex> lk(store->mu_);
+    carrying = store->move_ || std::any_of(own.begin(), own.end(),
+                                           [&](const JWTKey& k) { return !store->written_.count(k.key_id); });
+  }
+  if (carrying) store->CarryIn();
   return store;
 }
 
-JWTKeys JWTKeyStore::OwnKeys() const { return own_->Get(); }
+JWTKeys JWTKeyStore::OwnKeys() const { return own_->Keys(); }
+
+std::vector<std::string> JWTKeyStore::RemovedKeyIDs() const { return own_->RemovedIDs(); }
 
 std::vector<qv::Clock::time_point> JWTKeyStore::DueRechecks() const {
   std::lock_guard<std::mutex> lk(mu_);
@@ -203,24 +283,64 @@ std::chrono::milliseconds JWTKeyStore::Pause() {
   return std::chrono::milliseconds(std::uniform_int_distribution<std::int64_t>(lo, hi)(rng_));
 }
 
-JWTKeys JWTKeyStore::JudgeAndForget(const JWTKeys& doc) {
-  bool settled;
+qv::Clock::duration JWTKeyStore::Jittered(std::chrono::milliseconds d) {
+  double f;
+  {
+    std::lock_guard<std::mutex> lk(rng_mu_);
+    f = std::uniform_real_distribution<double>(0.8, 1.2)(rng_);
+  }
+  return std::chrono::duration_cast<qv::Clock::duration>(d * f);
+}
+
+JWTKeyStore::Verdict JWTKeyStore::JudgeAndForget(const JWTKeys& doc) {
+  const auto now = SystemClock::now();
+  Own::State own = own_->Get(now);
+  std::set<std::string> written;
+  bool carry;
   {
     std::lock_guard<std::mutex> lk(mu_);
-    settled = move_ == nullptr;
+    // Keys no longer own keys are not kept here (the set stays as small as the own keys).
+    std::erase_if(written_, [&](const std::string& id) { return !HasKeyID(own.keys, id); });
+    written = written_;
+    // Only the store in force carries keys in, once the place it left has been read.
+    carry = move_ == nullptr && !stopped_;
   }
-  Own::Verdict v = own_->Judge(doc, SystemClock::now(), cfg_->GetJWTKeysRetentionDuration(),
-                               cfg_->JWTKeysRetentionMaxCount, settled);
+  Verdict v = Own::Judge(own.keys, written, carry, own.removed, doc, now, cfg_->GetJWTKeysRetentionDuration(),
+                         cfg_->JWTKeysRetentionMaxCount);
   Forget(v.removed);
-  return std::move(v.put_back);
+  if (!v.seen.empty()) {
+    std::lock_guard<std::mutex> lk(mu_);
+    written_.insert(v.seen.begin(), v.seen.end());
+  }
+  return v;
 }
 
 void JWTKeyStore::Forget(const std::vector<std::string>& removed) {
   if (removed.empty()) return;
-  own_->Forget(removed);
+  own_->Forget(removed, SystemClock::now());
   for (const auto& id : removed)
     log_->Info("JWT key of this server removed from the secret; not putting it back",
                {{"key_id", id}, {"secret", cfg_->JWTKeysSecretName}});
+}
+
+void JWTKeyStore::WrittenHere(const JWTKeys& written) {
+  const JWTKeys own = own_->Keys();
+  std::lock_guard<std::mutex> lk(mu_);
+  for (const auto& k : own)
+    if (HasKeyID(written, k.key_id)) written_.insert(k.key_id);
+}
+
+void JWTKeyStore::LogWrite(const Verdict& v, const JWTKeys& written) {
+  JWTKeys back;
+  for (const auto& k : v.put_back)
+    if (HasKeyID(written, k.key_id)) back.push_back(k);
+  if (!back.empty())
+    log_->Info("JWT keys of this server missing from the secret; putting them back",
+               {{"key_ids", IdList(back)}, {"secret", cfg_->JWTKeysSecretName}});
+  for (const auto& id : v.taken_out)
+    if (!HasKeyID(written, id))
+      log_->Info("JWT key of this server removed from the secret is back in it; taking it out",
+                 {{"key_id", id}, {"secret", cfg_->JWTKeysSecretName}});
 }
 
 qv::Result<JWTKeyStore::Read> JWTKeyStore::LoadDocument(const qv::Context& ctx, Load how) {
@@ -235,12 +355,11 @@ qv::Err JWTKeyStore::Write(const qv::Context& ctx, const JWTKeys& keys, bool exi
   return StoreJWTKeys(ctx, *cfg_, keys, service_, exists ? StoreMode::kUpdateOrCreate : StoreMode::kCreateOnly);
 }
 
-qv::Result<SecretLock::Held> JWTKeyStore::Hold(const qv::Context& ctx) {
-  // Held from the load to the end of the read-back, so that no other publish or pruning cycle
-  // of this process writes the document in between.
-  auto held = lock_->Acquire(ctx);
-  if (!held.err) SettleMove(ctx);
-  return held;
+qv::Result<SecretLock::Held> JWTKeyStore::SettleMoveAndLock(const qv::Context& ctx) {
+  SettleMove(ctx);
+  // Held from the load to the end of the read-back, so that no other publish or cycle of this
+  // process writes the document in between.
+  return lock_->Acquire(ctx);
 }
 
 void JWTKeyStore::SettleMove(const qv::Context& ctx) {
@@ -251,39 +370,49 @@ void JWTKeyStore::SettleMove(const qv::Context& ctx) {
   }
   if (!move) return;
   JWTKeyStore& from = *move->from;
-  // A chain of moves that no cycle ran between: the oldest place first.
   from.SettleMove(ctx);
   {
+    // Under the lock of the place left, so that a publish still running there has written
+    // what it writes, and said which own keys it wrote there.
     auto held = from.lock_->Acquire(ctx);
     if (held.err) return;
-    // The own keys as they were at the move, judged by the document of the place left (nothing
-    // read, the old gateway refusing say: they go on as remembered).
-    auto doc = from.LoadDocument(ctx, Load::kValueOnly);
-    if (!doc.err && doc.value.exists)
-      from.Forget(Own::Judge(move->own_then, doc.value.keys, SystemClock::now(),
-                             from.cfg_->GetJWTKeysRetentionDuration(), from.cfg_->JWTKeysRetentionMaxCount, false)
+    std::set<std::string> written_there;
+    {
+      std::lock_guard<std::mutex> lk(from.mu_);
+      written_there = from.written_;
+    }
+    // The own keys as they were at the move, judged by the document of the place left, as far
+    // as they were written there (nothing read, the old gateway refusing say: they go on as
+    // remembered).
+    const bool any_there = std::any_of(move->own_then.begin(), move->own_then.end(),
+                                       [&](const JWTKey& k) { return written_there.count(k.key_id) != 0; });
+    auto doc = any_there ? from.LoadDocument(ctx, Load::kValueOnly) : qv::Result<Read>{{}, nullptr};
+    if (ctx.Done()) return;
+    if (any_there && !doc.err && doc.value.exists)
+      from.Forget(Own::Judge(move->own_then, written_there, false, {}, doc.value.keys, SystemClock::now(),
+                             from.cfg_->GetJWTKeysRetentionDuration(), from.cfg_->JWTKeysRetentionMaxCount)
                       .removed);
   }
   std::lock_guard<std::mutex> lk(mu_);
-  move_.reset();
+  if (move_ == move) move_.reset();
 }
 
 JWTKeys JWTKeyStore::ReadBackAndMerge(const qv::Context& ctx, std::optional<JWTKeys> stored, bool* wrote) {
   for (int round = 0; round < options_.merge_rounds; ++round) {
     auto doc = LoadDocument(ctx, Load::kValueOnly);
     if (doc.err) break;
-    JWTKeys missing = JudgeAndForget(doc.value.keys);
-    if (missing.empty()) return std::move(doc.value.keys);
+    Verdict v = JudgeAndForget(doc.value.keys);
+    if (!v.Writes()) return std::move(v.doc);
     // Another writer may be writing at this moment too: a pause of random length, so that two
     // processes do not keep overwriting each other in step.
     if (ctx.WaitFor(Pause())) break;
-    JWTKeys merged = Joined(std::move(doc.value.keys), missing);
+    JWTKeys merged = Joined(v.doc, v.put_back);
     if (Write(ctx, merged, doc.value.exists)) {
       if (doc.value.exists) break;
       continue;  // a creation refused, or the secret there after all: read it again
     }
-    log_->Info("JWT keys of this server missing from the secret; putting them back",
-               {{"key_ids", IdList(missing)}, {"secret", cfg_->JWTKeysSecretName}});
+    LogWrite(v, merged);
+    WrittenHere(merged);
     if (wrote != nullptr) *wrote = true;
     stored = std::move(merged);
   }
@@ -300,25 +429,20 @@ JWTKeyStore::Cycle JWTKeyStore::Reconcile(const qv::Context& ctx, const Change& 
       c.err = loaded.err;
       return c;
     }
-    const JWTKeys put_back = JudgeAndForget(loaded.value.keys);
-    auto changed = change(loaded.value.keys, put_back);
+    const Verdict v = JudgeAndForget(loaded.value.keys);
+    auto changed = change(v);
     if (changed.err) {
       c.failed = Cycle::Failed::kChange;
       c.err = changed.err;
       return c;
     }
     if (!changed.value) {
-      c.doc = std::move(loaded.value.keys);
+      c.doc = v.doc;
       return c;
     }
     qv::Err err = Write(ctx, *changed.value, loaded.value.exists);
     if (!err) {
-      JWTKeys back;
-      for (const auto& k : put_back)
-        if (HasKeyID(*changed.value, k.key_id)) back.push_back(k);
-      if (!back.empty())
-        log_->Info("JWT keys of this server missing from the secret; putting them back",
-                   {{"key_ids", IdList(back)}, {"secret", cfg_->JWTKeysSecretName}});
+      LogWrite(v, *changed.value);
       c.doc = *changed.value;
       c.stored = std::move(*changed.value);
       break;
@@ -331,7 +455,9 @@ JWTKeyStore::Cycle JWTKeyStore::Reconcile(const qv::Context& ctx, const Change& 
       return c;
     }
   }
+  // The key a publish adds is an own key from here on, and written here.
   if (on_stored) on_stored(*c.stored);
+  WrittenHere(*c.stored);
   return c;
 }
 
@@ -349,17 +475,18 @@ qv::Result<JWTKeys> JWTKeyStore::Publish(const qv::Context& ctx, const JWTKey* k
     r.err = qv::StatusErr(qv::Code::kInvalidArgument, "[PublishJWTKeyAndSubscribe] jwt_key.public_key is required");
     return r;
   }
-  // A publish does not wait for a move to be settled (the old gateway may be slow to answer):
-  // until then it puts back nothing, and the store's carrying cycle does.
+  // Not SettleMoveAndLock: a publish does not wait for the place a move left (its gateway may
+  // be slow to answer). Until the move is settled, the own keys not written here are neither
+  // judged nor written; the store's thread carries them in.
   auto held = lock_->Acquire(ctx);
   if (held.err) {
     r.err = LoadFailed(cfg_->JWTKeysSecretName, held.err);
     return r;
   }
-  auto add = [&](const JWTKeys& loaded, const JWTKeys& put_back) -> qv::Result<std::optional<JWTKeys>> {
-    auto updated = UpsertJWTKey(loaded, key);
+  auto add = [&](const Verdict& v) -> qv::Result<std::optional<JWTKeys>> {
+    auto updated = UpsertJWTKey(v.doc, key);
     if (updated.err) return {std::nullopt, updated.err};
-    return {Joined(std::move(updated.value), put_back), nullptr};
+    return {Joined(std::move(updated.value), v.put_back), nullptr};
   };
   auto remember = [&](const JWTKeys&) {
     own_->Published(*key, SystemClock::now(), cfg_->GetJWTKeysRetentionDuration(), cfg_->JWTKeysRetentionMaxCount);
@@ -375,7 +502,8 @@ qv::Result<JWTKeys> JWTKeyStore::Publish(const qv::Context& ctx, const JWTKey* k
   const JWTKeys doc = ReadBackAndMerge(ctx, std::move(c.stored), nullptr);
   held.value.Release();
   ScheduleRechecks(qv::Clock::now());
-  r.value = FilterExpiredJWTKeys(doc, SystemClock::now());
+  const auto now = SystemClock::now();
+  r.value = Without(FilterExpiredJWTKeys(doc, now), own_->Get(now).removed);
   return r;
 }
 
@@ -386,25 +514,33 @@ void JWTKeyStore::Prune(const qv::Context& ctx, qv::log::Logger& log) {
   const auto retention = cfg_->GetJWTKeysRetentionDuration();
   const std::int64_t max_count = cfg_->JWTKeysRetentionMaxCount;
   own_->Retain(now, retention, max_count);
-  auto prune = [&](const JWTKeys& loaded, const JWTKeys& put_back) -> qv::Result<std::optional<JWTKeys>> {
-    const JWTKeys merged = Joined(loaded, put_back);
-    if (merged.empty()) {
+  std::set<std::string> judged;
+  auto prune = [&](const Verdict& v) -> qv::Result<std::optional<JWTKeys>> {
+    judged = v.judged;
+    const JWTKeys merged = Joined(v.doc, v.put_back);
+    if (merged.empty() && v.taken_out.empty()) {
       log.Debug("[pruneExpiredJWTKeys] skipping cycle: no keys found in secret " + qv::Quote(name));
       return {std::nullopt, nullptr};
     }
     JWTKeys pruned = PruneJWTKeys(merged, now, retention, max_count);
     if (pruned.size() == merged.size()) {
-      if (!put_back.empty()) return {merged, nullptr};
-      log.Debug("[pruneExpiredJWTKeys] skipping cycle: no keys to prune", {{"total_keys", loaded.size()}});
+      if (v.Writes()) return {merged, nullptr};
+      log.Debug("[pruneExpiredJWTKeys] skipping cycle: no keys to prune", {{"total_keys", v.doc.size()}});
       return {std::nullopt, nullptr};
     }
     log.Info("[pruneExpiredJWTKeys] pruning expired keys",
              {{"before", merged.size()}, {"after", pruned.size()}, {"removed", merged.size() - pruned.size()}});
     return {std::move(pruned), nullptr};
   };
-  // Own keys that this pruning dropped are never put back.
-  auto forget_pruned = [&](const JWTKeys& pruned) { own_->KeepOnly(pruned); };
-  auto held = Hold(ctx);
+  // Own keys that this pruning judged and dropped are removed on purpose: never put back, taken
+  // out should they come back.
+  auto forget_pruned = [&](const JWTKeys& pruned) {
+    std::vector<std::string> dropped;
+    for (const auto& id : judged)
+      if (!HasKeyID(pruned, id)) dropped.push_back(id);
+    own_->Forget(dropped, now);
+  };
+  auto held = SettleMoveAndLock(ctx);
   Cycle c;
   if (held.err) {
     c.failed = Cycle::Failed::kLoad;
@@ -424,7 +560,7 @@ void JWTKeyStore::Prune(const qv::Context& ctx, qv::log::Logger& log) {
 
 bool JWTKeyStore::Recheck(const qv::Context& ctx) {
   if (cfg_->JWTKeysSecretName.empty()) return false;
-  auto held = Hold(ctx);
+  auto held = SettleMoveAndLock(ctx);
   if (held.err) return false;
   bool wrote = false;
   ReadBackAndMerge(ctx, std::nullopt, &wrote);
@@ -433,38 +569,42 @@ bool JWTKeyStore::Recheck(const qv::Context& ctx) {
 
 // ---- the schedule ----
 
-void JWTKeyStore::ScheduleRechecks(qv::Clock::time_point from) {
-  std::shared_ptr<JWTKeyStore> successor;
+std::shared_ptr<JWTKeyStore> JWTKeyStore::Successor() const {
+  std::shared_ptr<JWTKeyStore> s;
   {
     std::lock_guard<std::mutex> lk(mu_);
-    if (stopped_) successor = successor_.lock();
+    if (stopped_) s = successor_.lock();
   }
+  while (s) {
+    std::shared_ptr<JWTKeyStore> next;
+    {
+      std::lock_guard<std::mutex> lk(s->mu_);
+      if (s->stopped_) next = s->successor_.lock();
+    }
+    if (!next) break;
+    s = std::move(next);
+  }
+  return s;
+}
+
+bool JWTKeyStore::HasKeysToJudge() const { return !own_->Idle(SystemClock::now()); }
+
+void JWTKeyStore::ScheduleRechecks(qv::Clock::time_point from) {
   // A publish that ended on a replaced store: its key is the successor's to keep, in the
   // successor's secret.
-  if (successor) {
+  if (auto successor = Successor()) {
     if (successor->place_ == place_) return successor->ScheduleRechecks(from);
     return successor->CarryIn();
   }
   if (options_.recheck_after.empty()) return;
   for (const auto& after : options_.recheck_after) {
-    double f;
-    {
-      std::lock_guard<std::mutex> lk(rng_mu_);
-      f = std::uniform_real_distribution<double>(0.8, 1.2)(rng_);
-    }
-    const auto d = std::chrono::duration_cast<qv::Clock::duration>(after * f);
     // Rechecks of publishes that come close together are one recheck.
-    AddDue(from + d, std::chrono::duration_cast<qv::Clock::duration>(after) / 5);
+    AddDue(from + Jittered(after), std::chrono::duration_cast<qv::Clock::duration>(after) / 5);
   }
 }
 
 void JWTKeyStore::CarryIn() {
-  std::shared_ptr<JWTKeyStore> successor;
-  {
-    std::lock_guard<std::mutex> lk(mu_);
-    if (stopped_) successor = successor_.lock();
-  }
-  if (successor) return successor->CarryIn();
+  if (auto successor = Successor()) return successor->CarryIn();
   if (own_->Empty()) return;
   const auto now = qv::Clock::now();
   AddDue(now, qv::Clock::duration::zero());
@@ -481,10 +621,16 @@ void JWTKeyStore::AddDue(qv::Clock::time_point t, qv::Clock::duration window) {
   cv_.notify_all();
 }
 
-void JWTKeyStore::PruneOnSchedule() {
+void JWTKeyStore::RunOnSchedule() {
+  const auto now = qv::Clock::now();
+  const auto read_period =
+      options_.read_period > std::chrono::milliseconds::zero() ? options_.read_period
+                                                               : std::chrono::milliseconds(DefaultJWTKeyReadPeriod);
+  const auto first_read = now + Jittered(read_period);
   std::lock_guard<std::mutex> lk(mu_);
   if (stopped_) return;
-  next_prune_ = qv::Clock::now();
+  next_prune_ = now;
+  next_read_ = first_read;
   StartThreadLocked();
   cv_.notify_all();
 }
@@ -494,14 +640,29 @@ void JWTKeyStore::StartThreadLocked() {
 }
 
 void JWTKeyStore::RunSchedule() {
+  const auto prune_period = options_.prune_period > std::chrono::milliseconds::zero()
+                                ? qv::Clock::duration(options_.prune_period)
+                                : qv::Clock::duration(DefaultJWTKeyCleanupPeriod);
+  const auto read_period = options_.read_period > std::chrono::milliseconds::zero()
+                               ? options_.read_period
+                               : std::chrono::milliseconds(DefaultJWTKeyReadPeriod);
   std::unique_lock<std::mutex> lk(mu_);
   while (!stopped_) {
-    // The soonest of the rechecks and the pruning cycle; a recheck first when both are due, so
-    // that keys carried here go in before a pruning cycle reads the document.
+    // The soonest of the rechecks, the read and the pruning cycle; of those due together a
+    // recheck first, then the read, so that keys carried here go in before a pruning cycle
+    // reads the document.
+    enum class Kind { kRecheck, kRead, kPrune };
     std::optional<qv::Clock::time_point> next;
+    Kind kind = Kind::kRecheck;
     if (!due_.empty()) next = *due_.begin();
-    const bool prune = next_prune_ && (!next || *next_prune_ < *next);
-    if (prune) next = next_prune_;
+    if (next_read_ && (!next || *next_read_ < *next)) {
+      next = next_read_;
+      kind = Kind::kRead;
+    }
+    if (next_prune_ && (!next || *next_prune_ < *next)) {
+      next = next_prune_;
+      kind = Kind::kPrune;
+    }
     if (!next) {
       cv_.wait(lk);
       continue;
@@ -510,23 +671,29 @@ void JWTKeyStore::RunSchedule() {
       cv_.wait_until(lk, *next);
       continue;
     }
-    if (prune) {
-      const auto period = options_.prune_period > std::chrono::milliseconds::zero()
-                              ? qv::Clock::duration(options_.prune_period)
-                              : qv::Clock::duration(DefaultJWTKeyCleanupPeriod);
-      // At a fixed rate; a cycle that ran past one or more periods is followed by the next at
-      // once, and the rhythm continues from there.
-      *next_prune_ += period;
-      lk.unlock();
-      Prune(recheck_ctx_, *log_);
-      lk.lock();
-      if (*next_prune_ < qv::Clock::now()) next_prune_ = qv::Clock::now();
-      continue;
+    switch (kind) {
+      case Kind::kPrune:
+        // At a fixed rate; a cycle that ran past one or more periods is followed by the next at
+        // once, and the rhythm continues from there.
+        *next_prune_ += prune_period;
+        lk.unlock();
+        Prune(thread_ctx_, *log_);
+        lk.lock();
+        if (*next_prune_ < qv::Clock::now()) next_prune_ = qv::Clock::now();
+        break;
+      case Kind::kRead:
+        next_read_ = qv::Clock::now() + Jittered(read_period);
+        lk.unlock();
+        if (HasKeysToJudge()) Recheck(thread_ctx_);
+        lk.lock();
+        break;
+      case Kind::kRecheck:
+        due_.erase(due_.begin());
+        lk.unlock();
+        Recheck(thread_ctx_);
+        lk.lock();
+        break;
     }
-    due_.erase(due_.begin());
-    lk.unlock();
-    Recheck(recheck_ctx_);
-    lk.lock();
   }
 }
 
@@ -535,7 +702,7 @@ void JWTKeyStore::RequestStop() {
     std::lock_guard<std::mutex> lk(mu_);
     stopped_ = true;
   }
-  if (cancel_rechecks_) cancel_rechecks_();
+  if (cancel_thread_) cancel_thread_();
   cv_.notify_all();
 }
 
@@ -546,8 +713,8 @@ void JWTKeyStore::Stop() {
     std::lock_guard<std::mutex> lk(mu_);
     thread.swap(thread_);
   }
-  if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
-  if (thread.joinable()) thread.detach();
+  // Never this store's own thread: it holds no reference to the store.
+  if (thread.joinable()) thread.join();
 }
 
 }  // namespace qv::utils

@@ -20,6 +20,7 @@
 //                                then double, up to ten times this)
 //   QV_TEST_PRUNE_PERIOD_MS      period of the JWT key pruning cycles
 //   QV_TEST_RECHECK_UNIT_MS      what a second is in the key store's recheck schedule
+//   QV_TEST_READ_PERIOD_MS       period of the key store's reads of the JWT key secret
 //   QV_TEST_AZURE_ENDPOINT       base URL in place of the instance metadata address
 //   QV_TEST_AZURE_RETRY_UNIT_MS  unit of the Azure retry sleeps
 //   QV_TEST_DROP_CONNECTIONS     a file: once it is there, the plugin shuts down the connections
@@ -87,6 +88,7 @@ void ApplyTestHooks(qv::ua::PluginOptions& options) {
     options.authentication.retry_max = milliseconds(10 * ms);
   }
   if (long ms = EnvMillis("QV_TEST_PRUNE_PERIOD_MS")) options.key_store.prune_period = milliseconds(ms);
+  if (long ms = EnvMillis("QV_TEST_READ_PERIOD_MS")) options.key_store.read_period = milliseconds(ms);
   quorvane::cloudprovider::azure::Options azure;
   if (const char* url = std::getenv("QV_TEST_AZURE_ENDPOINT")) azure.endpoint = url;
   if (long ms = EnvMillis("QV_TEST_AZURE_RETRY_UNIT_MS")) azure.retry_unit = milliseconds(ms);

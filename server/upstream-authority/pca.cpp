@@ -193,11 +193,12 @@ qv::Err Plugin::DoConfigure(const qv::Context& ctx, const cfgpb::ConfigureReques
     auto committed = std::make_shared<const config::Config>(cfg);
     if (qv::Err err = auth_->StartAuthentication(client.value, *committed, detected.value.token, log)) return err;
     // The configuration with its credentials and key store (which prunes at once and then
-    // periodically, in place of the replaced one), and the bundle.
+    // periodically, and reads the secret every minute, in place of the replaced one), and the
+    // bundle.
     access_ = utils::AuthenticationAccess(auth_->CurrentCredentials());
     replaced = keyStore_;
     keyStore_ = utils::JWTKeyStore::Replacing(replaced, committed, access_, options_.key_store, log);
-    keyStore_->PruneOnSchedule();
+    keyStore_->RunOnSchedule();
     config_ = std::move(committed);
     supplementalBundle_ = std::move(bundle);
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "tests/spire_e2e/fixture.hpp"
@@ -199,11 +200,12 @@ TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAttestEachOthersAgentsAndKe
 
 // Two servers of one trust domain on one PostgreSQL datastore, sharing the default secret. The
 // plugins are the test build, whose read-backs of the secret come at a tenth of their delays
-// (0.1, 0.3, 1 and 3 s, each within a fifth), so that the test need not wait long for them to
-// end.
+// (0.1, 0.3, 1 and 3 s, each within a fifth) and whose reads of the secret come every second
+// (within a fifth) instead of every minute, so that the test need not wait long for them.
 class SpireE2ERevocation : public SpireE2ESeveral {
  protected:
   static constexpr milliseconds kReadBacksEnd{4500};
+  static constexpr milliseconds kReadPeriod{1000};
 
   void SetUp() override {
     SpireE2ESeveral::SetUp();
@@ -225,6 +227,10 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     ServerOptions o = Options();
     o.datastore = pg->ConnectionString();
     o.env["QV_TEST_RECHECK_UNIT_MS"] = "100";
+    o.env["QV_TEST_READ_PERIOD_MS"] = std::to_string(kReadPeriod.count());
+    // The other server prepares a dozen keys in a minute here: a pruning by the count must not
+    // drop the key it signs with, the one that expires first (a joining server prunes at once).
+    o.plugin_data["jwt_keys_max_count"] = 30;
     return o;
   }
   virtual std::string PairPlugin() { return QV_UA_PLUGIN_TESTHOOKS; }
@@ -250,6 +256,32 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     EXPECT_FALSE(std::binary_search(after_revoke.begin(), after_revoke.end(), revoked));
     return revoked;
   }
+  // Whether a line of the server's log holds every one of `parts`.
+  static bool LogHasLine(const Server& s, const std::vector<std::string>& parts) {
+    std::istringstream log(s.Log());
+    for (std::string line; std::getline(log, line);)
+      if (std::all_of(parts.begin(), parts.end(), [&](const std::string& p) { return line.find(p) != std::string::npos; }))
+        return true;
+    return false;
+  }
+  // The keys the servers sign with or prepared that the secret lacks, and what it holds ("" when
+  // it lacks none).
+  std::string SignedWithMissingFromTheSecret() {
+    const auto ids = gateway->SecretKeyIDs();
+    std::string missing;
+    for (Server* s : pair)
+      for (const auto& k : ActiveAndPrepared(*s))
+        if (std::count(ids.begin(), ids.end(), k) == 0) missing += k + " (of " + s->Dir() + ") ";
+    if (missing.empty()) return "";
+    missing += "missing from";
+    for (const auto& id : ids) missing += " " + id;
+    return missing;
+  }
+  // Whether the secret holds the key.
+  bool InTheSecret(const std::string& id, const std::string& secret = Gateway::kSecretName) {
+    const auto ids = gateway->SecretKeyIDs(secret);
+    return std::count(ids.begin(), ids.end(), id) != 0;
+  }
   // Neither a secret nor a server's bundle holds the key.
   void ExpectGone(const std::string& id, const std::vector<std::string>& secrets) {
     for (const auto& name : secrets) {
@@ -266,10 +298,15 @@ class SpireE2ERevocation : public SpireE2ESeveral {
   std::vector<Server*> pair;
 };
 
-// SPIRE's forced rotation of a compromised JWT key on the server that owns it (prepare, activate,
-// taint, revoke), the key deleted from the secret, and then both servers publish again: once
-// their read-backs are over, neither the secret nor the servers' bundle holds the revoked key.
-TEST_F(SpireE2ERevocation, ARevokedKeyDeletedFromTheSecretStaysOutOfTheSecretAndTheBundle) {
+// SPIRE's forced rotation of a compromised JWT key on the server that owns it, three ways.
+// First prepare, activate, taint, revoke, then the key deleted from the secret, and both servers
+// publish again: once their read-backs are over, neither the secret nor the servers' bundle
+// holds the revoked key. Then the README's steps (prepare, activate, the key deleted from the
+// secret, a wait until the owner has judged it, a look, taint, revoke), with the other server
+// preparing between every two of them: the key ends in no bundle. Last, a backup of the secret
+// taken between that prepare and the revocation is restored: the owner takes the key out again
+// within its read period, and a server that joins the datastore afterwards has it in no bundle.
+TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADMEsStepsAndAfterABackupIsRestored) {
   Server& a = *pair[0];
   Server& b = *pair[1];
   ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
@@ -290,6 +327,52 @@ TEST_F(SpireE2ERevocation, ARevokedKeyDeletedFromTheSecretStaysOutOfTheSecretAnd
   // Every key a server holds is still in the secret.
   EXPECT_EQ(MissingFromSecret(*gateway, pair), "");
   EXPECT_NE(a.Log().find("JWT key of this server removed from the secret; not putting it back"), std::string::npos);
+
+  // The README's steps, the other server preparing between every two.
+  auto other_prepares = [&] { Must(b, {"localauthority", "jwt", "prepare"}); };
+  const std::string compromised = LocalAuthorities(a, "jwt").at("active");
+  other_prepares();
+  Must(a, {"localauthority", "jwt", "prepare"});
+  const std::string next = LocalAuthorities(a, "jwt").at("prepared");
+  const std::string backup = gateway->secrets->Get(Gateway::kSecretName).value_or("");
+  ASSERT_NE(backup.find(compromised), std::string::npos);
+  other_prepares();
+  Must(a, {"localauthority", "jwt", "activate", "-authorityID", next});
+  other_prepares();
+  DeleteFromTheSecret(compromised);
+  other_prepares();
+  // The owner reads the secret within 1.2 read periods and says it will not put the key back;
+  // the other server's reads come as often (no write of either is held back here).
+  EXPECT_TRUE(WaitFor(
+      [&] { return LogHasLine(a, {"JWT key of this server removed from the secret; not putting it back", compromised}); },
+      3 * kReadPeriod))
+      << "the owner did not judge the deletion";
+  std::this_thread::sleep_for(kReadPeriod + kReadPeriod / 5);
+  other_prepares();
+  EXPECT_FALSE(InTheSecret(compromised)) << "back in the secret before the revocation";
+  other_prepares();
+  Must(a, {"localauthority", "jwt", "taint", "-authorityID", compromised});
+  other_prepares();
+  Must(a, {"localauthority", "jwt", "revoke", "-authorityID", compromised});
+  other_prepares();
+  ExpectGone(compromised, {Gateway::kSecretName});
+  EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
+
+  // The backup taken before the revocation, restored: the owner takes the key out within its
+  // read period, and says so.
+  gateway->secrets->Set(Gateway::kSecretName, backup);
+  ASSERT_TRUE(InTheSecret(compromised));
+  EXPECT_TRUE(WaitFor([&] { return !InTheSecret(compromised); }, 3 * kReadPeriod)) << "the restored key stays";
+  EXPECT_TRUE(LogHasLine(a, {"JWT key of this server removed from the secret is back in it; taking it out", compromised}));
+  // A server that joins the datastore afterwards (it prepares its keys at once): no bundle
+  // holds the key.
+  Server& c = AddServer(PairOptions(2), PairPlugin());
+  c.Start();
+  ASSERT_TRUE(BecomesHealthy(c));
+  pair.push_back(&c);
+  ExpectGone(compromised, {Gateway::kSecretName});
+  EXPECT_TRUE(WaitFor([&] { return SignedWithMissingFromTheSecret().empty(); }, 3 * kReadPeriod))
+      << SignedWithMissingFromTheSecret();
 }
 
 // The same pair with the plugin as released (read-backs 1, 3, 10 and 30 s after a publish), the

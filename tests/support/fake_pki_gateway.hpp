@@ -12,9 +12,11 @@
 // Routes: /get-pki-certificate, /describe-item (404 for a missing item), /get-secret-value,
 // /create-secret (409 when the secret exists), /update-secret-val (404 when it does not).
 // The issuer and the store are the stand-in gateway's (qv/standin/pki_secrets.hpp); this
-// server adds a token check against a set of accepted token texts, canned failures and delays.
+// server adds a token check against a set of accepted token texts, canned failures, delays and
+// requests held unanswered.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -81,7 +83,10 @@ class FakeGateway {
   FakeGateway(const FakeGateway&) = delete;
   FakeGateway& operator=(const FakeGateway&) = delete;
 
-  void Stop() { running_.Stop(); }
+  void Stop() {
+    Release();
+    running_.Stop();
+  }
 
   std::string URL() const { return running_.Origin(); }
   // A REST client whose only server is this gateway.
@@ -117,6 +122,20 @@ class FakeGateway {
   void SetDelay(const std::string& path, std::chrono::milliseconds d) {
     std::lock_guard<std::mutex> l(mu_);
     delay_[path] = d;
+  }
+
+  // Requests to path are answered no more (a gateway that black-holes them) until Release, or
+  // until the gateway stops: each waits, having been recorded.
+  void Hold(const std::string& path) {
+    std::lock_guard<std::mutex> l(mu_);
+    held_.insert(path);
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      held_.clear();
+    }
+    released_.notify_all();
   }
 
   // ---- the store ----
@@ -182,7 +201,8 @@ class FakeGateway {
       if (d != delay_.end()) delay = d->second;
     }
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
-    std::lock_guard<std::mutex> l(mu_);
+    std::unique_lock<std::mutex> l(mu_);
+    released_.wait(l, [&] { return held_.count(path) == 0; });
     auto f = fail_.find(path);
     if (f != fail_.end() && !f->second.empty()) {
       Canned c = f->second.front();
@@ -216,6 +236,8 @@ class FakeGateway {
   std::set<std::string> expired_;
   std::map<std::string, std::vector<Canned>> fail_;
   std::map<std::string, std::chrono::milliseconds> delay_;
+  std::set<std::string> held_;
+  std::condition_variable released_;
   std::vector<Seen> seen_;
   ServerThread running_;
 };

@@ -1,10 +1,12 @@
 // Overlapping publishes and pruning cycles of one key store lose no key: each read-change-write
 // of the document runs alone within the process. The gateway slows its reads down, so that
 // without that serialisation the sequences would overlap and overwrite each other. And a store
-// that is replaced is not waited for.
+// that is replaced is not waited for, and one that moves to another secret while publishes run
+// loses none of their keys.
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "common/utils/key_store.hpp"
 #include "common/utils/secret_lock.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
+#include "tests/support/wait.hpp"
 #include "tests/ua_core/support.hpp"
 
 namespace qv::utils {
@@ -110,6 +113,76 @@ TEST(Concurrency, SecretLockWaitsForItsHolderAndGivesUpWithTheContext) {
   held.value.Release();
   waiter.join();
   EXPECT_TRUE(got.load());
+}
+
+// Publishes on several threads while the store moves to another secret: those that began on the
+// replaced store finish there and hand their keys over, the others publish into the new secret
+// while the new store's thread reads the old secret, carries the earlier keys in and reads on its
+// schedule. The new secret ends with every key published (the count drops none).
+TEST(Concurrency, PublishesAcrossAMoveLoseNoKey) {
+  quorvane::testing::FakeGateway gw;
+  gw.AcceptToken("tok");
+  gw.SetDelay("/get-secret-value", milliseconds(5));
+  auto access = uatest::Access(gw.Client(), std::make_shared<uatest::Tokens>("tok"));
+  JWTKeyStoreOptions options;
+  options.recheck_after = {milliseconds(20), milliseconds(60)};
+  options.pause_min = milliseconds(0);
+  options.pause_max = milliseconds(2);
+  options.read_period = milliseconds(50);
+  std::mutex mu;
+  auto store = std::make_shared<JWTKeyStore>(
+      std::make_shared<const config::Config>(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 1000)), access, nullptr,
+      options);
+  store->RunOnSchedule();
+  std::set<std::string> want;
+  for (int k = 0; k < 3; ++k) {
+    JWTKey key{"before-" + std::to_string(k), "PUB", 0};
+    ASSERT_EQ(store->Publish(qv::Context::Background(), &key).err, nullptr);
+    want.insert(key.key_id);
+  }
+  constexpr int kPublishers = 4;
+  constexpr int kKeysEach = 5;
+  std::atomic<int> failures{0};
+  std::atomic<int> published{0};
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kPublishers; ++p) {
+    threads.emplace_back([&, p] {
+      for (int k = 0; k < kKeysEach; ++k) {
+        std::shared_ptr<JWTKeyStore> current;
+        {
+          std::lock_guard<std::mutex> lk(mu);
+          current = store;
+        }
+        JWTKey key{"key-" + std::to_string(p) + "-" + std::to_string(k), "PUB", 0};
+        auto r = current->Publish(qv::Context::Background(), &key);
+        if (r.err) ++failures;
+        ++published;
+      }
+    });
+    for (int k = 0; k < kKeysEach; ++k) want.insert("key-" + std::to_string(p) + "-" + std::to_string(k));
+  }
+  while (published.load() < 3) std::this_thread::sleep_for(milliseconds(1));
+  std::shared_ptr<JWTKeyStore> replaced;
+  {
+    std::lock_guard<std::mutex> lk(mu);
+    replaced = store;
+    store = JWTKeyStore::Replacing(
+        replaced, std::make_shared<const config::Config>(uatest::KeyStoreConfig("moved-jwt-keys", "1h", 1000)), access,
+        options);
+    store->RunOnSchedule();
+  }
+  replaced->Stop();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  auto in_moved = [&] {
+    std::set<std::string> ids;
+    auto doc = ParseJWTKeysDocument(gw.Secret("moved-jwt-keys").value_or("null"));
+    for (const auto& k : doc.value.Keys) ids.insert(k.KeyID);
+    return ids;
+  };
+  EXPECT_TRUE(quorvane::testing::WaitUntil([&] { return in_moved() == want; }, milliseconds(10000)))
+      << gw.Secret("moved-jwt-keys").value_or("(no secret)");
+  store->Stop();
 }
 
 // A store that is replaced is not waited for: the recheck running inside a token refresh (its

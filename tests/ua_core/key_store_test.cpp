@@ -37,6 +37,10 @@ std::vector<std::string> Ids(const JWTKeys& keys) {
   return out;
 }
 
+bool HasKeyIDIn(const JWTKeys& keys, const std::string& id) {
+  return std::any_of(keys.begin(), keys.end(), [&](const JWTKey& k) { return k.key_id == id; });
+}
+
 class KeyStoreObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,7 +90,8 @@ TEST_F(KeyStoreObjectTest, RechecksPutBackAKeyAnotherWriterLostThenEnd) {
   ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().size() == 1u; }));
   OverwriteWith({other});
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored()) == std::vector<std::string>{"other", "k1"}; }));
-  // The schedule ends: a key lost now stays lost until the next publish or pruning cycle.
+  // The schedule ends: a key lost now stays lost until the next publish, pruning cycle or
+  // scheduled read (none here: the store does not run on schedule).
   // (The last recheck is no longer due once it has begun: wait until it has done its work.)
   ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
   ASSERT_TRUE(Quiet());
@@ -411,6 +416,287 @@ TEST_F(KeyStoreObjectTest, AStoreThatMovesCarriesOnlyTheKeysStillThere) {
     EXPECT_TRUE(said);
     second->Stop();
   }
+}
+
+// A move to another secret while SPIRE publishes: the publish comes before the store's first
+// cycle at the new place (reading the old secret, slowed), while that cycle carries the keys in
+// (creating the new secret, slowed), after it, or at once (twenty times; and once with a second
+// configuration of the same new place at once). The new secret ends with every own key but the
+// one deleted at the place left, and the key published.
+TEST_F(KeyStoreObjectTest, APublishAtAnyMomentOfAMoveLosesNoKey) {
+  constexpr char kMoved[] = "moved-jwt-keys";
+  enum class When { kAtOnce, kBeforeTheFirstCycle, kWhileItCarries, kAfterIt, kAtOnceAfterASecondConfigure };
+  for (When when : {When::kAtOnce, When::kBeforeTheFirstCycle, When::kWhileItCarries, When::kAfterIt,
+                    When::kAtOnceAfterASecondConfigure})
+    for (int run = 0; run < (when == When::kAtOnce ? 20 : 1); ++run) {
+      SCOPED_TRACE(std::string(when == When::kAtOnce                ? "at once"
+                               : when == When::kBeforeTheFirstCycle ? "before the first cycle"
+                               : when == When::kWhileItCarries      ? "while it carries"
+                               : when == When::kAfterIt             ? "after it"
+                                                                    : "at once, after a second Configure") +
+                   ", run " + std::to_string(run));
+      gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+      gw_.DeleteSecret(kMoved);
+      auto first = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, uatest::NoRechecks());
+      const std::int64_t now = UnixNow();
+      const JWTKey revoked = Key("revoked", now + 1800), k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400),
+                   k3 = Key("k3", now + 7200);
+      for (const JWTKey* k : {&revoked, &k1, &k2}) ASSERT_EQ(first->Publish(qv::Context::Background(), k).err, nullptr);
+      OverwriteWith({k1, k2});  // the operator deleted "revoked" there
+      gw_.ClearRequests();
+      if (when == When::kBeforeTheFirstCycle) gw_.SetDelay("/get-secret-value", milliseconds(300));
+      if (when == When::kWhileItCarries) gw_.SetDelay("/create-secret", milliseconds(300));
+
+      JWTKeyStoreOptions options = Quick();
+      options.recheck_after = {milliseconds(50)};
+      auto moved = std::make_shared<const config::Config>(uatest::KeyStoreConfig(kMoved, "1h", 10));
+      auto store = JWTKeyStore::Replacing(first, moved, access_, options);
+      first->Stop();
+      if (when == When::kAtOnceAfterASecondConfigure) {
+        auto again = JWTKeyStore::Replacing(
+            store, std::make_shared<const config::Config>(uatest::KeyStoreConfig(kMoved, "2h", 10)), access_, options);
+        store->Stop();
+        store = again;
+      }
+      auto in_moved = [&] {
+        auto ids = Ids(ParseJWTKeysDocument(gw_.Secret(kMoved).value_or("null")).value.toPluginKeys().value);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+      };
+      if (when == When::kWhileItCarries) {
+        ASSERT_TRUE(WaitUntil([&] {
+          for (const auto& seen : gw_.Requests())
+            if (seen.path == "/create-secret") return true;
+          return false;
+        }));
+      }
+      if (when == When::kAfterIt) {
+        ASSERT_TRUE(WaitUntil([&] { return in_moved() == std::vector<std::string>{"k1", "k2"}; }, milliseconds(5000)));
+      }
+      auto published = store->Publish(qv::Context::Background(), &k3);
+      ASSERT_EQ(published.err, nullptr) << qv::ErrorText(published.err);
+      EXPECT_TRUE(HasKeyIDIn(published.value, "k3"));
+      gw_.SetDelay("/get-secret-value", milliseconds(0));
+      gw_.SetDelay("/create-secret", milliseconds(0));
+      EXPECT_TRUE(
+          WaitUntil([&] { return in_moved() == std::vector<std::string>{"k1", "k2", "k3"}; }, milliseconds(5000)))
+          << gw_.Secret(kMoved).value_or("(no secret)");
+      // Stopped, the store writes no more: what is there stays.
+      store->Stop();
+      EXPECT_EQ(in_moved(), (std::vector<std::string>{"k1", "k2", "k3"}));
+      EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"k1", "k2", "k3"}));
+      if (HasFailure()) return;
+    }
+}
+
+// A move away from a gateway that is slow, that answers nothing (until it comes back), or that
+// refuses: a publish at the new place does not wait for the store's read of the old secret,
+// and returns well within a host's deadline; the keys are carried in once that read has ended.
+TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
+  enum class Old { kSlow, kBlackHoled, kRefusing };
+  for (Old old : {Old::kSlow, Old::kBlackHoled, Old::kRefusing}) {
+    SCOPED_TRACE(old == Old::kSlow ? "slow" : old == Old::kBlackHoled ? "black-holed" : "refusing");
+    quorvane::testing::FakeGateway next;
+    next.AcceptToken("tok");
+    gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+    config::Config at_old = uatest::KeyStoreConfig(kSecret, "1h", 10);
+    at_old.QuorvaneGatewayURL = gw_.URL();
+    config::Config at_next = at_old;
+    at_next.QuorvaneGatewayURL = next.URL();
+    auto first = std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(at_old), access_, nullptr,
+                                               uatest::NoRechecks());
+    const std::int64_t now = UnixNow();
+    const JWTKey k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400), k3 = Key("k3", now + 7200);
+    ASSERT_EQ(first->Publish(qv::Context::Background(), &k1).err, nullptr);
+    ASSERT_EQ(first->Publish(qv::Context::Background(), &k2).err, nullptr);
+    gw_.ClearRequests();
+    switch (old) {
+      case Old::kSlow: gw_.SetDelay("/get-secret-value", milliseconds(1500)); break;
+      case Old::kBlackHoled: gw_.Hold("/get-secret-value"); break;
+      case Old::kRefusing: gw_.FailNext("/get-secret-value", 503, R"({"error":"unavailable"})", 100); break;
+    }
+    auto store = JWTKeyStore::Replacing(first, std::make_shared<const config::Config>(at_next),
+                                        uatest::Access(next.Client(), std::make_shared<uatest::Tokens>("tok")), Quick());
+    first->Stop();
+    // The store's thread is reading the old secret.
+    ASSERT_TRUE(WaitUntil([&] { return !gw_.Requests().empty(); }));
+    auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), std::chrono::seconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    auto published = store->Publish(ctx, &k3);
+    const auto took = std::chrono::steady_clock::now() - start;
+    cancel();
+    ASSERT_EQ(published.err, nullptr) << qv::ErrorText(published.err);
+    EXPECT_LT(took, milliseconds(1000));
+    gw_.Release();
+    auto in_next = [&] {
+      auto ids = Ids(ParseJWTKeysDocument(next.Secret(kSecret).value_or("null")).value.toPluginKeys().value);
+      std::sort(ids.begin(), ids.end());
+      return ids;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return in_next() == std::vector<std::string>{"k1", "k2", "k3"}; }, milliseconds(5000)))
+        << next.Secret(kSecret).value_or("(no secret)");
+    store->Stop();
+    gw_.SetDelay("/get-secret-value", milliseconds(0));
+    gw_.FailNext("/get-secret-value", 0, "", 0);
+  }
+}
+
+// Once the store runs on schedule, it reads the secret about every read period: keys lost with
+// no publish to follow (the secret deleted whole, a late write of another server) are back
+// within it, and a key the operator deleted once a newer one was in is judged within it (and
+// stays out). A store with nothing to judge reads nothing.
+TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWithinTheReadPeriod) {
+  JWTKeyStoreOptions options = uatest::NoRechecks();
+  options.read_period = milliseconds(200);
+  // The pruning cycle that RunOnSchedule runs at once has ended (it reads the document too).
+  auto pruned_once = [](const uatest::CapturedLog& log) {
+    return WaitUntil([&] {
+      for (const auto& m : log.Messages())
+        if (m.rfind("[pruneExpiredJWTKeys]", 0) == 0) return true;
+      return false;
+    });
+  };
+  {
+    uatest::CapturedLog log;
+    auto idle = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, options, log.logger);
+    idle->RunOnSchedule();
+    ASSERT_TRUE(pruned_once(log));
+    gw_.ClearRequests();
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_TRUE(gw_.Requests().empty()) << "a store without keys read the secret";
+  }
+  enum class Accident { kSecretDeleted, kLateWrite, kKeyDeleted };
+  for (Accident accident : {Accident::kSecretDeleted, Accident::kLateWrite, Accident::kKeyDeleted}) {
+    SCOPED_TRACE(accident == Accident::kSecretDeleted ? "the secret deleted"
+                 : accident == Accident::kLateWrite   ? "a late write"
+                                                      : "the older key deleted");
+    gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+    uatest::CapturedLog log;
+    auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, options, log.logger);
+    const std::int64_t now = UnixNow();
+    const JWTKey k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400), other = Key("other", now + 100);
+    ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
+    ASSERT_EQ(store->Publish(qv::Context::Background(), &k2).err, nullptr);
+    store->RunOnSchedule();
+    ASSERT_TRUE(pruned_once(log));
+    std::vector<std::string> want{"k1", "k2"};
+    switch (accident) {
+      case Accident::kSecretDeleted: gw_.DeleteSecret(kSecret); break;
+      case Accident::kLateWrite:
+        OverwriteWith({other});
+        want = {"other", "k1", "k2"};
+        break;
+      case Accident::kKeyDeleted:
+        OverwriteWith({other, k2});
+        want = {"other", "k2"};
+        break;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    // At most 1.2 read periods away, and the read's own time.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Ids(Stored()) == want && (accident != Accident::kKeyDeleted || store->OwnKeys().size() == 1); },
+        milliseconds(3000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));
+    if (accident == Accident::kKeyDeleted) {
+      EXPECT_EQ(Ids(store->OwnKeys()), std::vector<std::string>{"k2"});
+      EXPECT_EQ(store->RemovedKeyIDs(), std::vector<std::string>{"k1"});
+      std::this_thread::sleep_for(milliseconds(500));
+      EXPECT_EQ(Ids(Stored()), want) << "the deleted key came back";
+    }
+    store->Stop();
+  }
+}
+
+// A key of this server removed on purpose (deleted once a newer one was in, and judged so by a
+// read) that comes back into the document, from a backup restored or a late write made before
+// the deletion, is taken out again at the next cycle (a read, a pruning cycle, a publish),
+// which says so; no publish is answered with it. Deleted whole after that, the secret comes
+// back without it.
+TEST_F(KeyStoreObjectTest, AKeyRemovedOnPurposeThatComesBackIsTakenOutAgainAndNeverAnswered) {
+  enum class Back { kBackupRestored, kLateWrite, kSecretDeletedThenRestored };
+  enum class Next { kRecheck, kPrune, kPublish };
+  for (Back back : {Back::kBackupRestored, Back::kLateWrite, Back::kSecretDeletedThenRestored})
+    for (Next next : {Next::kRecheck, Next::kPrune, Next::kPublish}) {
+      SCOPED_TRACE(std::string(back == Back::kBackupRestored ? "a backup restored"
+                               : back == Back::kLateWrite    ? "a late write"
+                                                             : "the secret deleted, then a backup restored") +
+                   (next == Next::kRecheck ? ", a read" : next == Next::kPrune ? ", a pruning cycle" : ", a publish"));
+      gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+      uatest::CapturedLog log;
+      auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, uatest::NoRechecks(), log.logger);
+      const std::int64_t now = UnixNow();
+      const JWTKey revoked = Key("revoked", now + 3600), newer = Key("newer", now + 5400),
+                   next_key = Key("next", now + 7200), other = Key("other", now + 100);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &revoked).err, nullptr);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &newer).err, nullptr);
+      const std::string backup = gw_.Secret(kSecret).value_or("");
+      OverwriteWith({newer});  // the operator's deletion
+      EXPECT_FALSE(store->Recheck(qv::Context::Background()));
+      ASSERT_EQ(store->RemovedKeyIDs(), std::vector<std::string>{"revoked"});
+
+      std::vector<std::string> want{"newer"};
+      switch (back) {
+        case Back::kBackupRestored: gw_.SetSecret(kSecret, backup); break;
+        case Back::kLateWrite:
+          OverwriteWith({other, revoked, newer});
+          want = {"other", "newer"};
+          break;
+        case Back::kSecretDeletedThenRestored:
+          gw_.DeleteSecret(kSecret);
+          EXPECT_TRUE(store->Recheck(qv::Context::Background()));
+          EXPECT_EQ(Ids(Stored()), std::vector<std::string>{"newer"}) << "created again with the revoked key";
+          gw_.SetSecret(kSecret, backup);
+          break;
+      }
+      switch (next) {
+        case Next::kRecheck: EXPECT_TRUE(store->Recheck(qv::Context::Background())); break;
+        case Next::kPrune: store->Prune(qv::Context::Background(), *log.logger); break;
+        case Next::kPublish: {
+          auto published = store->Publish(qv::Context::Background(), &next_key);
+          ASSERT_EQ(published.err, nullptr);
+          want.push_back("next");
+          EXPECT_EQ(Ids(published.value), want) << "the host is answered with the revoked key";
+          break;
+        }
+      }
+      EXPECT_EQ(Ids(Stored()), want);
+      int said = 0;
+      for (const auto& line : log.Lines()) {
+        if (line.value("@message", "") != "JWT key of this server removed from the secret is back in it; taking it out")
+          continue;
+        ++said;
+        EXPECT_EQ(line.value("key_id", ""), "revoked");
+        EXPECT_EQ(line.value("secret", ""), kSecret);
+      }
+      EXPECT_EQ(said, 1);
+      // And a publish after that is not answered with it either.
+      const JWTKey last = Key("last", now + 9000);
+      auto published = store->Publish(qv::Context::Background(), &last);
+      ASSERT_EQ(published.err, nullptr);
+      EXPECT_FALSE(HasKeyIDIn(published.value, "revoked"));
+    }
+}
+
+// Keys removed on purpose are remembered only until they expire, and only the last
+// kRemovedKeysRemembered of them: an expired key is not remembered at all; of more keys without
+// expiry, the oldest removals are forgotten.
+TEST_F(KeyStoreObjectTest, KeysRemovedOnPurposeAreRememberedUntilTheyExpireAndBoundedInNumber) {
+  uatest::CapturedLog log;
+  auto store = std::make_shared<JWTKeyStore>(Config("1h", 1000), access_, nullptr, uatest::NoRechecks(), log.logger);
+  const std::int64_t now = UnixNow();
+  const int n = static_cast<int>(kRemovedKeysRemembered) + 2;
+  JWTKeys keys{Key("expired", now - 10)};
+  for (int i = 0; i < n; ++i) keys.push_back(Key("k" + std::to_string(i), 0));
+  const JWTKey witness = Key("witness", now + 3600);
+  keys.push_back(witness);
+  for (const auto& k : keys) ASSERT_EQ(store->Publish(qv::Context::Background(), &k).err, nullptr);
+  OverwriteWith({witness});  // every other key deleted
+  EXPECT_FALSE(store->Recheck(qv::Context::Background()));
+  EXPECT_EQ(Ids(store->OwnKeys()), std::vector<std::string>{"witness"});
+  const auto removed = store->RemovedKeyIDs();
+  ASSERT_EQ(removed.size(), kRemovedKeysRemembered);
+  EXPECT_EQ(removed.front(), "k2");
+  EXPECT_EQ(removed.back(), "k" + std::to_string(n - 1));
 }
 
 TEST_F(KeyStoreObjectTest, StoppingCancelsARecheckWaitingForTheLock) {

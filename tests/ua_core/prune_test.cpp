@@ -223,7 +223,7 @@ class PruneScheduleTest : public PruneCycleTest {};
 TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   Store("ca1-jwt-keys", {Key("old", 5), Key("none", 0)});
   SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
-  store_->PruneOnSchedule();
+  store_->RunOnSchedule();
   // The default period is six hours: a first cycle that comes at all came at once.
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("ca1-jwt-keys")) == std::vector<std::string>{"none"}; }));
   std::this_thread::sleep_for(milliseconds(100));
@@ -235,7 +235,7 @@ TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   // A short period: the cycles follow one another until the store stops, and then no more.
   options_.prune_period = milliseconds(20);
   SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
-  store_->PruneOnSchedule();
+  store_->RunOnSchedule();
   EXPECT_TRUE(WaitUntil([&] { return Cycles() >= 4; }));
   store_->Stop();
   gw_->ClearRequests();
@@ -251,12 +251,12 @@ TEST_F(PruneScheduleTest, TheStoreOfANewConfigurationPrunesItsSecretAtOnceAndThe
   Store("first", {Key("old", now - 7200), Key("k", now + 100)});
   Store("second", {Key("old", now - 7200), Key("k", now + 100)});
   SetConfig(uatest::KeyStoreConfig("first", "1h", 3));
-  store_->PruneOnSchedule();
+  store_->RunOnSchedule();
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("first")) == std::vector<std::string>{"k"}; }));
   auto first = store_;
   store_ = JWTKeyStore::Replacing(first, std::make_shared<const config::Config>(uatest::KeyStoreConfig("second", "1h", 3)),
                                   access_, options_, log_.logger);
-  store_->PruneOnSchedule();
+  store_->RunOnSchedule();
   first->Stop();
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("second")) == std::vector<std::string>{"k"}; }));
   gw_->ClearRequests();
