@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdlib>
 #include <sstream>
 
@@ -224,6 +225,48 @@ TEST_F(PluginE2E, APluginWhoseHostIsKilledEndsAsAfterAShutdown) {
   }
 }
 
+// How the host ends.
+enum class End { kKilled, kKilledByTheWrapper, kGroupTerminated, kGroupHungUp };
+// How the plugin may end: status 0; also by SIGKILL (its launcher's); also by the group's signal.
+enum class Status { kZero, kZeroOrKilled, kZeroOrTheGroupsSignal };
+struct Shape {
+  const char* name;
+  // What the host starts; PLUGIN stands for the plugin's path, OUTER for a script that runs a
+  // script that runs what it is given, LOCK for a file to lock.
+  std::array<const char*, 10> command;
+  End end = End::kKilled;
+  Status status = Status::kZero;
+  bool needs_root = false;
+  bool needs_pid_namespace = false;
+};
+constexpr Shape kShapes[] = {
+    {"a script that runs another script", {"OUTER", "PLUGIN"}},
+    {"sh, then timeout", {"/bin/sh", "-c", "timeout 600 \"$0\"; exit $?", "PLUGIN"}},
+    {"sh, then flock", {"/bin/sh", "-c", "flock \"$1\" \"$0\"; exit $?", "PLUGIN", "LOCK"}},
+    {"sh, then su -c", {"/bin/sh", "-c", "su --preserve-environment root -s /bin/sh -c \"\\\"$0\\\"\"; exit $?", "PLUGIN"},
+     End::kKilled, Status::kZero, true},
+    // Each PID namespace with a /proc of its own, as a container has (the sanitizer build's leak
+    // check at the plugin's exit reads its threads there).
+    {"unshare --pid --fork", {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "PLUGIN"}, End::kKilled, Status::kZero,
+     false, true},
+    {"sh, then unshare --pid --fork", {"/bin/sh", "-c", "/usr/bin/unshare --pid --fork --mount-proc \"$0\"; exit $?", "PLUGIN"},
+     End::kKilled, Status::kZero, false, true},
+    {"unshare --pid --fork --kill-child", {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "--kill-child", "PLUGIN"},
+     End::kKilled, Status::kZeroOrKilled, false, true},
+    {"setpriv --pdeathsig KILL in a PID namespace",
+     {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "/usr/bin/setpriv", "--pdeathsig", "KILL", "--", "PLUGIN"},
+     End::kKilled, Status::kZeroOrKilled, false, true},
+    {"a double fork: started in the background by a wrapper that exits", {"/bin/sh", "-c", "\"$0\" & exit 0", "PLUGIN"}},
+    {"the host killed at once after the fork", {"/bin/sh", "-c", "\"$0\" & kill -9 $PPID; wait $!", "PLUGIN"},
+     End::kKilledByTheWrapper},
+    {"the host killed 10 ms after the fork", {"/bin/sh", "-c", "\"$0\" & sleep 0.01; kill -9 $PPID; wait $!", "PLUGIN"},
+     End::kKilledByTheWrapper},
+    {"the whole group sent SIGTERM", {"/bin/sh", "-c", "\"$0\"; exit $?", "PLUGIN"}, End::kGroupTerminated,
+     Status::kZeroOrTheGroupsSignal},
+    {"the whole group sent SIGHUP", {"/bin/sh", "-c", "\"$0\"; exit $?", "PLUGIN"}, End::kGroupHungUp,
+     Status::kZeroOrTheGroupsSignal},
+};
+
 // How operators start a plugin, each shape under a host that is then killed (SIGKILL), or
 // stopped as a service manager stops a unit (its whole group sent SIGTERM or SIGHUP). Whatever
 // stands between the host and the plugin, the plugin must be gone within a few seconds, as
@@ -243,47 +286,8 @@ TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
   const bool root = ::geteuid() == 0;
   const bool pid_namespaces = CanMakePIDNamespaces();
 
-  // How the host ends.
-  enum class End { kKilled, kKilledByTheWrapper, kGroupTerminated, kGroupHungUp };
-  // How the plugin may end: status 0; also by SIGKILL (its launcher's); also by the group's signal.
-  enum class Status { kZero, kZeroOrKilled, kZeroOrTheGroupsSignal };
-  struct Shape {
-    std::string name;
-    std::vector<std::string> command;  // the plugin's path last but for the wrapper's own arguments
-    End end = End::kKilled;
-    Status status = Status::kZero;
-    bool needs_root = false;
-    bool needs_pid_namespace = false;
-  };
-  const std::string sh = "/bin/sh", unshare = "/usr/bin/unshare";
-  const std::vector<Shape> shapes = {
-      {"a script that runs another script", {outer, plugin}},
-      {"sh, then timeout", {sh, "-c", "timeout 600 \"$0\"; exit $?", plugin}},
-      {"sh, then flock", {sh, "-c", "flock \"$1\" \"$0\"; exit $?", plugin, home.Path("lock")}},
-      {"sh, then su -c", {sh, "-c", "su --preserve-environment root -s /bin/sh -c \"\\\"$0\\\"\"; exit $?", plugin}, End::kKilled,
-       Status::kZero, true},
-      // Each PID namespace with a /proc of its own, as a container has (the sanitizer build's
-      // leak check at the plugin's exit reads its threads there).
-      {"unshare --pid --fork", {unshare, "--pid", "--fork", "--mount-proc", plugin}, End::kKilled, Status::kZero, false, true},
-      {"sh, then unshare --pid --fork", {sh, "-c", "/usr/bin/unshare --pid --fork --mount-proc \"$0\"; exit $?", plugin}, End::kKilled,
-       Status::kZero, false, true},
-      {"unshare --pid --fork --kill-child", {unshare, "--pid", "--fork", "--mount-proc", "--kill-child", plugin}, End::kKilled,
-       Status::kZeroOrKilled, false, true},
-      {"setpriv --pdeathsig KILL in a PID namespace",
-       {unshare, "--pid", "--fork", "--mount-proc", "/usr/bin/setpriv", "--pdeathsig", "KILL", "--", plugin}, End::kKilled,
-       Status::kZeroOrKilled, false, true},
-      {"a double fork: started in the background by a wrapper that exits", {sh, "-c", "\"$0\" & exit 0", plugin}},
-      {"the host killed at once after the fork", {sh, "-c", "\"$0\" & kill -9 $PPID; wait $!", plugin},
-       End::kKilledByTheWrapper},
-      {"the host killed 10 ms after the fork", {sh, "-c", "\"$0\" & sleep 0.01; kill -9 $PPID; wait $!", plugin},
-       End::kKilledByTheWrapper},
-      {"the whole group sent SIGTERM", {sh, "-c", "\"$0\"; exit $?", plugin}, End::kGroupTerminated,
-       Status::kZeroOrTheGroupsSignal},
-      {"the whole group sent SIGHUP", {sh, "-c", "\"$0\"; exit $?", plugin}, End::kGroupHungUp,
-       Status::kZeroOrTheGroupsSignal},
-  };
   int row = 0;
-  for (const Shape& shape : shapes) {
+  for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
     ++row;
     if (shape.needs_root && !root) {
@@ -302,7 +306,11 @@ TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
     const std::string marker = "QV_TEST_LAUNCH_SHAPE=" + std::to_string(::getpid()) + "-" + std::to_string(row);
     env["QV_TEST_LAUNCH_SHAPE"] = marker.substr(marker.find('=') + 1);
     std::vector<std::string> argv{QV_STANDIN_HOST, "--config", config, "--hold"};
-    argv.insert(argv.end(), shape.command.begin(), shape.command.end());
+    for (const char* word : shape.command) {
+      if (!word) break;
+      const std::string w = word;
+      argv.push_back(w == "PLUGIN" ? plugin : w == "OUTER" ? outer : w == "LOCK" ? home.Path("lock") : w);
+    }
     HostProcess host_process(argv, env, home.Path("standin-host.err"));
     ASSERT_GT(host_process.pid(), 0);
 
