@@ -2,12 +2,18 @@
 // program, kept running after Configure) starts the plugin through a wrapper script that does
 // not exec it, as operators hand a plugin its credentials, and is killed. The plugin, left
 // behind as an orphan with its renewal and pruning running, must end by itself as after a
-// Shutdown.
+// Shutdown. So it must however operators start it: behind chains of wrappers that fork and
+// wait, in a PID namespace of its own, behind a double fork, with the host gone at once, and
+// when a service manager stops the whole group.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <array>
+#include <cstdlib>
 #include <sstream>
 
+#include "qv/core/unique_fd.hpp"
 #include "tests/plugin_e2e/fixture.hpp"
 #include "tests/support/orphans.hpp"
 
@@ -19,8 +25,9 @@ namespace {
 using quorvane::testing::ChildrenOf;
 using quorvane::testing::WaitChild;
 
-// The standin-host program run with env applied to this process's environment; its standard
-// output is read line by line, its standard error goes to a file.
+// The standin-host program run with env applied to this process's environment, in a process
+// group of its own; its standard output is read line by line, its standard error goes to a
+// file.
 class HostProcess {
  public:
   HostProcess(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
@@ -43,22 +50,24 @@ class HostProcess {
     std::vector<std::string> argv_copy = argv;
     for (auto& a : argv_copy) args.push_back(a.data());
     args.push_back(nullptr);
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return;
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    qv::Pipe out = qv::MakePipe(O_CLOEXEC);
+    qv::UniqueFd err(::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    qv::UniqueFd in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!out.read || !err || !in) return;
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::dup2(in, 0);
-      ::dup2(out[1], 1);
-      ::dup2(err, 2);
+      ::setpgid(0, 0);
+      ::dup2(in.get(), 0);
+      ::dup2(out.write.get(), 1);
+      ::dup2(err.get(), 2);
       ::execve(args[0], args.data(), envp.data());
       ::_exit(127);
     }
-    ::close(out[1]);
-    ::close(err);
-    ::close(in);
-    out_ = ::fdopen(out[0], "r");
+    if (pid_ < 0) return;
+    out.write.reset();
+    // The stream owns the read end from here on.
+    out_ = ::fdopen(out.read.get(), "r");
+    if (out_) out.read.release();
   }
   ~HostProcess() {
     if (pid_ > 0 && !reaped_) {
@@ -77,8 +86,15 @@ class HostProcess {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
   }
-  void Kill() {
-    ::kill(pid_, SIGKILL);
+  void Kill() { Signal(SIGKILL); }
+  // Sends sig to the host's whole process group and reaps the host.
+  void Signal(int sig, bool group = false) {
+    ::kill(group ? -pid_ : pid_, sig);
+    Reap();
+  }
+  // Waits for the host to end (by itself or by a signal sent to it).
+  void Reap() {
+    if (reaped_) return;
     ::waitpid(pid_, nullptr, 0);
     reaped_ = true;
   }
@@ -94,6 +110,66 @@ std::string Contents(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// A process's parent, and whether it has ended (gone, or a zombie).
+pid_t ParentOf(pid_t pid) {
+  const std::string stat = Contents("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  char state = 0;
+  int parent = -1;
+  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return -1;
+  return parent;
+}
+bool Ended(pid_t pid) {
+  const std::string stat = Contents("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
+}
+
+// The processes running `program` whose environment holds `marker` (a NAME=VALUE entry).
+std::vector<pid_t> ProcessesWith(const std::string& program, const std::string& marker) {
+  std::vector<pid_t> out;
+  const std::string want = std::filesystem::canonical(program).string();
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::error_code link_ec;
+    if (std::filesystem::read_symlink(e.path() / "exe", link_ec).string() != want) continue;
+    const std::string environ_block = Contents(e.path().string() + "/environ");
+    if (environ_block.find(std::string(1, '\0') + marker + '\0') != std::string::npos ||
+        environ_block.rfind(marker + '\0', 0) == 0)
+      out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+// Reaps each process of the chain that comes to this process, until every one is reaped here
+// or gone (reaped by its own parent): their wait statuses.
+std::map<pid_t, int> ReapChain(const std::vector<pid_t>& chain, milliseconds limit) {
+  std::map<pid_t, int> reaped;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    bool waiting = false;
+    for (pid_t p : chain) {
+      if (reaped.count(p)) continue;
+      int status = 0;
+      const pid_t r = ::waitpid(p, &status, WNOHANG);
+      if (r == p) {
+        reaped[p] = status;
+        continue;
+      }
+      if (r < 0 && !std::filesystem::exists("/proc/" + std::to_string(p))) continue;
+      waiting = true;
+    }
+    if (!waiting || std::chrono::steady_clock::now() >= until) return reaped;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+}
+
+bool CanMakePIDNamespaces() {
+  return std::system("/usr/bin/unshare --pid --fork --mount-proc /bin/true >/dev/null 2>&1") == 0;
 }
 
 TEST_F(PluginE2E, APluginWhoseHostIsKilledEndsAsAfterAShutdown) {
@@ -143,6 +219,159 @@ TEST_F(PluginE2E, APluginWhoseHostIsKilledEndsAsAfterAShutdown) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
   EXPECT_FALSE(std::filesystem::exists(socket_path)) << "socket left behind";
   // The plugin's leak check ran at its exit; its reports went to the host's folder.
+  for (const auto& e : std::filesystem::directory_iterator(home.path())) {
+    if (e.path().filename().string().rfind("qv-sanitizer-", 0) != 0) continue;
+    EXPECT_EQ(qv::sanitizer::ReadReports(e.path().string()), "") << "sanitizer report from the plugin";
+  }
+}
+
+// How the host ends.
+enum class End { kKilled, kKilledByTheWrapper, kGroupTerminated, kGroupHungUp };
+// How the plugin may end: status 0; also by SIGKILL (its launcher's); also by the group's signal.
+enum class Status { kZero, kZeroOrKilled, kZeroOrTheGroupsSignal };
+struct Shape {
+  const char* name;
+  // What the host starts; PLUGIN stands for the plugin's path, OUTER for a script that runs a
+  // script that runs what it is given, LOCK for a file to lock.
+  std::array<const char*, 10> command;
+  End end = End::kKilled;
+  Status status = Status::kZero;
+  bool needs_root = false;
+  bool needs_pid_namespace = false;
+};
+constexpr Shape kShapes[] = {
+    {"a script that runs another script", {"OUTER", "PLUGIN"}},
+    {"sh, then timeout", {"/bin/sh", "-c", "timeout 600 \"$0\"; exit $?", "PLUGIN"}},
+    {"sh, then flock", {"/bin/sh", "-c", "flock \"$1\" \"$0\"; exit $?", "PLUGIN", "LOCK"}},
+    {"sh, then su -c", {"/bin/sh", "-c", "su --preserve-environment root -s /bin/sh -c \"\\\"$0\\\"\"; exit $?", "PLUGIN"},
+     End::kKilled, Status::kZero, true},
+    // Each PID namespace with a /proc of its own, as a container has (the sanitizer build's leak
+    // check at the plugin's exit reads its threads there).
+    {"unshare --pid --fork", {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "PLUGIN"}, End::kKilled, Status::kZero,
+     false, true},
+    {"sh, then unshare --pid --fork", {"/bin/sh", "-c", "/usr/bin/unshare --pid --fork --mount-proc \"$0\"; exit $?", "PLUGIN"},
+     End::kKilled, Status::kZero, false, true},
+    {"unshare --pid --fork --kill-child", {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "--kill-child", "PLUGIN"},
+     End::kKilled, Status::kZeroOrKilled, false, true},
+    {"setpriv --pdeathsig KILL in a PID namespace",
+     {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "/usr/bin/setpriv", "--pdeathsig", "KILL", "--", "PLUGIN"},
+     End::kKilled, Status::kZeroOrKilled, false, true},
+    {"a double fork: started in the background by a wrapper that exits", {"/bin/sh", "-c", "\"$0\" & exit 0", "PLUGIN"}},
+    {"the host killed at once after the fork", {"/bin/sh", "-c", "\"$0\" & kill -9 $PPID; wait $!", "PLUGIN"},
+     End::kKilledByTheWrapper},
+    {"the host killed 10 ms after the fork", {"/bin/sh", "-c", "\"$0\" & sleep 0.01; kill -9 $PPID; wait $!", "PLUGIN"},
+     End::kKilledByTheWrapper},
+    {"the whole group sent SIGTERM", {"/bin/sh", "-c", "\"$0\"; exit $?", "PLUGIN"}, End::kGroupTerminated,
+     Status::kZeroOrTheGroupsSignal},
+    {"the whole group sent SIGHUP", {"/bin/sh", "-c", "\"$0\"; exit $?", "PLUGIN"}, End::kGroupHungUp,
+     Status::kZeroOrTheGroupsSignal},
+};
+
+// How operators start a plugin, each shape under a host that is then killed (SIGKILL), or
+// stopped as a service manager stops a unit (its whole group sent SIGTERM or SIGHUP). Whatever
+// stands between the host and the plugin, the plugin must be gone within a few seconds, as
+// after a Shutdown: exit status 0 (or, where its launcher asked the kernel for SIGKILL with its
+// parent, killed so; where the group was signalled, ended by that signal), its socket removed.
+// No shape leaves it running, logging in and pruning with the dead host's configuration.
+TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
+  quorvane::testing::Subreaper subreaper;
+  ASSERT_TRUE(subreaper.ok());
+  const std::string plugin = QV_UA_PLUGIN_TESTHOOKS;
+  const std::string config = home.Write("plugin.hcl", Conf::For(world->gw.URL()).HCL());
+  // plugin_cmd a script that runs another script, each waiting for what it runs.
+  const std::string outer = home.Write("outer.sh", "#!/bin/sh\n\"$(dirname \"$0\")/inner.sh\" \"$@\"\nexit $?\n");
+  const std::string inner = home.Write("inner.sh", "#!/bin/sh\n\"$@\"\nexit $?\n");
+  ASSERT_EQ(::chmod(outer.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(inner.c_str(), 0755), 0);
+  const bool root = ::geteuid() == 0;
+  const bool pid_namespaces = CanMakePIDNamespaces();
+
+  int row = 0;
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    ++row;
+    if (shape.needs_root && !root) {
+      std::cout << "skipped \"" << shape.name << "\": needs root\n";
+      continue;
+    }
+    if (shape.needs_pid_namespace && !pid_namespaces) {
+      std::cout << "skipped \"" << shape.name << "\": this process cannot make PID namespaces\n";
+      continue;
+    }
+    const std::string sockets = home.Path("sockets-" + std::to_string(row));
+    std::filesystem::create_directories(sockets);
+    auto env = SafeEnv(cloud, home);
+    env["TMPDIR"] = home.path();  // the host's sanitizer-report folder
+    env["PLUGIN_UNIX_SOCKET_DIR"] = sockets;
+    const std::string marker = "QV_TEST_LAUNCH_SHAPE=" + std::to_string(::getpid()) + "-" + std::to_string(row);
+    env["QV_TEST_LAUNCH_SHAPE"] = marker.substr(marker.find('=') + 1);
+    std::vector<std::string> argv{QV_STANDIN_HOST, "--config", config, "--hold"};
+    for (const char* word : shape.command) {
+      if (!word) break;
+      const std::string w = word;
+      argv.push_back(w == "PLUGIN" ? plugin : w == "OUTER" ? outer : w == "LOCK" ? home.Path("lock") : w);
+    }
+    HostProcess host_process(argv, env, home.Path("standin-host.err"));
+    ASSERT_GT(host_process.pid(), 0);
+
+    // The host is there until the plugin holds its configuration, unless the wrapper kills it.
+    std::vector<pid_t> found;
+    if (shape.end == End::kKilledByTheWrapper) {
+      host_process.Reap();
+    } else {
+      bool holding = false;
+      while (auto line = host_process.Line())
+        if (*line == "holding") {
+          holding = true;
+          break;
+        }
+      ASSERT_TRUE(holding) << "the host did not configure the plugin: " << Contents(home.Path("standin-host.err"));
+    }
+    for (int i = 0; i < 500 && found.empty(); ++i) {
+      found = ProcessesWith(plugin, marker);
+      if (found.empty()) std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_EQ(found.size(), 1u) << "one plugin process";
+    const pid_t plugin_pid = found[0];
+    // The plugin and the links above it, the plugin first: whichever of them this process
+    // reaps nearest to the plugin tells how the plugin ended (each link exits with the status
+    // of what it ran).
+    std::vector<pid_t> chain{plugin_pid};
+    for (pid_t p = ParentOf(plugin_pid); p > 1 && p != ::getpid() && p != host_process.pid(); p = ParentOf(p))
+      chain.push_back(p);
+
+    if (shape.end == End::kKilled) host_process.Kill();
+    if (shape.end == End::kGroupTerminated) host_process.Signal(SIGTERM, true);
+    if (shape.end == End::kGroupHungUp) host_process.Signal(SIGHUP, true);
+
+    bool gone = false;
+    for (int i = 0; i < 250 && !(gone = Ended(plugin_pid)); ++i) std::this_thread::sleep_for(milliseconds(20));
+    if (!gone) ::kill(plugin_pid, SIGKILL);
+    EXPECT_TRUE(gone) << "the plugin outlived its host by 5 s";
+    const std::map<pid_t, int> reaped = ReapChain(chain, milliseconds(5000));
+    std::optional<int> status;
+    for (pid_t p : chain)
+      if (!status && reaped.count(p)) status = reaped.at(p);
+    // What else of the shape came to this process (a wrapper the host's end killed).
+    for (pid_t c : ChildrenOf(::getpid()))
+      if (Ended(c)) ::waitpid(c, nullptr, 0);
+    if (!gone) continue;
+    if (!status) {
+      ADD_FAILURE() << "no status of the plugin";
+      continue;
+    }
+    const bool zero = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    const int group_signal = shape.end == End::kGroupHungUp ? SIGHUP : SIGTERM;
+    const bool by_signal = WIFSIGNALED(*status) || (WIFEXITED(*status) && WEXITSTATUS(*status) > 128);
+    const int signal = WIFSIGNALED(*status) ? WTERMSIG(*status) : (WIFEXITED(*status) ? WEXITSTATUS(*status) - 128 : 0);
+    const bool allowed = zero || (shape.status == Status::kZeroOrKilled && by_signal && signal == SIGKILL) ||
+                         (shape.status == Status::kZeroOrTheGroupsSignal && by_signal && signal == group_signal);
+    EXPECT_TRUE(allowed) << "wait status " << *status;
+    // The plugin removed its socket, unless the kernel killed it.
+    if (!(by_signal && signal == SIGKILL)) {
+      for (const auto& e : std::filesystem::directory_iterator(sockets)) ADD_FAILURE() << "left behind: " << e.path();
+    }
+  }
   for (const auto& e : std::filesystem::directory_iterator(home.path())) {
     if (e.path().filename().string().rfind("qv-sanitizer-", 0) != 0) continue;
     EXPECT_EQ(qv::sanitizer::ReadReports(e.path().string()), "") << "sanitizer report from the plugin";

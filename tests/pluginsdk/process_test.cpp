@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -620,6 +623,19 @@ TEST_F(PluginProcessTest, ShutdownStopsThePluginsWork) {
   EXPECT_EQ(GoneReason(*h), "");
 }
 
+// Kills the process the host started (a wrapper) and waits for the plugin it ran, which this
+// process takes in (a subreaper): the plugin's wait status, or nullopt when it did not end
+// within `limit` (it is then killed).
+std::optional<int> KillTheWrapperAndWaitForThePlugin(PluginHost& h, pid_t plugin, milliseconds limit) {
+  if (::kill(h.pid(), SIGKILL) != 0 || !h.WaitExit(milliseconds(5000))) return std::nullopt;
+  auto status = WaitChild(plugin, limit);
+  if (!status) {
+    ::kill(plugin, SIGKILL);
+    WaitChild(plugin, milliseconds(5000));
+  }
+  return status;
+}
+
 // A wrapper script that starts the plugin without exec, as operators hand a plugin its
 // credentials: when the wrapper dies, its plugin would be an orphan of the host's, serving
 // nobody. This process takes in orphaned descendants, to see how the plugin ends.
@@ -638,13 +654,7 @@ TEST_F(PluginProcessTest, ThePluginEndsWithTheProcessThatStartedIt) {
   const pid_t plugin = children[0];
 
   // The wrapper dies; the host and its connection stay.
-  ASSERT_EQ(::kill(h->pid(), SIGKILL), 0);
-  ASSERT_TRUE(h->WaitExit(milliseconds(5000)));
-  auto status = WaitChild(plugin, milliseconds(10000));
-  if (!status) {
-    ::kill(plugin, SIGKILL);
-    WaitChild(plugin, milliseconds(5000));
-  }
+  auto status = KillTheWrapperAndWaitForThePlugin(*h, plugin, milliseconds(10000));
   ASSERT_TRUE(status.has_value()) << "the plugin outlived the process that started it";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
@@ -698,6 +708,127 @@ TEST_F(PluginProcessTest, InterruptSignalsAreIgnoredAndLogged) {
       milliseconds(5000)));
   EXPECT_FALSE(h->WaitExit(milliseconds(200)).has_value());
   EXPECT_EQ(Check(h->channel(), "plugin"), health::HealthCheckResponse::SERVING);
+}
+
+// SIGTERM or SIGHUP, as a service manager sends its whole group at a stop: the plugin stops as
+// after a Shutdown (its own work stopped, its socket removed) and ends by the signal, as its
+// sender expects of a process that does not stay for it. A signal that its launcher had it
+// ignore (nohup) is ignored still.
+TEST_F(PluginProcessTest, SIGTERMOrSIGHUPStopsThePluginAsAShutdownDoes) {
+  struct Case {
+    const char* name;
+    int sig;
+    std::vector<std::string> wrapper;  // empty: the plugin started directly
+    bool stops;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, {}, true},
+      {"SIGHUP", SIGHUP, {}, true},
+      {"SIGHUP, ignored by the launcher", SIGHUP, {"/bin/sh", "-c", "trap '' HUP; exec \"$0\""}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = Options();
+    if (!c.wrapper.empty()) {
+      o.plugin_path = c.wrapper[0];
+      o.args.assign(c.wrapper.begin() + 1, c.wrapper.end());
+      o.args.push_back(QV_TEST_PLUGIN);
+    }
+    auto h = StartAndInit(o);
+    ASSERT_TRUE(h);
+    LogCheck log_check(*h);
+    const std::string sock = h->handshake().address;
+    ASSERT_EQ(::kill(h->pid(), c.sig), 0);
+    if (!c.stops) {
+      EXPECT_FALSE(h->WaitExit(milliseconds(1000)).has_value()) << "the plugin stopped";
+      EXPECT_EQ(Check(h->channel(), "plugin"), health::HealthCheckResponse::SERVING);
+      auto stop = h->Stop();
+      EXPECT_EQ(stop.exit.code, 0);
+      continue;
+    }
+    auto ex = h->WaitExit(milliseconds(5000));
+    ASSERT_TRUE(ex.has_value()) << "the plugin did not stop";
+    EXPECT_FALSE(ex->exited) << "exit status " << ex->code;
+    EXPECT_EQ(ex->signal, c.sig);
+    EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
+    EXPECT_TRUE(HasLog(*h, "test plugin stopped", true));
+    bool logged = false;
+    for (const auto& e : h->Logs())
+      logged = logged || (e.json && e.message == "stopping the plugin on a signal" && e.fields.value("signal", "") == c.name);
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(GoneReason(*h), "");
+  }
+}
+
+// A parent-death signal that the plugin's launcher asked for (setpriv --pdeathsig, unshare
+// --kill-child) comes as its user expects once the process that started the plugin ends, here
+// the launcher's parent killed while the host lives. A PID namespace gets a /proc of its own,
+// as a container has (the sanitizer build's leak check at the plugin's exit reads its threads
+// there).
+TEST_F(PluginProcessTest, AParentDeathSignalTheLauncherAskedForComesWithTheParentsEnd) {
+  quorvane::testing::Subreaper subreaper;
+  ASSERT_TRUE(subreaper.ok());
+  const bool pid_namespaces = std::system("/usr/bin/unshare --pid --fork --mount-proc /bin/true >/dev/null 2>&1") == 0;
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;  // the plugin's path follows
+    int sig;                           // the signal the plugin is to end by
+    bool pid_namespace;
+  };
+  const Case cases[] = {
+      {"setpriv --pdeathsig KILL, behind sh", {"/bin/sh", "-c", "setpriv --pdeathsig KILL -- \"$0\"; exit $?"}, SIGKILL, false},
+      {"setpriv --pdeathsig TERM, behind sh", {"/bin/sh", "-c", "setpriv --pdeathsig TERM -- \"$0\"; exit $?"}, SIGTERM, false},
+      {"unshare --pid --fork --kill-child", {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "--kill-child"}, SIGKILL, true},
+      {"unshare --pid --fork --kill-child=TERM", {"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "--kill-child=TERM"}, SIGTERM, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.pid_namespace && !pid_namespaces) {
+      std::cout << "skipped \"" << c.name << "\": this process cannot make PID namespaces\n";
+      continue;
+    }
+    auto o = Options();
+    o.plugin_path = c.command[0];
+    o.args.assign(c.command.begin() + 1, c.command.end());
+    o.args.push_back(QV_TEST_PLUGIN);
+    auto h = StartAndInit(o);
+    ASSERT_TRUE(h);
+    const std::string sock = h->handshake().address;
+    const std::vector<pid_t> children = ChildrenOf(h->pid());
+    ASSERT_EQ(children.size(), 1u) << "the launcher's parent runs the plugin as its child";
+    const pid_t plugin = children[0];
+
+    auto status = KillTheWrapperAndWaitForThePlugin(*h, plugin, milliseconds(5000));
+    ASSERT_TRUE(status.has_value()) << "the plugin outlived the process that started it";
+    // The first process of a PID namespace cannot end by a signal of its own: it exits with the
+    // status a shell gives such an end.
+    const bool by_signal = (WIFSIGNALED(*status) && WTERMSIG(*status) == c.sig) ||
+                           (c.pid_namespace && WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + c.sig);
+    EXPECT_TRUE(by_signal) << "wait status " << *status;
+    if (c.sig == SIGTERM) {
+      EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
+      EXPECT_TRUE(h->WaitForLog([](const auto& e) { return e.message == "test plugin stopped"; }, milliseconds(5000)));
+    }
+  }
+}
+
+// The kernel sends a process its parent-death signal also when only the thread of its parent
+// that started it ends. The host's own (the stand-in host asks for SIGKILL, as the server
+// does) must not end the plugin then: a host's threads come and go (Go's os/exec starts a
+// process from any of them).
+TEST_F(PluginProcessTest, AHostWhoseThreadThatStartedThePluginEndsKeepsIt) {
+  // Longer than a plugin that ended on it would take to be gone (the signal comes at once).
+  const milliseconds kLonger(1000);
+  std::unique_ptr<PluginHost> h;
+  std::thread([&] { h = StartAndInit(Options()); }).join();
+  ASSERT_TRUE(h);
+  LogCheck log_check(*h);
+  EXPECT_FALSE(h->WaitExit(kLonger).has_value()) << "the plugin ended while its host lives";
+  EXPECT_EQ(Check(h->channel(), "plugin"), health::HealthCheckResponse::SERVING);
+  EXPECT_EQ(GoneReason(*h), "");
+  auto stop = h->Stop();
+  EXPECT_FALSE(stop.killed);
+  EXPECT_EQ(stop.exit.code, 0);
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 // The plugin must end by itself, as after a Shutdown; an orphan would go on renewing its token
 // and pruning the shared secret with the dead server's configuration.
 //
+// Servers whose plugin a chain of two scripts runs (each waiting for what it runs), or a script
+// that runs it in a PID namespace of its own, killed: the server's parent-death signal reaches
+// its direct child alone, and the plugin's parent stays (the second script) or cannot be seen
+// (getppid() is 0 in the namespace). The plugin must end by itself all the same.
+//
 // A server whose connection to the plugin ends while it lives: it dials the plugin's socket
 // again for its next call, and never starts again a plugin that ended, so the plugin must stay.
 #include <signal.h>
@@ -12,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "tests/spire_e2e/fixture.hpp"
@@ -75,6 +81,88 @@ TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedS
   auto secret = gateway->SecretKeyIDs();
   std::sort(secret.begin(), secret.end());
   for (const auto& k : bundle) EXPECT_TRUE(std::binary_search(secret.begin(), secret.end(), k)) << k << " pruned from the secret";
+}
+
+TEST_F(SpireE2E, APluginBehindTwoScriptsOrInAPIDNamespaceEndsWithAKilledServer) {
+  // This process takes in the servers' orphans, to see how each plugin ends.
+  quorvane::testing::Subreaper subreaper;
+  ASSERT_TRUE(subreaper.ok());
+  const std::string plugin = QV_UA_PLUGIN_TESTHOOKS;
+  const std::string inner = dir.Write("inner.sh", "#!/bin/sh\n\"" + plugin + "\"\nexit $?\n");
+  const std::string outer = dir.Write("outer.sh", "#!/bin/sh\n\"" + inner + "\"\nexit $?\n");
+  // With a /proc of its own, as a container has (the sanitizer build's leak check at the
+  // plugin's exit reads its threads there).
+  const std::string in_namespace =
+      dir.Write("in-namespace.sh", "#!/bin/sh\n/usr/bin/unshare --pid --fork --mount-proc \"" + plugin + "\"\nexit $?\n");
+  for (const auto& script : {inner, outer, in_namespace}) ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  struct Shape {
+    std::string name;
+    std::string plugin_cmd;
+    std::string last_link;  // the link that runs the plugin and outlives the server, by name
+  };
+  std::vector<Shape> shapes{{"two scripts", outer, "inner.sh"}};
+  if (qv::spire::Run({"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "/bin/true"}).code == 0)
+    shapes.push_back({"a PID namespace", in_namespace, "unshare"});
+  else
+    std::cout << "skipped \"a PID namespace\": this process cannot make PID namespaces\n";
+  std::vector<Server*> started;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    ServerOptions o = Options();
+    o.env["PLUGIN_UNIX_SOCKET_DIR"] = dir.Path("sockets-" + std::to_string(i));
+    std::filesystem::create_directories(*o.env["PLUGIN_UNIX_SOCKET_DIR"]);
+    // A secret of its own for each server.
+    o.plugin_data["jwt_keys_secret_name"] = "shape-" + std::to_string(i) + "-jwt-keys";
+    Server& s = AddServer(o, shapes[i].plugin_cmd);
+    s.Start();
+    started.push_back(&s);
+  }
+  std::vector<pid_t> groups;
+  std::vector<std::map<pid_t, std::string>> members;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(shapes[i].name);
+    ASSERT_TRUE(BecomesHealthy(*started[i]));
+    groups.push_back(started[i]->Pid());
+    members.push_back(GroupProcesses(groups.back()));
+    size_t plugins = 0;
+    for (const auto& [pid, name] : members.back()) plugins += name.rfind("quorvane", 0) == 0;
+    ASSERT_EQ(plugins, 1u) << "one plugin process";
+  }
+  for (Server* s : started) s->Kill();
+  // Whatever is left of the killed servers goes at the end (this process reaps it).
+  struct EndGroups {
+    std::vector<pid_t>& groups;
+    std::vector<std::map<pid_t, std::string>>& members;
+    ~EndGroups() {
+      for (pid_t g : groups) kill(-g, SIGKILL);
+      // Each member is reaped here once it comes to this process, or by its own parent.
+      WaitFor(
+          [&] {
+            bool left = false;
+            for (const auto& m : members)
+              for (const auto& [pid, name] : m)
+                if (waitpid(pid, nullptr, WNOHANG) != pid && std::filesystem::exists("/proc/" + std::to_string(pid)))
+                  left = true;
+            return !left;
+          },
+          seconds(5), milliseconds(20));
+    }
+  } end_groups{groups, members};
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(shapes[i].name);
+    const bool ended = WaitFor([&] { return GroupProcesses(groups[i]).empty(); }, seconds(10));
+    EXPECT_TRUE(ended) << "processes left 10 s after the server was killed: " << GroupProcesses(groups[i]).size();
+    if (!ended) continue;
+    // The plugin ended as after a Shutdown, not by a signal: the link that ran it exits with
+    // its status.
+    for (const auto& [pid, name] : members[i]) {
+      if (name != shapes[i].last_link) continue;
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path("sockets-" + std::to_string(i))))
+      ADD_FAILURE() << "left behind: " << e.path();
+  }
 }
 
 TEST_F(SpireE2E, AConnectionEndedUnderALiveServerKeepsThePluginAndItsPreparesSucceed) {

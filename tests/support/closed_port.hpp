@@ -8,9 +8,8 @@
 namespace quorvane::testing {
 
 inline std::string ClosedPortBase() {
-  const LoopbackSocket s = BindLoopback(0);
-  ::close(s.fd);
-  return "http://127.0.0.1:" + std::to_string(s.port);
+  const int port = BindLoopback(0).port;  // the socket closed again at once
+  return "http://127.0.0.1:" + std::to_string(port);
 }
 
 // A loopback port that accepts connections (the kernel completes them from the backlog and
@@ -18,7 +17,6 @@ inline std::string ClosedPortBase() {
 class SilentPort {
  public:
   SilentPort() : socket_(BindLoopback(16)) {}
-  ~SilentPort() { ::close(socket_.fd); }
   SilentPort(const SilentPort&) = delete;
   SilentPort& operator=(const SilentPort&) = delete;
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(socket_.port); }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qv/core/unique_fd.hpp"
+
 namespace quorvane::testing {
 
 // The result of `pending`, waited for at most 5 s. A reader that the FIFO at `fifo` still holds
@@ -18,8 +20,7 @@ template <class T>
 T GetUnlessHeldByFIFO(std::future<T>& pending, const std::string& fifo, const std::string& who) {
   if (pending.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
     ADD_FAILURE() << who << " still reading the FIFO after 5 s";
-    const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (w >= 0) ::close(w);
+    const qv::UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // closed again at once
   }
   return pending.get();
 }

@@ -11,11 +11,12 @@
 #include <string>
 
 #include "qv/core/ascii.hpp"
+#include "qv/core/unique_fd.hpp"
 
 namespace quorvane::testing {
 
 struct LoopbackSocket {
-  int fd = -1;
+  qv::UniqueFd fd;
   int port = 0;
 };
 
@@ -23,19 +24,18 @@ struct LoopbackSocket {
 // when backlog is 0. Throws when the kernel refuses.
 inline LoopbackSocket BindLoopback(int backlog) {
   LoopbackSocket s;
-  s.fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (s.fd < 0) throw std::runtime_error("cannot open a socket");
+  s.fd.reset(::socket(AF_INET, SOCK_STREAM, 0));
+  if (!s.fd) throw std::runtime_error("cannot open a socket");
   int one = 1;
-  ::setsockopt(s.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(s.fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  if (::bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (backlog > 0 && ::listen(s.fd, backlog) != 0) ||
-      ::getsockname(s.fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    ::close(s.fd);
+  if (::bind(s.fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      (backlog > 0 && ::listen(s.fd.get(), backlog) != 0) ||
+      ::getsockname(s.fd.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0)
     throw std::runtime_error("cannot bind a loopback port");
-  }
   s.port = ntohs(a.sin_port);
   return s;
 }

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "qv/core/unique_fd.hpp"
+
 namespace quorvane::testing {
 
 // A UDP socket on port 53 that takes every query in and never answers.
@@ -37,42 +39,38 @@ class SilentNameServer {
   // On `address`; when empty, on a free address of 127.0.0.0/8 other than 127.0.0.1.
   explicit SilentNameServer(const std::string& address = "") {
     std::mt19937 rng{std::random_device{}()};
-    for (int attempt = 0; attempt < 20 && fd_ < 0; ++attempt) {
+    for (int attempt = 0; attempt < 20 && !fd_; ++attempt) {
       const std::string at = !address.empty() ? address
                                               : "127." + std::to_string(1 + rng() % 254) + "." +
                                                     std::to_string(rng() % 256) + "." + std::to_string(1 + rng() % 254);
-      const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      qv::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
       sockaddr_in a{};
       a.sin_family = AF_INET;
       a.sin_port = htons(53);
-      if (fd < 0 || ::inet_pton(AF_INET, at.c_str(), &a.sin_addr) != 1 ||
-          ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      if (!fd || ::inet_pton(AF_INET, at.c_str(), &a.sin_addr) != 1 ||
+          ::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         error_ = "cannot take port 53 of " + at + ": " + std::strerror(errno);
-        if (fd >= 0) ::close(fd);
         if (!address.empty()) return;
         continue;
       }
-      fd_ = fd;
+      fd_ = std::move(fd);
       address_ = at;
     }
-  }
-  ~SilentNameServer() {
-    if (fd_ >= 0) ::close(fd_);
   }
   SilentNameServer(const SilentNameServer&) = delete;
   SilentNameServer& operator=(const SilentNameServer&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return static_cast<bool>(fd_); }
   const std::string& error() const { return error_; }
   const std::string& address() const { return address_; }
   // Whether a query has come (it stays unanswered).
   bool Asked(std::chrono::milliseconds wait) const {
-    pollfd p{fd_, POLLIN, 0};
-    return fd_ >= 0 && ::poll(&p, 1, static_cast<int>(wait.count())) == 1;
+    pollfd p{fd_.get(), POLLIN, 0};
+    return fd_ && ::poll(&p, 1, static_cast<int>(wait.count())) == 1;
   }
 
  private:
-  int fd_ = -1;
+  qv::UniqueFd fd_;
   std::string address_;
   std::string error_;
 };
@@ -108,11 +106,11 @@ inline std::string UsePrivateResolver(const ResolverFiles& files, bool own_netwo
     if (::mount(file.c_str(), system, nullptr, MS_BIND, nullptr) != 0)
       return std::string("cannot mount over ") + system + ": " + std::strerror(errno);
   if (own_network) {
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const qv::UniqueFd s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     ifreq ifr{};
     std::strcpy(ifr.ifr_name, "lo");
-    const bool up = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0 && (ifr.ifr_flags |= IFF_UP, ::ioctl(s, SIOCSIFFLAGS, &ifr) == 0);
-    if (s >= 0) ::close(s);
+    const bool up = s && ::ioctl(s.get(), SIOCGIFFLAGS, &ifr) == 0 &&
+                    (ifr.ifr_flags |= IFF_UP, ::ioctl(s.get(), SIOCSIFFLAGS, &ifr) == 0);
     if (!up) return std::string("cannot bring loopback up: ") + std::strerror(errno);
   }
   return "";
@@ -156,15 +154,15 @@ class ChildOutput {
 // `limit` is killed.
 inline ChildResult RunInChild(const std::function<void(const ChildOutput&)>& body, std::chrono::milliseconds limit) {
   ChildResult r;
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+  qv::Pipe pipe = qv::MakePipe(O_CLOEXEC);
+  if (!pipe.read) {
     r.how = "no pipe";
     return r;
   }
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::close(pipe_fds[0]);
-    const ChildOutput out(pipe_fds[1]);
+    pipe.read.reset();
+    const ChildOutput out(pipe.write.get());
     try {
       body(out);
     } catch (const std::exception& e) {
@@ -174,22 +172,22 @@ inline ChildResult RunInChild(const std::function<void(const ChildOutput&)>& bod
     }
     ::_exit(0);  // nothing of the test's own runs at the child's exit
   }
-  ::close(pipe_fds[1]);
+  pipe.write.reset();
   const auto until = std::chrono::steady_clock::now() + limit;
   char buf[4096];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    pollfd p{pipe_fds[0], POLLIN, 0};
+    pollfd p{pipe.read.get(), POLLIN, 0};
     if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) {
       ::kill(pid, SIGKILL);
       r.how = "still running after " + std::to_string(limit.count()) + " ms; killed";
       break;
     }
-    const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
+    const ssize_t n = ::read(pipe.read.get(), buf, sizeof buf);
     if (n <= 0) break;
     r.output.append(buf, static_cast<size_t>(n));
   }
-  ::close(pipe_fds[0]);
+  pipe.read.reset();
   int status = 0;
   ::waitpid(pid, &status, 0);
   r.finished = r.how.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -41,15 +41,14 @@ class RawHttpServer {
                       std::move(answer)) {}
   explicit RawHttpServer(ArrivalPolicy policy, std::string answer = "{}")
       : policy_(std::move(policy)), answer_(std::move(answer)) {
-    const LoopbackSocket s = BindLoopback(16);
-    fd_ = s.fd;
+    LoopbackSocket s = BindLoopback(16);
+    fd_ = std::move(s.fd);
     port_ = s.port;
     accept_ = std::thread([this] { AcceptLoop(); });
   }
   ~RawHttpServer() {
     stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
+    ::shutdown(fd_.get(), SHUT_RDWR);
     accept_.join();
     std::vector<std::thread> conns;
     {
@@ -75,16 +74,17 @@ class RawHttpServer {
  private:
   void AcceptLoop() {
     while (!stop_) {
-      int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
+      qv::UniqueFd c(::accept(fd_.get(), nullptr, nullptr));
+      if (!c) return;
       const int number = ++connections_;
       std::lock_guard<std::mutex> lk(mu_);
-      open_.push_back(c);
-      conns_.emplace_back([this, c, number] { Serve(c, number); });
+      open_.push_back(c.get());
+      conns_.emplace_back([this, c = std::move(c), number]() mutable { Serve(std::move(c), number); });
     }
   }
 
-  void Serve(int c, int connection) {
+  void Serve(qv::UniqueFd owned, int connection) {
+    const int c = owned.get();
     std::string buf;
     RawRequest request;
     int on_connection = 0;
@@ -105,26 +105,27 @@ class RawHttpServer {
       if (::send(c, out.data(), out.size(), MSG_NOSIGNAL) < 0) break;
       answered = std::chrono::steady_clock::now();
     }
-    Close(c);
+    Close(owned);
   }
 
-  void Close(int c) {
+  // Closed under the lock, so that the destructor never shuts down a number reused since.
+  void Close(qv::UniqueFd& c) {
     std::lock_guard<std::mutex> lk(mu_);
     for (auto& o : open_)
-      if (o == c) o = -1;
-    ::close(c);
+      if (o == c.get()) o = -1;
+    c.reset();
   }
 
   ArrivalPolicy policy_;
   std::string answer_;
-  int fd_ = -1;
+  qv::UniqueFd fd_;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
   std::atomic<int> connections_{0};
   std::thread accept_;
   std::mutex mu_;
-  std::vector<int> open_;
+  std::vector<int> open_;  // the connections' sockets, for the destructor to shut down
   std::vector<std::thread> conns_;
   std::vector<Seen> seen_;
 };
@@ -135,14 +136,13 @@ class RawHttpServer {
 class RawServer {
  public:
   explicit RawServer(std::string answer) : answer_(std::move(answer)) {
-    const LoopbackSocket s = BindLoopback(8);
-    fd_ = s.fd;
+    LoopbackSocket s = BindLoopback(8);
+    fd_ = std::move(s.fd);
     port_ = s.port;
     thread_ = std::thread([this] { Serve(); });
   }
   ~RawServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
+    ::shutdown(fd_.get(), SHUT_RDWR);
     thread_.join();
   }
   RawServer(const RawServer&) = delete;
@@ -157,24 +157,23 @@ class RawServer {
  private:
   void Serve() {
     for (;;) {
-      int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
+      const qv::UniqueFd c(::accept(fd_.get(), nullptr, nullptr));
+      if (!c) return;
       std::string in;
       RawRequest request;
       // A request cut short is kept as it came.
-      if (ReadRequest(c, in, request)) in = request.head + "\r\n\r\n" + request.body + in;
+      if (ReadRequest(c.get(), in, request)) in = request.head + "\r\n\r\n" + request.body + in;
       {
         std::lock_guard<std::mutex> lk(mu_);
         requests_.push_back(in);
       }
-      ::send(c, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-      ::shutdown(c, SHUT_WR);
-      ::close(c);
+      ::send(c.get(), answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      ::shutdown(c.get(), SHUT_WR);
     }
   }
 
   std::string answer_;
-  int fd_ = -1;
+  qv::UniqueFd fd_;
   int port_ = 0;
   std::thread thread_;
   std::mutex mu_;
@@ -192,8 +191,8 @@ class PacedServer {
   };
   explicit PacedServer(std::vector<Piece> pieces, bool endless = false)
       : pieces_(std::move(pieces)), endless_(endless) {
-    const LoopbackSocket s = BindLoopback(8);
-    fd_ = s.fd;
+    LoopbackSocket s = BindLoopback(8);
+    fd_ = std::move(s.fd);
     port_ = s.port;
     thread_ = std::thread([this] { Serve(); });
   }
@@ -204,8 +203,7 @@ class PacedServer {
       if (conn_ >= 0) ::shutdown(conn_, SHUT_RDWR);
     }
     cv_.notify_all();
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
+    ::shutdown(fd_.get(), SHUT_RDWR);
     thread_.join();
   }
   PacedServer(const PacedServer&) = delete;
@@ -216,18 +214,19 @@ class PacedServer {
  private:
   void Serve() {
     for (;;) {
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
+      qv::UniqueFd c(::accept(fd_.get(), nullptr, nullptr));
+      if (!c) return;
       {
         std::lock_guard<std::mutex> lk(mu_);
-        conn_ = c;
+        conn_ = c.get();
       }
       std::string buf;
       RawRequest request;
-      if (ReadRequest(c, buf, request)) Answer(c);
+      if (ReadRequest(c.get(), buf, request)) Answer(c.get());
+      // Closed under the lock, so that the destructor never shuts down a number reused since.
       std::lock_guard<std::mutex> lk(mu_);
       conn_ = -1;
-      ::close(c);
+      c.reset();
     }
   }
 
@@ -251,7 +250,7 @@ class PacedServer {
 
   std::vector<Piece> pieces_;
   bool endless_;
-  int fd_ = -1;
+  qv::UniqueFd fd_;
   int port_ = 0;
   std::mutex mu_;
   std::condition_variable cv_;

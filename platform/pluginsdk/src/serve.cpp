@@ -111,6 +111,21 @@ class Runtime {
     logger()->Info("the host is gone, stopping the plugin", {{"reason", why}});
     RequestShutdown();
   }
+  // A stop asked for by a signal (SIGTERM, SIGHUP): the process then ends by that signal.
+  void StopOnSignal(int sig, const char* name) {
+    if (shutting_down()) return;
+    logger()->Info("stopping the plugin on a signal", {{"signal", name}});
+    {
+      std::lock_guard lock(mu_);
+      stop_signal_ = sig;
+    }
+    RequestShutdown();
+  }
+  // The signal that asked for the stop; 0 for none.
+  int stop_signal() {
+    std::lock_guard lock(mu_);
+    return stop_signal_;
+  }
   bool shutting_down() {
     std::lock_guard lock(mu_);
     return shutdown_;
@@ -158,6 +173,7 @@ class Runtime {
   std::condition_variable cv_;
   qv::log::LoggerPtr logger_;
   bool shutdown_ = false;
+  int stop_signal_ = 0;
 
   std::mutex stdio_mu_;
   std::condition_variable stdio_cv_;
@@ -172,22 +188,46 @@ Runtime& RT() {
 
 // ---- signals and the host's presence ----
 //
-// The plugin ends when its host says Shutdown (the controller service) or when the host
-// process is gone, and at no other time: a connection or a stream that ends while the host
-// lives is no sign of its going (the host dials the socket again for its next call, and never
-// starts again a plugin that ended). The host is gone when getppid() is no longer the process
-// that started the plugin. A wrapper between the two dies with the host (the host has its
-// child killed when it dies), and the plugin with the wrapper, so a chain ends link by link.
+// The plugin ends when its host says Shutdown (the controller service), when it is asked to
+// by SIGTERM or SIGHUP (as a service manager stops a group of processes), or when the host
+// process is gone; at no other time: a connection or a stream that ends while the host lives
+// is no sign of its going (the host dials the socket again for its next call, and never starts
+// again a plugin that ended). The host is gone
+//   - when nothing reads the plugin's standard output any more. The host reads it until the
+//     plugin has ended and holds its end for as long as it lives; once the last reader is gone
+//     the plugin's end reports POLLERR, whatever stands between the two: wrappers that fork
+//     and wait, a PID namespace, a wrapper that started the plugin in the background and
+//     left. The plugin keeps that end (a duplicate of its standard output at the start) for
+//     the watch.
+//   - or when the process that started the plugin ends: getppid() is no longer that process
+//     (where the parent is outside the plugin's PID namespace, getppid() is 0 throughout, and
+//     the parent-death signal alone says it). A wrapper between the two dies with the host
+//     (the host has its child killed when it dies), so a chain ends link by link; where
+//     standard output is no pipe, this is the only sign.
 // The kernel signals the parent's end (PR_SET_PDEATHSIG), which wakes the watch at once; the
-// watch also looks every kWatchPoll. Interrupt signals wake it too, and are only logged.
+// watch also looks every kWatchPoll. The kernel sends that signal also when only the thread
+// that started the plugin ends, so the signal alone ends nothing where the parent can be seen.
+// A parent-death signal the launcher asked for (setpriv --pdeathsig, unshare --kill-child, the
+// host's own for its child) is read first and kept: where the plugin sees its parent, it takes
+// the kernel's place and sends the signal to itself once its parent has ended (by the rules
+// above, so not when only one of its threads ends), and then ends as below unless the signal
+// ended it; where the parent is outside the plugin's PID namespace, the kernel sends it.
+// Interrupt signals wake the watch too, and are only logged.
 
 // What the signal handlers write to the watch.
 constexpr char kInterrupted = 'i';
-constexpr char kParentEnded = 'p';
+constexpr char kParentSignal = 'p';
+constexpr char kTerminated = 't';
+constexpr char kHungUp = 'h';
+// Written once the parent-death signal is asked for: the parent may have ended before.
+constexpr char kLook = 'l';
 
 // The pipe from the signal handlers to the watch. Never destroyed: a handler may run until the
 // process ends.
 qv::Pipe* g_signals = nullptr;
+// The plugin's end of the pipe its host reads standard output from, kept from the start; null
+// when standard output is no pipe. Never destroyed: the watch polls it until the process ends.
+qv::UniqueFd* g_host_out = nullptr;
 
 // Writes one byte to the watch, as a signal handler may (errno is kept).
 void Notify(char what) {
@@ -197,7 +237,9 @@ void Notify(char what) {
 }
 
 extern "C" void OnInterrupt(int) { Notify(kInterrupted); }
-extern "C" void OnParentEnded(int) { Notify(kParentEnded); }
+extern "C" void OnParentEnded(int) { Notify(kParentSignal); }
+extern "C" void OnTerminate(int) { Notify(kTerminated); }
+extern "C" void OnHangUp(int) { Notify(kHungUp); }
 
 bool HandleSignal(int sig, void (*handler)(int)) {
   struct sigaction sa {};
@@ -207,33 +249,71 @@ bool HandleSignal(int sig, void (*handler)(int)) {
   return ::sigaction(sig, &sa, nullptr) == 0;
 }
 
+// Handles sig unless the process started with it ignored: what its launcher chose (nohup)
+// stays.
+bool HandleSignalUnlessIgnored(int sig, void (*handler)(int)) {
+  struct sigaction old {};
+  if (::sigaction(sig, nullptr, &old) != 0) return false;
+  return old.sa_handler == SIG_IGN || HandleSignal(sig, handler);
+}
+
 // The signal the kernel sends the plugin when the process that started it ends.
 int ParentDeathSignal() { return SIGRTMIN + 2; }
 
-// Logs each interrupt; ends the plugin once its parent has ended.
-void WatchHost(pid_t parent) {
+// Logs each interrupt; ends the plugin on SIGTERM or SIGHUP, and once its host is gone.
+void WatchHost(pid_t parent, int host_out, int launcher_signal) {
   int64_t interrupts = 0;
+  bool parent_signalled = false;
+  bool launcher_signal_sent = false;
   for (;;) {
-    pollfd p{g_signals->read.get(), POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(kWatchPoll.count())) > 0) {
+    pollfd p[2] = {{g_signals->read.get(), POLLIN, 0}, {host_out, 0, 0}};
+    const int ready = ::poll(p, host_out >= 0 ? 2 : 1, static_cast<int>(kWatchPoll.count()));
+    if (ready > 0 && (p[0].revents & POLLIN)) {
       char buf[64];
-      for (ssize_t n; (n = ::read(p.fd, buf, sizeof buf)) > 0;)
-        for (ssize_t i = 0; i < n; ++i)
+      for (ssize_t n; (n = ::read(p[0].fd, buf, sizeof buf)) > 0;) {
+        for (ssize_t i = 0; i < n; ++i) {
           if (buf[i] == kInterrupted)
             RT().logger()->Trace("plugin received interrupt signal, ignoring", {{"count", ++interrupts}});
+          else if (buf[i] == kParentSignal)
+            parent_signalled = true;
+          else if (buf[i] == kTerminated)
+            return RT().StopOnSignal(SIGTERM, "SIGTERM");
+          else if (buf[i] == kHungUp)
+            return RT().StopOnSignal(SIGHUP, "SIGHUP");
+        }
+      }
     }
-    if (::getppid() != parent) return RT().HostGone("the process that started the plugin ended");
+    if (ready > 0 && (p[1].revents & POLLERR)) return RT().HostGone("nothing reads the plugin's standard output any more");
+    const bool parent_ended = parent == 0 ? parent_signalled : ::getppid() != parent;
+    if (!parent_ended) continue;
+    if (launcher_signal != 0 && !launcher_signal_sent) {
+      // As the kernel would have sent it. A handled one (SIGTERM, SIGHUP) comes back through the
+      // pipe at once; one the process ignores changes nothing, and the plugin ends as below.
+      launcher_signal_sent = true;
+      ::raise(launcher_signal);
+      continue;
+    }
+    return RT().HostGone("the process that started the plugin ended");
   }
 }
 
 // Starts the watch, taking the present parent as the process that started the plugin. An
 // error when the parent's end cannot be signalled (the watch then sees it within kWatchPoll).
 qv::Err StartWatch() {
-  std::thread(WatchHost, ::getppid()).detach();
+  int launcher_signal = 0;
+  if (::prctl(PR_GET_PDEATHSIG, &launcher_signal) != 0) launcher_signal = 0;
+  const pid_t parent = ::getppid();
+  const int host_out = g_host_out ? g_host_out->get() : -1;
+  // The parent outside the PID namespace: the launcher's signal stays the kernel's to send.
+  if (parent == 0 && launcher_signal != 0) {
+    std::thread(WatchHost, parent, host_out, 0).detach();
+    return nullptr;
+  }
+  std::thread(WatchHost, parent, host_out, launcher_signal).detach();
   if (!HandleSignal(ParentDeathSignal(), OnParentEnded)) return MakeError(std::string("sigaction: ") + std::strerror(errno));
   if (::prctl(PR_SET_PDEATHSIG, ParentDeathSignal()) != 0) return MakeError(std::string("prctl: ") + std::strerror(errno));
   // The parent may have ended before the signal was asked for.
-  Notify(kParentEnded);
+  Notify(kLook);
   return nullptr;
 }
 
@@ -428,9 +508,11 @@ qv::Err RestrictSocket(const std::string& path) {
   return nullptr;
 }
 
-// Ends the process after the host's Shutdown, or once the host is gone: stops the server at
-// once and the plugin's own work (ServeOptions::stop), removes the socket.
-[[noreturn]] void StopAndExit(grpc::Server* server, const std::string& socket_path, std::function<void()> stop) {
+// Ends the process after the host's Shutdown, on SIGTERM or SIGHUP, or once the host is gone:
+// stops the server at once and the plugin's own work (ServeOptions::stop), removes the socket.
+// The process then exits with status 0, or ends by the signal that asked for the stop.
+[[noreturn]] void StopAndExit(grpc::Server* server, const std::string& socket_path, std::function<void()> stop,
+                              int stop_signal) {
   auto server_stopped = std::make_shared<std::atomic<bool>>(false);
   auto plugin_stopped = std::make_shared<std::atomic<bool>>(!stop);
   std::thread([server, server_stopped] {
@@ -455,6 +537,21 @@ qv::Err RestrictSocket(const std::string& path) {
   // On a leak it writes its report and ends the process with a failure (unless detect_leaks=0).
   __lsan_do_leak_check();
 #endif
+  if (stop_signal != 0) {
+    // Ended by the signal, as its sender expects of a process that does not stay for it.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(stop_signal, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, stop_signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(stop_signal);
+    // The first process of a PID namespace cannot end by a signal of its own: the status a
+    // shell gives a process that a signal ended.
+    std::_Exit(128 + stop_signal);
+  }
   std::_Exit(0);
 }
 
@@ -508,11 +605,21 @@ int Serve(ServeOptions options) {
 
   // A host that went away must not kill us through a write to its pipes.
   ::signal(SIGPIPE, SIG_IGN);
+  // The host's end of standard output, watched for as long as the process lives. The
+  // handshake goes out through it as through fd 1 (the same pipe); after the handshake fd 1
+  // goes to the stdio service.
+  qv::UniqueFd host_out(::fcntl(1, F_DUPFD_CLOEXEC, 3));
+  struct stat out_stat {};
+  if (host_out && ::fstat(host_out.get(), &out_stat) == 0 && S_ISFIFO(out_stat.st_mode))
+    g_host_out = new qv::UniqueFd(std::move(host_out));
   // From here on interrupts are only logged (Ctrl-C on the host's terminal reaches the plugin
-  // too; the host stops the plugin itself), and the plugin ends with its host (WatchHost).
+  // too; the host stops the plugin itself), SIGTERM and SIGHUP stop the plugin, and the plugin
+  // ends with its host (WatchHost).
   g_signals = new qv::Pipe(qv::MakePipe(O_CLOEXEC | O_NONBLOCK));
   if (!g_signals->read || !HandleSignal(SIGINT, OnInterrupt))
     rt.logger()->Warn("could not install the interrupt signal handler", {{"error", std::strerror(errno)}});
+  if (!g_signals->read || !HandleSignalUnlessIgnored(SIGTERM, OnTerminate) || !HandleSignalUnlessIgnored(SIGHUP, OnHangUp))
+    rt.logger()->Warn("could not install the termination signal handlers", {{"error", std::strerror(errno)}});
   if (auto err = StartWatch()) rt.logger()->Warn("could not watch the process that started the plugin", {{"error", err}});
 
   int app_version = NegotiateProtocolVersion(std::getenv("PLUGIN_PROTOCOL_VERSIONS"), {1});
@@ -588,11 +695,10 @@ int Serve(ServeOptions options) {
   WriteFd(1, HandshakeLine(app_version, sock.path, cert_field) + "\n");
 
   // From here on, standard output and standard error go to the host through the stdio
-  // service; the log keeps the original standard error. The original standard output stays
-  // open (unused), as the host may watch it. Both are held until the process ends: Serve does
-  // not return from here on.
+  // service; the log keeps the original standard error, held until the process ends (Serve
+  // does not return from here on). The original standard output stays open (unused) beside
+  // it: the watch's, or, when it is no pipe, held here.
   qv::UniqueFd log_fd(::fcntl(2, F_DUPFD_CLOEXEC, 3));
-  qv::UniqueFd keep_stdout(::fcntl(1, F_DUPFD_CLOEXEC, 3));
   if (log_fd) {
     qv::log::SetStderrFd(log_fd.get());
     // Output the process buffered before now is flushed into the stdio service too, never
@@ -602,7 +708,7 @@ int Serve(ServeOptions options) {
   }
 
   rt.WaitForShutdown();
-  StopAndExit(server.get(), sock.path, std::move(options.stop));
+  StopAndExit(server.get(), sock.path, std::move(options.stop), rt.stop_signal());
 }
 
 }  // namespace qv::pluginsdk

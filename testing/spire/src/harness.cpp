@@ -89,15 +89,13 @@ sockaddr_in Loopback(int port) {
   return a;
 }
 
-int Listen(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A socket listening on the port of 127.0.0.1; none when it cannot be had.
+UniqueFd Listen(int port) {
+  UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a = Loopback(port);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0) {
-    close(fd);
-    return -1;
-  }
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd.get(), 64) != 0) return UniqueFd();
   return fd;
 }
 
@@ -130,9 +128,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const 
   cargv.push_back(nullptr);
   for (const auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
   cenv.push_back(nullptr);
-  const int fd_out = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  const int fd_err = out == err ? fd_out : open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  const int fd_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const UniqueFd fd_out(open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  const UniqueFd own_err(out == err ? -1 : open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  const int fd_err = out == err ? fd_out.get() : own_err.get();
+  const UniqueFd fd_in(open("/dev/null", O_RDONLY | O_CLOEXEC));
   // Written by the child when exec fails (a program not installed), so that the failure is not
   // an exit code alone.
   const std::string cannot = "cannot run " + argv[0] + " (not found, or not executable)\n";
@@ -146,16 +145,13 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const 
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    dup2(fd_in, 0);
-    dup2(fd_out, 1);
+    dup2(fd_in.get(), 0);
+    dup2(fd_out.get(), 1);
     dup2(fd_err, 2);
     execvpe(cargv[0], cargv.data(), cenv.data());
     if (write(2, cannot.data(), cannot.size()) < 0) _exit(127);
     _exit(127);
   }
-  close(fd_in);
-  close(fd_out);
-  if (fd_err != fd_out) close(fd_err);
   return pid;
 }
 
@@ -201,18 +197,13 @@ int FreePort() {
         std::lock_guard lock(mu);
         port = pick(random);
       }
-      const int fd = Listen(port);
-      if (fd >= 0) {
-        close(fd);
-        return port;
-      }
+      if (Listen(port)) return port;
     }
   }
-  const int fd = Listen(0);
+  const UniqueFd fd = Listen(0);
   sockaddr_in a{};
   socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
+  getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &n);
   return ntohs(a.sin_port);
 }
 
@@ -301,48 +292,44 @@ void Relay::Start() {
 void Relay::Stop() {
   if (!running_) return;
   running_ = false;
-  shutdown(listener_, SHUT_RDWR);
+  shutdown(listener_.get(), SHUT_RDWR);
   acceptor_.join();
-  close(listener_);
+  listener_.reset();
   std::vector<std::thread> pumps;
   {
     std::lock_guard<std::mutex> l(mu_);
-    for (int s : sockets_) shutdown(s, SHUT_RDWR);
+    for (const auto& s : sockets_) shutdown(s.get(), SHUT_RDWR);
     pumps.swap(pumps_);
   }
   for (auto& t : pumps) t.join();
   std::lock_guard<std::mutex> l(mu_);
-  for (int s : sockets_) close(s);
   sockets_.clear();
 }
 
 void Relay::Accept() {
   while (running_) {
-    pollfd p{listener_, POLLIN, 0};
+    pollfd p{listener_.get(), POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
-    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    const int upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    UniqueFd client(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!client) continue;
+    UniqueFd upstream(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in a = Loopback(target_);
-    if (connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(client);
-      close(upstream);
-      continue;
-    }
+    if (connect(upstream.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) continue;
     const int one = 1;
-    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    setsockopt(upstream, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(upstream.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::lock_guard<std::mutex> l(mu_);
-    sockets_.push_back(client);
-    sockets_.push_back(upstream);
-    pumps_.emplace_back([this, client, upstream] { Pump(client, upstream); });
-    pumps_.emplace_back([this, client, upstream] { Pump(upstream, client); });
+    const int c = client.get(), u = upstream.get();
+    sockets_.push_back(std::move(client));
+    sockets_.push_back(std::move(upstream));
+    pumps_.emplace_back([this, c, u] { Pump(c, u); });
+    pumps_.emplace_back([this, c, u] { Pump(u, c); });
   }
 }
 
 bool Relay::IsUpstream(int fd) {
   std::lock_guard<std::mutex> l(mu_);
-  const auto at = std::find(sockets_.begin(), sockets_.end(), fd);
+  const auto at = std::find_if(sockets_.begin(), sockets_.end(), [fd](const UniqueFd& s) { return s.get() == fd; });
   return at != sockets_.end() && (at - sockets_.begin()) % 2 == 1;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "qv/core/unique_fd.hpp"
 #include "qv/openssl/openssl.hpp"
 
 namespace qv::standin {
@@ -51,17 +52,17 @@ GatewayCert MakeSelfSignedCert() {
   }
 
   std::string path = (std::filesystem::temp_directory_path() / "standin-gateway-XXXXXX.pem").string();
-  const int fd = mkstemps(path.data(), 4);  // mode 0600
-  if (fd < 0) {
+  UniqueFd fd(mkstemps(path.data(), 4));  // mode 0600
+  if (!fd) {
     out.error = "cannot create the certificate file";
     return out;
   }
-  FILE* f = fdopen(fd, "w");
+  FILE* f = fdopen(fd.get(), "w");
   if (!f) {
-    close(fd);
     out.error = "cannot open the certificate file";
     return out;
   }
+  fd.release();  // the stream's from here on
   const bool written = PEM_write_X509(f, c) == 1;
   fclose(f);
   if (!written) {

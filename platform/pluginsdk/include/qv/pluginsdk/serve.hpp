@@ -13,11 +13,15 @@
 //   - carries what is later written to standard output and standard error to the host through
 //     the stdio service, while log lines keep going to the original standard error,
 //   - ignores interrupt signals (logging each one at trace level),
-// until the host stops the plugin through the controller's Shutdown, or is gone: the process
-// that started the plugin ended (a wrapper between the host and the plugin included). Nothing
-// else ends it: a connection or a broker stream that the host closes while it lives is
-// answered by serving the host's next connection on the same socket. Either way the plugin's
-// own work is stopped (ServeOptions::stop), the socket removed and the process ended.
+// until the host stops the plugin through the controller's Shutdown, SIGTERM or SIGHUP asks it
+// to stop (unless the process started with that signal ignored), or the host is gone: nothing
+// reads the plugin's standard output any more (the host's end of the pipe is closed, whatever
+// wrappers or namespaces stand between), or the process that started the plugin ended (a
+// wrapper between the host and the plugin included). A parent-death signal that the launcher
+// set is kept: the plugin sends it to itself once its parent has ended. Nothing else ends the
+// plugin: a connection or a broker stream that the host closes while it lives is answered by
+// serving the host's next connection on the same socket. Either way the plugin's own work is
+// stopped (ServeOptions::stop), the socket removed and the process ended.
 //
 // Use from main, before any output and before starting threads of one's own:
 //   static Plugin plugin(qv::log::Default());     // implements both generated services
@@ -60,9 +64,9 @@ struct ServeOptions {
   std::function<void(qv::log::LoggerPtr)> set_logger;
   // Called on the host's Deinit, before the plugin is unloaded. Optional.
   std::function<void()> deinit;
-  // Called once as the process ends (after the host's Shutdown, or once the host is gone),
-  // beside the stop of the gRPC server, to stop the plugin's background work. Optional. The
-  // process ends 1.5 s later at the latest, whether or not it has returned.
+  // Called once as the process ends (after the host's Shutdown, a stop by a signal, or once
+  // the host is gone), beside the stop of the gRPC server, to stop the plugin's background
+  // work. Optional. The process ends 1.5 s later at the latest, whether or not it has returned.
   std::function<void()> stop;
   // The logger of the framework's own lines until the host's logger arrives; null: the
   // process's default logger.
@@ -71,7 +75,9 @@ struct ServeOptions {
 
 // Serves the host as described above. Returns 1 when the plugin cannot start (cookie
 // mismatch, socket or TLS set-up failure); after the host's Shutdown, or once the host is
-// gone, it ends the process with status 0 and does not return.
+// gone, it ends the process with status 0, and after SIGTERM or SIGHUP by that signal (as the
+// first process of a PID namespace, which cannot end by its own signal: with status 128 + the
+// signal's number); it does not return.
 int Serve(ServeOptions options);
 
 // ---- parts of the protocol, exposed for tests ----

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "qv/core/unique_fd.hpp"
 #include "qv/standin/gateway.hpp"
 #include "qv/standin/pki_secrets.hpp"
 
@@ -111,10 +112,11 @@ class Relay {
   milliseconds delay_;
   int port_ = 0;
   std::atomic<bool> running_{false};
-  int listener_ = -1;
+  qv::UniqueFd listener_;
   std::thread acceptor_;
   std::mutex mu_;
-  std::vector<int> sockets_;
+  // Each connection's two sockets, the client's first; the pumps use them while they run.
+  std::vector<qv::UniqueFd> sockets_;
   std::vector<std::thread> pumps_;
 };
 
