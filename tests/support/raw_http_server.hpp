@@ -183,15 +183,16 @@ class RawServer {
 
 // Answers each connection, one at a time, with its pieces of bytes, each sent after a pause of its
 // own, then closes it: an answer that trickles in (its head included, a byte at a time), or, with
-// `endless`, whose last piece is sent again and again until the client goes.
+// `endless`, whose last piece is sent again and again until the client goes. With `reset`, the
+// connection is reset at the end rather than closed (a TCP RST, whatever the client has not read).
 class PacedServer {
  public:
   struct Piece {
     std::chrono::milliseconds after;
     std::string bytes;
   };
-  explicit PacedServer(std::vector<Piece> pieces, bool endless = false)
-      : pieces_(std::move(pieces)), endless_(endless) {
+  explicit PacedServer(std::vector<Piece> pieces, bool endless = false, bool reset = false)
+      : pieces_(std::move(pieces)), endless_(endless), reset_(reset) {
     const LoopbackSocket s = BindLoopback(8);
     fd_ = s.fd;
     port_ = s.port;
@@ -225,6 +226,10 @@ class PacedServer {
       std::string buf;
       RawRequest request;
       if (ReadRequest(c, buf, request)) Answer(c);
+      if (reset_) {
+        const linger now{1, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+      }
       std::lock_guard<std::mutex> lk(mu_);
       conn_ = -1;
       ::close(c);
@@ -251,6 +256,7 @@ class PacedServer {
 
   std::vector<Piece> pieces_;
   bool endless_;
+  bool reset_;
   int fd_ = -1;
   int port_ = 0;
   std::mutex mu_;
