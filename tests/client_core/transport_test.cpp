@@ -545,16 +545,26 @@ TEST(Transport, RedirectPolicies) {
   }
 }
 
+// The proxy of each mode, the environment's as libcurl reads it: no_proxy (for the environment's
+// proxy and an explicit one) names hosts, domains and address blocks reached directly; a proxy
+// given by name is resolved as the origin would be.
 TEST(Transport, ProxyModes) {
   struct Case {
     std::string name;
     ProxyMode mode;
+    std::string no_proxy;
+    bool by_name;  // the explicit proxy as http://localhost:<port>
     bool want_proxied;
   };
   const std::vector<Case> cases = {
-      {"Environment", ProxyMode::kEnvironment, true},
-      {"OffIgnoresEnvironment", ProxyMode::kNone, false},
-      {"Explicit", ProxyMode::kExplicit, true},
+      {"Environment", ProxyMode::kEnvironment, "", false, true},
+      {"OffIgnoresEnvironment", ProxyMode::kNone, "", false, false},
+      {"Explicit", ProxyMode::kExplicit, "", false, true},
+      {"ExplicitByName", ProxyMode::kExplicit, "", true, true},
+      {"EnvironmentNotForAHostNoProxyNames", ProxyMode::kEnvironment, "example.com, 127.0.0.1", false, false},
+      {"EnvironmentNotForAnAddressBlockNoProxyNames", ProxyMode::kEnvironment, "127.0.0.0/8", false, false},
+      {"EnvironmentForHostsNoProxyDoesNotName", ProxyMode::kEnvironment, ".example.com,127.0.0.2,127.1.0.0/16", false, true},
+      {"ExplicitNotForAHostNoProxyNames", ProxyMode::kExplicit, "127.0.0.1", false, false},
   };
   for (const auto& c : cases) {
     Loopback proxy;
@@ -564,14 +574,18 @@ TEST(Transport, ProxyModes) {
     ::setenv("http_proxy", proxy.Origin().c_str(), 1);
     ::setenv("HTTP_PROXY", proxy.Origin().c_str(), 1);
     ::setenv("ALL_PROXY", proxy.Origin().c_str(), 1);
+    ::unsetenv("NO_PROXY");
+    if (c.no_proxy.empty()) ::unsetenv("no_proxy");
+    else ::setenv("no_proxy", c.no_proxy.c_str(), 1);
     TransportSettings ts;
     ts.proxy = c.mode;
-    ts.proxy_url = proxy.Origin();
+    ts.proxy_url = c.by_name ? "http://localhost:" + std::to_string(proxy.port()) : proxy.Origin();
     auto client = NewCurlClient(ts);
     auto out = client->Do(Post(server.Origin() + "/p"));
     ::unsetenv("http_proxy");
     ::unsetenv("HTTP_PROXY");
     ::unsetenv("ALL_PROXY");
+    ::unsetenv("no_proxy");
     ASSERT_EQ(out.err, nullptr) << c.name << ": " << qv::ErrorText(out.err);
     EXPECT_EQ(out.response->body, c.want_proxied ? "via proxy" : "direct") << c.name;
     EXPECT_EQ(proxy.SeenCount(), c.want_proxied ? 1u : 0u) << c.name;
