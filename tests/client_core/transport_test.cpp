@@ -963,11 +963,15 @@ TEST(Transport, EachEndingHasItsCause) {
     };
   };
   // An answer over TLS whose body comes a byte at a time, a byte every `every`, each byte in a
-  // TLS record of its own; no_progress_timeout at 2 s.
-  auto tls_trickle = [post](int bytes, Ms every) {
-    return [post, bytes, every] {
+  // TLS record of its own; no_progress_timeout at 2 s. TLS 1.3, or TLS 1.2 with that cipher.
+  auto tls_trickle = [post](int bytes, Ms every, std::string tls12_cipher = "") {
+    return [post, bytes, every, tls12_cipher] {
       SelfSigned cert("IP:127.0.0.1");
-      Loopback server(std::make_unique<httplib::SSLServer>(cert.cert, cert.key));
+      Loopback server(std::make_unique<httplib::SSLServer>([&](SSL_CTX& ctx) {
+        return SSL_CTX_use_certificate(&ctx, cert.cert) == 1 && SSL_CTX_use_PrivateKey(&ctx, cert.key) == 1 &&
+               (tls12_cipher.empty() || (SSL_CTX_set_max_proto_version(&ctx, TLS1_2_VERSION) == 1 &&
+                                         SSL_CTX_set_cipher_list(&ctx, tls12_cipher.c_str()) == 1));
+      }));
       server.SetHandler([&server, bytes, every](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(static_cast<size_t>(bytes), "application/json",
                                  [&server, every](size_t, size_t, httplib::DataSink& sink) {
@@ -1012,6 +1016,11 @@ TEST(Transport, EachEndingHasItsCause) {
        "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms, below the minimum of 1 byte a second "
        "(no_progress_timeout)"},
       {"TLS, a byte every 0.4 s", tls_trickle(8, Ms(400)), "", "answered 200 OK"},
+      {"TLS 1.2 (AES-GCM), a byte every 1.5 s", tls_trickle(6, Ms(1500), "ECDHE-ECDSA-AES128-GCM-SHA256"), "timed out",
+       "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"},
+      {"TLS 1.2 (AES-CBC), a byte every 1.5 s", tls_trickle(6, Ms(1500), "ECDHE-ECDSA-AES128-SHA256"), "timed out",
+       "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"},
+      {"TLS 1.2 (AES-CBC), a byte every 0.4 s", tls_trickle(8, Ms(400), "ECDHE-ECDSA-AES128-SHA256"), "", "answered 200 OK"},
   };
   std::vector<qv::http::Outcome> ended(rows.size());
   std::vector<std::thread> calls;

@@ -494,8 +494,9 @@ struct Failure {
 // cannot send (ErrNotSent); a redirect past the tenth (ErrTooManyRedirects). Of the rest, first
 // what the exchange saw whatever libcurl's result:
 //   an allocation for the answer failed, an answer over the limit   ErrResponseTooLarge
-//   a fatal TLS alert from the server (a client certificate it wants, after a TLS 1.3 handshake
-//   libcurl already took as done)                                   ErrTLSFailed
+//   a fatal TLS alert from the server before any of the answer (a client certificate it wants,
+//   after a TLS 1.3 handshake libcurl already took as done)         ErrTLSFailed
+//   (after some of the answer: ErrConnectionLost)
 //   a server that asked for a client certificate in this transfer's handshake, got none and
 //   ended the connection before any answer (its alert unread, as when libcurl was still
 //   writing the request)                                            ErrTLSFailed
@@ -539,7 +540,8 @@ Failure Judge(CURLcode result, const char* curl_text, const Exchange& ex, const 
     return {"the server asked for a client certificate, which this client does not send" +
                 (alert.empty() ? std::string() : " (" + alert + ")"),
             ErrTLSFailed()};
-  if (!alert.empty()) return {alert, ErrTLSFailed()};
+  // Once the answer began, the server had read the request: its connection was lost.
+  if (!alert.empty()) return {alert, ex.answer_begun ? ErrConnectionLost() : ErrTLSFailed()};
   if (ex.refused_resend)
     return {"the connection closed after the request was sent, without an answer; the request was not sent again",
             ErrClosedWithoutAnswer()};

@@ -24,8 +24,6 @@ namespace qv::http::detail {
 
 namespace {
 
-// How long an answer serves (libcurl's own cache keeps a name as long).
-constexpr auto kKeep = std::chrono::seconds(60);
 // A resolution that has gone on this long without an answer (a name server that does not
 // answer, or answers late) lets a call start another, so that an answer that would now come
 // comes at once; at most this many of one name are in flight.
@@ -69,15 +67,14 @@ class Resolver {
       Name& n;
       ~Leave() { --n.waiting; }
     } leave{n};
-    std::uint64_t seen = n.ended;
+    // Only an answer that comes from now on serves: a connection made later looks the name up
+    // again, as libcurl does for each new connection.
+    const std::uint64_t since = n.ended;
     for (;;) {
-      Clock::time_point now = Clock::now();
-      if (n.Fresh(now)) return {Lookup::How::kResolved, n.addresses, ""};
-      if (n.ended != seen) {
-        seen = n.ended;
-        // A failure is the answer once no other resolution of the name can still bring one.
-        if (n.in_flight == 0) return {n.failed, {}, n.why};
-      }
+      const Clock::time_point now = Clock::now();
+      if (n.answered > since) return {Lookup::How::kResolved, n.addresses, ""};
+      // A failure is the answer once no other resolution of the name can still bring one.
+      if (n.failed_at > since && n.in_flight == 0) return {n.failed, {}, n.why};
       if (n.in_flight == 0 || (n.in_flight < kMostInFlight && now - n.newest >= kAgain)) {
         std::string why;
         if (!Start(host, n, why) && n.in_flight == 0) return {Lookup::How::kNotStarted, {}, why};
@@ -97,13 +94,13 @@ class Resolver {
     int waiting = 0;
     Clock::time_point newest{};  // when the newest resolution in flight began
     std::uint64_t ended = 0;     // resolutions of the name that ended
-    // The last answer, and when it came.
+    // The last answer, and the count of those ended with it.
     std::vector<std::string> addresses;
-    Clock::time_point resolved_at{};
-    // How the last resolution that failed ended.
+    std::uint64_t answered = 0;
+    // How the last resolution that failed ended, and the count of those ended with it.
     Lookup::How failed = Lookup::How::kNotResolved;
     std::string why;
-    bool Fresh(Clock::time_point now) const { return !addresses.empty() && now - resolved_at < kKeep; }
+    std::uint64_t failed_at = 0;
   };
 
   // Starts a resolution of the name (the lock held); false, with why, when no thread can be had.
@@ -161,22 +158,22 @@ class Resolver {
       ++n.ended;
       if (!addresses.empty()) {
         n.addresses = std::move(addresses);
-        n.resolved_at = Clock::now();
+        n.answered = n.ended;
       } else {
         n.failed = failed;
         n.why = why;
+        n.failed_at = n.ended;
       }
       Sweep();
     }
     cv_.notify_all();
   }
 
-  // Forgets the names nobody needs now, once there are many.
+  // Forgets the names nobody resolves or waits for, once there are many.
   void Sweep() {
     if (names_.size() < 256) return;
-    const Clock::time_point now = Clock::now();
     for (auto it = names_.begin(); it != names_.end();)
-      it = it->second.in_flight == 0 && it->second.waiting == 0 && !it->second.Fresh(now) ? names_.erase(it) : std::next(it);
+      it = it->second.in_flight == 0 && it->second.waiting == 0 ? names_.erase(it) : std::next(it);
   }
 
   // In a child made by fork, no resolution runs: only the thread that forked goes on.

@@ -2,9 +2,11 @@
 // Host names resolved for the transport, before libcurl connects: the system's resolver
 // (getaddrinfo: /etc/hosts, nsswitch.conf and resolv.conf as the system has them) runs on a
 // thread of its own for each resolution, and every call that needs a name shares the
-// resolution of it in flight, each waiting within its own bounds. A resolution given up on by
-// every call goes on until the system's resolver ends it, and its answer serves the next calls.
-// So a name server that never answers holds a few threads per name, however many calls give up.
+// resolution of it in flight, each waiting within its own bounds, and takes the first answer
+// that comes (a connection made later resolves the name again, as libcurl would). A resolution
+// that every call waiting for it gave up on goes on until the system's resolver ends it, and
+// calls that come meanwhile wait for it. So a name server that never answers holds a few
+// threads per name, however many calls give up.
 #include <string>
 #include <string_view>
 #include <vector>
