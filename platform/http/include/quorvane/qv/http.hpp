@@ -154,12 +154,14 @@ const Err& ErrTimedOut();
 // The causes of the other failures a program tells apart (test with qv::ErrorIs):
 // the host name (of the URL, or of the proxy) could not be resolved;
 const Err& ErrNameNotResolved();
-// the connection could not be made (refused, the network or host unreachable);
+// the connection could not be made (refused, the network or host unreachable, a proxy's tunnel
+// refused or lost);
 const Err& ErrConnectionFailed();
 // TLS failed: the server's certificate is not trusted or not for the host, the handshake failed
 // (a server that does not speak TLS on that port), the server refused the connection with a TLS
-// alert (as a server that wants a client certificate does after a TLS 1.3 handshake), the trust
-// anchors could not be read;
+// alert before any of its answer, or asked for a client certificate (this client sends none)
+// and ended the connection, which over TLS 1.3 comes after the handshake, the trust anchors
+// could not be read;
 const Err& ErrTLSFailed();
 // the answer was larger than max_response_body (or the context's limit), or did not fit in the
 // memory the process could get, or its head was larger than libcurl takes (a header line longer
