@@ -1010,6 +1010,15 @@ TEST(Transport, EachEndingHasItsCause) {
       {"header fields that never end",
        paced({{Ms(0), "HTTP/1.1 200 OK\r\n"}, {Ms(0), "X-Field: " + std::string(1000, 'b') + "\r\n"}}, true, false), "too large",
        "/auth\": response header fields larger than 307200 bytes in all"},
+      {"a proxy that refuses the tunnel",
+       [post] {
+         testing::RawServer proxy("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+         TransportSettings ts;
+         ts.proxy = ProxyMode::kExplicit;
+         ts.proxy_url = proxy.Origin();
+         return post("https://gateway.qv-test/auth", ts);
+       },
+       "connection failed", "/auth\": CONNECT tunnel failed, response 403"},
       {"10 redirects", redirects(10), "", "answered 200 OK"},
       {"11 redirects", redirects(11), "too many redirects", "/hop/10\": stopped after 10 redirects"},
       {"TLS, a byte every 1.5 s", tls_trickle(6, Ms(1500)), "timed out",
