@@ -933,7 +933,7 @@ TEST(Transport, EachEndingHasItsCause) {
     std::string name;
     std::function<qv::http::Outcome()> call;
     std::string causes;
-    std::string text;  // what the error's text begins with after its method, or "answered" and the status
+    std::string text;  // what the error's text holds (its end, from the URL on), or "answered" and the status
   };
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"part\":";
   // A POST through a transport of those settings (trusting cert when there is one).
