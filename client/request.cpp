@@ -129,7 +129,8 @@ void DebugLog(const std::string& text) {
 }
 
 // The header lines of a dump, one per field as it is held. Credentials stay out of the log, as
-// bodies do: the values of the fields that carry them are written as "xxxxx".
+// bodies do: the values of the fields that carry them are written as "xxxxx", and so is the
+// password of every URL in any other (a Location, a proxy's), as error texts write it.
 void DumpHeader(std::string& out, const qv::http::Header& header) {
   static constexpr std::string_view kCredentials[] = {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"};
   for (const auto& [k, v] : header.Fields()) {
@@ -137,7 +138,7 @@ void DumpHeader(std::string& out, const qv::http::Header& header) {
                                   [&k = k](std::string_view c) { return qv::EqualFoldASCII(k, c); });
     out += k;
     out += ": ";
-    out += credential ? std::string_view("xxxxx") : std::string_view(v);
+    out += credential ? std::string("xxxxx") : qv::http::RedactURLs(v);
     out += "\r\n";
   }
 }
@@ -316,12 +317,13 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
 qv::http::Outcome APIClient::callAPI(const qv::http::Request& request) {
   if (!cfg_->Debug) return cfg_->HTTPClient->Do(request);
   DebugLog(DumpRequest(request));
-  // Each redirect the transport follows: the answer that redirected, then the request after it.
+  // Each redirect the transport follows: the answer that redirected, then the request after it;
+  // and the one past the last it follows, which ends the call.
   qv::http::Request traced = request;
   traced.ctx = qv::http::WithRedirectObserver(request.ctx, [](const qv::http::Response& redirect,
-                                                              const qv::http::Request& next) {
+                                                              const qv::http::Request* next) {
     DebugLog(DumpResponse(redirect));
-    DebugLog(DumpRequest(next));
+    if (next) DebugLog(DumpRequest(*next));
   });
   qv::http::Outcome out = cfg_->HTTPClient->Do(traced);
   if (out.err) return out;

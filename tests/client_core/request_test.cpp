@@ -448,6 +448,73 @@ TEST_F(Prepare, DebugDumpShowsEveryRequestOfARedirect) {
   EXPECT_EQ(seen[1].method, "GET");
 }
 
+// Header fields that name URLs with a user and a password: a Location the transport follows,
+// and a proxy's URL in another field. The dump writes each URL as error texts do, its password
+// as xxxxx; the caller still gets the fields as they came.
+TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
+  cfg_->Debug = true;
+  const std::string hostport = "127.0.0.1:" + std::to_string(server_.port());
+  server_.SetHandler([&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/auth") {
+      res.status = 307;
+      res.set_header("Location", "http://gw-user:PASS-LOCATION@" + hostport + "/after");
+    } else {
+      res.set_header("Link", "<https://proxy-user:PASS-PROXY@proxy.example:3128/>; rel=\"proxy\"");
+      res.set_content("{}", "application/json");
+    }
+  });
+  std::string log;
+  qv::http::ResponsePtr resp;
+  {
+    CaptureStderr cap;
+    resp = Send(server_.Origin() + "/auth", RequestBody::Text("{}"), {{"Content-Type", "application/json"}});
+    log = cap.str();
+  }
+  ASSERT_NE(resp, nullptr);
+  EXPECT_EQ(log.find("PASS-"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nLocation: http://gw-user:xxxxx@" + hostport + "/after\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nLink: <https://proxy-user:xxxxx@proxy.example:3128/>; rel=\"proxy\"\r\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(resp->header.Get("Link"), "<https://proxy-user:PASS-PROXY@proxy.example:3128/>; rel=\"proxy\"");
+  EXPECT_EQ(server_.SeenCount(), 2u);
+}
+
+// Redirects past the tenth: the call ends with ErrTooManyRedirects, naming the URL whose answer
+// was the eleventh, and the dump has every request that went and every answer that came, that
+// last redirect included.
+TEST_F(Prepare, DebugDumpShowsTheRedirectThatEndsTheCall) {
+  cfg_->Debug = true;
+  server_.SetHandler([](const httplib::Request& req, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", "/hop/" + std::to_string(std::stoi(req.path.substr(5)) + 1));
+  });
+  HeaderParams headers{{"Content-Type", "application/json"}};
+  auto req = Build(server_.Origin() + "/hop/0", "POST", RequestBody::Text("{}"), headers);
+  ASSERT_EQ(req.err, nullptr) << qv::ErrorText(req.err);
+  std::string log;
+  qv::http::Outcome out;
+  {
+    CaptureStderr cap;
+    out = Client().callAPI(req.value);
+    log = cap.str();
+  }
+  ASSERT_NE(out.err, nullptr);
+  EXPECT_TRUE(qv::ErrorIs(out.err, qv::http::ErrTooManyRedirects())) << out.err->Error();
+  EXPECT_EQ(out.err->Error(), "Post \"" + server_.Origin() + "/hop/10\": stopped after 10 redirects");
+  EXPECT_EQ(server_.SeenCount(), 11u);
+  static const std::regex entry(R"((^|\n)\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \n)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), entry), std::sregex_iterator()), 22) << log;
+  size_t at = 0;
+  for (int hop = 0; hop <= 10; ++hop) {
+    for (const std::string& part : {"POST /hop/" + std::to_string(hop) + " HTTP/1.1\r\n", std::string("HTTP/1.1 307 Temporary Redirect\r\n"),
+                                    "\r\nLocation: /hop/" + std::to_string(hop + 1) + "\r\n"}) {
+      const size_t found = log.find(part, at);
+      ASSERT_NE(found, std::string::npos) << part << " after " << at << " in\n" << log;
+      at = found + part.size();
+    }
+  }
+}
+
 TEST(SelectHeaders, ContentTypeAndAccept) {
   struct Case {
     std::vector<std::string> in;

@@ -9,12 +9,16 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -71,6 +75,8 @@ const std::vector<std::pair<std::string, qv::Err>>& NamedCauses() {
       {"too large", qv::http::ErrResponseTooLarge()},
       {"not sent", qv::http::ErrNotSent()},
       {"closed without answer", qv::http::ErrClosedWithoutAnswer()},
+      {"connection lost", qv::http::ErrConnectionLost()},
+      {"too many redirects", qv::http::ErrTooManyRedirects()},
   };
   return causes;
 }
@@ -539,16 +545,26 @@ TEST(Transport, RedirectPolicies) {
   }
 }
 
+// The proxy of each mode, the environment's as libcurl reads it: no_proxy (for the environment's
+// proxy and an explicit one) names hosts, domains and address blocks reached directly; a proxy
+// given by name is resolved as the origin would be.
 TEST(Transport, ProxyModes) {
   struct Case {
     std::string name;
     ProxyMode mode;
+    std::string no_proxy;
+    bool by_name;  // the explicit proxy as http://localhost:<port>
     bool want_proxied;
   };
   const std::vector<Case> cases = {
-      {"Environment", ProxyMode::kEnvironment, true},
-      {"OffIgnoresEnvironment", ProxyMode::kNone, false},
-      {"Explicit", ProxyMode::kExplicit, true},
+      {"Environment", ProxyMode::kEnvironment, "", false, true},
+      {"OffIgnoresEnvironment", ProxyMode::kNone, "", false, false},
+      {"Explicit", ProxyMode::kExplicit, "", false, true},
+      {"ExplicitByName", ProxyMode::kExplicit, "", true, true},
+      {"EnvironmentNotForAHostNoProxyNames", ProxyMode::kEnvironment, "example.com, 127.0.0.1", false, false},
+      {"EnvironmentNotForAnAddressBlockNoProxyNames", ProxyMode::kEnvironment, "127.0.0.0/8", false, false},
+      {"EnvironmentForHostsNoProxyDoesNotName", ProxyMode::kEnvironment, ".example.com,127.0.0.2,127.1.0.0/16", false, true},
+      {"ExplicitNotForAHostNoProxyNames", ProxyMode::kExplicit, "127.0.0.1", false, false},
   };
   for (const auto& c : cases) {
     Loopback proxy;
@@ -558,14 +574,18 @@ TEST(Transport, ProxyModes) {
     ::setenv("http_proxy", proxy.Origin().c_str(), 1);
     ::setenv("HTTP_PROXY", proxy.Origin().c_str(), 1);
     ::setenv("ALL_PROXY", proxy.Origin().c_str(), 1);
+    ::unsetenv("NO_PROXY");
+    if (c.no_proxy.empty()) ::unsetenv("no_proxy");
+    else ::setenv("no_proxy", c.no_proxy.c_str(), 1);
     TransportSettings ts;
     ts.proxy = c.mode;
-    ts.proxy_url = proxy.Origin();
+    ts.proxy_url = c.by_name ? "http://localhost:" + std::to_string(proxy.port()) : proxy.Origin();
     auto client = NewCurlClient(ts);
     auto out = client->Do(Post(server.Origin() + "/p"));
     ::unsetenv("http_proxy");
     ::unsetenv("HTTP_PROXY");
     ::unsetenv("ALL_PROXY");
+    ::unsetenv("no_proxy");
     ASSERT_EQ(out.err, nullptr) << c.name << ": " << qv::ErrorText(out.err);
     EXPECT_EQ(out.response->body, c.want_proxied ? "via proxy" : "direct") << c.name;
     EXPECT_EQ(proxy.SeenCount(), c.want_proxied ? 1u : 0u) << c.name;
@@ -652,7 +672,7 @@ struct SelfSigned {
     X509_free(cert);
     EVP_PKEY_free(key);
   }
-  static inline int counter = 0;
+  static inline std::atomic<int> counter{0};  // (certificates are made on several threads at once)
 };
 
 TEST(Transport, TlsIsAlwaysVerified) {
@@ -893,6 +913,220 @@ TEST(Transport, FailuresSayWhatFailed) {
     EXPECT_EQ(CausesOf(out.err), c.causes) << out.err->Error();
   }
   EXPECT_EQ(secure.SeenCount(), 0u);
+}
+
+// A loopback server that wants a client certificate issued by its own authority (TLS 1.3, or
+// TLS 1.2 only): the client has none.
+std::unique_ptr<httplib::SSLServer> WantsAClientCertificate(const SelfSigned& cert, int tls_version) {
+  return std::make_unique<httplib::SSLServer>([&cert, tls_version](SSL_CTX& ctx) {
+    X509_STORE_add_cert(SSL_CTX_get_cert_store(&ctx), cert.cert);
+    SSL_CTX_set_verify(&ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    return SSL_CTX_use_certificate(&ctx, cert.cert) == 1 && SSL_CTX_use_PrivateKey(&ctx, cert.key) == 1 &&
+           SSL_CTX_set_min_proto_version(&ctx, tls_version) == 1 && SSL_CTX_set_max_proto_version(&ctx, tls_version) == 1;
+  });
+}
+
+// One row per way a call can end, each against a loopback server made for it: the causes a
+// program tests, and how the error's text ends (or how the answer came). The rows run at once.
+TEST(Transport, EachEndingHasItsCause) {
+  struct Row {
+    std::string name;
+    std::function<qv::http::Outcome()> call;
+    std::string causes;
+    std::string text;  // what the error's text holds (its end, from the URL on), or "answered" and the status
+  };
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"part\":";
+  // A POST through a transport of those settings (trusting cert when there is one).
+  auto post = [](const std::string& url, TransportSettings ts = {}, const SelfSigned* cert = nullptr) {
+    if (cert) ts.ca_file = cert->pem_path;
+    return NewCurlClient(ts)->Do(Post(url));
+  };
+  auto paced = [post](std::vector<testing::PacedServer::Piece> pieces, bool endless, bool reset) {
+    return [post, pieces, endless, reset] {
+      testing::PacedServer server(pieces, endless, reset);
+      return post(server.URL() + "/auth");
+    };
+  };
+  // A chain of redirects on one origin, `hops` of them before the answer.
+  auto redirects = [post](int hops) {
+    return [post, hops] {
+      Loopback server;
+      server.SetHandler([hops](const httplib::Request& req, httplib::Response& res) {
+        const int at = std::stoi(req.path.substr(req.path.rfind('/') + 1));
+        if (at == hops) return res.set_content("{}", "application/json");
+        res.status = 307;
+        res.set_header("Location", "/hop/" + std::to_string(at + 1));
+      });
+      auto out = post(server.Origin() + "/hop/0");
+      EXPECT_EQ(server.SeenCount(), static_cast<size_t>(std::min(hops, 10) + 1)) << hops << " redirects";
+      return out;
+    };
+  };
+  // An answer over TLS whose body comes a byte at a time, a byte every `every`, each byte in a
+  // TLS record of its own; no_progress_timeout at 2 s. TLS 1.3, or TLS 1.2 with that cipher.
+  auto tls_trickle = [post](int bytes, Ms every, std::string tls12_cipher = "") {
+    return [post, bytes, every, tls12_cipher] {
+      SelfSigned cert("IP:127.0.0.1");
+      Loopback server(std::make_unique<httplib::SSLServer>([&](SSL_CTX& ctx) {
+        return SSL_CTX_use_certificate(&ctx, cert.cert) == 1 && SSL_CTX_use_PrivateKey(&ctx, cert.key) == 1 &&
+               (tls12_cipher.empty() || (SSL_CTX_set_max_proto_version(&ctx, TLS1_2_VERSION) == 1 &&
+                                         SSL_CTX_set_cipher_list(&ctx, tls12_cipher.c_str()) == 1));
+      }));
+      server.SetHandler([&server, bytes, every](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(static_cast<size_t>(bytes), "application/json",
+                                 [&server, every](size_t, size_t, httplib::DataSink& sink) {
+                                   server.Hold(every);
+                                   return sink.write("x", 1);
+                                 });
+      });
+      TransportSettings ts;
+      ts.no_progress_timeout = Ms(2000);
+      return post("https://127.0.0.1:" + std::to_string(server.port()) + "/trickle", ts, &cert);
+    };
+  };
+  auto wants_certificate = [post](int tls_version) {
+    return [post, tls_version] {
+      SelfSigned cert("IP:127.0.0.1");
+      Loopback server(WantsAClientCertificate(cert, tls_version));
+      server.Answer(200, "{}");
+      auto out = post("https://127.0.0.1:" + std::to_string(server.port()) + "/auth", {}, &cert);
+      EXPECT_EQ(server.SeenCount(), 0u);
+      return out;
+    };
+  };
+  const std::vector<Row> rows = {
+      {"TLS 1.3, a client certificate required", wants_certificate(TLS1_3_VERSION), "TLS failed",
+       "/auth\": the server asked for a client certificate, which this client does not send"},
+      {"TLS 1.2, a client certificate required", wants_certificate(TLS1_2_VERSION), "TLS failed",
+       "/auth\": the server asked for a client certificate, which this client does not send"},
+      {"reset after the request", paced({{Ms(0), ""}}, false, true), "closed without answer, connection lost",
+       "/auth\": Recv failure: Connection reset by peer"},
+      {"reset once the answer began", paced({{Ms(0), head}, {Ms(100), ""}}, false, true), "connection lost",
+       "/auth\": Recv failure: Connection reset by peer"},
+      {"closed before the whole answer", paced({{Ms(0), head}, {Ms(100), ""}}, false, false), "connection lost",
+       "/auth\": transfer closed with 92 bytes remaining to read"},
+      {"a header line that never ends", paced({{Ms(0), "HTTP/1.1 200 OK\r\nX-Long: "}, {Ms(0), std::string(1 << 16, 'a')}}, true, false),
+       "too large", "/auth\": response header line longer than 102400 bytes"},
+      {"header fields that never end",
+       paced({{Ms(0), "HTTP/1.1 200 OK\r\n"}, {Ms(0), "X-Field: " + std::string(1000, 'b') + "\r\n"}}, true, false), "too large",
+       "/auth\": response header fields larger than 307200 bytes in all"},
+      {"a proxy that refuses the tunnel",
+       [post] {
+         testing::RawServer proxy("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+         TransportSettings ts;
+         ts.proxy = ProxyMode::kExplicit;
+         ts.proxy_url = proxy.Origin();
+         return post("https://gateway.qv-test/auth", ts);
+       },
+       "connection failed", "/auth\": CONNECT tunnel failed, response 403"},
+      {"10 redirects", redirects(10), "", "answered 200 OK"},
+      {"11 redirects", redirects(11), "too many redirects", "/hop/10\": stopped after 10 redirects"},
+      {"TLS, a byte every 1.5 s", tls_trickle(6, Ms(1500)), "timed out",
+       "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms, below the minimum of 1 byte a second "
+       "(no_progress_timeout)"},
+      {"TLS, a byte every 0.4 s", tls_trickle(8, Ms(400)), "", "answered 200 OK"},
+      {"TLS 1.2 (AES-GCM), a byte every 1.5 s", tls_trickle(6, Ms(1500), "ECDHE-ECDSA-AES128-GCM-SHA256"), "timed out",
+       "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"},
+      {"TLS 1.2 (AES-CBC), a byte every 1.5 s", tls_trickle(6, Ms(1500), "ECDHE-ECDSA-AES128-SHA256"), "timed out",
+       "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"},
+      {"TLS 1.2 (AES-CBC), a byte every 0.4 s", tls_trickle(8, Ms(400), "ECDHE-ECDSA-AES128-SHA256"), "", "answered 200 OK"},
+  };
+  std::vector<qv::http::Outcome> ended(rows.size());
+  std::vector<std::thread> calls;
+  for (size_t i = 0; i < rows.size(); ++i) calls.emplace_back([&, i] { ended[i] = rows[i].call(); });
+  for (auto& t : calls) t.join();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const qv::http::Outcome& out = ended[i];
+    const std::string text = out.err ? out.err->Error() : "answered " + (out.response ? out.response->status : "");
+    EXPECT_EQ(CausesOf(out.err), rows[i].causes) << text;
+    EXPECT_NE(text.find(rows[i].text), std::string::npos) << text;
+    if (out.err) {
+      EXPECT_EQ(out.response, nullptr);
+    }
+  }
+}
+
+// A name server that never answers, and calls that keep coming, each giving up at its deadline:
+// the calls share the resolution of the name in flight, so that however many give up, the
+// process holds a few threads and descriptors more; names of the hosts file, and a proxy known
+// by such a name, still serve at once. In a child, with the resolver of its own.
+TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
+  constexpr int kRounds = 3, kCalls = 50;
+  TempFolder folder;
+  const testing::ChildResult child = testing::RunInChild(
+      [&](const testing::ChildOutput& out) {
+        const testing::ResolverFiles files(folder.path, "127.0.0.1", "127.0.0.1 files.qv-test proxy.qv-test\n");
+        if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty())
+          return out.Write("skip\t" + e);
+        testing::SilentNameServer dns("127.0.0.1");
+        if (!dns.ok()) return out.Write("skip\t" + dns.error());
+        testing::RawHttpServer server([](int) { return testing::RawHttpServer::Action::kAnswer; });
+        auto count = [](const char* dir) {
+          size_t n = 0;
+          for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++n;
+          return n;
+        };
+        const size_t threads = count("/proc/self/task"), fds = count("/proc/self/fd");
+        TransportSettings ts;
+        ts.proxy = ProxyMode::kNone;
+        auto client = NewCurlClient(ts);
+        for (int round = 0; round < kRounds; ++round) {
+          std::vector<std::string> lines(kCalls);
+          std::vector<std::thread> calls;
+          for (int i = 0; i < kCalls; ++i)
+            calls.emplace_back([&, i] {
+              auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), Ms(200));
+              const auto start = std::chrono::steady_clock::now();
+              const auto ended = client->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth", "{}", ctx));
+              lines[i] = EndedLine("round " + std::to_string(round), Since(start), ended);
+              cancel();
+            });
+          for (auto& t : calls) t.join();
+          for (const auto& line : lines) out.Write(line);
+        }
+        out.Write(EndedLine("threads " + std::to_string(threads) + " " + std::to_string(count("/proc/self/task")), Ms(0), {}));
+        out.Write(EndedLine("descriptors " + std::to_string(fds) + " " + std::to_string(count("/proc/self/fd")), Ms(0), {}));
+        const std::string port = server.URL().substr(server.URL().rfind(':') + 1);
+        auto start = std::chrono::steady_clock::now();
+        out.Write(EndedLine("hosts file", Since(start), client->Do(Post("http://files.qv-test:" + port + "/auth"))));
+        TransportSettings proxied;
+        proxied.proxy = ProxyMode::kExplicit;
+        proxied.proxy_url = "http://proxy.qv-test:" + port;
+        start = std::chrono::steady_clock::now();
+        out.Write(EndedLine("proxy", Since(start),
+                            NewCurlClient(proxied)->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth"))));
+        const auto seen = server.SeenRequests();
+        out.Write(EndedLine(seen.size() == 2 && seen[1].head.rfind("POST http://gateway.qv-test:8080/auth ", 0) == 0
+                                ? "proxy asked for the gateway"
+                                : "proxy not asked",
+                            Ms(0), {}));
+      },
+      std::chrono::seconds(60));
+  if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << "no private resolver here: " << child.output.substr(5);
+  ASSERT_TRUE(child.finished) << child.how << "; it wrote:\n" << child.output;
+  const std::vector<Ended> lines = EndedLines(child.output);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kRounds * kCalls + 5)) << child.output;
+  for (int i = 0; i < kRounds * kCalls; ++i) {
+    SCOPED_TRACE(lines[i].name);
+    EXPECT_EQ(lines[i].causes, "context deadline exceeded") << lines[i].text;
+    EXPECT_LT(lines[i].took, Ms(1500)) << lines[i].text;
+  }
+  auto more = [](const std::string& line) {
+    std::istringstream in(line);
+    std::string what;
+    size_t before = 0, after = 0;
+    in >> what >> before >> after;
+    return static_cast<long>(after) - static_cast<long>(before);
+  };
+  const Ended* rest = &lines[kRounds * kCalls];
+  EXPECT_LE(more(rest[0].name), 4) << rest[0].name;  // resolutions in flight
+  EXPECT_LE(more(rest[1].name), 8) << rest[1].name;  // their sockets
+  EXPECT_EQ(rest[2].text, "answered 200 OK");
+  EXPECT_LT(rest[2].took, Ms(1000));
+  EXPECT_EQ(rest[3].text, "answered 200 OK");
+  EXPECT_LT(rest[3].took, Ms(1000));
+  EXPECT_EQ(rest[4].name, "proxy asked for the gateway");
 }
 
 // An answer that never ends, read by a transport with no limit of its own, in a process whose

@@ -81,5 +81,21 @@ TEST(RedactURL, HidesOnlyThePassword) {
   }
 }
 
+// Every URL in a header field's value, each as RedactURL writes it alone; the rest as it was.
+TEST(RedactURL, HidesThePasswordOfEveryURLInAText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://u:pw@host/next", "http://u:xxxxx@host/next"},
+      {"//u:pw@host/next", "//u:xxxxx@host/next"},
+      {"<https://a:p1@one/>; rel=next, <HTTP://b:p2@two:8080>; rel=proxy", "<https://a:xxxxx@one/>; rel=next, <HTTP://b:xxxxx@two:8080>; rel=proxy"},
+      {"0; url=http://u:pw@host", "0; url=http://u:xxxxx@host"},
+      {"http://u:p@ss@host/", "http://u:xxxxx@host/"},
+      {"http://host/a:b@c http://u@h", "http://host/a:b@c http://u@h"},
+      {"/relative?to=u:pw@host", "/relative?to=u:pw@host"},
+      {"user:pw@host", "user:pw@host"},  // not a URL in a text: no scheme
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(RedactURLs(in), out) << in;
+}
+
 }  // namespace
 }  // namespace qv::http

@@ -182,15 +182,16 @@ class RawServer {
 
 // Answers each connection, one at a time, with its pieces of bytes, each sent after a pause of its
 // own, then closes it: an answer that trickles in (its head included, a byte at a time), or, with
-// `endless`, whose last piece is sent again and again until the client goes.
+// `endless`, whose last piece is sent again and again until the client goes. With `reset`, the
+// connection is reset at the end rather than closed (a TCP RST, whatever the client has not read).
 class PacedServer {
  public:
   struct Piece {
     std::chrono::milliseconds after;
     std::string bytes;
   };
-  explicit PacedServer(std::vector<Piece> pieces, bool endless = false)
-      : pieces_(std::move(pieces)), endless_(endless) {
+  explicit PacedServer(std::vector<Piece> pieces, bool endless = false, bool reset = false)
+      : pieces_(std::move(pieces)), endless_(endless), reset_(reset) {
     LoopbackSocket s = BindLoopback(8);
     fd_ = std::move(s.fd);
     port_ = s.port;
@@ -223,6 +224,10 @@ class PacedServer {
       std::string buf;
       RawRequest request;
       if (ReadRequest(c.get(), buf, request)) Answer(c.get());
+      if (reset_) {
+        const linger now{1, 0};
+        ::setsockopt(c.get(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+      }
       // Closed under the lock, so that the destructor never shuts down a number reused since.
       std::lock_guard<std::mutex> lk(mu_);
       conn_ = -1;
@@ -250,6 +255,7 @@ class PacedServer {
 
   std::vector<Piece> pieces_;
   bool endless_;
+  bool reset_;
   qv::UniqueFd fd_;
   int port_ = 0;
   std::mutex mu_;

@@ -2,10 +2,13 @@
 // one connection open), driven through a multi handle of its own so that a wait can be
 // woken when the caller's context is cancelled. Handles are pooled per origin: up to
 // max_idle_conns_per_host idle ones are kept for reuse (keep-alive), and at most
-// max_conns_per_host are in use at once.
+// max_conns_per_host are in use at once. The transport chooses the proxy and resolves the host
+// names a new connection needs itself (resolver.hpp), and hands libcurl the addresses.
 #include <curl/curl.h>
 #include <linux/tcp.h>  // the tcp_info with byte counters (glibc's <netinet/tcp.h> has an older one)
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,10 +25,12 @@
 #include <map>
 #include <mutex>
 
+#include "proxy.hpp"
 #include "qv/core/ascii.hpp"
 #include "quorvane/qv/http.hpp"
 #include "qv/http/redirect_observer.hpp"
 #include "qv/http/url.hpp"
+#include "resolver.hpp"
 
 namespace qv::http {
 
@@ -43,6 +48,16 @@ struct RedirectObserverKey {
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Whether libcurl's TLS is OpenSSL's, whose handles the transport may look into (the records a
+// connection moves, the alerts it gets).
+bool CurlSpeaksOpenSSL() {
+  static const bool openssl = [] {
+    const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+    return v && v->ssl_version && std::string_view(v->ssl_version).substr(0, 8) == "OpenSSL/";
+  }();
+  return openssl;
 }
 
 class TransportError : public ErrorValue {
@@ -116,19 +131,31 @@ struct Conn {
   bool configured = false;  // the options every transfer of this client shares are set
   Clock::time_point idle_since{};  // when it was last put back into the pool
   char errbuf[CURL_ERROR_SIZE] = {0};
+  std::string proxy;        // the proxy curl was given last
+  bool proxy_set = false;
   // The sockets curl has open for this handle (more than one while it tries several addresses),
   // and what the ones it closed moved: the no-progress bound counts bytes where they move.
   std::array<curl_socket_t, 4> sockets{CURL_SOCKET_BAD, CURL_SOCKET_BAD, CURL_SOCKET_BAD, CURL_SOCKET_BAD};
   std::uint64_t opened = 0;  // sockets opened so far
   std::uint64_t closed_bytes = 0;
+  // What TLS records added to the bytes they carried, both ways, so far (their headers, and the
+  // cipher's expansion of those protected), taken off what the sockets moved.
+  std::uint64_t tls_overhead = 0;
+  const SSL_CIPHER* tls_cipher = nullptr;  // the cipher whose expansion is tls_expansion
+  std::size_t tls_expansion = 0;
+  int tls_alert = -1;  // the fatal alert the server sent during this transfer; -1: none
+  // The server asked for a client certificate in a handshake of this transfer, and got none.
+  bool tls_no_certificate = false;
   ~Conn() {
     if (multi) curl_multi_cleanup(multi);
     if (easy) curl_easy_cleanup(easy);
   }
+  // Whether the handle holds a connection (curl uses it again unless it finds it closed).
   bool AnySocket() const {
     return std::any_of(sockets.begin(), sockets.end(), [](curl_socket_t fd) { return fd != CURL_SOCKET_BAD; });
   }
-  // The bytes the handle's sockets have moved so far; false when the kernel does not say.
+  // The bytes of the HTTP exchange the handle's sockets have moved so far; false when the kernel
+  // does not say.
   bool SocketsMoved(std::uint64_t& total) const {
     total = closed_bytes;
     for (curl_socket_t fd : sockets) {
@@ -137,6 +164,9 @@ struct Conn {
       if (!SocketBytes(fd, bytes)) return false;
       total += bytes;
     }
+    // (A record's overhead is counted as soon as its header is read or written, its bytes as
+    // they cross the socket: for a moment the difference may fall short.)
+    total = total > tls_overhead ? total - tls_overhead : 0;
     return true;
   }
 };
@@ -163,15 +193,80 @@ int OnSocketClose(void* user, curl_socket_t fd) {
   return ::close(fd);
 }
 
+// What a protected record adds to the plaintext it carries with the connection's cipher: exact
+// for the AEAD ciphers (TLS 1.3: the content type and the tag; TLS 1.2: the explicit nonce, but
+// for ChaCha20, and the tag); for a CBC cipher of TLS 1.2, the IV, the MAC and at most a block of
+// padding, so that a record is never counted as more than it carries.
+std::size_t CipherExpansion(const SSL* ssl, const SSL_CIPHER* cipher) {
+  const std::string_view name = SSL_CIPHER_get_name(cipher);
+  const std::size_t tag = name.find("CCM8") != std::string_view::npos || name.find("CCM_8") != std::string_view::npos ? 8 : 16;
+  if (SSL_version(ssl) >= TLS1_3_VERSION) return 1 + tag;
+  const int nid = SSL_CIPHER_get_cipher_nid(cipher);
+  if (SSL_CIPHER_is_aead(cipher)) return (nid == NID_chacha20_poly1305 ? 0 : 8) + tag;
+  const EVP_CIPHER* evp = EVP_get_cipherbynid(nid);
+  const EVP_MD* md = EVP_get_digestbynid(SSL_CIPHER_get_digest_nid(cipher));
+  const int block = evp ? EVP_CIPHER_get_block_size(evp) : 0;
+  const int mac = md ? EVP_MD_get_size(md) : 0;
+  return static_cast<std::size_t>(std::max(0, 2 * block + mac));
+}
+
+// Sees every TLS record a connection reads and writes, and its alerts: a record's header and, for
+// a protected one, its cipher's expansion count as overhead (a protected record still counts as at
+// least the byte it carries); a fatal alert from the server is kept for the transfer's error.
+void OnTlsMessage(int write_p, int, int content_type, const void* buf, size_t len, SSL* ssl, void* user) {
+  auto* c = static_cast<Conn*>(user);
+  const auto* b = static_cast<const unsigned char*>(buf);
+  if (content_type == SSL3_RT_HEADER && len >= SSL3_RT_HEADER_LENGTH) {
+    const std::size_t length = (std::size_t{b[3]} << 8) | b[4];
+    std::size_t expansion = 0;
+    if (b[0] == SSL3_RT_APPLICATION_DATA) {
+      if (const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl)) {
+        if (cipher != c->tls_cipher) {
+          c->tls_cipher = cipher;
+          c->tls_expansion = CipherExpansion(ssl, cipher);
+        }
+        expansion = length > c->tls_expansion ? c->tls_expansion : (length > 0 ? length - 1 : 0);
+      }
+    }
+    c->tls_overhead += SSL3_RT_HEADER_LENGTH + expansion;
+  } else if (content_type == SSL3_RT_ALERT && !write_p && len >= 2 && b[0] == SSL3_AL_FATAL) {
+    c->tls_alert = b[1];
+  } else if (content_type == SSL3_RT_HANDSHAKE && write_p && len >= 4 && b[0] == SSL3_MT_CERTIFICATE) {
+    // The client's Certificate message, sent only when the server asks for one: this client has
+    // none to give (TLS 1.3 writes a request context before the list; TLS 1.2 the list alone).
+    const size_t list_at = SSL_version(ssl) >= TLS1_3_VERSION ? 4 + 1 + (len > 4 ? b[4] : 0) : 4;
+    c->tls_no_certificate = len >= list_at + 3 && b[list_at] == 0 && b[list_at + 1] == 0 && b[list_at + 2] == 0;
+  }
+}
+
+// Called by curl with each new TLS context of the handle (the connection's, a proxy's too).
+CURLcode OnSslContext(CURL*, void* ssl_ctx, void* user) {
+  SSL_CTX_set_msg_callback(static_cast<SSL_CTX*>(ssl_ctx), OnTlsMessage);
+  SSL_CTX_set_msg_callback_arg(static_cast<SSL_CTX*>(ssl_ctx), user);
+  return CURLE_OK;
+}
+
+// The name of a TLS alert, for an error's text.
+std::string AlertName(int alert) {
+  switch (alert) {  // (those OpenSSL 3.0 does not name)
+    case 86: return "inappropriate fallback";
+    case 109: return "missing extension";
+    case 116: return "certificate required";
+  }
+  return SSL_alert_desc_string_long(alert);
+}
+
 // The no-progress bound: over every window of no_progress_timeout an exchange moves at least a
-// byte a second (at least one byte in a window shorter than two seconds), or it ends. Bytes are
-// counted on the handle's sockets, as TCP received them and as the peer acknowledged those sent,
-// so that the head of an answer counts as it arrives (a header line still incomplete included),
-// and so do TLS records. The count is sampled a 64th of the window apart: a call shorter than that
-// asks the kernel nothing, and a stall is seen at most two samples late. Until the handle opens a
-// socket (while the host name resolves), nothing can have moved, and the bound ends the exchange
-// at its very moment. Where the kernel gives no count, the handle's own is used (body bytes either
-// way, and whole header lines).
+// byte a second (at least one byte in a window shorter than two seconds), or it ends. The bytes
+// are those of the HTTP exchange, headers and bodies, as they move: counted on the handle's
+// sockets, as TCP received them and as the peer acknowledged those sent, so that the head of an
+// answer counts as it arrives (a header line still incomplete included), less what TLS records
+// add to what they carry (OnTlsMessage), so that a byte a TLS record carries counts as one, as
+// it does over plain HTTP. The count is sampled a 64th of the window apart: a call shorter than
+// that asks the kernel nothing, and a stall is seen at most two samples late. Until the handle
+// opens a socket (while the host name resolves), nothing can have moved, and the bound ends the
+// exchange at its very moment. Where the kernel gives no count, the handle's own is used (body
+// bytes either way, and whole header lines).
 class StallWatch {
  public:
   static constexpr std::uint64_t kBytesPerSecond = 1;
@@ -186,6 +281,8 @@ class StallWatch {
     opened_ = conn.opened;
   }
   bool Enabled() const { return window_.count() > 0; }
+  // When the bound falls if the handle opens no socket before (none once it has one).
+  Clock::time_point QuietUntil() const { return quiet_until_; }
   // When Stalled has something to look at again.
   Clock::time_point Next() const { return quiet_until_ != Clock::time_point() ? std::min(next_, quiet_until_) : next_; }
 
@@ -283,7 +380,18 @@ struct Exchange {
   std::string_view upload;
   std::size_t uploaded = 0;
   bool refused_resend = false;
+  // How far the exchange came: libcurl began to write the request (its connection was ready), a
+  // line of the answer came, the head of the final answer came whole.
+  bool request_sent = false;
+  bool answer_begun = false;
+  bool head_done = false;
 };
+
+// Called once the connection is ready, just before the request is written on it.
+int OnRequestReady(void* user, char*, char*, int, int) {
+  static_cast<Exchange*>(user)->request_sent = true;
+  return CURL_PREREQFUNC_OK;
+}
 
 // Hands curl the next piece of the request body.
 size_t OnUpload(char* buf, size_t size, size_t n, void* user) {
@@ -308,6 +416,8 @@ void ReadHeaderLine(Exchange* ex, std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.substr(0, 5) == "HTTP/") {
     // A new status line: an interim answer (100 Continue) or the final one.
+    ex->answer_begun = true;
+    ex->head_done = false;
     ex->resp->header = Header();
     size_t sp = line.find(' ');
     ex->resp->proto = std::string(line.substr(0, sp));
@@ -318,7 +428,10 @@ void ReadHeaderLine(Exchange* ex, std::string_view line) {
       ex->resp->status_code = ex->resp->status_code * 10 + (rest[i] - '0');
     return;
   }
-  if (line.empty()) return;
+  if (line.empty()) {
+    ex->head_done = true;
+    return;
+  }
   size_t colon = line.find(':');
   if (colon == std::string_view::npos) return;
   std::string_view name = line.substr(0, colon), value = line.substr(colon + 1);
@@ -361,12 +474,81 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-// The cause a program tests for, by what curl says went wrong; null for the others.
-Err CauseOf(CURLcode result) {
+// libcurl's limits on the head of an answer (lib/http.h: CURL_MAX_HTTP_HEADER, and
+// MAX_HTTP_RESP_HEADER_SIZE, whose error libcurl tells only in its text).
+constexpr std::size_t kMaxHeaderLine = 100 * 1024;
+constexpr std::size_t kMaxHeaders = 300 * 1024;
+constexpr std::string_view kTooLargeHeaders = "Too large response headers";
+
+// The error of a transfer that did not end well: its text (after the method and URL) and the
+// cause a program tests for (null: none).
+struct Failure {
+  std::string text;
+  Err cause;
+};
+
+// The one table from how a transfer ended to its error: libcurl's result, told apart by what the
+// exchange itself saw. The transport's own loop ends a transfer before libcurl has a result for
+// two bounds, the context's (its error) and the no-progress bound (ErrTimedOut); a name it
+// resolves itself (ErrNameNotResolved, or ErrNotSent when no resolution can be made); a URL it
+// cannot send (ErrNotSent); a redirect past the tenth (ErrTooManyRedirects). Of the rest, first
+// what the exchange saw whatever libcurl's result:
+//   an allocation for the answer failed, an answer over the limit   ErrResponseTooLarge
+//   a fatal TLS alert from the server before any of the answer (a client certificate it wants,
+//   after a TLS 1.3 handshake libcurl already took as done)         ErrTLSFailed
+//   (after some of the answer: ErrConnectionLost)
+//   a server that asked for a client certificate in this transfer's handshake, got none and
+//   ended the connection before any answer (its alert unread, as when libcurl was still
+//   writing the request)                                            ErrTLSFailed
+//   a request not sent again on a fresh connection                  ErrClosedWithoutAnswer
+// then libcurl's result:
+//   COULDNT_RESOLVE_HOST, COULDNT_RESOLVE_PROXY                     ErrNameNotResolved
+//   COULDNT_CONNECT                                                 ErrConnectionFailed
+//   SSL_CONNECT_ERROR, PEER_FAILED_VERIFICATION, the other SSL_*    ErrTLSFailed
+//   UNSUPPORTED_PROTOCOL, URL_MALFORMAT, NOT_BUILT_IN               ErrNotSent
+//   OPERATION_TIMEDOUT (dial, TLS handshake, request_timeout)       ErrTimedOut
+//   OUT_OF_MEMORY before the head of the answer is whole: a header line longer than libcurl
+//   takes                                                           ErrResponseTooLarge
+//   RECV_ERROR "Too large response headers"                         ErrResponseTooLarge
+//   SEND_ERROR, RECV_ERROR before the request was written: the proxy's tunnel failed (refused,
+//   lost)                                                           ErrConnectionFailed
+//   GOT_NOTHING; SEND_ERROR, RECV_ERROR (a reset) after the request was written and before any
+//   of the answer                                                   ErrClosedWithoutAnswer
+//   SEND_ERROR, RECV_ERROR once the answer began; PARTIAL_FILE      ErrConnectionLost
+// ErrClosedWithoutAnswer is itself a kind of ErrConnectionLost. Left without a cause, since a
+// program can do no more with them than report them: WEIRD_SERVER_REPLY (an answer that is not
+// HTTP/1.x), BAD_CONTENT_ENCODING (a gzip body that does not decode), OUT_OF_MEMORY once the head
+// is whole (libcurl's own allocation failed), FAILED_INIT (the multi handle failed),
+// UNRECOVERABLE_POLL, ABORTED_BY_CALLBACK, WRITE_ERROR (only the callbacks above refuse a write,
+// and say why), AUTH_ERROR and PROXY (a proxy's authentication or SOCKS handshake). Never met with
+// the options set here: the FTP, mail, file and other protocols' codes, HTTP2*, HTTP3,
+// TOO_MANY_REDIRECTS (curl follows none), HTTP_RETURNED_ERROR (every status is an answer),
+// RANGE_ERROR, BAD_DOWNLOAD_RESUME, READ_ERROR, SEND_FAIL_REWIND (seen as the request not sent
+// again), AGAIN, NO_CONNECTION_AVAILABLE, RECURSIVE_API_CALL.
+Failure Judge(CURLcode result, const char* curl_text, const Exchange& ex, const Conn& c, const std::string& timeout_setting) {
+  std::string text = curl_text && *curl_text ? curl_text : curl_easy_strerror(result);
+  if (ex.out_of_memory)
+    return {"response does not fit in memory (" + std::to_string(ex.resp->body.size()) + " bytes of its body read)",
+            ErrResponseTooLarge()};
+  if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED)
+    return {"response body larger than " + std::to_string(ex.max_body) + " bytes", ErrResponseTooLarge()};
+  const std::string alert = c.tls_alert >= 0 ? "TLS alert from the server: " + AlertName(c.tls_alert) : "";
+  // (libcurl's own text may then tell of something else that failed on the way out.)
+  if (c.tls_no_certificate && !ex.answer_begun &&
+      (!alert.empty() || result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING ||
+       result == CURLE_SSL_CONNECT_ERROR))
+    return {"the server asked for a client certificate, which this client does not send" +
+                (alert.empty() ? std::string() : " (" + alert + ")"),
+            ErrTLSFailed()};
+  // Once the answer began, the server had read the request: its connection was lost.
+  if (!alert.empty()) return {alert, ex.answer_begun ? ErrConnectionLost() : ErrTLSFailed()};
+  if (ex.refused_resend)
+    return {"the connection closed after the request was sent, without an answer; the request was not sent again",
+            ErrClosedWithoutAnswer()};
   switch (result) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return ErrNameNotResolved();
-    case CURLE_COULDNT_CONNECT: return ErrConnectionFailed();
+    case CURLE_COULDNT_RESOLVE_PROXY: return {text, ErrNameNotResolved()};
+    case CURLE_COULDNT_CONNECT: return {text, ErrConnectionFailed()};
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
@@ -379,13 +561,26 @@ Err CauseOf(CURLcode result) {
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_CLIENTCERT: return ErrTLSFailed();
+    case CURLE_SSL_CLIENTCERT: return {text, ErrTLSFailed()};
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: return ErrNotSent();
-    case CURLE_FILESIZE_EXCEEDED: return ErrResponseTooLarge();
-    case CURLE_OPERATION_TIMEDOUT: return ErrTimedOut();
-    case CURLE_GOT_NOTHING: return ErrClosedWithoutAnswer();
-    default: return nullptr;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_NOT_BUILT_IN: return {text, ErrNotSent()};
+    case CURLE_OPERATION_TIMEDOUT:
+      return {timeout_setting.empty() ? text : text + " (" + timeout_setting + ")", ErrTimedOut()};
+    case CURLE_OUT_OF_MEMORY:
+      if (ex.request_sent && !ex.head_done)
+        return {"response header line longer than " + std::to_string(kMaxHeaderLine) + " bytes", ErrResponseTooLarge()};
+      return {text, nullptr};
+    case CURLE_GOT_NOTHING: return {text, ErrClosedWithoutAnswer()};
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      if (std::string_view(text).substr(0, kTooLargeHeaders.size()) == kTooLargeHeaders)
+        return {"response header fields larger than " + std::to_string(kMaxHeaders) + " bytes in all", ErrResponseTooLarge()};
+      if (!ex.request_sent) return {text, ErrConnectionFailed()};
+      if (!ex.answer_begun) return {text, ErrClosedWithoutAnswer()};
+      return {text, ErrConnectionLost()};
+    case CURLE_PARTIAL_FILE: return {text, ErrConnectionLost()};
+    default: return {text, nullptr};
   }
 }
 
@@ -419,11 +614,15 @@ const char* ReasonPhrase(int code) {
 
 class CurlClient : public HttpClient {
  public:
+  static constexpr int kMaxRedirects = 10;
+
   explicit CurlClient(TransportSettings s) : s_(std::move(s)) { GlobalInit(); }
 
+  // Follows redirects itself, as the policy allows, at most kMaxRedirects of them: a redirect
+  // past those ends the call with ErrTooManyRedirects (the observer sees that answer too).
   Outcome Do(const Request& req) override {
     Request cur = req;
-    for (int hop = 0;; ++hop) {
+    for (int followed = 0;; ++followed) {
       Outcome out = DoOnce(cur);
       if (out.err || s_.redirects == RedirectPolicy::kNone) return out;
       int code = out.response->status_code;
@@ -438,7 +637,12 @@ class CurlClient : public HttpClient {
         // server: the answer goes back to the caller instead.
         if (!ParseOrigin(cur.url, a) || !ParseOrigin(next, b) || !(a == b)) return out;
       }
-      if (hop >= 9) return {nullptr, RequestError(cur, next, "stopped after 10 redirects")};
+      const RedirectObserver* observer = RedirectObserverOf(cur.ctx);
+      if (followed == kMaxRedirects) {
+        if (observer) (*observer)(*out.response, nullptr);
+        return {nullptr, RequestError(cur, cur.url, "stopped after " + std::to_string(kMaxRedirects) + " redirects",
+                                      ErrTooManyRedirects())};
+      }
       if (code == 301 || code == 302 || code == 303) {
         if (cur.method != "GET" && cur.method != "HEAD") {
           cur.method = "GET";
@@ -448,7 +652,7 @@ class CurlClient : public HttpClient {
         }
       }
       cur.url = next;
-      if (const RedirectObserver* observer = RedirectObserverOf(cur.ctx)) (*observer)(*out.response, cur);
+      if (observer) (*observer)(*out.response, &cur);
     }
   }
 
@@ -496,15 +700,15 @@ class CurlClient : public HttpClient {
     cv_.notify_one();
   }
 
-  // The options every transfer on a connection of this client shares; a handle serves one
-  // origin, so the connect time-out (which includes the TLS handshake for https) is fixed too.
-  void Configure(Conn& c, const Origin& origin) {
+  // The options every transfer on a connection of this client shares.
+  void Configure(Conn& c) {
     CURL* h = c.easy;
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, c.errbuf);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    // A transfer given up on while a name resolves leaves the resolver's thread to finish alone,
-    // instead of waiting for it (as long as the system's resolver takes to give up).
+    // Names are resolved before curl starts (resolver.hpp), so curl resolves none itself; should
+    // it, a transfer given up on would leave curl's resolver thread to finish alone rather than
+    // wait for it.
     curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -512,15 +716,16 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!s_.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s_.ca_file.c_str());
-    const long connect_ms = static_cast<long>(ConnectBound(origin).count());
-    if (connect_ms > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
-    if (s_.request_timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(s_.request_timeout.count()));
-    if (s_.no_progress_timeout.count() > 0) {
-      curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
-      curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &c);
-      curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, OnSocketClose);
-      curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &c);
+    // The sockets of the handle: whether it holds a connection, and the bytes they move.
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &c);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, OnSocketClose);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &c);
+    if (CurlSpeaksOpenSSL()) {
+      curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
+      curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &c);
     }
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnRequestReady);
     if (s_.expect_continue_timeout.count() > 0)
       curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(s_.expect_continue_timeout.count()));
     if (s_.tcp_keepalive.count() > 0) {
@@ -529,14 +734,8 @@ class CurlClient : public HttpClient {
       curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, secs);
       curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, secs);
     }
-    switch (s_.proxy) {
-      case ProxyMode::kNone:
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-        break;
-      case ProxyMode::kExplicit: curl_easy_setopt(h, CURLOPT_PROXY, s_.proxy_url.c_str()); break;
-      case ProxyMode::kEnvironment: break;
-    }
+    // The proxy is chosen for each transfer (ChooseProxy), the environment's no_proxy included.
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   }
@@ -560,6 +759,64 @@ class CurlClient : public HttpClient {
     return "dial_timeout: " + Millis(s_.dial_timeout);
   }
 
+  // Resolves the host names a new connection needs (the origin's, or the proxy's and, for a SOCKS
+  // proxy that wants an address, the origin's), within the transfer's bounds, and lists them for
+  // curl in `entries`. Null once done; else the transfer's error.
+  Err ResolveNames(const Request& req, const Origin& origin, const detail::ProxyRoute& route, Clock::time_point began,
+                   StallWatch& stall, const Conn& conn, curl_slist*& entries) {
+    struct Name {
+      const std::string* host;
+      const std::string* port;
+      const char* kind;
+    };
+    std::vector<Name> names;
+    if (!route.host.empty()) names.push_back({&route.host, &route.port, "proxy"});
+    if (route.url.empty() || route.origin_resolved_here) names.push_back({&origin.host, &origin.port, "host"});
+    Clock::time_point until = Clock::time_point::max();
+    if (ConnectBound(origin).count() > 0) until = std::min(until, began + ConnectBound(origin));
+    if (s_.request_timeout.count() > 0) until = std::min(until, began + s_.request_timeout);
+    if (stall.Enabled() && stall.QuietUntil() != Clock::time_point()) until = std::min(until, stall.QuietUntil());
+    for (const Name& n : names) {
+      if (detail::IsAddress(*n.host)) continue;
+      const detail::Lookup found = detail::Resolve(*n.host, req.ctx, until);
+      switch (found.how) {
+        case detail::Lookup::How::kResolved: {
+          std::string entry = *n.host + ":" + *n.port + ":";
+          for (size_t i = 0; i < found.addresses.size(); ++i) {
+            const std::string& a = found.addresses[i];
+            entry += (i ? "," : "") + (a.find(':') != std::string::npos ? "[" + a + "]" : a);
+          }
+          curl_slist* more = curl_slist_append(entries, entry.c_str());
+          if (!more) return RequestError(req, req.url, "cannot create a transfer", ErrNotSent());
+          entries = more;
+          break;
+        }
+        case detail::Lookup::How::kNotResolved:
+          return RequestError(req, req.url, std::string("Could not resolve ") + n.kind + ": " + *n.host, ErrNameNotResolved());
+        case detail::Lookup::How::kNotStarted:
+          return RequestError(req, req.url, std::string("cannot resolve ") + n.kind + " " + *n.host + ": " + found.error,
+                              ErrNotSent());
+        case detail::Lookup::How::kContextDone: {
+          Err done = req.ctx.Error();
+          return RequestError(req, req.url, done->Error(), done);
+        }
+        case detail::Lookup::How::kTimedOut: {
+          const Clock::time_point now = Clock::now();
+          if (stall.Enabled() && stall.QuietUntil() != Clock::time_point() && now >= stall.QuietUntil() &&
+              stall.Stalled(now, conn))
+            return RequestError(req, req.url, stall.What(), ErrTimedOut());
+          const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - began);
+          const std::string setting = TimeoutSetting(origin, took);
+          return RequestError(req, req.url,
+                              "Resolving timed out after " + std::to_string(took.count()) + " milliseconds" +
+                                  (setting.empty() ? "" : " (" + setting + ")"),
+                              ErrTimedOut());
+        }
+      }
+    }
+    return nullptr;
+  }
+
   Outcome DoOnce(const Request& req) {
     Origin origin;
     if (!ParseOrigin(req.url, origin))
@@ -579,12 +836,43 @@ class CurlClient : public HttpClient {
 
     CURL* h = conn->easy;
     if (!conn->configured) {
-      Configure(*conn, origin);
+      Configure(*conn);
       conn->configured = true;
     }
+    const Clock::time_point began = Clock::now();
+    StallWatch stall;
+    stall.Start(s_.no_progress_timeout, began, *conn);
+
+    // The proxy, and the names a new connection needs: a handle that holds a connection uses it
+    // again (curl then has the names it had), one that has none yet resolves them first.
+    const detail::ProxyRoute route = detail::ChooseProxy(s_.proxy, s_.proxy_url, origin.scheme, origin.host);
+    const bool same_proxy = conn->proxy_set && conn->proxy == route.url;
+    if (!same_proxy) {
+      curl_easy_setopt(h, CURLOPT_PROXY, route.url.c_str());
+      conn->proxy = route.url;
+      conn->proxy_set = true;
+    }
+    curl_slist* resolved = nullptr;
+    if (!same_proxy || !conn->AnySocket()) {
+      if (Err failed = ResolveNames(req, origin, route, began, stall, *conn, resolved)) {
+        curl_slist_free_all(resolved);
+        Release(key, std::move(conn), false);
+        return {nullptr, failed};
+      }
+    }
+    curl_easy_setopt(h, CURLOPT_RESOLVE, resolved);
+    // What is left of the bounds once the names are resolved.
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+    auto left = [spent](std::chrono::milliseconds bound) { return static_cast<long>(std::max<long long>(1, (bound - spent).count())); };
+    if (ConnectBound(origin).count() > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, left(ConnectBound(origin)));
+    if (s_.request_timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left(s_.request_timeout));
+
     Exchange ex;
     conn->errbuf[0] = 0;
+    conn->tls_alert = -1;
+    conn->tls_no_certificate = false;
     char* errbuf = conn->errbuf;
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &ex);
     curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING,
                      s_.accept_gzip && !req.header.Has("Accept-Encoding") ? "gzip" : nullptr);
@@ -642,9 +930,6 @@ class CurlClient : public HttpClient {
     // moment, name resolution included: curl's own (the connect's, request_timeout), the
     // context's and the no-progress bound, checked here.
     CURLM* m = conn->multi;
-    const Clock::time_point began = Clock::now();
-    StallWatch stall;
-    stall.Start(s_.no_progress_timeout, began, *conn);
     curl_multi_add_handle(m, h);
     auto wake = req.ctx.OnCancel([m] { curl_multi_wakeup(m); });
     CURLcode result = CURLE_OK;
@@ -682,6 +967,8 @@ class CurlClient : public HttpClient {
     curl_multi_remove_handle(m, h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(hdrs);
+    curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);  // (curl keeps the addresses for the handle)
+    curl_slist_free_all(resolved);
 
     if (ctx_err || stalled) {
       // The transfer was cut short: its connection is not reused.
@@ -693,27 +980,17 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_READFUNCTION, nullptr);
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, nullptr);
     if (result != CURLE_OK) {
-      std::string what = errbuf[0] ? errbuf : curl_easy_strerror(result);
-      Err cause = CauseOf(result);
-      if (ex.out_of_memory) {
-        what = "response does not fit in memory (" + std::to_string(ex.resp->body.size()) + " bytes of its body read)";
-        cause = ErrResponseTooLarge();
-      } else if (ex.too_large || result == CURLE_FILESIZE_EXCEEDED) {
-        what = "response body larger than " + std::to_string(ex.max_body) + " bytes";
-        cause = ErrResponseTooLarge();
-      } else if (result == CURLE_OPERATION_TIMEDOUT) {
+      std::string setting;
+      if (result == CURLE_OPERATION_TIMEDOUT) {
         curl_off_t took_us = 0;
         curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &took_us);
-        const std::string setting = TimeoutSetting(origin, std::chrono::microseconds(took_us));
-        if (!setting.empty()) what += " (" + setting + ")";
-      } else if (ex.refused_resend) {
-        what = "the connection closed after the request was sent, without an answer; the request was not sent again";
-        cause = ErrClosedWithoutAnswer();
+        setting = TimeoutSetting(origin, spent + std::chrono::microseconds(took_us));
       }
+      Failure failure = Judge(result, errbuf, ex, *conn, setting);
       // What was read of the answer goes at once: after a failed allocation, the memory is wanted.
       ex.resp.reset();
       Release(key, std::move(conn), false);
-      return {nullptr, RequestError(req, req.url, what, cause)};
+      return {nullptr, RequestError(req, req.url, failure.text, std::move(failure.cause))};
     }
     Release(key, std::move(conn), true);
     Response& r = *ex.resp;
@@ -748,8 +1025,19 @@ std::size_t MaxResponseBody(const Context& ctx) {
   return bytes ? *bytes : 0;
 }
 
+const Err& ErrConnectionLost() {
+  static const Err e = MakeError("the connection was lost after the request was sent");
+  return e;
+}
+
 const Err& ErrClosedWithoutAnswer() {
-  static const Err e = MakeError("the connection closed without an answer");
+  // A kind of ErrConnectionLost: an error that has this cause has that one too.
+  static const Err e = std::make_shared<PlainError>("the connection closed without an answer", ErrConnectionLost());
+  return e;
+}
+
+const Err& ErrTooManyRedirects() {
+  static const Err e = MakeError("too many redirects");
   return e;
 }
 

@@ -130,4 +130,24 @@ std::string RedactURL(std::string_view url) {
   return out;
 }
 
+std::string RedactURLs(std::string_view text) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t at = text.find("//"); at != std::string_view::npos; at = text.find("//", at + 2)) {
+    if (at != 0 && text[at - 1] != ':') continue;
+    // The authority runs to the path, query or fragment, or to what ends a URL in a text.
+    const size_t start = at + 2;
+    size_t end = text.find_first_of("/?#\"'<>, \t;", start);
+    if (end == std::string_view::npos) end = text.size();
+    const auto [from, len] = PasswordSpan(text.substr(start, end - start));
+    if (from == std::string_view::npos) continue;
+    out += text.substr(copied, start + from - copied);
+    out += "xxxxx";
+    copied = start + from + len;
+  }
+  if (copied == 0) return std::string(text);
+  out += text.substr(copied);
+  return out;
+}
+
 }  // namespace qv::http

@@ -84,8 +84,8 @@ enum class ProxyMode {
 // answer it is.
 enum class RedirectPolicy {
   kNone,        // every 3xx reaches the caller
-  kSameOrigin,  // follow only to the same scheme, host and port (up to 10 hops); the default
-  kAny,         // follow any redirect (up to 10 hops)
+  kSameOrigin,  // follow only to the same scheme, host and port (up to 10 redirects); the default
+  kAny,         // follow any redirect (up to 10 redirects)
 };
 
 // Transport settings. A zero duration means "no limit".
@@ -93,9 +93,10 @@ struct TransportSettings {
   std::chrono::milliseconds dial_timeout{30000};            // TCP connect
   std::chrono::milliseconds tls_handshake_timeout{10000};   // TLS handshake, on top of the connect
   std::chrono::milliseconds request_timeout{0};             // the whole exchange
-  // An exchange that moves fewer bytes than one a second over this window (sent and received,
-  // counted as they cross the socket: header lines still incomplete and TLS records included; at
-  // least one byte in a window shorter than two seconds) ends with an error that has ErrTimedOut
+  // An exchange that moves fewer bytes than one a second over this window (the bytes of the HTTP
+  // exchange, sent and received, counted as they cross the socket: header lines still incomplete
+  // included, and over TLS the bytes the records carry, not what the records add; at least one
+  // byte in a window shorter than two seconds) ends with an error that has ErrTimedOut
   // among its causes; an answer that keeps arriving at a real rate, however long it takes, is
   // not cut. It ends a call to a server that accepted the connection and never answers, or
   // trickles its answer, and a name resolution that does not end.
@@ -130,9 +131,17 @@ Context WithMaxResponseBody(const Context& parent, std::size_t bytes);
 // The limit that WithMaxResponseBody set on ctx (the nearest one), or 0 when none was set.
 std::size_t MaxResponseBody(const Context& ctx);
 
-// The cause of an exchange's error when the server closed the connection after the request
-// was sent and before any answer (test with qv::ErrorIs). The server may have acted on the
-// request: only a caller that knows it changes nothing sends it again.
+// The cause of an exchange's error when the connection was lost after the request was written
+// (at least in part) on it: reset, or closed before the whole answer came (test with
+// qv::ErrorIs). The server may have received the request and acted on it: only a caller that
+// knows the request changes nothing sends it again. A time-out (ErrTimedOut) or the context's
+// end once the request was written leaves it as unknown.
+const Err& ErrConnectionLost();
+
+// One kind of ErrConnectionLost (an error that has this cause has that one too): the
+// connection closed or was reset after the request was written and before any of the answer
+// came, as when a server closes a kept-alive connection it holds idle at the moment a request
+// arrives on it.
 const Err& ErrClosedWithoutAnswer();
 
 // The cause of an exchange's error when one of the transport's own time-outs ended it
@@ -145,17 +154,27 @@ const Err& ErrTimedOut();
 // The causes of the other failures a program tells apart (test with qv::ErrorIs):
 // the host name (of the URL, or of the proxy) could not be resolved;
 const Err& ErrNameNotResolved();
-// the connection could not be made (refused, the network or host unreachable);
+// the connection could not be made (refused, the network or host unreachable, a proxy's tunnel
+// refused or lost);
 const Err& ErrConnectionFailed();
 // TLS failed: the server's certificate is not trusted or not for the host, the handshake failed
-// (a server that does not speak TLS on that port), the trust anchors could not be read;
+// (a server that does not speak TLS on that port), the server refused the connection with a TLS
+// alert before any of its answer, or asked for a client certificate (this client sends none)
+// and ended the connection, which over TLS 1.3 comes after the handshake, the trust anchors
+// could not be read;
 const Err& ErrTLSFailed();
 // the answer was larger than max_response_body (or the context's limit), or did not fit in the
-// memory the process could get; its connection is dropped;
+// memory the process could get, or its head was larger than libcurl takes (a header line longer
+// than 100 KiB, header fields of more than 300 KiB in all: the text says which); its connection
+// is dropped;
 const Err& ErrResponseTooLarge();
 // the request was not sent: a URL that cannot be formed or that the transport does not speak,
-// or (from the client) a call without its required body or a body that cannot be encoded.
+// no resolution of a name could be made (no thread, no socket for the system's resolver), or
+// (from the client) a call without its required body or a body that cannot be encoded;
 const Err& ErrNotSent();
+// the answer to the request was a redirect past the tenth that the transport followed; its text
+// names the URL that answered it.
+const Err& ErrTooManyRedirects();
 
 // The libcurl implementation: HTTP/1.1, keep-alive connection reuse per host.
 HttpClientPtr NewCurlClient(const TransportSettings& settings);

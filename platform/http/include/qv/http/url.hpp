@@ -44,6 +44,10 @@ std::string_view URLPassword(std::string_view url);
 // The URL with that password written as "xxxxx" ("https://user:xxxxx@host/v2"); any other
 // text unchanged. Every message or log line that names a URL names it so.
 std::string RedactURL(std::string_view url);
+// The text with the password of every URL in it written so: each URL that begins with a scheme
+// and "://", or the text itself where it begins with "//" (a header field's value: a Location,
+// a Link, a proxy's URL).
+std::string RedactURLs(std::string_view text);
 
 // A query's keys and their values, keys in ascending order.
 using QueryValues = std::map<std::string, std::vector<std::string>>;

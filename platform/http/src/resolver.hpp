@@ -1,0 +1,37 @@
+#pragma once
+// Host names resolved for the transport, before libcurl connects: the system's resolver
+// (getaddrinfo: /etc/hosts, nsswitch.conf and resolv.conf as the system has them) runs on a
+// thread of its own for each resolution, and every call that needs a name shares the
+// resolution of it in flight, each waiting within its own bounds, and takes the first answer
+// that comes (a connection made later resolves the name again, as libcurl would). A resolution
+// that every call waiting for it gave up on goes on until the system's resolver ends it, and
+// calls that come meanwhile wait for it. So a name server that never answers holds a few
+// threads per name, however many calls give up.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorvane/qv/context.hpp"
+
+namespace qv::http::detail {
+
+struct Lookup {
+  enum class How {
+    kResolved,     // addresses holds the answer
+    kNotResolved,  // the system's resolver found no address (or gave up on its name servers)
+    kNotStarted,   // no resolution could be made (no thread, no memory, no socket); error says why
+    kTimedOut,     // `until` came first
+    kContextDone,  // the context ended first
+  };
+  How how = How::kNotResolved;
+  std::vector<std::string> addresses;  // numeric, in the resolver's order; IPv6 without brackets
+  std::string error;
+};
+
+// The addresses of `host`, waiting until they come, the context ends or `until` passes.
+Lookup Resolve(const std::string& host, const Context& ctx, Clock::time_point until);
+
+// Whether host is an IPv4 or IPv6 address (with or without brackets): nothing to resolve.
+bool IsAddress(std::string_view host);
+
+}  // namespace qv::http::detail
