@@ -13,10 +13,10 @@ endfunction()
 # Its sources are compiled as one unit (a unity build): what they share, GoogleTest, the
 # stand-ins' headers (gRPC, cpp-httplib), nlohmann's JSON and the code the compiler generates
 # from them, is then compiled once for the program rather than once per file, which is most of
-# what a test file costs to build. The files of a program therefore give their own names at file
-# scope (in an unnamed namespace too) names that differ from one file to the next; a file that
-# must be compiled by itself (one that defines a macro before it includes the client) sets its
-# SKIP_UNITY_BUILD_INCLUSION.
+# what a test file costs to build. So the names a file defines at file scope, in an unnamed
+# namespace too, differ from those of the program's other files (or the file opens a namespace
+# of its own); a file that must be compiled by itself (one that defines a macro before it
+# includes the client) sets its SKIP_UNITY_BUILD_INCLUSION.
 function(qv_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
