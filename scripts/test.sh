@@ -65,8 +65,9 @@ ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L concurrency --timeo
 
 echo "== memory of large answers, and an answer larger than memory, without sanitizers (they keep freed"
 echo "   memory aside, and end the process where an allocation fails)"
+# The secrets area alone: the answers read are its records and the items' records it reaches.
 cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g0" \
-  -DQV_BUILD_BENCH=OFF "-DQV_CLIENT_AREAS=auth;secrets;pki" >/dev/null
+  -DQV_BUILD_BENCH=OFF -DQV_CLIENT_AREAS=secrets >/dev/null
 ninja -C build-plain -j"$jobs" client_large_answers_test client_core_transport_test
 build-plain/tests/client/client_large_answers_test
 build-plain/tests/client_core/client_core_transport_test --gtest_filter=Transport.AnswerLargerThanMemoryIsAnError

@@ -491,7 +491,6 @@ TEST_F(AwsCloudIdTest, ContainerTokenWithLineBreakIsRefused) {
   EXPECT_EQ(container_.Count(), 0u);
 }
 
-}  // namespace
 
 // Every credential file of the chain is read only when it is a regular file (or a link to
 // one) of at most 512 KiB, opened without blocking: read whole, a FIFO held the chain until
@@ -544,3 +543,5 @@ TEST_F(AwsCloudIdTest, CredentialFilesAreReadOnlyWhenSmallRegularFiles) {
     }
   }
 }
+
+}  // namespace

@@ -335,7 +335,6 @@ TEST_F(MetadataServerTest, KeyFileWinsOverTheMetadataServer) {
   EXPECT_EQ(md_.Count(), 0u);
 }
 
-}  // namespace
 
 // The key file is read only when it is a regular file (or a link to one) of at most 512 KiB,
 // opened without blocking: read whole, a FIFO held the caller until something wrote to it, and
@@ -365,3 +364,5 @@ TEST_F(ServiceAccountTest, TheKeyFileIsReadOnlyWhenASmallRegularFile) {
   }
   EXPECT_EQ(Audiences().size(), 1u) << "only the good file made a token request";
 }
+
+}  // namespace

@@ -12,7 +12,8 @@
 #include "quorvane/records/remote-access/all.hpp"
 #include "tests/support/json.hpp"
 
-namespace quorvane {
+// A namespace of its own: the folder's files are compiled as one unit (qv_test).
+namespace quorvane::present_null_test {
 using namespace quorvane::testing;
 namespace {
 
@@ -174,4 +175,4 @@ TEST(PresentNullValues, NullReadsEmptyAndSetMapsAreCopied) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::present_null_test

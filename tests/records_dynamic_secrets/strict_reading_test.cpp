@@ -23,7 +23,7 @@ const char* kCreate = R"({"name":"old","tags":["t"]})";
 const char* kGcp = R"({"name":"old","service-account-type":"fixed"})";
 const char* kWorkspace = R"({"access-mode":"role","admin-email":"a@example.com","name":"old"})";
 
-const Case kCases[] = {
+const Case kStrictCases[] = {
     // Updating temporary credentials: four required keys, tested in their order.
     {"TmpUpdateEmpty", Into<DynamicSecretTmpCredsUpdate>(kTmpUpdate), "{}", Expect::kMissing, "host"},
     {"TmpUpdateLacksHostAndName", Into<DynamicSecretTmpCredsUpdate>(kTmpUpdate),
@@ -120,7 +120,7 @@ const Case kCases[] = {
      R"({"access-mode":"a","admin-email":"e","name":"n","user-ttl":60})", Expect::kRefused},
 };
 
-INSTANTIATE_TEST_SUITE_P(DynamicSecretRequests, StrictReading, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(DynamicSecretRequests, StrictReading, ::testing::ValuesIn(kStrictCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.label); });
 
 // The list requests have no required property: they read leniently.

@@ -16,7 +16,7 @@ namespace quorvane {
 using namespace quorvane::testing;
 namespace {
 
-const WriteCase kWriteCases[] = {
+const WriteCase kMigrationWriteCases[] = {
     {"CreateRequiredKeysWrittenEmpty",
      [] {
        GatewayCreateMigration c;
@@ -134,7 +134,7 @@ const WriteCase kWriteCases[] = {
      R"({"user_groups":[],"users_ignore_list":{}})"},
 };
 
-TEST(MigrationWriting, EachCase) { ExpectEachWrites(kWriteCases); }
+TEST(MigrationWriting, EachCase) { ExpectEachWrites(kMigrationWriteCases); }
 
 TEST(MigrationReport, MissingCountsAndLargeNumbers) {
   MigrationStatusReplyObj r;

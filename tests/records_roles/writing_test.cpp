@@ -17,7 +17,7 @@ namespace {
 using writing::WriteCase;
 using writing::Writing;
 
-const WriteCase kCases[] = {
+const WriteCase kWriteCases[] = {
     // Rules of a role.
     {"SetRoleRuleNothingSet", [] { return Json(SetRoleRule{}); }, R"({"capability":null,"path":"","role-name":""})"},
     {"SetRoleRuleEmptyCapabilities",
@@ -199,7 +199,7 @@ const WriteCase kCases[] = {
     {"RotateOidcClientOutputNothingSet", [] { return Json(RotateOidcClientOutput{}); }, "{}"},
 };
 
-INSTANTIATE_TEST_SUITE_P(RoleRecords, Writing, ::testing::ValuesIn(kCases), writing::CaseName);
+INSTANTIATE_TEST_SUITE_P(RoleRecords, Writing, ::testing::ValuesIn(kWriteCases), writing::CaseName);
 
 // ToMap holds the required list never given as null, and only the keys MarshalJSON writes.
 TEST(ToMap, RequiredListNeverGivenIsNull) {

@@ -30,6 +30,11 @@ inline bool SpireRequired() {
   return v && *v && std::string(v) != "0";
 }
 
+// The text of a certificate as openssl prints it (subject, issuer, extensions).
+inline std::string CertText(const std::string& pem_file) {
+  return Run({"openssl", "x509", "-in", pem_file, "-noout", "-text"}).out;
+}
+
 // Skips (or fails, where SPIRE is required) the test with why.
 #define QV_NEED(cond, why)                                    \
   do {                                                        \

@@ -22,11 +22,6 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// The text of a certificate as openssl prints it (subject, issuer, extensions).
-std::string CertText(const std::string& pem_file) {
-  return Run({"openssl", "x509", "-in", pem_file, "-noout", "-text"}).out;
-}
-
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;

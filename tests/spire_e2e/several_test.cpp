@@ -56,10 +56,6 @@ std::string MissingFromSecret(const Gateway& gw, const std::vector<Server*>& ser
   return missing;
 }
 
-std::string CertText(const std::string& pem_file) {
-  return Run({"openssl", "x509", "-in", pem_file, "-noout", "-text"}).out;
-}
-
 class SpireE2ESeveral : public SpireE2E {
  protected:
   // Attests an agent to `at` with a join token made at `maker`, registers a workload of this

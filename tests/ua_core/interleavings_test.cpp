@@ -33,7 +33,8 @@
 #include "tests/support/scripted_transport.hpp"
 #include "tests/ua_core/support.hpp"
 
-namespace qv::utils {
+// A namespace of its own: the folder's files are compiled as one unit (qv_test).
+namespace qv::utils::interleavings_test {
 namespace {
 
 using quorvane::testing::Answer;
@@ -410,4 +411,4 @@ TEST_P(ThreeServers, SampledOrders) {
 INSTANTIATE_TEST_SUITE_P(Starts, ThreeServers, ::testing::Values(20261217u, 31u, 33u));
 
 }  // namespace
-}  // namespace qv::utils
+}  // namespace qv::utils::interleavings_test

@@ -16,7 +16,8 @@
 #include "tests/support/wait.hpp"
 #include "tests/ua_core/support.hpp"
 
-namespace qv::utils {
+// A namespace of its own: the folder's files are compiled as one unit (qv_test).
+namespace qv::utils::key_store_test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -720,4 +721,4 @@ TEST_F(KeyStoreObjectTest, StoppingCancelsARecheckWaitingForTheLock) {
 }
 
 }  // namespace
-}  // namespace qv::utils
+}  // namespace qv::utils::key_store_test

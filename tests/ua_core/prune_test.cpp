@@ -18,7 +18,8 @@
 #include "tests/support/wait.hpp"
 #include "tests/ua_core/support.hpp"
 
-namespace qv::utils {
+// A namespace of its own: the folder's files are compiled as one unit (qv_test).
+namespace qv::utils::prune_test {
 namespace {
 
 using std::chrono::hours;
@@ -272,4 +273,4 @@ TEST_F(PruneScheduleTest, TheStoreOfANewConfigurationPrunesItsSecretAtOnceAndThe
 }
 
 }  // namespace
-}  // namespace qv::utils
+}  // namespace qv::utils::prune_test
