@@ -127,6 +127,24 @@ class PruneCycleTest : public ::testing::Test {
     EXPECT_EQ(doc.err, nullptr);
     return doc.value.toPluginKeys().value;
   }
+  // True once the gateway has seen no new request for `quiet`; false if that takes longer
+  // than `bound`.
+  bool QuietFor(std::chrono::milliseconds quiet, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    auto seen = gw_->Requests().size();
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(10));
+      const auto now_seen = gw_->Requests().size();
+      if (now_seen != seen) {
+        seen = now_seen;
+        since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - since >= quiet) {
+        return true;
+      }
+    }
+    return false;
+  }
   // How many pruning cycles the store has logged (each ends with a line of its own).
   int Cycles() const {
     int n = 0;
@@ -239,8 +257,12 @@ TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   store_->RunOnSchedule();
   EXPECT_TRUE(WaitUntil([&] { return Cycles() >= 4; }));
   store_->Stop();
+  // A request the stop cut short may still reach the gateway after Stop returned; a busy
+  // machine can take a while to read it. Once the gateway has been quiet for a while, nothing
+  // more may come: a schedule that went on would be heard every 20 ms.
+  EXPECT_TRUE(QuietFor(milliseconds(200), seconds(5))) << "requests went on after the store stopped";
   gw_->ClearRequests();
-  std::this_thread::sleep_for(milliseconds(100));
+  std::this_thread::sleep_for(milliseconds(200));
   EXPECT_TRUE(gw_->Requests().empty());
 }
 
