@@ -23,6 +23,10 @@ bool HasKeyID(const JWTKeys& keys, const std::string& id) {
   return std::any_of(keys.begin(), keys.end(), [&](const JWTKey& k) { return k.key_id == id; });
 }
 
+bool Contains(const std::vector<std::string>& ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
 std::int64_t UnixSeconds(SystemClock::time_point t) {
   return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
 }
@@ -79,9 +83,10 @@ struct JWTKeyStore::Own {
   std::deque<Removed> removed;  // removed last at the back
 
   // The rule (see the top of key_store.hpp), a query only: `keys` the own keys, `written` those
-  // of them written to this place (the others say nothing of its document; with `carry`, they
-  // are keys to carry in), `removed` the keys removed on purpose.
-  static Verdict Judge(const JWTKeys& keys, const std::set<std::string>& written, bool carry,
+  // of them written to this place, in the order they were first written there (the others say
+  // nothing of its document; with `carry`, they are keys to carry in), `removed` the keys
+  // removed on purpose.
+  static Verdict Judge(const JWTKeys& keys, const std::vector<std::string>& written, bool carry,
                        const std::set<std::string>& removed, const JWTKeys& doc, SystemClock::time_point now,
                        std::chrono::nanoseconds retention, std::int64_t max_count) {
     Verdict v;
@@ -93,7 +98,11 @@ struct JWTKeyStore::Own {
       }
     }
     JWTKeys here, carried;
-    for (const auto& k : keys) (written.count(k.key_id) ? here : carried).push_back(k);
+    for (const auto& k : keys) (Contains(written, k.key_id) ? here : carried).push_back(k);
+    // The witness: the own key written here last.
+    const std::string* witness = nullptr;
+    for (auto it = written.rbegin(); it != written.rend() && !witness; ++it)
+      if (HasKeyID(here, *it)) witness = &*it;
     for (const auto& k : carried)
       if (HasKeyID(v.doc, k.key_id)) v.seen.push_back(k.key_id);
     for (const auto& k : here) v.judged.insert(k.key_id);
@@ -113,8 +122,8 @@ struct JWTKeyStore::Own {
         if (HasKeyID(PruneJWTKeys(with, now, retention, max_count), k.key_id)) v.put_back.push_back(k);
       }
     };
-    if (!here.empty()) {
-      if (HasKeyID(v.doc, here.back().key_id)) {
+    if (witness) {
+      if (HasKeyID(v.doc, *witness)) {
         for (const auto& k : here)
           if (!HasKeyID(v.doc, k.key_id)) v.removed.push_back(k.key_id);
       } else {
@@ -260,7 +269,7 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Replacing(const std::shared_ptr<JWTKey
     const JWTKeys own = store->own_->Keys();
     std::lock_guard<std::mutex> lk(store->mu_);
     carrying = store->move_ || std::any_of(own.begin(), own.end(),
-                                           [&](const JWTKey& k) { return !store->written_.count(k.key_id); });
+                                           [&](const JWTKey& k) { return !Contains(store->written_, k.key_id); });
   }
   if (carrying) store->CarryIn();
   return store;
@@ -294,23 +303,30 @@ qv::Clock::duration JWTKeyStore::Jittered(std::chrono::milliseconds d) {
 
 JWTKeyStore::Verdict JWTKeyStore::JudgeAndForget(const JWTKeys& doc) {
   const auto now = SystemClock::now();
-  Own::State own = own_->Get(now);
-  std::set<std::string> written;
   bool carry;
   {
+    // Only the store in force carries keys in, once the place it left has been read. Looked at
+    // before the own keys are: a move settles by forgetting the keys removed at the place left
+    // and then ending, so a carry never sees those keys as own keys.
     std::lock_guard<std::mutex> lk(mu_);
-    // Keys no longer own keys are not kept here (the set stays as small as the own keys).
+    carry = move_ == nullptr && !stopped_;
+  }
+  Own::State own = own_->Get(now);
+  std::vector<std::string> written;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    // Keys no longer own keys are not kept here (the list stays as small as the own keys).
     std::erase_if(written_, [&](const std::string& id) { return !HasKeyID(own.keys, id); });
     written = written_;
-    // Only the store in force carries keys in, once the place it left has been read.
-    carry = move_ == nullptr && !stopped_;
   }
   Verdict v = Own::Judge(own.keys, written, carry, own.removed, doc, now, cfg_->GetJWTKeysRetentionDuration(),
                          cfg_->JWTKeysRetentionMaxCount);
   Forget(v.removed);
   if (!v.seen.empty()) {
+    // Not written by this store: never taken for the key written here last.
     std::lock_guard<std::mutex> lk(mu_);
-    written_.insert(v.seen.begin(), v.seen.end());
+    for (const auto& id : v.seen)
+      if (!Contains(written_, id)) written_.insert(written_.begin(), id);
   }
   return v;
 }
@@ -327,7 +343,7 @@ void JWTKeyStore::WrittenHere(const JWTKeys& written) {
   const JWTKeys own = own_->Keys();
   std::lock_guard<std::mutex> lk(mu_);
   for (const auto& k : own)
-    if (HasKeyID(written, k.key_id)) written_.insert(k.key_id);
+    if (HasKeyID(written, k.key_id) && !Contains(written_, k.key_id)) written_.push_back(k.key_id);
 }
 
 void JWTKeyStore::LogWrite(const Verdict& v, const JWTKeys& written) {
@@ -376,7 +392,7 @@ void JWTKeyStore::SettleMove(const qv::Context& ctx) {
     // what it writes, and said which own keys it wrote there.
     auto held = from.lock_->Acquire(ctx);
     if (held.err) return;
-    std::set<std::string> written_there;
+    std::vector<std::string> written_there;
     {
       std::lock_guard<std::mutex> lk(from.mu_);
       written_there = from.written_;
@@ -385,7 +401,7 @@ void JWTKeyStore::SettleMove(const qv::Context& ctx) {
     // as they were written there (nothing read, the old gateway refusing say: they go on as
     // remembered).
     const bool any_there = std::any_of(move->own_then.begin(), move->own_then.end(),
-                                       [&](const JWTKey& k) { return written_there.count(k.key_id) != 0; });
+                                       [&](const JWTKey& k) { return Contains(written_there, k.key_id); });
     auto doc = any_there ? from.LoadDocument(ctx, Load::kValueOnly) : qv::Result<Read>{{}, nullptr};
     if (ctx.Done()) return;
     if (any_there && !doc.err && doc.value.exists)
@@ -498,7 +514,7 @@ qv::Result<JWTKeys> JWTKeyStore::Publish(const qv::Context& ctx, const JWTKey* k
     case Cycle::Failed::kStore: r.err = c.err; return r;
     case Cycle::Failed::kNone: break;
   }
-  // What this cycle wrote is judged again at once, with the key just published as the witness.
+  // What this cycle wrote is judged again at once.
   const JWTKeys doc = ReadBackAndMerge(ctx, std::move(c.stored), nullptr);
   held.value.Release();
   ScheduleRechecks(qv::Clock::now());

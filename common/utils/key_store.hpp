@@ -12,7 +12,7 @@
 // the order each was first published:
 //
 //   Each write of this server to a secret holds every own key it keeps that it wrote there
-//   before, the key it published last among them (the witness) included. So, of a document:
+//   before, the key it wrote there last among them (the witness) included. So, of a document:
 //   - one that holds the witness lacks the other own keys it lacks on purpose: an operator
 //     deleted them once a newer key was in (a revocation), or a pruning dropped them. They are
 //     forgotten as own keys, and remembered as removed;
@@ -27,8 +27,11 @@
 //     brought are judged by the secret of the place left and then carried in (below); those a
 //     publish still running on a store of another place wrote there are carried in as well.
 //
-// "The key published last" is the own key first published last: publishing an older key again
-// does not change it. The key the host just published is always written (publishing a key
+// The witness is the own key first written there last: a key the host publishes is written
+// at once, so it is the witness from then on, and publishing an older key again does not change
+// it. Keys a move carries in are written after those the host published at the new place
+// meanwhile, so the last of them takes the witness's place: a document made before the carry
+// lacks it. The key the host just published is always written (publishing a key
 // remembered as removed makes it an own key again), and the host is always answered with it.
 // An operator who revokes a key therefore deletes it once a newer key of the server is in the
 // document, as SPIRE's forced rotation publishes one first; the newest key itself, deleted,
@@ -297,10 +300,11 @@ class JWTKeyStore {
     JWTKeys own_then;
   };
   std::shared_ptr<Move> move_;
-  // The own keys written to this place (by key ID): by a write of this store (or of the store
-  // of this place it replaced), or found in a document read here. The others, a move brought
-  // them or a store of another place published them, say nothing of this place's document.
-  std::set<std::string> written_;
+  // The own keys written to this place (by key ID), in the order they were first written
+  // there: by a write of this store (or of the store of this place it replaced), or found in a
+  // document read here (those first). The others, a move brought them or a store of another
+  // place published them, say nothing of this place's document.
+  std::vector<std::string> written_;
   // The context of the cycles on the store's own thread: cancelled when the store stops.
   qv::Context thread_ctx_;
   qv::CancelFunc cancel_thread_;

@@ -542,6 +542,67 @@ TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
   }
 }
 
+// Keys a move carries in after the host published one at the new place are written after that
+// key: a late write of another server, made from the document before the carry (the new key
+// alone), lacks them and is not taken for a deletion; a deletion made after the carry still is.
+TEST_F(KeyStoreObjectTest, KeysCarriedInAfterAPublishAtTheNewPlaceSurviveAWriteMadeBeforeTheCarry) {
+  quorvane::testing::FakeGateway next;
+  next.AcceptToken("tok");
+  gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+  config::Config at_old = uatest::KeyStoreConfig(kSecret, "1h", 10);
+  at_old.QuorvaneGatewayURL = gw_.URL();
+  config::Config at_next = at_old;
+  at_next.QuorvaneGatewayURL = next.URL();
+  auto first =
+      std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(at_old), access_, nullptr, uatest::NoRechecks());
+  const std::int64_t now = UnixNow();
+  const JWTKey k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400), k3 = Key("k3", now + 7200),
+               other = Key("other", now + 7200);
+  ASSERT_EQ(first->Publish(qv::Context::Background(), &k1).err, nullptr);
+  ASSERT_EQ(first->Publish(qv::Context::Background(), &k2).err, nullptr);
+  gw_.ClearRequests();
+  gw_.Hold("/get-secret-value");
+  // No rechecks but the carry's: the test reads the secret itself.
+  JWTKeyStoreOptions options = uatest::NoRechecks();
+  options.pause_min = options.pause_max = milliseconds(0);
+  auto store = JWTKeyStore::Replacing(first, std::make_shared<const config::Config>(at_next),
+                                      uatest::Access(next.Client(), std::make_shared<uatest::Tokens>("tok")), options);
+  first->Stop();
+  ASSERT_TRUE(WaitUntil([&] { return !gw_.Requests().empty(); }));  // the carry reads the old secret
+  ASSERT_EQ(store->Publish(qv::Context::Background(), &k3).err, nullptr);
+  // Another server reads the new secret now (k3 alone)...
+  const std::string before_the_carry = next.Secret(kSecret).value_or("null");
+  gw_.Release();
+  auto in_next = [&] {
+    auto ids = Ids(ParseJWTKeysDocument(next.Secret(kSecret).value_or("null")).value.toPluginKeys().value);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return in_next() == std::vector<std::string>{"k1", "k2", "k3"}; }, milliseconds(5000)))
+      << next.Secret(kSecret).value_or("(no secret)");
+  // ...and its write, made from that read with its own key added, lands after the carry.
+  JWTKeys late = ParseJWTKeysDocument(before_the_carry).value.toPluginKeys().value;
+  late.push_back(other);
+  auto stored = toStoredJWTKeys(late);
+  ASSERT_EQ(stored.err, nullptr);
+  next.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{stored.value}).value);
+  EXPECT_TRUE(store->Recheck(qv::Context::Background()));
+  EXPECT_EQ(in_next(), (std::vector<std::string>{"k1", "k2", "k3", "other"}));
+  EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"k1", "k2", "k3"}));
+  EXPECT_TRUE(store->RemovedKeyIDs().empty());
+
+  // The operator deletes k1 now, with newer keys in: removed on purpose, and it stays out.
+  JWTKeys deleted = {k2, k3, other};
+  stored = toStoredJWTKeys(deleted);
+  ASSERT_EQ(stored.err, nullptr);
+  next.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{stored.value}).value);
+  EXPECT_FALSE(store->Recheck(qv::Context::Background()));
+  EXPECT_EQ(in_next(), (std::vector<std::string>{"k2", "k3", "other"}));
+  EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"k2", "k3"}));
+  EXPECT_EQ(store->RemovedKeyIDs(), (std::vector<std::string>{"k1"}));
+  store->Stop();
+}
+
 // Once the store runs on schedule, it reads the secret about every read period: keys lost with
 // no publish to follow (the secret deleted whole, a late write of another server) are back
 // within it, and a key the operator deleted once a newer one was in is judged within it (and
