@@ -593,6 +593,24 @@ TEST(Transport, ProxyModes) {
   }
 }
 
+// A proxy the transport cannot use fails the call, and the error names no password of it:
+// libcurl quotes the whole proxy string in some of its texts.
+TEST(Transport, AProxyThatCannotBeUsedFailsTheCallWithoutItsPassword) {
+  Loopback server;
+  server.Answer(200, "direct", "text/plain");
+  for (const std::string proxy : {"socks9://user:s3cr3t@127.0.0.1:1", "user:s3cr3t@proxy host:1"}) {
+    TransportSettings ts;
+    ts.proxy = ProxyMode::kExplicit;
+    ts.proxy_url = proxy;
+    auto out = NewCurlClient(ts)->Do(Post(server.Origin() + "/p"));
+    ASSERT_NE(out.err, nullptr) << proxy;
+    const std::string text = qv::ErrorText(out.err);
+    EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+    EXPECT_NE(text.find("proxy"), std::string::npos) << "says what failed: " << text;
+    EXPECT_EQ(server.SeenCount(), 0u) << proxy;
+  }
+}
+
 std::string Gzip(const std::string& in) {
   z_stream zs{};
   deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);

@@ -82,6 +82,22 @@ Err RequestError(const Request& req, const std::string& url, const std::string& 
   return std::make_shared<TransportError>(method + " \"" + RedactURL(url) + "\": " + what, std::move(cause));
 }
 
+// Text with the password of a proxy string ("[scheme://][user[:password]@]host[:port]", as
+// libcurl takes it) written as xxxxx: libcurl quotes the whole string in some of its error
+// texts, whether or not it could read it as a URL.
+std::string WithoutProxyPassword(std::string text, std::string_view proxy) {
+  if (auto scheme = proxy.find("://"); scheme != std::string_view::npos) proxy.remove_prefix(scheme + 3);
+  const size_t at = proxy.rfind('@');
+  if (at == std::string_view::npos) return text;
+  const std::string_view user_info = proxy.substr(0, at);
+  const size_t colon = user_info.find(':');
+  if (colon == std::string_view::npos || colon + 1 == user_info.size()) return text;
+  const std::string_view password = user_info.substr(colon + 1);
+  for (size_t i = text.find(password); i != std::string::npos; i = text.find(password, i + 5))
+    text.replace(i, password.size(), "xxxxx");
+  return text;
+}
+
 struct Origin {
   std::string scheme, host, port;
   std::string Key() const { return scheme + "://" + host + ":" + port; }
@@ -990,7 +1006,8 @@ class CurlClient : public HttpClient {
       // What was read of the answer goes at once: after a failed allocation, the memory is wanted.
       ex.resp.reset();
       Release(key, std::move(conn), false);
-      return {nullptr, RequestError(req, req.url, failure.text, std::move(failure.cause))};
+      return {nullptr, RequestError(req, req.url, WithoutProxyPassword(std::move(failure.text), route.url),
+                                    std::move(failure.cause))};
     }
     Release(key, std::move(conn), true);
     Response& r = *ex.resp;
