@@ -89,6 +89,8 @@ TEST(RedactURL, HidesThePasswordOfEveryURLInAText) {
       {"<https://a:p1@one/>; rel=next, <HTTP://b:p2@two:8080>; rel=proxy", "<https://a:xxxxx@one/>; rel=next, <HTTP://b:xxxxx@two:8080>; rel=proxy"},
       {"0; url=http://u:pw@host", "0; url=http://u:xxxxx@host"},
       {"http://u:p@ss@host/", "http://u:xxxxx@host/"},
+      {"http://u:p;w,x'y@host/; rel=next", "http://u:xxxxx@host/; rel=next"},
+      {"<http://host>, http://u:pw@h, 'http://v:p;q@g'", "<http://host>, http://u:xxxxx@h, 'http://v:xxxxx@g'"},
       {"http://host/a:b@c http://u@h", "http://host/a:b@c http://u@h"},
       {"/relative?to=u:pw@host", "/relative?to=u:pw@host"},
       {"user:pw@host", "user:pw@host"},  // not a URL in a text: no scheme

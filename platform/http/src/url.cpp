@@ -135,9 +135,10 @@ std::string RedactURLs(std::string_view text) {
   size_t copied = 0;
   for (size_t at = text.find("//"); at != std::string_view::npos; at = text.find("//", at + 2)) {
     if (at != 0 && text[at - 1] != ':') continue;
-    // The authority runs to the path, query or fragment, or to what ends a URL in a text.
+    // The authority runs to the path, query or fragment, or to what ends a URL in a text (not
+    // to ',', ';' or '\'', which a password may hold as they are).
     const size_t start = at + 2;
-    size_t end = text.find_first_of("/?#\"'<>, \t;", start);
+    size_t end = text.find_first_of("/?#\"<> \t", start);
     if (end == std::string_view::npos) end = text.size();
     const auto [from, len] = PasswordSpan(text.substr(start, end - start));
     if (from == std::string_view::npos) continue;
