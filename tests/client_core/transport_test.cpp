@@ -1065,6 +1065,46 @@ TEST(Transport, EachEndingHasItsCause) {
   }
 }
 
+// A kept-alive connection the server closed while idle is not used again, and neither are the
+// addresses its name had: a gateway that moved to another address (a restarted service) is
+// reached at the new one by the next call. In a child, with a hosts file of its own.
+TEST(Transport, AClosedIdleConnectionIsFollowedByANewResolutionOfItsName) {
+  TempFolder folder;
+  const testing::ChildResult child = testing::RunInChild(
+      [&](const testing::ChildOutput& out) {
+        const testing::ResolverFiles files(folder.path, "127.0.0.1", "127.0.0.2 moving.qv-test\n", /*dns=*/false);
+        if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty())
+          return out.Write("skip\t" + e);
+        auto answer = [](const testing::RawHttpServer::Arrival&) { return testing::RawHttpServer::Action::kAnswer; };
+        auto first = std::make_unique<testing::RawHttpServer>(answer, R"({"at":"first"})",
+                                                              testing::BindLoopback(16, "127.0.0.2"));
+        const std::string port = first->URL().substr(first->URL().rfind(':') + 1);
+        testing::RawHttpServer second(answer, R"({"at":"second"})", testing::BindLoopback(16, "127.0.0.3", std::stoi(port)));
+        TransportSettings ts;
+        ts.proxy = ProxyMode::kNone;
+        auto client = NewCurlClient(ts);
+        const std::string url = "http://moving.qv-test:" + port + "/auth";
+        auto start = std::chrono::steady_clock::now();
+        const auto at_first = client->Do(Post(url));
+        out.Write(EndedLine(at_first.response ? at_first.response->body : "first", Since(start), at_first));
+        first.reset();  // closes the idle connection
+        files.SetHosts("127.0.0.3 moving.qv-test\n");
+        std::this_thread::sleep_for(Ms(100));
+        start = std::chrono::steady_clock::now();
+        const auto at_second = client->Do(Post(url));
+        out.Write(EndedLine(at_second.response ? at_second.response->body : "second", Since(start), at_second));
+        out.Write(EndedLine("seen " + std::to_string(second.Requests()), Ms(0), {}));
+      },
+      std::chrono::seconds(30));
+  if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << "no private resolver here: " << child.output.substr(5);
+  ASSERT_TRUE(child.finished) << child.how << "; it wrote:\n" << child.output;
+  const std::vector<Ended> lines = EndedLines(child.output);
+  ASSERT_EQ(lines.size(), 3u) << child.output;
+  EXPECT_EQ(lines[0].name, R"({"at":"first"})") << lines[0].text;
+  EXPECT_EQ(lines[1].name, R"({"at":"second"})") << lines[1].text;
+  EXPECT_EQ(lines[2].name, "seen 1");
+}
+
 // A name server that never answers, and calls that keep coming, each giving up at its deadline:
 // the calls share the resolution of the name in flight, so that however many give up, the
 // process holds a few threads and descriptors more; names of the hosts file, and a proxy known

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -20,9 +21,10 @@ struct LoopbackSocket {
   int port = 0;
 };
 
-// A TCP socket bound to 127.0.0.1 at a free port, listening with this backlog, or only bound
-// when backlog is 0. Throws when the kernel refuses.
-inline LoopbackSocket BindLoopback(int backlog) {
+// A TCP socket bound to 127.0.0.1 (or another loopback `address`) at a free port (or at
+// `port`), listening with this backlog, or only bound when backlog is 0. Throws when the
+// kernel refuses.
+inline LoopbackSocket BindLoopback(int backlog, const char* address = "127.0.0.1", int port = 0) {
   LoopbackSocket s;
   s.fd.reset(::socket(AF_INET, SOCK_STREAM, 0));
   if (!s.fd) throw std::runtime_error("cannot open a socket");
@@ -30,9 +32,10 @@ inline LoopbackSocket BindLoopback(int backlog) {
   ::setsockopt(s.fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
   socklen_t len = sizeof a;
-  if (::bind(s.fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+  if (::inet_pton(AF_INET, address, &a.sin_addr) != 1 ||
+      ::bind(s.fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
       (backlog > 0 && ::listen(s.fd.get(), backlog) != 0) ||
       ::getsockname(s.fd.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0)
     throw std::runtime_error("cannot bind a loopback port");

@@ -40,8 +40,10 @@ class RawHttpServer {
       : RawHttpServer(ArrivalPolicy([policy = std::move(policy)](const Arrival& a) { return policy(a.request); }),
                       std::move(answer)) {}
   explicit RawHttpServer(ArrivalPolicy policy, std::string answer = "{}")
+      : RawHttpServer(std::move(policy), std::move(answer), BindLoopback(16)) {}
+  // On a listening socket of the test's choice.
+  RawHttpServer(ArrivalPolicy policy, std::string answer, LoopbackSocket s)
       : policy_(std::move(policy)), answer_(std::move(answer)) {
-    LoopbackSocket s = BindLoopback(16);
     fd_ = std::move(s.fd);
     port_ = s.port;
     accept_ = std::thread([this] { AcceptLoop(); });

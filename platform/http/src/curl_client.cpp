@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -169,6 +170,17 @@ struct Conn {
   // Whether the handle holds a connection (curl uses it again unless it finds it closed).
   bool AnySocket() const {
     return std::any_of(sockets.begin(), sockets.end(), [](curl_socket_t fd) { return fd != CURL_SOCKET_BAD; });
+  }
+  // Whether it holds a connection that the server has not closed, or reset, while it was idle.
+  // Curl would open another in place of a closed one with the addresses it was given for the
+  // first, however old they are.
+  bool AnyOpenSocket() const {
+    return std::any_of(sockets.begin(), sockets.end(), [](curl_socket_t fd) {
+      if (fd == CURL_SOCKET_BAD) return false;
+      pollfd p{fd, POLLIN | POLLRDHUP, 0};
+      if (::poll(&p, 1, 0) < 0) return true;  // nothing known: as curl would, try it
+      return (p.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) == 0;
+    });
   }
   // The bytes of the HTTP exchange the handle's sockets have moved so far; false when the kernel
   // does not say.
@@ -859,8 +871,8 @@ class CurlClient : public HttpClient {
     StallWatch stall;
     stall.Start(s_.no_progress_timeout, began, *conn);
 
-    // The proxy, and the names a new connection needs: a handle that holds a connection uses it
-    // again (curl then has the names it had), one that has none yet resolves them first.
+    // The proxy, and the names a new connection needs: a handle that holds an open connection
+    // uses it again (curl then has the names it had), one that has none resolves them first.
     const detail::ProxyRoute route = detail::ChooseProxy(s_.proxy, s_.proxy_url, origin.scheme, origin.host);
     const bool same_proxy = conn->proxy_set && conn->proxy == route.url;
     if (!same_proxy) {
@@ -869,7 +881,7 @@ class CurlClient : public HttpClient {
       conn->proxy_set = true;
     }
     curl_slist* resolved = nullptr;
-    if (!same_proxy || !conn->AnySocket()) {
+    if (!same_proxy || !conn->AnyOpenSocket()) {
       if (Err failed = ResolveNames(req, origin, route, began, stall, *conn, resolved)) {
         curl_slist_free_all(resolved);
         Release(key, std::move(conn), false);
