@@ -92,7 +92,7 @@ class Resolver {
   struct Name {
     int in_flight = 0;
     int waiting = 0;
-    Clock::time_point newest{};  // when the newest resolution in flight began
+    Clock::time_point newest{};  // when the newest resolution in flight began, or failed to
     std::uint64_t ended = 0;     // resolutions of the name that ended
     // The last answer, and the count of those ended with it.
     std::vector<std::string> addresses;
@@ -103,8 +103,10 @@ class Resolver {
     std::uint64_t failed_at = 0;
   };
 
-  // Starts a resolution of the name (the lock held); false, with why, when no thread can be had.
+  // Starts a resolution of the name (the lock held); false, with why, when no thread can be had
+  // (the next try then comes a while later too, not at once).
   bool Start(const std::string& host, Name& n, std::string& why) {
+    n.newest = Clock::now();
     try {
       std::thread([this, host] { Run(host); }).detach();
     } catch (const std::system_error& e) {
@@ -115,7 +117,6 @@ class Resolver {
       return false;
     }
     ++n.in_flight;
-    n.newest = Clock::now();
     return true;
   }
 
