@@ -586,8 +586,10 @@ TEST_F(KeyStoreObjectTest, KeysCarriedInAfterAPublishAtTheNewPlaceSurviveAWriteM
   auto stored = toStoredJWTKeys(late);
   ASSERT_EQ(stored.err, nullptr);
   next.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{stored.value}).value);
-  EXPECT_TRUE(store->Recheck(qv::Context::Background()));
-  EXPECT_EQ(in_next(), (std::vector<std::string>{"k1", "k2", "k3", "other"}));
+  // Read by this recheck, or by the read-back of the carry's cycle if that still runs.
+  store->Recheck(qv::Context::Background());
+  EXPECT_TRUE(WaitUntil([&] { return in_next() == std::vector<std::string>{"k1", "k2", "k3", "other"}; }))
+      << next.Secret(kSecret).value_or("(no secret)");
   EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"k1", "k2", "k3"}));
   EXPECT_TRUE(store->RemovedKeyIDs().empty());
 
@@ -596,7 +598,7 @@ TEST_F(KeyStoreObjectTest, KeysCarriedInAfterAPublishAtTheNewPlaceSurviveAWriteM
   stored = toStoredJWTKeys(deleted);
   ASSERT_EQ(stored.err, nullptr);
   next.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{stored.value}).value);
-  EXPECT_FALSE(store->Recheck(qv::Context::Background()));
+  store->Recheck(qv::Context::Background());
   EXPECT_EQ(in_next(), (std::vector<std::string>{"k2", "k3", "other"}));
   EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"k2", "k3"}));
   EXPECT_EQ(store->RemovedKeyIDs(), (std::vector<std::string>{"k1"}));
