@@ -66,8 +66,48 @@ struct JWTKeyStore::Verdict {
   bool Writes() const { return !put_back.empty() || !taken_out.empty(); }
 };
 
+// What this process wrote to one place: the own keys written there (by key ID), in the order
+// they were first written there. Own keys found in a document read there that no write of this
+// process put there come first, in the order they were published: they are never taken for the
+// key written there last while a key this process wrote there is kept. Shared by every store of
+// the place, with the place's lock, and changed under that lock by the cycle that wrote or read.
+struct JWTKeyStore::Place {
+  explicit Place(std::shared_ptr<SecretLock> l) : lock(std::move(l)) {}
+  const std::shared_ptr<SecretLock> lock;
+
+  // The IDs written here that are still own keys (the others are dropped).
+  std::vector<std::string> Written(const JWTKeys& own) {
+    std::lock_guard<std::mutex> lk(mu);
+    std::erase_if(written, [&](const std::string& id) { return !HasKeyID(own, id); });
+    return written;
+  }
+  // The own keys in `doc`, a document just written here, are written here.
+  void Wrote(const JWTKeys& own, const JWTKeys& doc) {
+    std::lock_guard<std::mutex> lk(mu);
+    for (const auto& k : own)
+      if (HasKeyID(doc, k.key_id) && !Contains(written, k.key_id)) written.push_back(k.key_id);
+  }
+  // Own keys, in the order they were published, found in a document read here.
+  void Found(const std::vector<std::string>& ids) {
+    std::lock_guard<std::mutex> lk(mu);
+    std::vector<std::string> first;
+    for (const auto& id : ids)
+      if (!Contains(written, id) && !Contains(first, id)) first.push_back(id);
+    written.insert(written.begin(), first.begin(), first.end());
+  }
+  // Whether some own key was not written here.
+  bool Lacks(const JWTKeys& own) {
+    std::lock_guard<std::mutex> lk(mu);
+    return std::any_of(own.begin(), own.end(), [&](const JWTKey& k) { return !Contains(written, k.key_id); });
+  }
+
+ private:
+  std::mutex mu;
+  std::vector<std::string> written;
+};
+
 // The keys a process published, shared by the stores that replace each other, in the order
-// they were first published, and the keys it removed on purpose.
+// they were first published, the keys it removed on purpose, and what it wrote to each place.
 struct JWTKeyStore::Own {
   struct Removed {
     std::string key_id;
@@ -81,6 +121,19 @@ struct JWTKeyStore::Own {
   mutable std::mutex mu;
   JWTKeys keys;
   std::deque<Removed> removed;  // removed last at the back
+  // The places written to, or being written to: a place is forgotten once it holds no own key
+  // and no store of it is left.
+  std::vector<std::pair<SecretPlace, std::shared_ptr<Place>>> places;
+
+  // The record of `at`; a new one with `lock` (a new lock when null) where there is none.
+  std::shared_ptr<Place> PlaceOf(const SecretPlace& at, std::shared_ptr<SecretLock> lock) {
+    std::lock_guard<std::mutex> lk(mu);
+    std::erase_if(places, [&](const auto& p) { return p.second.use_count() == 1 && p.second->Written(keys).empty(); });
+    for (const auto& p : places)
+      if (p.first == at) return p.second;
+    places.emplace_back(at, std::make_shared<Place>(lock ? std::move(lock) : SecretLock::Make()));
+    return places.back().second;
+  }
 
   // The rule (see the top of key_store.hpp), a query only: `keys` the own keys, `written` those
   // of them written to this place, in the order they were first written there (the others say
@@ -213,11 +266,11 @@ JWTKeyStore::JWTKeyStore(std::shared_ptr<const config::Config> cfg, ServiceAcces
     : cfg_(std::move(cfg)),
       place_{cfg_->QuorvaneGatewayURL, cfg_->QuorvaneAccessID, cfg_->JWTKeysSecretName},
       service_(std::move(service)),
-      lock_(lock ? std::move(lock) : SecretLock::Make()),
       own_(std::make_shared<Own>()),
       options_(std::move(options)),
       log_(log ? std::move(log) : qv::log::Default()),
       rng_(std::random_device{}()) {
+  here_ = own_->PlaceOf(place_, std::move(lock));
   auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
   thread_ctx_ = ctx;
   cancel_thread_ = cancel;
@@ -230,10 +283,13 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Replacing(const std::shared_ptr<JWTKey
                                                     JWTKeyStoreOptions options, qv::log::LoggerPtr log) {
   const SecretPlace place{cfg->QuorvaneGatewayURL, cfg->QuorvaneAccessID, cfg->JWTKeysSecretName};
   const bool same = previous && previous->place_ == place;
-  auto store = std::make_shared<JWTKeyStore>(std::move(cfg), std::move(service), same ? previous->lock_ : nullptr,
-                                             std::move(options), std::move(log));
+  auto store = std::make_shared<JWTKeyStore>(std::move(cfg), std::move(service), nullptr, std::move(options),
+                                             std::move(log));
   if (!previous) return store;
+  // The record of the place, and its lock: those of previous's place, or of a place written to
+  // before and returned to.
   store->own_ = previous->own_;
+  store->here_ = store->own_->PlaceOf(place, nullptr);
   {
     // Named before previous stops, so that a publish of previous that ends in between hands
     // its rechecks (or its key) on; those it added before the stop are taken over below.
@@ -260,20 +316,19 @@ std::shared_ptr<JWTKeyStore> JWTKeyStore::Replacing(const std::shared_ptr<JWTKey
     due.swap(previous->due_);
     std::lock_guard<std::mutex> lk2(store->mu_);
     store->move_ = previous->move_;
-    store->written_ = previous->written_;
   }
   for (const auto& t : due) store->AddDue(t, qv::Clock::duration::zero());
   // A carry that previous had not finished.
-  bool carrying;
+  bool moving;
   {
-    const JWTKeys own = store->own_->Keys();
     std::lock_guard<std::mutex> lk(store->mu_);
-    carrying = store->move_ || std::any_of(own.begin(), own.end(),
-                                           [&](const JWTKey& k) { return !Contains(store->written_, k.key_id); });
+    moving = store->move_ != nullptr;
   }
-  if (carrying) store->CarryIn();
+  if (moving || store->here_->Lacks(store->own_->Keys())) store->CarryIn();
   return store;
 }
+
+const std::shared_ptr<SecretLock>& JWTKeyStore::lock() const { return here_->lock; }
 
 JWTKeys JWTKeyStore::OwnKeys() const { return own_->Keys(); }
 
@@ -312,22 +367,10 @@ JWTKeyStore::Verdict JWTKeyStore::JudgeAndForget(const JWTKeys& doc) {
     carry = move_ == nullptr && !stopped_;
   }
   Own::State own = own_->Get(now);
-  std::vector<std::string> written;
-  {
-    std::lock_guard<std::mutex> lk(mu_);
-    // Keys no longer own keys are not kept here (the list stays as small as the own keys).
-    std::erase_if(written_, [&](const std::string& id) { return !HasKeyID(own.keys, id); });
-    written = written_;
-  }
-  Verdict v = Own::Judge(own.keys, written, carry, own.removed, doc, now, cfg_->GetJWTKeysRetentionDuration(),
-                         cfg_->JWTKeysRetentionMaxCount);
+  Verdict v = Own::Judge(own.keys, here_->Written(own.keys), carry, own.removed, doc, now,
+                         cfg_->GetJWTKeysRetentionDuration(), cfg_->JWTKeysRetentionMaxCount);
   Forget(v.removed);
-  if (!v.seen.empty()) {
-    // Not written by this store: never taken for the key written here last.
-    std::lock_guard<std::mutex> lk(mu_);
-    for (const auto& id : v.seen)
-      if (!Contains(written_, id)) written_.insert(written_.begin(), id);
-  }
+  here_->Found(v.seen);
   return v;
 }
 
@@ -339,12 +382,7 @@ void JWTKeyStore::Forget(const std::vector<std::string>& removed) {
                {{"key_id", id}, {"secret", cfg_->JWTKeysSecretName}});
 }
 
-void JWTKeyStore::WrittenHere(const JWTKeys& written) {
-  const JWTKeys own = own_->Keys();
-  std::lock_guard<std::mutex> lk(mu_);
-  for (const auto& k : own)
-    if (HasKeyID(written, k.key_id) && !Contains(written_, k.key_id)) written_.push_back(k.key_id);
-}
+void JWTKeyStore::WrittenHere(const JWTKeys& written) { here_->Wrote(own_->Keys(), written); }
 
 void JWTKeyStore::LogWrite(const Verdict& v, const JWTKeys& written) {
   JWTKeys back;
@@ -375,7 +413,7 @@ qv::Result<SecretLock::Held> JWTKeyStore::SettleMoveAndLock(const qv::Context& c
   SettleMove(ctx);
   // Held from the load to the end of the read-back, so that no other publish or cycle of this
   // process writes the document in between.
-  return lock_->Acquire(ctx);
+  return here_->lock->Acquire(ctx);
 }
 
 void JWTKeyStore::SettleMove(const qv::Context& ctx) {
@@ -390,13 +428,9 @@ void JWTKeyStore::SettleMove(const qv::Context& ctx) {
   {
     // Under the lock of the place left, so that a publish still running there has written
     // what it writes, and said which own keys it wrote there.
-    auto held = from.lock_->Acquire(ctx);
+    auto held = from.here_->lock->Acquire(ctx);
     if (held.err) return;
-    std::vector<std::string> written_there;
-    {
-      std::lock_guard<std::mutex> lk(from.mu_);
-      written_there = from.written_;
-    }
+    const std::vector<std::string> written_there = from.here_->Written(from.own_->Keys());
     // The own keys as they were at the move, judged by the document of the place left, as far
     // as they were written there (nothing read, the old gateway refusing say: they go on as
     // remembered).
@@ -494,7 +528,7 @@ qv::Result<JWTKeys> JWTKeyStore::Publish(const qv::Context& ctx, const JWTKey* k
   // Not SettleMoveAndLock: a publish does not wait for the place a move left (its gateway may
   // be slow to answer). Until the move is settled, the own keys not written here are neither
   // judged nor written; the store's thread carries them in.
-  auto held = lock_->Acquire(ctx);
+  auto held = here_->lock->Acquire(ctx);
   if (held.err) {
     r.err = LoadFailed(cfg_->JWTKeysSecretName, held.err);
     return r;

@@ -59,17 +59,21 @@
 //
 // Own keys, and the keys remembered as removed, are shared by the stores that replace each
 // other, and bounded: the own keys are those that a pruning of the own keys among themselves
-// keeps (the key published last while it is within the retention). A store that replaces one
-// of another place (another gateway, access ID or secret name) takes the own keys as keys not
-// written to its secret yet. Its own thread first reads the secret of the place it leaves,
-// without holding the lock of its own place, so that keys removed there on purpose are
-// forgotten even when nothing read that secret since; then it carries the rest into its own
-// secret (a recheck now, then the schedule). A publish never waits for that read: until it is
-// done, a cycle at the new place judges and writes only the keys written there, and the carry
-// adds the others, whether a publish came before, during or after it. If the old secret cannot
-// be read, the keys go on as remembered. The old secret is left as it is. A publish still
-// running on the replaced store finishes with its own configuration and secret, and hands its
-// rechecks, or its key, over.
+// keeps (the key published last while it is within the retention). What the process wrote to
+// a place (another gateway, access ID or secret name is another place) is one record, kept with
+// the place's lock: which own keys were written there, in the order they were first written
+// there (own keys only found there go first, so they are never the witness while a key written
+// there is kept). Every store of the place shares it, a store that returns to the place after
+// moves away included, and it changes only under that lock, by the cycle that wrote or read.
+// Own keys not written to a place are carried in by a store of it: its own thread first reads
+// the secret of the place it leaves, without holding the lock of its own place, so that keys
+// removed there on purpose are forgotten even when nothing read that secret since; then it
+// carries the rest into its own secret (a recheck now, then the schedule). A publish never waits
+// for that read: until it is done, a cycle at the new place judges and writes only the keys
+// written there, and the carry adds the others, whether a publish came before, during or after
+// it. If the old secret cannot be read, the keys go on as remembered. The old secret is left as
+// it is. A publish still running on the replaced store finishes with its own configuration and
+// secret, and hands its rechecks, or its key, over.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -140,10 +144,10 @@ class JWTKeyStore {
   JWTKeyStore& operator=(const JWTKeyStore&) = delete;
 
   // The store that replaces `previous` (may be null) for a new configuration. It is given
-  // previous's own keys and the keys it remembers as removed. Of the same place, it is also
-  // given previous's lock, takes over its rechecks and a move it has not finished; of another
-  // place, it has a lock of its own, reads previous's secret once and carries the own keys
-  // into its own secret (see the top of this file). previous is told to stop without being
+  // previous's own keys, the keys it remembers as removed and the record and lock of its place
+  // (those of previous, or of a place written to before). Of the same place, it also takes over
+  // previous's rechecks and a move it has not finished; of another place, it reads previous's
+  // secret once and carries the own keys into its own secret (see the top of this file). previous is told to stop without being
   // waited for (its running cycle is cancelled): the caller calls previous's Stop once it holds
   // nothing that others wait for. A publish still running on previous ends as its requests do,
   // and the rechecks it asks for, or its key, go to the new store.
@@ -154,7 +158,7 @@ class JWTKeyStore {
   const config::Config& config() const { return *cfg_; }
   const JWTKeyStoreOptions& options() const { return options_; }
   const SecretPlace& place() const { return place_; }
-  const std::shared_ptr<SecretLock>& lock() const { return lock_; }
+  const std::shared_ptr<SecretLock>& lock() const;
 
   // The work of PublishJWTKeyAndSubscribe once the configuration is read: checks the key
   // (null key, empty key_id, empty public_key, in this order: InvalidArgument
@@ -207,6 +211,8 @@ class JWTKeyStore {
 
   // The own keys and the removed ones: shared by the stores that replace each other.
   struct Own;
+  // What this process wrote to one place, and the place's lock: shared by its stores.
+  struct Place;
   // What a document says by the rule (see the top of this file).
   struct Verdict;
 
@@ -277,8 +283,8 @@ class JWTKeyStore {
   std::shared_ptr<const config::Config> cfg_;
   SecretPlace place_;
   ServiceAccess service_;
-  std::shared_ptr<SecretLock> lock_;
   std::shared_ptr<Own> own_;
+  std::shared_ptr<Place> here_;
   JWTKeyStoreOptions options_;
   qv::log::LoggerPtr log_;
 
@@ -300,11 +306,6 @@ class JWTKeyStore {
     JWTKeys own_then;
   };
   std::shared_ptr<Move> move_;
-  // The own keys written to this place (by key ID), in the order they were first written
-  // there: by a write of this store (or of the store of this place it replaced), or found in a
-  // document read here (those first). The others, a move brought them or a store of another
-  // place published them, say nothing of this place's document.
-  std::vector<std::string> written_;
   // The context of the cycles on the store's own thread: cancelled when the store stops.
   qv::Context thread_ctx_;
   qv::CancelFunc cancel_thread_;

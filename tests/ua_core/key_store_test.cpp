@@ -605,6 +605,113 @@ TEST_F(KeyStoreObjectTest, KeysCarriedInAfterAPublishAtTheNewPlaceSurviveAWriteM
   store->Stop();
 }
 
+// What the process wrote to a place is kept with the place: a store that returns to a secret
+// after one or two moves away judges it by what was written there before. A key the operator
+// deletes there once a newer key of the server is in stays out (and is answered to no publish);
+// the mirror: a late write that lacks both keys gets both back.
+TEST_F(KeyStoreObjectTest, AStoreThatReturnsToASecretJudgesItByWhatWasWrittenThere) {
+  for (int away : {1, 2})
+    for (bool deleted : {true, false}) {
+      SCOPED_TRACE(std::to_string(away) + (away == 1 ? " move away" : " moves away") +
+                   (deleted ? ", the older key deleted" : ", a late write without either key"));
+      gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+      for (const char* name : {"away-1-jwt-keys", "away-2-jwt-keys"}) gw_.DeleteSecret(name);
+      JWTKeyStoreOptions options = uatest::NoRechecks();
+      options.pause_min = options.pause_max = milliseconds(0);
+      auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, options);
+      const std::int64_t now = UnixNow();
+      const JWTKey k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400), k3 = Key("k3", now + 7200),
+                   other = Key("other", now + 7200);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &k2).err, nullptr);
+      auto move_to = [&](const std::string& secret) {
+        auto next = JWTKeyStore::Replacing(
+            store, std::make_shared<const config::Config>(uatest::KeyStoreConfig(secret, "1h", 10)), access_, options);
+        store->Stop();
+        store = next;
+        // The keys carried in, and the store's thread idle.
+        ASSERT_TRUE(WaitUntil([&] {
+          const JWTKeys there = ParseJWTKeysDocument(gw_.Secret(secret).value_or("null")).value.toPluginKeys().value;
+          return HasKeyIDIn(there, "k1") && HasKeyIDIn(there, "k2") && store->DueRechecks().empty();
+        })) << secret;
+        ASSERT_TRUE(Quiet());
+      };
+      for (int i = 1; i <= away; ++i) move_to("away-" + std::to_string(i) + "-jwt-keys");
+      move_to(kSecret);
+      if (HasFatalFailure()) return;
+      ASSERT_EQ(Ids(Stored()), (std::vector<std::string>{"k1", "k2"}));
+
+      if (deleted) {
+        OverwriteWith({k2});
+        store->Recheck(qv::Context::Background());
+        EXPECT_EQ(Ids(Stored()), std::vector<std::string>{"k2"});
+        EXPECT_EQ(store->RemovedKeyIDs(), std::vector<std::string>{"k1"});
+        auto published = store->Publish(qv::Context::Background(), &k3);
+        ASSERT_EQ(published.err, nullptr);
+        EXPECT_EQ(Ids(published.value), (std::vector<std::string>{"k2", "k3"}));
+        store->Recheck(qv::Context::Background());
+        EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"k2", "k3"}));
+      } else {
+        OverwriteWith({other});
+        store->Recheck(qv::Context::Background());
+        auto ids = Ids(Stored());
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::string>{"k1", "k2", "other"}));
+        EXPECT_TRUE(store->RemovedKeyIDs().empty());
+      }
+      store->Stop();
+      if (HasFailure()) return;
+    }
+}
+
+// A Configure that keeps the place while a publish of the replaced store is writing: the key
+// it writes is the key written there last for the new store too. The operator deletes the
+// older key once it is in: it stays out; the mirror: a late write made before that publish
+// (without it) gets the keys it lacks back.
+TEST_F(KeyStoreObjectTest, AConfigureOfTheSamePlaceDuringAWriteKeepsWhatTheWriteWroteThere) {
+  for (bool deleted : {true, false}) {
+    SCOPED_TRACE(deleted ? "the older key deleted" : "a late write without the newer keys");
+    gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+    JWTKeyStoreOptions options = uatest::NoRechecks();
+    options.pause_min = options.pause_max = milliseconds(0);
+    auto first = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, options);
+    const std::int64_t now = UnixNow();
+    const JWTKey k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400), k3 = Key("k3", now + 7200);
+    ASSERT_EQ(first->Publish(qv::Context::Background(), &k1).err, nullptr);
+    ASSERT_EQ(first->Publish(qv::Context::Background(), &k2).err, nullptr);
+    gw_.ClearRequests();
+    gw_.Hold("/update-secret-val");
+    qv::Result<JWTKeys> published;
+    std::thread publish([&] { published = first->Publish(qv::Context::Background(), &k3); });
+    ASSERT_TRUE(WaitUntil([&] {
+      for (const auto& seen : gw_.Requests())
+        if (seen.path == "/update-secret-val") return true;
+      return false;
+    }));
+    auto second = JWTKeyStore::Replacing(first, Config("2h", 10), access_, options);
+    first->Stop();
+    gw_.Release();
+    publish.join();
+    ASSERT_EQ(published.err, nullptr) << qv::ErrorText(published.err);
+    ASSERT_EQ(Ids(Stored()), (std::vector<std::string>{"k1", "k2", "k3"}));
+    ASSERT_TRUE(WaitUntil([&] { return second->DueRechecks().empty(); }));
+    ASSERT_TRUE(Quiet());
+
+    if (deleted) {
+      OverwriteWith({k1, k3});
+      second->Recheck(qv::Context::Background());
+      EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"k1", "k3"}));
+      EXPECT_EQ(second->RemovedKeyIDs(), std::vector<std::string>{"k2"});
+    } else {
+      OverwriteWith({k1});
+      second->Recheck(qv::Context::Background());
+      EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"k1", "k2", "k3"}));
+      EXPECT_TRUE(second->RemovedKeyIDs().empty());
+    }
+    second->Stop();
+  }
+}
+
 // Once the store runs on schedule, it reads the secret about every read period: keys lost with
 // no publish to follow (the secret deleted whole, a late write of another server) are back
 // within it, and a key the operator deleted once a newer one was in is judged within it (and
