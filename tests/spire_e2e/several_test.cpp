@@ -290,6 +290,45 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     }
   }
 
+  // The README's steps on a for a key it signs with, b preparing between every two: at the end
+  // neither the secrets nor any bundle hold the key. The key revoked, and a backup of the secret
+  // taken between the owner's prepare and the revocation.
+  struct Revoked {
+    std::string key;
+    std::string backup;
+  };
+  Revoked RevokeByTheREADMEsSteps(Server& a, Server& b, const std::vector<std::string>& secrets) {
+    auto other_prepares = [&] { Must(b, {"localauthority", "jwt", "prepare"}); };
+    const std::string compromised = LocalAuthorities(a, "jwt").at("active");
+    other_prepares();
+    Must(a, {"localauthority", "jwt", "prepare"});
+    const std::string next = LocalAuthorities(a, "jwt").at("prepared");
+    const std::string backup = gateway->secrets->Get(Gateway::kSecretName).value_or("");
+    EXPECT_NE(backup.find(compromised), std::string::npos);
+    other_prepares();
+    Must(a, {"localauthority", "jwt", "activate", "-authorityID", next});
+    other_prepares();
+    DeleteFromTheSecret(compromised);
+    other_prepares();
+    // The owner reads the secret within 1.2 read periods and says it will not put the key back;
+    // the other server's reads come as often (no write of either is held back here).
+    EXPECT_TRUE(WaitFor(
+        [&] { return LogHasLine(a, {"JWT key of this server removed from the secret; not putting it back", compromised}); },
+        3 * kReadPeriod))
+        << "the owner did not judge the deletion";
+    std::this_thread::sleep_for(kReadPeriod + kReadPeriod / 5);
+    other_prepares();
+    EXPECT_FALSE(InTheSecret(compromised)) << "back in the secret before the revocation";
+    other_prepares();
+    Must(a, {"localauthority", "jwt", "taint", "-authorityID", compromised});
+    other_prepares();
+    Must(a, {"localauthority", "jwt", "revoke", "-authorityID", compromised});
+    other_prepares();
+    ExpectGone(compromised, secrets);
+    EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
+    return {compromised, backup};
+  }
+
   std::unique_ptr<Postgres> pg;
   std::vector<Server*> pair;
 };
@@ -325,34 +364,9 @@ TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADME
   EXPECT_NE(a.Log().find("JWT key of this server removed from the secret; not putting it back"), std::string::npos);
 
   // The README's steps, the other server preparing between every two.
-  auto other_prepares = [&] { Must(b, {"localauthority", "jwt", "prepare"}); };
-  const std::string compromised = LocalAuthorities(a, "jwt").at("active");
-  other_prepares();
-  Must(a, {"localauthority", "jwt", "prepare"});
-  const std::string next = LocalAuthorities(a, "jwt").at("prepared");
-  const std::string backup = gateway->secrets->Get(Gateway::kSecretName).value_or("");
-  ASSERT_NE(backup.find(compromised), std::string::npos);
-  other_prepares();
-  Must(a, {"localauthority", "jwt", "activate", "-authorityID", next});
-  other_prepares();
-  DeleteFromTheSecret(compromised);
-  other_prepares();
-  // The owner reads the secret within 1.2 read periods and says it will not put the key back;
-  // the other server's reads come as often (no write of either is held back here).
-  EXPECT_TRUE(WaitFor(
-      [&] { return LogHasLine(a, {"JWT key of this server removed from the secret; not putting it back", compromised}); },
-      3 * kReadPeriod))
-      << "the owner did not judge the deletion";
-  std::this_thread::sleep_for(kReadPeriod + kReadPeriod / 5);
-  other_prepares();
-  EXPECT_FALSE(InTheSecret(compromised)) << "back in the secret before the revocation";
-  other_prepares();
-  Must(a, {"localauthority", "jwt", "taint", "-authorityID", compromised});
-  other_prepares();
-  Must(a, {"localauthority", "jwt", "revoke", "-authorityID", compromised});
-  other_prepares();
-  ExpectGone(compromised, {Gateway::kSecretName});
-  EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
+  const Revoked revoked_by_steps = RevokeByTheREADMEsSteps(a, b, {Gateway::kSecretName});
+  const std::string& compromised = revoked_by_steps.key;
+  const std::string& backup = revoked_by_steps.backup;
 
   // The backup taken before the revocation, restored: the owner takes the key out within its
   // read period, and says so.
@@ -369,6 +383,51 @@ TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADME
   ExpectGone(compromised, {Gateway::kSecretName});
   EXPECT_TRUE(WaitFor([&] { return SignedWithMissingFromTheSecret().empty(); }, 3 * kReadPeriod))
       << SignedWithMissingFromTheSecret();
+}
+
+// The README's steps after the owner was moved to another secret and back (its plugin_data_file
+// rewritten, SIGUSR1), with the other server preparing between every two of them: the key ends
+// out of the secret and of every bundle, and every key a server signs with is in the secret.
+class SpireE2ERevocationAfterAMove : public SpireE2ERevocation {
+ protected:
+  ServerOptions PairOptions(int i) override {
+    ServerOptions o = SpireE2ERevocation::PairOptions(i);
+    o.plugin_data_in_file = i == 0;
+    return o;
+  }
+};
+
+TEST_F(SpireE2ERevocationAfterAMove, ARevokedKeyStaysOutAfterAMoveAwayAndBack) {
+  Server& a = *pair[0];
+  Server& b = *pair[1];
+  constexpr char kAway[] = "away-jwt-keys";
+  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
+  const nlohmann::ordered_json data = a.Options().plugin_data;
+  auto carried_to = [&](const std::string& secret) {
+    const auto held = ActiveAndPrepared(a);
+    return WaitFor(
+        [&] {
+          const auto ids = gateway->SecretKeyIDs(secret);
+          return std::all_of(held.begin(), held.end(),
+                             [&](const std::string& k) { return std::count(ids.begin(), ids.end(), k) == 1; });
+        },
+        milliseconds(15000));
+  };
+  nlohmann::ordered_json away = data;
+  away["jwt_keys_secret_name"] = kAway;
+  ASSERT_EQ(a.Reconfigure(away), "Plugin reconfigured");
+  ASSERT_TRUE(carried_to(kAway));
+  Must(b, {"localauthority", "jwt", "prepare"});
+  ASSERT_EQ(a.Reconfigure(data), "Plugin reconfigured");
+  ASSERT_TRUE(carried_to(Gateway::kSecretName));
+  std::this_thread::sleep_for(kReadBacksEnd);
+
+  const auto revoked = RevokeByTheREADMEsSteps(a, b, {Gateway::kSecretName});
+  // Three more reads of each server, the other preparing: it stays out.
+  std::this_thread::sleep_for(3 * kReadPeriod);
+  Must(b, {"localauthority", "jwt", "prepare"});
+  ExpectGone(revoked.key, {Gateway::kSecretName});
+  EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
 }
 
 // The same pair with the plugin as released (read-backs 1, 3, 10 and 30 s after a publish), the
