@@ -552,12 +552,12 @@ struct Failure {
 //   SEND_ERROR, RECV_ERROR once the answer began; PARTIAL_FILE      ErrConnectionLost
 // ErrClosedWithoutAnswer is itself a kind of ErrConnectionLost. Left without a cause, since a
 // program can do no more with them than report them: WEIRD_SERVER_REPLY (an HTTP/1.x head that
-// is not valid, an invalid Content-Length), BAD_CONTENT_ENCODING (a gzip body that does not decode), OUT_OF_MEMORY once the head
-// is whole (libcurl's own allocation failed), FAILED_INIT (the multi handle failed),
-// UNRECOVERABLE_POLL, ABORTED_BY_CALLBACK, WRITE_ERROR (only the callbacks above refuse a write,
-// and say why), AUTH_ERROR and the other PROXY failures (a proxy's authentication, a SOCKS
-// handshake it cannot make, what it does not support). Never met with
-// the options set here: the FTP, mail, file and other protocols' codes, HTTP2*, HTTP3,
+// is not valid, an invalid Content-Length), BAD_CONTENT_ENCODING (a gzip body that does not
+// decode), OUT_OF_MEMORY once the head is whole (libcurl's own allocation failed), FAILED_INIT
+// (the multi handle failed), UNRECOVERABLE_POLL, ABORTED_BY_CALLBACK, WRITE_ERROR (only the
+// callbacks above refuse a write, and say why), AUTH_ERROR and the other PROXY failures (a
+// proxy's authentication, a SOCKS handshake it cannot make, what it does not support). Never met
+// with the options set here: the FTP, mail, file and other protocols' codes, HTTP2*, HTTP3,
 // TOO_MANY_REDIRECTS (curl follows none), HTTP_RETURNED_ERROR (every status is an answer),
 // RANGE_ERROR, BAD_DOWNLOAD_RESUME, READ_ERROR, SEND_FAIL_REWIND (seen as the request not sent
 // again), AGAIN, NO_CONNECTION_AVAILABLE, RECURSIVE_API_CALL.
