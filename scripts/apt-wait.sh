@@ -13,7 +13,8 @@ apt_get_waiting() {
   while :; do
     left=$((bound - (SECONDS - start)))
     [ "$left" -ge 0 ] || left=0
-    if ${SUDO:-} apt-get -o DPkg::Lock::Timeout="$left" "$@" 2>"$err"; then
+    # (apt's messages in English, for the lock's to be told from the others)
+    if ${SUDO:-} env -u LANGUAGE LC_ALL=C.UTF-8 apt-get -o DPkg::Lock::Timeout="$left" "$@" 2>"$err"; then
       cat "$err" >&2
       rm -f "$err"
       return 0
