@@ -271,7 +271,7 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
   // URL, with the host and scheme overrides.
   using Part = qv::http::Url::Part;
   qv::http::Url u;
-  if (auto err = u.Parse(path, /*as_written=*/true)) return R{{}, NotSent("parse \"" + path + "\": " + err->Error())};
+  if (auto err = u.Parse(path, /*as_written=*/true)) return R{{}, NotSent("parse \"" + qv::http::RedactURL(path) + "\": " + err->Error())};
   if (!cfg_->Host.empty()) {
     // "host", "host:port", "[v6]" or "[v6]:port".
     std::string host = cfg_->Host, port;
@@ -300,7 +300,7 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
   u.Set(Part::kQuery, std::nullopt);
   u.Set(Part::kFragment, std::nullopt);
   auto full = u.Text();
-  if (full.err) return R{{}, NotSent("parse \"" + path + "\": " + full.err->Error())};
+  if (full.err) return R{{}, NotSent("parse \"" + qv::http::RedactURL(path) + "\": " + full.err->Error())};
   qv::http::Request req;
   req.url = std::move(full.value);
   if (!encoded.empty()) req.url += "?" + encoded;

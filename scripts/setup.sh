@@ -5,8 +5,12 @@
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends \
+# The package manager may be busy (a boot-time update, another install): wait for it, 10 minutes
+# at most.
+. "$(dirname "$0")/apt-wait.sh"
+apt_lock_wait=600
+apt_get_waiting "$apt_lock_wait" update
+apt_get_waiting "$apt_lock_wait" install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config ccache git ca-certificates \
   libssl-dev libcurl4-openssl-dev \
   nlohmann-json3-dev libsimdjson-dev libfmt-dev libpugixml-dev \
@@ -26,7 +30,7 @@ if spire_go; then
   echo "Go for SPIRE: $("$SPIRE_GO" env GOVERSION), already there ($SPIRE_GO)" >&2
   exit 0
 fi
-if ! $SUDO apt-get install -y --no-install-recommends golang-1.19-go; then
+if ! apt_get_waiting "$apt_lock_wait" install -y --no-install-recommends golang-1.19-go; then
   echo "Go for SPIRE: none (Debian's golang-1.19-go could not be installed); $SPIRE_GO_WHY" >&2
   exit 0
 fi

@@ -5,7 +5,8 @@
 # in the project's code in the sanitizer build and the fuzz build (-DQV_WERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh >/dev/null
+# The set-up, while the package manager is busy for a few seconds (scripts/setup-lock-check.sh).
+bash scripts/setup-lock-check.sh
 jobs=$(nproc)
 . scripts/sanitizer-flags.sh
 

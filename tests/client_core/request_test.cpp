@@ -460,6 +460,7 @@ TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
       res.set_header("Location", "http://gw-user:PASS-LOCATION@" + hostport + "/after");
     } else {
       res.set_header("Link", "<https://proxy-user:PASS-PROXY@proxy.example:3128/>; rel=\"proxy\"");
+      res.set_header("Content-Location", "http://gw-user:PASS-IN/PATH@" + hostport + "/after");
       res.set_content("{}", "application/json");
     }
   });
@@ -475,8 +476,27 @@ TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
   EXPECT_NE(log.find("\r\nLocation: http://gw-user:xxxxx@" + hostport + "/after\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\r\nLink: <https://proxy-user:xxxxx@proxy.example:3128/>; rel=\"proxy\"\r\n"), std::string::npos)
       << log;
+  EXPECT_NE(log.find("\r\nContent-Location: http://gw-user:xxxxx@" + hostport + "/after\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("IN/PATH"), std::string::npos) << log;
   EXPECT_EQ(resp->header.Get("Link"), "<https://proxy-user:PASS-PROXY@proxy.example:3128/>; rel=\"proxy\"");
   EXPECT_EQ(server_.SeenCount(), 2u);
+}
+
+// A URL the request builder cannot read, whose password holds an "@", "/", "#" or "?" as it is:
+// the error names it with the password written as xxxxx, and nothing was sent.
+TEST_F(Prepare, AURLThatDoesNotParseIsNamedWithoutItsPassword) {
+  const std::string hostport = "127.0.0.1:" + std::to_string(server_.port());
+  for (const std::string password : {"p@ss", "p/ss", "p#ss", "p?ss", "p/s@s"}) {
+    SCOPED_TRACE(password);
+    HeaderParams headers{{"Content-Type", "application/json"}};
+    auto req = Build("http://u:" + password + "@" + hostport + "/v2/auth", "POST", RequestBody::Text("{}"), headers);
+    ASSERT_NE(req.err, nullptr) << req.value.url;
+    const std::string text = req.err->Error();
+    EXPECT_EQ(text.rfind("parse \"http://u:xxxxx@" + hostport + "/v2/auth\": ", 0), 0u) << text;
+    EXPECT_EQ(text.find(password), std::string::npos) << text;
+    EXPECT_TRUE(qv::ErrorIs(req.err, qv::http::ErrNotSent())) << text;
+  }
+  EXPECT_EQ(server_.SeenCount(), 0u);
 }
 
 // Redirects past the tenth: the call ends with ErrTooManyRedirects, naming the URL whose answer

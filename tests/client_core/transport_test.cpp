@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -430,6 +431,11 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
       {"context done", with_password("Http", testing::ClosedPortBase()) + "/auth", done},
       {"scheme not spoken", "gopher://user:" + std::string(kPassword) + "@127.0.0.1/x"},
       {"too many redirects", with_password("HTTP", looping.Origin()) + "/start"},
+      // URLs that do not parse: the password holds what ends a user information.
+      {"malformed, '/' in the password", "http://user:" + std::string(kPassword) + "/x@127.0.0.1:9/auth"},
+      {"malformed, '#' in the password", "http://user:" + std::string(kPassword) + "#x@127.0.0.1:9/auth"},
+      {"malformed, '?' in the password", "http://user:" + std::string(kPassword) + "?x@127.0.0.1:9/auth"},
+      {"malformed, '@' and '/' in the password", "http://user:" + std::string(kPassword) + "@/x@127.0.0.1:9/auth"},
   };
   TransportSettings ts;
   ts.redirects = RedirectPolicy::kSameOrigin;
@@ -598,16 +604,57 @@ TEST(Transport, ProxyModes) {
 TEST(Transport, AProxyThatCannotBeUsedFailsTheCallWithoutItsPassword) {
   Loopback server;
   server.Answer(200, "direct", "text/plain");
-  for (const std::string proxy : {"socks9://user:s3cr3t@127.0.0.1:1", "user:s3cr3t@proxy host:1"}) {
+  struct Case {
+    std::string proxy;
+    bool from_environment;
+    std::string causes;
+  };
+  // A setting libcurl cannot read names no host that failed to resolve: the request was not sent.
+  const Case cases[] = {
+      {"socks9://user:s3cr3t@127.0.0.1:1", false, "connection failed"},
+      {"user:s3cr3t@proxy host:1", false, "not sent"},
+      {" http://user:s3cr3t@127.0.0.1:1", true, "not sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.proxy);
     TransportSettings ts;
-    ts.proxy = ProxyMode::kExplicit;
-    ts.proxy_url = proxy;
+    ts.proxy = c.from_environment ? ProxyMode::kEnvironment : ProxyMode::kExplicit;
+    ts.proxy_url = c.from_environment ? "" : c.proxy;
+    if (c.from_environment) ::setenv("http_proxy", c.proxy.c_str(), 1);
     auto out = NewCurlClient(ts)->Do(Post(server.Origin() + "/p"));
-    ASSERT_NE(out.err, nullptr) << proxy;
+    ::unsetenv("http_proxy");
+    ASSERT_NE(out.err, nullptr);
     const std::string text = qv::ErrorText(out.err);
     EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
     EXPECT_NE(text.find("proxy"), std::string::npos) << "says what failed: " << text;
-    EXPECT_EQ(server.SeenCount(), 0u) << proxy;
+    EXPECT_EQ(CausesOf(out.err), c.causes) << text;
+    EXPECT_EQ(server.SeenCount(), 0u);
+  }
+}
+
+// The password of a proxy is written as xxxxx where the proxy stands in libcurl's text, and
+// nowhere else: an address or port with the same digits stays as it is.
+TEST(Transport, AProxyPasswordIsHiddenOnlyWhereTheProxyStands) {
+  const std::string closed = testing::ClosedPortBase();
+  const std::string port = closed.substr(closed.rfind(':') + 1);
+  for (const std::string& password : {std::string("1"), std::string("127"), std::string("0.0"), port}) {
+    SCOPED_TRACE(password);
+    for (const std::string scheme : {"http", "socks9"}) {
+      const std::string proxy = scheme + "://pu:" + password + "@127.0.0.1:" + port;
+      TransportSettings ts;
+      ts.proxy = ProxyMode::kExplicit;
+      ts.proxy_url = proxy;
+      auto out = NewCurlClient(ts)->Do(Post("http://127.0.0.2:9/p"));
+      ASSERT_NE(out.err, nullptr);
+      const std::string text = out.err->Error();
+      if (scheme == "http") {
+        EXPECT_NE(text.find(": Failed to connect to 127.0.0.1 port " + port + " after "), std::string::npos) << text;
+        EXPECT_EQ(text.find("xxxxx"), std::string::npos) << text;
+      } else {
+        EXPECT_NE(text.find("'" + scheme + "://pu:xxxxx@127.0.0.1:" + port + "'"), std::string::npos) << text;
+        EXPECT_EQ(text.find("pu:" + password + "@"), std::string::npos) << text;
+      }
+    }
   }
 }
 
@@ -944,6 +991,13 @@ std::unique_ptr<httplib::SSLServer> WantsAClientCertificate(const SelfSigned& ce
   });
 }
 
+// Bytes of these values, zeros included.
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
 // One row per way a call can end, each against a loopback server made for it: the causes a
 // program tests, and how the error's text ends (or how the answer came). The rows run at once.
 TEST(Transport, EachEndingHasItsCause) {
@@ -1012,6 +1066,26 @@ TEST(Transport, EachEndingHasItsCause) {
       return out;
     };
   };
+  // A server that reads the whole request and answers with those bytes.
+  auto not_http = [post](std::string answer) {
+    return [post, answer] {
+      testing::RawServer server(answer);
+      auto out = post(server.Origin() + "/auth");
+      const auto requests = server.Requests();
+      EXPECT_TRUE(requests.size() == 1 && requests[0].ends_with("\r\n\r\n{}")) << "the server read the whole POST";
+      return out;
+    };
+  };
+  // A call to 127.0.0.1:9 through a SOCKS proxy of that scheme that takes those turns.
+  auto socks = [post](std::string scheme, std::vector<testing::TurnServer::Turn> turns) {
+    return [post, scheme, turns] {
+      testing::TurnServer proxy(turns);
+      TransportSettings ts;
+      ts.proxy = ProxyMode::kExplicit;
+      ts.proxy_url = proxy.Origin(scheme);
+      return post("http://127.0.0.1:9/auth", ts);
+    };
+  };
   const std::vector<Row> rows = {
       {"TLS 1.3, a client certificate required", wants_certificate(TLS1_3_VERSION), "TLS failed",
        "/auth\": the server asked for a client certificate, which this client does not send"},
@@ -1037,6 +1111,26 @@ TEST(Transport, EachEndingHasItsCause) {
          return post("https://gateway.qv-test/auth", ts);
        },
        "connection failed", "/auth\": CONNECT tunnel failed, response 403"},
+      {"an answer that is not HTTP, once the whole request was read", not_http("SSH-2.0-OpenSSH_9.2p1\r\n"),
+       "connection lost", "/auth\": Received HTTP/0.9 when not allowed"},
+      {"a status line that does not parse, once the whole request was read",
+       not_http("HTTP/1.1 2x0 OK\r\nContent-Length: 0\r\n\r\n"), "connection lost",
+       "/auth\": Unsupported response code in HTTP response"},
+      {"a SOCKS5 proxy that refuses the connection",
+       socks("socks5", {{3, Bytes({5, 0})}, {10, Bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0})}}), "connection failed",
+       "/auth\": Can't complete SOCKS5 connection to 127.0.0.1. (5)"},
+      {"a SOCKS4 proxy that rejects the request", socks("socks4", {{9, Bytes({0, 91, 0, 0, 0, 0, 0, 0})}}),
+       "connection failed", "/auth\": Can't complete SOCKS4 connection to 0.0.0.0:0. (91), request rejected or failed."},
+      {"a SOCKS5 proxy that closes the connection in its handshake", socks("socks5", {{3, ""}}), "connection failed",
+       "/auth\": connection to proxy closed"},
+      {"a proxy setting that cannot be read",
+       [post] {
+         TransportSettings ts;
+         ts.proxy = ProxyMode::kExplicit;
+         ts.proxy_url = " http://127.0.0.1:9";
+         return post("http://127.0.0.1:9/auth", ts);
+       },
+       "not sent", "/auth\": Unsupported proxy syntax in ' http://127.0.0.1:9'"},
       {"10 redirects", redirects(10), "", "answered 200 OK"},
       {"11 redirects", redirects(11), "too many redirects", "/hop/10\": stopped after 10 redirects"},
       {"TLS, a byte every 1.5 s", tls_trickle(6, Ms(1500)), "timed out",

@@ -74,6 +74,17 @@ TEST(RedactURL, HidesOnlyThePassword) {
       {"http://host/v2?u=a:b@c", "http://host/v2?u=a:b@c", ""},
       {"host:8080", "host:8080", ""},
       {"", "", ""},
+      // A password that holds what ends a user information, unencoded: the URL does not parse,
+      // and all up to the last "@" may be the password.
+      {"http://u:p/ss@host/v2", "http://u:xxxxx@host/v2", "p/ss"},
+      {"http://u:p#ss@host/v2", "http://u:xxxxx@host/v2", "p#ss"},
+      {"http://u:p?ss@host/v2", "http://u:xxxxx@host/v2", "p?ss"},
+      {"http://u:p/s@s?#@host:8080/v2", "http://u:xxxxx@host:8080/v2", "p/s@s?#"},
+      {"//u:p/ss@host/v2", "//u:xxxxx@host/v2", "p/ss"},
+      {"u:p/ss@host/v2", "u:xxxxx@host/v2", "p/ss"},
+      // A URL that parses: an "@" past its authority is the path's or the query's.
+      {"https://user:pw@host/v2/users/a@b?to=c:d@e", "https://user:xxxxx@host/v2/users/a@b?to=c:d@e", "pw"},
+      {"http://host:8080/v2/a@b", "http://host:8080/v2/a@b", ""},
   };
   for (const auto& [in, out, password] : cases) {
     EXPECT_EQ(RedactURL(in), out) << in;
@@ -95,6 +106,9 @@ TEST(RedactURL, HidesThePasswordOfEveryURLInAText) {
       {"/relative?to=u:pw@host", "/relative?to=u:pw@host"},
       {"user:pw@host", "user:pw@host"},  // not a URL in a text: no scheme
       {"", ""},
+      {"http://u:p/ss@host/next", "http://u:xxxxx@host/next"},
+      {"<http://u:p?s#s@h/>; rel=next, <http://v:w@g/a@b>", "<http://u:xxxxx@h/>; rel=next, <http://v:xxxxx@g/a@b>"},
+      {"http://host/a@b http://u:p/w@h/x", "http://host/a@b http://u:xxxxx@h/x"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(RedactURLs(in), out) << in;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Bare HTTP/1.1 servers on loopback, written on plain sockets so that a test decides what
 // happens on the wire and sees every byte that came.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -180,6 +181,60 @@ class RawServer {
   std::thread thread_;
   std::mutex mu_;
   std::vector<std::string> requests_;
+};
+
+// Takes turns with each connection, one at a time: reads a number of bytes, then sends its own,
+// turn after turn, then closes it. For what speaks before HTTP on a connection (a SOCKS proxy's
+// handshake). Origin() is the proxy URL of that scheme.
+class TurnServer {
+ public:
+  struct Turn {
+    size_t read;  // the bytes to read before answering
+    std::string send;
+  };
+  explicit TurnServer(std::vector<Turn> turns) : turns_(std::move(turns)) {
+    LoopbackSocket s = BindLoopback(8);
+    fd_ = std::move(s.fd);
+    port_ = s.port;
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TurnServer() {
+    ::shutdown(fd_.get(), SHUT_RDWR);
+    thread_.join();
+  }
+  TurnServer(const TurnServer&) = delete;
+  TurnServer& operator=(const TurnServer&) = delete;
+
+  std::string Origin(const std::string& scheme) const { return scheme + "://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const qv::UniqueFd c(::accept(fd_.get(), nullptr, nullptr));
+      if (!c) return;
+      for (const Turn& t : turns_) {
+        char chunk[512];
+        size_t got = 0;
+        ssize_t n = 1;
+        while (got < t.read && (n = ::recv(c.get(), chunk, std::min(sizeof chunk, t.read - got), 0)) > 0)
+          got += static_cast<size_t>(n);
+        if (n <= 0) break;
+        ::send(c.get(), t.send.data(), t.send.size(), MSG_NOSIGNAL);
+      }
+      // Closed once the client has: what it sent past the turns does not reset the connection.
+      ::shutdown(c.get(), SHUT_WR);
+      const timeval bound{5, 0};
+      ::setsockopt(c.get(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+      char rest[512];
+      while (::recv(c.get(), rest, sizeof rest, 0) > 0) {
+      }
+    }
+  }
+
+  std::vector<Turn> turns_;
+  qv::UniqueFd fd_;
+  int port_ = 0;
+  std::thread thread_;
 };
 
 // Answers each connection, one at a time, with its pieces of bytes, each sent after a pause of its

@@ -84,19 +84,15 @@ Err RequestError(const Request& req, const std::string& url, const std::string& 
 }
 
 // Text with the password of a proxy string ("[scheme://][user[:password]@]host[:port]", as
-// libcurl takes it) written as xxxxx: libcurl quotes the whole string in some of its error
-// texts, whether or not it could read it as a URL.
-std::string WithoutProxyPassword(std::string text, std::string_view proxy) {
-  if (auto scheme = proxy.find("://"); scheme != std::string_view::npos) proxy.remove_prefix(scheme + 3);
-  const size_t at = proxy.rfind('@');
-  if (at == std::string_view::npos) return text;
-  const std::string_view user_info = proxy.substr(0, at);
-  const size_t colon = user_info.find(':');
-  if (colon == std::string_view::npos || colon + 1 == user_info.size()) return text;
-  const std::string_view password = user_info.substr(colon + 1);
-  for (size_t i = text.find(password); i != std::string::npos; i = text.find(password, i + 5))
-    text.replace(i, password.size(), "xxxxx");
-  return text;
+// libcurl takes it) written as xxxxx where the string stands in it: libcurl quotes the whole
+// string in some of its error texts, whether or not it could read it as a URL. The rest of the
+// text (an address, a port that holds the same digits) stays as it is.
+std::string WithoutProxyPassword(std::string text, const std::string& proxy) {
+  if (proxy.empty() || URLPassword(proxy).empty() || text.find(proxy) == std::string::npos) return RedactURLs(text);
+  const std::string shown = RedactURL(proxy);
+  for (size_t i = text.find(proxy); i != std::string::npos; i = text.find(proxy, i + shown.size()))
+    text.replace(i, proxy.size(), shown);
+  return RedactURLs(text);
 }
 
 struct Origin {
@@ -413,6 +409,8 @@ struct Exchange {
   bool request_sent = false;
   bool answer_begun = false;
   bool head_done = false;
+  // The proxy setting names no host libcurl can read (it reports the setting, not a name).
+  bool proxy_unreadable = false;
 };
 
 // Called once the connection is ready, just before the request is written on it.
@@ -531,9 +529,18 @@ struct Failure {
 //   a request not sent again on a fresh connection                  ErrClosedWithoutAnswer
 // then libcurl's result:
 //   COULDNT_RESOLVE_HOST, COULDNT_RESOLVE_PROXY                     ErrNameNotResolved
+//   COULDNT_RESOLVE_PROXY of a proxy setting libcurl cannot read
+//   ("Unsupported proxy syntax")                                    ErrNotSent
 //   COULDNT_CONNECT                                                 ErrConnectionFailed
+//   PROXY: a SOCKS proxy refused the tunnel (its reply), or closed
+//   the connection in its handshake                                 ErrConnectionFailed
 //   SSL_CONNECT_ERROR, PEER_FAILED_VERIFICATION, the other SSL_*    ErrTLSFailed
-//   UNSUPPORTED_PROTOCOL, URL_MALFORMAT, NOT_BUILT_IN               ErrNotSent
+//   UNSUPPORTED_PROTOCOL, URL_MALFORMAT, NOT_BUILT_IN before any
+//   byte of the request was written (CURLINFO_REQUEST_SIZE)         ErrNotSent
+//   UNSUPPORTED_PROTOCOL after: an answer that is not HTTP ("Received
+//   HTTP/0.9 when not allowed"), a status line that does not parse
+//   ("Unsupported response code"), an HTTP version libcurl does not
+//   speak; the server may have acted on the request                 ErrConnectionLost
 //   OPERATION_TIMEDOUT (dial, TLS handshake, request_timeout)       ErrTimedOut
 //   OUT_OF_MEMORY before the head of the answer is whole: a header line longer than libcurl
 //   takes                                                           ErrResponseTooLarge
@@ -544,12 +551,13 @@ struct Failure {
 //   of the answer                                                   ErrClosedWithoutAnswer
 //   SEND_ERROR, RECV_ERROR once the answer began; PARTIAL_FILE      ErrConnectionLost
 // ErrClosedWithoutAnswer is itself a kind of ErrConnectionLost. Left without a cause, since a
-// program can do no more with them than report them: WEIRD_SERVER_REPLY (an answer that is not
-// HTTP/1.x), BAD_CONTENT_ENCODING (a gzip body that does not decode), OUT_OF_MEMORY once the head
-// is whole (libcurl's own allocation failed), FAILED_INIT (the multi handle failed),
-// UNRECOVERABLE_POLL, ABORTED_BY_CALLBACK, WRITE_ERROR (only the callbacks above refuse a write,
-// and say why), AUTH_ERROR and PROXY (a proxy's authentication or SOCKS handshake). Never met with
-// the options set here: the FTP, mail, file and other protocols' codes, HTTP2*, HTTP3,
+// program can do no more with them than report them: WEIRD_SERVER_REPLY (an HTTP/1.x head that
+// is not valid, an invalid Content-Length), BAD_CONTENT_ENCODING (a gzip body that does not
+// decode), OUT_OF_MEMORY once the head is whole (libcurl's own allocation failed), FAILED_INIT
+// (the multi handle failed), UNRECOVERABLE_POLL, ABORTED_BY_CALLBACK, WRITE_ERROR (only the
+// callbacks above refuse a write, and say why), AUTH_ERROR and the other PROXY failures (a
+// proxy's authentication, a SOCKS handshake it cannot make, what it does not support). Never met
+// with the options set here: the FTP, mail, file and other protocols' codes, HTTP2*, HTTP3,
 // TOO_MANY_REDIRECTS (curl follows none), HTTP_RETURNED_ERROR (every status is an answer),
 // RANGE_ERROR, BAD_DOWNLOAD_RESUME, READ_ERROR, SEND_FAIL_REWIND (seen as the request not sent
 // again), AGAIN, NO_CONNECTION_AVAILABLE, RECURSIVE_API_CALL.
@@ -574,8 +582,7 @@ Failure Judge(CURLcode result, const char* curl_text, const Exchange& ex, const 
     return {"the connection closed after the request was sent, without an answer; the request was not sent again",
             ErrClosedWithoutAnswer()};
   switch (result) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return {text, ErrNameNotResolved()};
+    case CURLE_COULDNT_RESOLVE_HOST: return {text, ErrNameNotResolved()};
     case CURLE_COULDNT_CONNECT: return {text, ErrConnectionFailed()};
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
@@ -590,9 +597,37 @@ Failure Judge(CURLcode result, const char* curl_text, const Exchange& ex, const 
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_CLIENTCERT: return {text, ErrTLSFailed()};
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      // A proxy setting libcurl cannot read ("Unsupported proxy syntax"): no name was looked up.
+      return {text, ex.proxy_unreadable ? ErrNotSent() : ErrNameNotResolved()};
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
-    case CURLE_NOT_BUILT_IN: return {text, ErrNotSent()};
+    case CURLE_NOT_BUILT_IN: {
+      // Also an answer that is not HTTP ("Received HTTP/0.9 when not allowed"), or whose status
+      // line does not parse: once any of the request was written, the server may have acted on it.
+      long written = 0;  // the bytes of the request libcurl wrote
+      curl_easy_getinfo(c.easy, CURLINFO_REQUEST_SIZE, &written);
+      return {text, written > 0 ? ErrConnectionLost() : ErrNotSent()};
+    }
+    case CURLE_PROXY: {
+      // A SOCKS proxy that refused the tunnel (or closed the connection in its handshake); its
+      // authentication and what it cannot do stay without a cause.
+      long why = CURLPX_OK;
+      curl_easy_getinfo(c.easy, CURLINFO_PROXY_ERROR, &why);
+      switch (why) {
+        case CURLPX_CLOSED:
+        case CURLPX_REQUEST_FAILED:
+        case CURLPX_IDENTD:
+        case CURLPX_IDENTD_DIFFER:
+        case CURLPX_REPLY_GENERAL_SERVER_FAILURE:
+        case CURLPX_REPLY_NOT_ALLOWED:
+        case CURLPX_REPLY_NETWORK_UNREACHABLE:
+        case CURLPX_REPLY_HOST_UNREACHABLE:
+        case CURLPX_REPLY_CONNECTION_REFUSED:
+        case CURLPX_REPLY_TTL_EXPIRED: return {text, ErrConnectionFailed()};
+        default: return {text, nullptr};
+      }
+    }
     case CURLE_OPERATION_TIMEDOUT:
       return {timeout_setting.empty() ? text : text + " (" + timeout_setting + ")", ErrTimedOut()};
     case CURLE_OUT_OF_MEMORY:
@@ -896,6 +931,7 @@ class CurlClient : public HttpClient {
     if (s_.request_timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left(s_.request_timeout));
 
     Exchange ex;
+    ex.proxy_unreadable = !route.url.empty() && route.host.empty();
     conn->errbuf[0] = 0;
     conn->tls_alert = -1;
     conn->tls_no_certificate = false;

@@ -28,8 +28,23 @@ bool IsSchemeChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
+// Whether libcurl reads text as a URL (a text without a scheme as an http one).
+bool Parses(std::string_view text, bool has_scheme) {
+  std::string url(has_scheme ? "" : "http://");
+  url += text;
+  CURLU* h = curl_url();
+  if (!h) return false;
+  const bool ok = curl_url_set(h, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) == CURLUE_OK;
+  curl_url_cleanup(h);
+  return ok;
+}
+
 // Where the password of the user information lies in url: its offset and length; npos when
-// there is none.
+// there is none. In a URL that libcurl reads, the user information ends at the authority's
+// "@" (the authority ends at the first "/", "?" or "#"). A text that it cannot read may be a
+// URL whose password holds one of those, or an "@", unencoded ("http://u:p/ss@host/v2"): there
+// the user information runs to the last "@" of the text, so that no part of what may be the
+// password is shown.
 std::pair<size_t, size_t> PasswordSpan(std::string_view url) {
   // Where the authority ("user:password@host:port") starts: after "scheme://", after a
   // leading "//", or at the start of a text without scheme ("user:password@host/v2").
@@ -44,6 +59,10 @@ std::pair<size_t, size_t> PasswordSpan(std::string_view url) {
   }
   size_t end = url.find_first_of("/?#", start);
   if (end == std::string_view::npos) end = url.size();
+  const size_t last_at = url.rfind('@');
+  if (last_at == std::string_view::npos || last_at < start) return {std::string_view::npos, 0};
+  // Only a text whose "@" lies past the authority can be read in two ways (the cheap look first).
+  if (last_at > end && !Parses(url.substr(scheme ? 0 : start), scheme)) end = last_at + 1;
   const std::string_view authority = url.substr(start, end - start);
   const size_t at = authority.rfind('@');
   if (at == std::string_view::npos) return {std::string_view::npos, 0};
@@ -134,17 +153,16 @@ std::string RedactURLs(std::string_view text) {
   std::string out;
   size_t copied = 0;
   for (size_t at = text.find("//"); at != std::string_view::npos; at = text.find("//", at + 2)) {
-    if (at != 0 && text[at - 1] != ':') continue;
-    // The authority runs to the path, query or fragment, or to what ends a URL in a text (not
-    // to ',', ';' or '\'', which a password may hold as they are).
-    const size_t start = at + 2;
-    size_t end = text.find_first_of("/?#\"<> \t", start);
+    if ((at != 0 && text[at - 1] != ':') || at < copied) continue;
+    // A URL runs to what ends one in a text (not to ',', ';' or '\'', which a password may hold
+    // as they are); PasswordSpan finds its authority.
+    size_t end = text.find_first_of("\"<> \t", at + 2);
     if (end == std::string_view::npos) end = text.size();
-    const auto [from, len] = PasswordSpan(text.substr(start, end - start));
+    const auto [from, len] = PasswordSpan(text.substr(at, end - at));
     if (from == std::string_view::npos) continue;
-    out += text.substr(copied, start + from - copied);
+    out += text.substr(copied, at + from - copied);
     out += "xxxxx";
-    copied = start + from + len;
+    copied = at + from + len;
   }
   if (copied == 0) return std::string(text);
   out += text.substr(copied);

@@ -132,8 +132,10 @@ Context WithMaxResponseBody(const Context& parent, std::size_t bytes);
 std::size_t MaxResponseBody(const Context& ctx);
 
 // The cause of an exchange's error when the connection was lost after the request was written
-// (at least in part) on it: reset, or closed before the whole answer came (test with
-// qv::ErrorIs). The server may have received the request and acted on it: only a caller that
+// (at least in part) on it: reset, or closed before the whole answer came, or dropped because
+// the answer was not HTTP (a status line that does not parse, another protocol's greeting;
+// libcurl's text says which) (test with qv::ErrorIs). The server may have received the request
+// and acted on it: only a caller that
 // knows the request changes nothing sends it again. A time-out (ErrTimedOut) or the context's
 // end once the request was written leaves it as unknown.
 const Err& ErrConnectionLost();
@@ -155,7 +157,7 @@ const Err& ErrTimedOut();
 // the host name (of the URL, or of the proxy) could not be resolved;
 const Err& ErrNameNotResolved();
 // the connection could not be made (refused, the network or host unreachable, a proxy's tunnel
-// refused or lost);
+// refused or lost: an HTTP proxy's answer to CONNECT, a SOCKS proxy's reply);
 const Err& ErrConnectionFailed();
 // TLS failed: the server's certificate is not trusted or not for the host, the handshake failed
 // (a server that does not speak TLS on that port), the server refused the connection with a TLS
@@ -168,7 +170,8 @@ const Err& ErrTLSFailed();
 // than 100 KiB, header fields of more than 300 KiB in all: the text says which); its connection
 // is dropped;
 const Err& ErrResponseTooLarge();
-// the request was not sent: a URL that cannot be formed or that the transport does not speak,
+// the request was not sent: no byte of it was written; a URL that cannot be formed or that the
+// transport does not speak, a proxy setting that cannot be read ("Unsupported proxy syntax"),
 // no resolution of a name could be made (no thread, no socket for the system's resolver), or
 // (from the client) a call without its required body or a body that cannot be encoded;
 const Err& ErrNotSent();
