@@ -9,8 +9,8 @@
 // members and matches member names without regard to letter case.
 //
 // Every routine runs on its caller's task and caches nothing: a load reads the secret anew,
-// a store writes the whole document. A request answered 401 refreshes the token once and is
-// repeated once with the refreshed token (retryOnUnauthorized). Loading, changing and storing
+// a store writes the whole document. A request answered 401 is repeated once with a renewed
+// token (retryOnUnauthorized). Loading, changing and storing
 // the document as one unit, so that concurrent callers do not lose each other's change, is
 // the business of the callers (see key_store.hpp).
 #include <chrono>
@@ -100,13 +100,15 @@ qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Confi
 // ---- the 401 rule ----
 
 // No error: the response, no error. Status 401: the plugin's rule for a refused token
-// (RepeatWithRenewedToken, service_access.hpp): refresh the token under ctx (the request's
-// context), repeat once with the token current after the refresh, and return the repeat's
-// response and error unchanged (no token to repeat with: no response and the token's error).
+// (RepeatWithRenewedToken, service_access.hpp): renew the token under ctx (the request's
+// context; no login when the refused_token, the one the request carried, was renewed already),
+// repeat once with the token current after that, and return the repeat's response and error
+// unchanged (no token to repeat with: no response and the token's error).
 // Any other failure: the response and Unauthenticated "failed to %s: status=%d %s, err=%v"
 // (action, status code or 0, status line or "<nil>", the error after ExtractQuorvaneError).
 Exchange retryOnUnauthorized(const qv::Context& ctx, qv::http::ResponsePtr response, qv::Err err,
-                             const ServiceAccess& service, std::string_view action, const RepeatRequest& repeat);
+                             const std::string& refused_token, const ServiceAccess& service, std::string_view action,
+                             const RepeatRequest& repeat);
 
 // ---- the document ----
 
