@@ -291,8 +291,10 @@ qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Confi
   if (!first.err) return {true, nullptr};
   if (first.response && first.response->status_code == 404) return {false, nullptr};
   Exchange out = Retried(ctx, std::move(first), token.value, service, kActionDescribe, rec, send);
-  if (out.err) return {false, out.err};
-  return {true, nullptr};
+  if (!out.err) return {true, nullptr};
+  // A repeat answered 404 (after a refusal) says what a first answer of 404 says.
+  if (out.response && out.response->status_code == 404) return {false, nullptr};
+  return {false, out.err};
 }
 
 const qv::Err& ErrSecretExists() {

@@ -10,7 +10,7 @@
 //
 // Every routine runs on its caller's task and caches nothing: a load reads the secret anew,
 // a store writes the whole document. A request answered 401 is repeated once with a renewed
-// token (retryOnUnauthorized). Loading, changing and storing
+// token (retryOnUnauthorized), and the repeat's answer is judged as the first one's would be. Loading, changing and storing
 // the document as one unit, so that concurrent callers do not lose each other's change, is
 // the business of the callers (see key_store.hpp).
 #include <chrono>
@@ -58,7 +58,8 @@ qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cf
 
 // The stored keys of a secret that is known to exist: GetSecretValue alone (no DescribeItem
 // first), with the errors of LoadJWTKeys' reading steps. Reads a document back after a write.
-// With `absent`, an answer of status 404 is no error: *absent is set, and there are no keys.
+// With `absent`, an answer of status 404 (the first, or the repeat's after a refusal) is no
+// error: *absent is set, and there are no keys.
 qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service,
                                 bool* absent = nullptr);
 
@@ -94,7 +95,8 @@ JWTKeys PruneJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point 
 JWTKeys FilterExpiredJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point now);
 
 // Whether the secret exists: DescribeItem without error, or answered 404 (does not exist).
-// Other failures go through retryOnUnauthorized; a repeat that succeeds means it exists.
+// Other failures go through retryOnUnauthorized; its repeat is judged as a first answer
+// would be: without error it exists, answered 404 it does not.
 qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service);
 
 // ---- the 401 rule ----

@@ -9,7 +9,8 @@
 // that expired before the renewal came, costs no failed call. The renewal is one login at its
 // own gateway for all the requests refused together: a request whose refused token is no longer
 // the current one (another renewed it) is repeated with the current token without a login, and
-// one that comes while a login is in flight waits for it.
+// one that comes while a login is in flight waits for it. The repeat's answer means what it
+// would mean as the first answer (a 404 is an absent item).
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,8 +54,9 @@ bool TokenRefused(const Exchange& exchange);
 // The repeat of a request whose token (refused_token) was refused: renews the token
 // (refresh_token, under ctx, the refused request's context: no login when another request has
 // renewed it already), then sends the request once more with the token current after that.
-// Its outcome is taken as it comes, a second refusal included; without a token to send,
-// nothing is sent and the token's error is the outcome.
+// Its outcome is taken as it comes, a second refusal included, and means what it would mean
+// as the first answer; without a token to send, nothing is sent and the token's error is the
+// outcome.
 Exchange RepeatWithRenewedToken(const qv::Context& ctx, const ServiceAccess& service, const std::string& refused_token,
                                 const RepeatRequest& repeat);
 
