@@ -81,7 +81,7 @@ struct Session {
   // The configuration's credentials, hidden from every text for as long as the session lives.
   std::vector<qv::log::KeptSecret> credentials;
 
-  mutable std::shared_mutex mu;  // guards token: held only while it is copied or replaced
+  mutable std::shared_mutex mu;  // guards token and kept_token: held only while copied or replaced
   std::string token;
   qv::log::KeptSecret kept_token;  // the live token, hidden from every text while it is the one
 
@@ -105,8 +105,9 @@ struct Session {
   // fills in how the login went) under its own context, and the callers that came meanwhile
   // wait for it, each within its own context (one whose context ends stops waiting; the login
   // goes on for the others). A waiter takes the outcome of the login it waited for, unless that
-  // one could not tell: it was given up with its runner's context, or it was a renewal without
-  // the detection a refresh asks for; then it runs a login of its own, still one at a time.
+  // one could not tell: it was given up with its runner's context (the login ends with the
+  // context of the caller that runs it), or it was a renewal without the detection a refresh
+  // asks for; then it runs a login of its own, still one at a time.
   // `done` (under login_mu) ends the wait at once: the token is already what the caller needs.
   // The outcome: the login's error (null when a token was stored, or done), or the context's.
   template <class Run, class Done>
