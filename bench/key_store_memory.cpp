@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   qv::utils::ServiceAccess access;
   access.client = client.value;
   access.token = [] { return qv::Result<std::string>{"t-bench", nullptr}; };
-  access.refresh_token = [](const qv::Context&) {};
+  access.refresh_token = [](const qv::Context&, const std::string&) {};
   qv::utils::JWTKeyStore store(cfg, access);
   auto log = qv::log::Default();
 

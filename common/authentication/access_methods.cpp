@@ -22,12 +22,6 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
     text.replace(pos, what.size(), with);
 }
 
-// The configuration's secrets: the access key, the service-account token and the password of
-// the gateway URL.
-std::vector<std::string_view> ConfigSecrets(const config::Config& cfg) {
-  return {cfg.QuorvaneAccessKey, cfg.QuorvaneK8SServiceAccountToken, qv::http::URLPassword(cfg.QuorvaneGatewayURL)};
-}
-
 // A cause's text as it may go into a message: no credential of the configuration (the
 // transport names URLs without their password, but a peer may echo input).
 std::string ScrubbedText(const std::string& text, const config::Config& cfg) {
@@ -72,6 +66,10 @@ qv::Result<std::string> AuthWithCloudID(const qv::Context& ctx, quorvane::V2ApiS
 }
 
 }  // namespace
+
+std::vector<std::string_view> ConfigSecrets(const config::Config& cfg) {
+  return {cfg.QuorvaneAccessKey, cfg.QuorvaneK8SServiceAccountToken, qv::http::URLPassword(cfg.QuorvaneGatewayURL)};
+}
 
 CloudIdentitySources PlatformCloudIdentitySources(const quorvane::cloudprovider::azure::Options& azure) {
   CloudIdentitySources s;

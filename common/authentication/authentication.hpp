@@ -13,7 +13,10 @@
 //     the previous one is stopped and replaced by a new one.
 //   - Credentials: what the requests of one committed configuration use: its client, its token
 //     and a refresh that logs in at its own gateway, for as long as a request of that
-//     configuration runs, whether or not another configuration was committed meanwhile.
+//     configuration runs, whether or not another configuration was committed meanwhile. A
+//     session runs one login at a time: refreshes and the routine's renewals that come while
+//     one is in flight wait for it (each within its own context) and take its outcome, and a
+//     refresh for a token that was renewed meanwhile logs in not at all.
 //   - ExtractQuorvaneError: the service's own message of a failed call, for messages.
 //
 // Every login runs under the context of the call it is made for: the detection of Configure
@@ -22,7 +25,9 @@
 // that context too. Secrets
 // (access key, service-account token, the password of the gateway URL, cloud proofs, tokens)
 // never go into a message or a log line; they are also registered with the logger's
-// redaction, before every login, so that a text that carries one by accident is scrubbed.
+// redaction, before every login, so that a text that carries one by accident is scrubbed. A
+// session keeps its configuration's credentials and its live token in the redaction for as
+// long as it lives (qv::log::KeptSecret), however many proofs the logins of an outage register.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -96,6 +101,10 @@ struct AuthenticationOptions {
 };
 
 // ---- one login ----
+
+// The configuration's secrets: the access key, the service-account token and the password of
+// the gateway URL (each possibly empty).
+std::vector<std::string_view> ConfigSecrets(const config::Config& cfg);
 
 // Sets "access-id" to the configuration's access ID and sends the record with Auth under
 // ctx. Returns the token of the answer. Failures (the client's error, or an answer without a
@@ -182,8 +191,15 @@ class Credentials {
   // Logs "refreshing quorvane token", then logs in again at the configuration's gateway under
   // ctx: with its committed access method first and, when that fails, by running the
   // detection. A success stores its token for the configuration's requests; the access type
-  // found is dropped, failures are only logged.
+  // found is dropped, failures are only logged. One login of the configuration runs at a time:
+  // while another is in flight (a refresh, or the routine's renewal), this one waits for it
+  // within ctx and takes its outcome, and logs in itself only when that one could not tell
+  // (it ended with its own caller's context, or it was a renewal, which runs no detection).
   void RefreshToken(const qv::Context& ctx) const;
+  // The refresh of a request whose token `refused` was refused: none when the current token is
+  // no longer that one (another request or the routine renewed it meanwhile), nor after a login
+  // it waited for; else as RefreshToken(ctx).
+  void RefreshToken(const qv::Context& ctx, const std::string& refused) const;
 
  private:
   friend class Authentication;

@@ -3,7 +3,9 @@
 //
 // Each committed configuration is a session: its client, its access method and its token. The
 // requests of a configuration hold its session (through its Credentials) for as long as they
-// run, so that a configuration committed meanwhile changes nothing under them.
+// run, so that a configuration committed meanwhile changes nothing under them. A session runs
+// one login at a time (Session::LoginOnce): a refresh or renewal that comes while another is in
+// flight waits for it and takes its outcome.
 //
 // The routine is one thread per session. An outer ticker (the tick) runs the refresh loop; the
 // loop waits the interval, renews the session's token with its access method and client, and
@@ -63,21 +65,87 @@ class AtDebugLevel final : public qv::log::Logger {
 
 std::string getFunctionName() { return "qv::authentication::Authentication::refreshLoop"; }
 
+// One login of a session, as the callers that waited for it learn how it ended.
+struct Login {
+  bool ended = false;
+  bool renewed = false;    // it stored a new token
+  bool detection = false;  // a refresh, which runs the detection when the method fails
+  bool given_up = false;   // it ended with the context of the caller that ran it
+  qv::Err err;             // the access method's error, when it failed
+};
+
 struct Session {
   std::shared_ptr<quorvane::APIClient> client;
   std::shared_ptr<const Authenticator> authenticator;
   CloudIdentitySources cloud;
+  // The configuration's credentials, hidden from every text for as long as the session lives.
+  std::vector<qv::log::KeptSecret> credentials;
 
-  mutable std::shared_mutex mu;  // guards token: held only while it is copied or replaced
+  mutable std::shared_mutex mu;  // guards token and kept_token: held only while copied or replaced
   std::string token;
+  qv::log::KeptSecret kept_token;  // the live token, hidden from every text while it is the one
+
+  // At most one login of the session runs at a time: the one in flight, if any.
+  std::mutex login_mu;
+  std::condition_variable login_cv;
+  std::shared_ptr<Login> login;
 
   std::string Token() const {
     std::shared_lock<std::shared_mutex> lk(mu);
     return token;
   }
   void Store(std::string t) {
+    qv::log::KeptSecret kept(t);
     std::unique_lock<std::shared_mutex> lk(mu);
     token = std::move(t);
+    std::swap(kept_token, kept);
+  }
+
+  // The session's one login at a time. A caller finds none in flight: it runs `run` (which
+  // fills in how the login went) under its own context, and the callers that came meanwhile
+  // wait for it, each within its own context (one whose context ends stops waiting; the login
+  // goes on for the others). A waiter takes the outcome of the login it waited for, unless that
+  // one could not tell: it was given up with its runner's context (the login ends with the
+  // context of the caller that runs it), or it was a renewal without the detection a refresh
+  // asks for; then it runs a login of its own, still one at a time.
+  // `done` (under login_mu) ends the wait at once: the token is already what the caller needs.
+  // The outcome: the login's error (null when a token was stored, or done), or the context's.
+  template <class Run, class Done>
+  qv::Err LoginOnce(const qv::Context& ctx, bool detection, const Run& run, const Done& done) {
+    // A cancellation wakes the waiters (registered before login_mu is taken, since an already
+    // cancelled context runs the callback at once); a deadline bounds the wait below.
+    auto wake = ctx.OnCancel([this] {
+      std::lock_guard<std::mutex> lk(login_mu);
+      login_cv.notify_all();
+    });
+    const auto deadline = ctx.Deadline();
+    std::unique_lock<std::mutex> lk(login_mu);
+    for (;;) {
+      if (done()) return nullptr;
+      if (!login) break;
+      const std::shared_ptr<Login> other = login;
+      while (!other->ended) {
+        if (ctx.Done()) return ctx.Error();
+        if (deadline) {
+          login_cv.wait_until(lk, *deadline);
+        } else {
+          login_cv.wait(lk);
+        }
+      }
+      if (other->renewed) return nullptr;
+      if (!other->given_up && (other->detection || !detection)) return other->err;
+    }
+    auto own = std::make_shared<Login>();
+    own->detection = detection;
+    login = own;
+    lk.unlock();
+    run(*own);
+    if (!own->renewed) own->given_up = ctx.Done();
+    lk.lock();
+    own->ended = true;
+    login.reset();
+    login_cv.notify_all();
+    return own->renewed ? nullptr : own->err;
   }
 };
 
@@ -123,24 +191,44 @@ qv::Result<std::string> Credentials::Token() const {
   return {session_->Token(), nullptr};
 }
 
+namespace {
+
+// A refresh of s under ctx (see Credentials::RefreshToken), unless done() says, before it or
+// after a login it waited for, that the token is already what the caller needs.
+template <class Done>
+void Refresh(Session& s, const qv::Context& ctx, const Done& done) {
+  (void)s.LoginOnce(ctx, true, [&s, &ctx](Login& login) {
+    const Authenticator& a = *s.authenticator;
+    qv::log::Logger& log = *a.log;
+    log.Info("refreshing quorvane token");
+    // The method that worked when the configuration was committed is the one most likely to
+    // work now, and the detection may take long (the Azure identity's retries alone, 15 s):
+    // the detection runs only when the method fails.
+    auto again = a.method(ctx, *s.client->V2Api, *a.config, s.cloud, log);
+    if (!again.err) {
+      s.Store(std::move(again.value));
+      login.renewed = true;
+      return;
+    }
+    login.err = again.err;
+    if (ctx.Done()) return;
+    auto detected = ClientAuth(ctx, *s.client->V2Api, *a.config, s.cloud, log);
+    if (detected.err) return;
+    s.Store(std::move(detected.value.token));
+    login.renewed = true;
+  }, done);
+}
+
+}  // namespace
+
 void Credentials::RefreshToken(const qv::Context& ctx) const {
+  if (session_) Refresh(*session_, ctx, [] { return false; });
+}
+
+void Credentials::RefreshToken(const qv::Context& ctx, const std::string& refused) const {
   if (!session_) return;
-  const Session& s = *session_;
-  const Authenticator& a = *s.authenticator;
-  qv::log::Logger& log = *a.log;
-  log.Info("refreshing quorvane token");
-  // The method that worked when the configuration was committed is the one most likely to
-  // work now, and the detection may take long (the Azure identity's retries alone, 15 s):
-  // the detection runs only when the method fails.
-  auto again = a.method(ctx, *s.client->V2Api, *a.config, s.cloud, log);
-  if (!again.err) {
-    session_->Store(std::move(again.value));
-    return;
-  }
-  if (ctx.Done()) return;
-  auto detected = ClientAuth(ctx, *s.client->V2Api, *a.config, s.cloud, log);
-  if (detected.err) return;
-  session_->Store(std::move(detected.value.token));
+  Session& s = *session_;
+  Refresh(s, ctx, [&s, &refused] { return s.Token() != refused; });
 }
 
 // ---- the authentication state ----
@@ -176,9 +264,11 @@ qv::Err Authentication::StartAuthentication(std::shared_ptr<quorvane::APIClient>
   qv::log::RegisterSecret(token);
   auto session = std::make_shared<Session>();
   session->client = std::move(client);
-  session->authenticator = std::move(authenticator);
   session->cloud = options_.cloud;
-  session->token = std::move(token);
+  for (std::string_view secret : ConfigSecrets(*authenticator->config))
+    session->credentials.emplace_back(std::string(secret));
+  session->authenticator = std::move(authenticator);
+  session->Store(std::move(token));
   {
     std::unique_lock<std::shared_mutex> lk(mu_);
     current_session_ = session;
@@ -233,11 +323,16 @@ int Authentication::RunningRoutines() const {
 }
 
 qv::Err Authentication::renew(Session& session, const qv::Context& ctx, qv::log::Logger& log) {
-  const Authenticator& a = *session.authenticator;
-  auto r = a.method(ctx, *session.client->V2Api, *a.config, session.cloud, log);
-  if (r.err) return r.err;
-  session.Store(std::move(r.value));
-  return nullptr;
+  return session.LoginOnce(ctx, false, [&](Login& login) {
+    const Authenticator& a = *session.authenticator;
+    auto r = a.method(ctx, *session.client->V2Api, *a.config, session.cloud, log);
+    if (r.err) {
+      login.err = r.err;
+      return;
+    }
+    session.Store(std::move(r.value));
+    login.renewed = true;
+  }, [] { return false; });
 }
 
 qv::Err Authentication::refreshLoop(Routine& routine, const qv::log::LoggerPtr& log) {

@@ -61,19 +61,21 @@ Exchange SendOnce(const ServiceAccess& service, Record rec, const qv::Result<std
 }
 
 // The repeat of a first exchange under the 401 rule (see retryOnUnauthorized).
+// first was sent with token.
 template <class Record, class Send>
-Exchange Retried(const qv::Context& ctx, Exchange first, const ServiceAccess& service, std::string_view action,
-                 const Record& rec, const Send& send) {
-  return retryOnUnauthorized(ctx, std::move(first.response), std::move(first.err), service, action,
-                             [&](const std::string& token) { return SendOnce(service, rec, {token, nullptr}, send); });
+Exchange Retried(const qv::Context& ctx, Exchange first, const std::string& token, const ServiceAccess& service,
+                 std::string_view action, const Record& rec, const Send& send) {
+  return retryOnUnauthorized(ctx, std::move(first.response), std::move(first.err), token, service, action,
+                             [&](const std::string& renewed) { return SendOnce(service, rec, {renewed, nullptr}, send); });
 }
 
-// The exchange with the 401 rule: sent with the current token, repeated once with a refreshed
+// The exchange with the 401 rule: sent with the current token, repeated once with a renewed
 // one when answered 401; any other failure is an Unauthenticated status naming `action`.
 template <class Record, class Send>
 Exchange Call(const qv::Context& ctx, const ServiceAccess& service, std::string_view action, const Record& rec,
               const Send& send) {
-  return Retried(ctx, SendOnce(service, rec, TokenOf(service), send), service, action, rec, send);
+  const qv::Result<std::string> token = TokenOf(service);
+  return Retried(ctx, SendOnce(service, rec, token, send), token.value, service, action, rec, send);
 }
 
 // A secret's whole value, written with format "json" (UpdateSecretVal, CreateSecret).
@@ -265,9 +267,10 @@ std::optional<std::string> extractSecretValue(const std::optional<quorvane::Map<
 // ---- the 401 rule ----
 
 Exchange retryOnUnauthorized(const qv::Context& ctx, qv::http::ResponsePtr response, qv::Err err,
-                             const ServiceAccess& service, std::string_view action, const RepeatRequest& repeat) {
+                             const std::string& refused_token, const ServiceAccess& service, std::string_view action,
+                             const RepeatRequest& repeat) {
   if (!err) return {std::move(response), nullptr};
-  if (TokenRefused({response, err})) return RepeatWithRenewedToken(ctx, service, repeat);
+  if (TokenRefused({response, err})) return RepeatWithRenewedToken(ctx, service, refused_token, repeat);
   qv::Err shown = ExtractQuorvaneError(err);
   std::string msg = "failed to " + std::string(action) + ": status=" +
                     std::to_string(response ? response->status_code : 0) + " " +
@@ -283,12 +286,15 @@ qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Confi
   auto send = [&ctx](quorvane::V2ApiService& api, quorvane::DescribeItem r) {
     return api.DescribeItem(qv::http::WithMaxResponseBody(ctx, config::kAnswerLimit)).Body(std::move(r)).Execute();
   };
-  Exchange first = SendOnce(service, rec, TokenOf(service), send);
+  const qv::Result<std::string> token = TokenOf(service);
+  Exchange first = SendOnce(service, rec, token, send);
   if (!first.err) return {true, nullptr};
   if (first.response && first.response->status_code == 404) return {false, nullptr};
-  Exchange out = Retried(ctx, std::move(first), service, kActionDescribe, rec, send);
-  if (out.err) return {false, out.err};
-  return {true, nullptr};
+  Exchange out = Retried(ctx, std::move(first), token.value, service, kActionDescribe, rec, send);
+  if (!out.err) return {true, nullptr};
+  // A repeat answered 404 (after a refusal) says what a first answer of 404 says.
+  if (out.response && out.response->status_code == 404) return {false, nullptr};
+  return {false, out.err};
 }
 
 const qv::Err& ErrSecretExists() {

@@ -9,8 +9,8 @@
 // members and matches member names without regard to letter case.
 //
 // Every routine runs on its caller's task and caches nothing: a load reads the secret anew,
-// a store writes the whole document. A request answered 401 refreshes the token once and is
-// repeated once with the refreshed token (retryOnUnauthorized). Loading, changing and storing
+// a store writes the whole document. A request answered 401 is repeated once with a renewed
+// token (retryOnUnauthorized), and the repeat's answer is judged as the first one's would be. Loading, changing and storing
 // the document as one unit, so that concurrent callers do not lose each other's change, is
 // the business of the callers (see key_store.hpp).
 #include <chrono>
@@ -58,7 +58,8 @@ qv::Result<JWTKeys> LoadJWTKeys(const qv::Context& ctx, const config::Config& cf
 
 // The stored keys of a secret that is known to exist: GetSecretValue alone (no DescribeItem
 // first), with the errors of LoadJWTKeys' reading steps. Reads a document back after a write.
-// With `absent`, an answer of status 404 is no error: *absent is set, and there are no keys.
+// With `absent`, an answer of status 404 (the first, or the repeat's after a refusal) is no
+// error: *absent is set, and there are no keys.
 qv::Result<JWTKeys> ReadJWTKeys(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service,
                                 bool* absent = nullptr);
 
@@ -94,19 +95,22 @@ JWTKeys PruneJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point 
 JWTKeys FilterExpiredJWTKeys(const JWTKeys& keys, std::chrono::system_clock::time_point now);
 
 // Whether the secret exists: DescribeItem without error, or answered 404 (does not exist).
-// Other failures go through retryOnUnauthorized; a repeat that succeeds means it exists.
+// Other failures go through retryOnUnauthorized; its repeat is judged as a first answer
+// would be: without error it exists, answered 404 it does not.
 qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Config& cfg, const ServiceAccess& service);
 
 // ---- the 401 rule ----
 
 // No error: the response, no error. Status 401: the plugin's rule for a refused token
-// (RepeatWithRenewedToken, service_access.hpp): refresh the token under ctx (the request's
-// context), repeat once with the token current after the refresh, and return the repeat's
-// response and error unchanged (no token to repeat with: no response and the token's error).
+// (RepeatWithRenewedToken, service_access.hpp): renew the token under ctx (the request's
+// context; no login when the refused_token, the one the request carried, was renewed already),
+// repeat once with the token current after that, and return the repeat's response and error
+// unchanged (no token to repeat with: no response and the token's error).
 // Any other failure: the response and Unauthenticated "failed to %s: status=%d %s, err=%v"
 // (action, status code or 0, status line or "<nil>", the error after ExtractQuorvaneError).
 Exchange retryOnUnauthorized(const qv::Context& ctx, qv::http::ResponsePtr response, qv::Err err,
-                             const ServiceAccess& service, std::string_view action, const RepeatRequest& repeat);
+                             const std::string& refused_token, const ServiceAccess& service, std::string_view action,
+                             const RepeatRequest& repeat);
 
 // ---- the document ----
 

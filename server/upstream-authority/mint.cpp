@@ -152,9 +152,10 @@ qv::Result<MintResult> MintX509CA(const qv::Context& ctx, const utils::ServiceAc
     return {std::move(out.response), std::move(out.err)};
   };
   utils::Exchange out = send(token.value);
-  // A token the gateway no longer knows (it restarted) or that expired before its renewal: one
-  // login at this configuration's gateway, and the request once more.
-  if (utils::TokenRefused(out)) out = utils::RepeatWithRenewedToken(ctx, service, send);
+  // A token the gateway no longer knows (it restarted) or that expired before its renewal: a
+  // renewed token (one login at this configuration's gateway, unless another request renewed
+  // it already), and the request once more.
+  if (utils::TokenRefused(out)) out = utils::RepeatWithRenewedToken(ctx, service, token.value, send);
   if (out.err) {
     r.err = PlainRequestError(out.err);
     return r;

@@ -43,8 +43,9 @@ quorvane::GetPKICertificate BuildGetPKICertificate(const std::string& issuer_nam
 
 // Sends the CSR to the issuer and returns the CA chain and the roots:
 //   - a token the gateway refuses (status 401): one token refresh under ctx, at the gateway of
-//     these credentials, and the request once more with the fresh token; the repeat's outcome
-//     is the call's (RepeatWithRenewedToken, service_access.hpp);
+//     these credentials (no login when another request renewed the token already), and the
+//     request once more with the fresh token; the repeat's outcome is the call's
+//     (RepeatWithRenewedToken, service_access.hpp);
 //   - the call fails (transport, status 300 or above, undecodable answer): the client's
 //     error after ExtractQuorvaneError, a plain error (never a status). No other failure is
 //     retried. No token to send: its error, nothing sent;

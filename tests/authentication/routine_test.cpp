@@ -312,6 +312,36 @@ TEST_F(Routine, TheCredentialsOfAReplacedConfigurationKeepTheirOwnGateway) {
   EXPECT_FALSE(old_side.gw.IsValidToken(current.value));
 }
 
+// A long outage of a cloud login: every attempt registers a proof of its own to hide, many more
+// than the registry's latest texts, and still the live token and the configuration's
+// credentials stay hidden from every text.
+TEST_F(Routine, ALongOutageOfACloudLoginLeavesTheLiveTokenAndCredentialsHidden) {
+  auth::AuthenticationOptions options = Options(1ms, 1ms);
+  options.retry_first = 1ms;
+  options.retry_max = 1ms;
+  auto proofs = std::make_shared<std::atomic<int>>(0);
+  options.cloud.aws = [proofs](const qv::Context&) {
+    return qv::Result<std::string>{"aws-proof-" + std::to_string(++*proofs) + "-Qm9v", nullptr};
+  };
+  Side s;
+  s.gw.SetCloudChecker("aws_iam", [](const Gateway::AuthAttempt&) { return true; });
+  auto first = auth::authWithAWS(qv::Context::Background(), *s.client->V2Api, s.cfg, options.cloud, *log.logger);
+  ASSERT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+  s.gw.InjectFault("/auth", Gateway::Fault::Status(503, "maintenance"));
+  auth::Authentication a(options);
+  qv::config::Config committed = s.cfg;
+  committed.QuorvaneAccessType = std::string(auth::kAWSIAM);
+  ASSERT_EQ(a.StartAuthentication(s.client, committed, first.value, log.logger), nullptr);
+  const int attempts = static_cast<int>(qv::log::kMaxSecrets) + 20;
+  ASSERT_TRUE(s.gw.WaitForCount("/auth", 1 + attempts, 20000ms));
+  EXPECT_GE(proofs->load(), attempts);
+  EXPECT_EQ(CurrentToken(a), first.value);
+  for (const std::string& secret : {first.value, std::string(kAccessKey), std::string(kSAToken)})
+    EXPECT_EQ(qv::log::Redact("x " + secret + " y"), "x [REDACTED] y") << secret;
+  a.Stop();
+  s.gw.ClearFaults();
+}
+
 // A refresh runs under the context of the request that asked for it: when that context ends,
 // the login in flight is aborted and no further access method is tried, not even a cloud
 // identity (which takes no context of its own).

@@ -230,6 +230,27 @@ TEST_F(PluginE2E, PublishRefreshesOnceOn401) {
   EXPECT_EQ(world->gw.Count("/auth"), logins + 2);
 }
 
+// Tokens that expire before their renewal, and the secret absent: the publish's first request
+// is refused, the plugin logs in again, the repeat answers that the secret does not exist, and
+// the publish creates it and answers the key.
+TEST_F(PluginE2E, APublishAfterTheTokenExpiredCreatesAnAbsentSecret) {
+  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "1000000"}});
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  ASSERT_FALSE(world->secrets->Get(kSecretName).has_value());
+  world->gw.ExpireTokens();
+  const int logins = world->gw.Count("/auth");
+  auto r = Publish("k1", "pub-1", 0);
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  ASSERT_EQ(r.first->upstream_jwt_keys_size(), 1);
+  EXPECT_EQ(r.first->upstream_jwt_keys(0).key_id(), "k1");
+  EXPECT_EQ(world->gw.Count("/auth"), logins + 1);
+  EXPECT_EQ(world->gw.Count("/create-secret"), 1);
+  auto doc = StoredKeys(*world);
+  ASSERT_EQ(doc["keys"].size(), 1u) << doc.dump();
+  EXPECT_EQ(doc["keys"][0]["key_id"], "k1");
+}
+
 // The pruning cycle runs at once after Configure: keys that expired longer ago than the
 // retention period go, and the document is written back.
 TEST_F(PluginE2E, ConfigurePrunesExpiredKeysAtOnce) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -336,6 +337,32 @@ TEST(Redact, ReplacesRegisteredSecretsEverywhereInALine) {
   qv::log::ForgetSecret("tokenABC");
   qv::log::ForgetSecret("tokenABCDEF");
   EXPECT_EQ(qv::log::Redact("tokenABC"), "tokenABC");
+}
+
+// The registry keeps the latest texts, a text registered again once, and besides them what is
+// kept: however many other texts come, a kept one stays hidden; when its last holder ends it is
+// one of the latest, and goes with them.
+TEST(Redact, AKeptTextStaysHiddenWhateverElseIsRegistered) {
+  auto flood = [](const std::string& prefix) {
+    for (size_t i = 0; i <= qv::log::kMaxSecrets; ++i) qv::log::RegisterSecret(prefix + std::to_string(i));
+  };
+  qv::log::RegisterSecret("registered-once-2");
+  for (size_t i = 0; i <= qv::log::kMaxSecrets; ++i) qv::log::RegisterSecret("again-and-again-1");
+  EXPECT_EQ(qv::log::Redact("registered-once-2"), "[REDACTED]") << "registered again, a text counts once";
+
+  std::optional<qv::log::KeptSecret> live(std::in_place, "live-token-7Qx");
+  std::optional<qv::log::KeptSecret> copy(std::in_place, *live);
+  flood("cloud-proof-a-");
+  EXPECT_EQ(qv::log::Redact("t=live-token-7Qx"), "t=[REDACTED]");
+  EXPECT_EQ(qv::log::Redact("registered-once-2"), "registered-once-2") << "the latest only";
+  live.reset();
+  flood("cloud-proof-b-");
+  EXPECT_EQ(qv::log::Redact("t=live-token-7Qx"), "t=[REDACTED]") << "another holder keeps it";
+  copy.reset();
+  EXPECT_EQ(qv::log::Redact("t=live-token-7Qx"), "t=[REDACTED]") << "released, it is one of the latest";
+  flood("cloud-proof-c-");
+  EXPECT_EQ(qv::log::Redact("t=live-token-7Qx"), "t=live-token-7Qx");
+  for (size_t i = 0; i <= qv::log::kMaxSecrets; ++i) qv::log::ForgetSecret("cloud-proof-c-" + std::to_string(i));
 }
 
 }  // namespace

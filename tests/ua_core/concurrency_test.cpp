@@ -14,9 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/authentication/authentication.hpp"
+#include "common/config/client.hpp"
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
 #include "common/utils/secret_lock.hpp"
+#include "quorvane/operations/secrets.hpp"
+#include "qv/standin/gateway.hpp"
+#include "qv/standin/pki_secrets.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/ua_core/support.hpp"
@@ -198,7 +203,7 @@ TEST(Concurrency, ReplacingCancelsARecheckInsideItsTokenRefresh) {
   std::atomic<bool> refreshing{false};
   std::atomic<bool> refresh_ended{false};
   ServiceAccess slow = access;
-  slow.refresh_token = [&](const qv::Context& ctx) {
+  slow.refresh_token = [&](const qv::Context& ctx, const std::string&) {
     refreshing = true;
     (void)ctx.WaitFor(std::chrono::hours(1));
     refresh_ended = true;
@@ -219,6 +224,104 @@ TEST(Concurrency, ReplacingCancelsARecheckInsideItsTokenRefresh) {
   EXPECT_TRUE(refresh_ended.load());
   // The rechecks go on with the new store.
   EXPECT_FALSE(second->DueRechecks().empty());
+}
+
+// The plugin's own credentials (a committed configuration's session, logging in with the access
+// key) at a stand-in gateway that serves the secret routes.
+class OneLogin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gw_.AddAccessKey("p-one-login", "AK-one-login-Vq8Lm");
+    qv::standin::AddPKIAndSecretRoutes(gw_, std::make_shared<qv::standin::PKIService>(false), secrets_);
+    secrets_->Set("ca1-jwt-keys", R"({"keys":[]})");
+    cfg_ = uatest::KeyStoreConfig("ca1-jwt-keys");
+    cfg_.QuorvaneGatewayURL = gw_.URL();
+    cfg_.QuorvaneAccessKey = "AK-one-login-Vq8Lm";
+    cfg_.QuorvaneAccessID = "p-one-login";
+    cfg_.QuorvaneAccessType = std::string(authentication::kAccessKey);
+    auto client = quorvane::NewAPIClient(
+        config::NewClientConfiguration(cfg_, qv::http::NewCurlClient(config::ClientTransportSettings())));
+    auto first = authentication::authWithAccessKey(qv::Context::Background(), *client->V2Api, cfg_, {}, *log_.logger);
+    ASSERT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+    ASSERT_EQ(auth_.StartAuthentication(client, cfg_, first.value, log_.logger), nullptr);
+    access_ = AuthenticationAccess(auth_.CurrentCredentials());
+  }
+  std::string Token() const { return access_.token().value; }
+
+  qv::standin::Gateway gw_;
+  std::shared_ptr<qv::standin::SecretStore> secrets_ = std::make_shared<qv::standin::SecretStore>();
+  config::Config cfg_;
+  uatest::CapturedLog log_;
+  authentication::Authentication auth_;  // after the gateway: its routine ends first
+  ServiceAccess access_;
+};
+
+// The gateway restarted and forgot its tokens; three reads come at once and are all refused:
+// one login serves them all (the first to ask runs it; the others wait for it, or find the token
+// renewed), and every read is repeated with the new token.
+TEST_F(OneLogin, CallersRefusedAtOnceShareOneLogin) {
+  gw_.ForgetTokens();
+  // A slow login, so that the others come while it is in flight.
+  gw_.InjectFault("/auth", qv::standin::Gateway::Fault::Slow(milliseconds(100)), 1);
+  const int logins = gw_.Count("/auth");
+  constexpr int kCallers = 3;
+  std::atomic<int> refused{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.emplace_back([&] {
+      // Each caller holds a configuration of its own, as a mint and the key store do, through
+      // the same credentials. The first answer is a refusal for every caller before any repeats.
+      ServiceAccess held = access_;
+      ServiceAccess counted = held;
+      counted.refresh_token = [&, held](const qv::Context& ctx, const std::string& token) {
+        ++refused;
+        while (refused.load() < kCallers) std::this_thread::yield();
+        held.refresh_token(ctx, token);
+      };
+      auto keys = ReadJWTKeys(qv::Context::Background(), cfg_, counted);
+      if (keys.err) ++failures;
+    });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(refused.load(), kCallers);
+  EXPECT_EQ(gw_.Count("/auth"), logins + 1);
+  EXPECT_EQ(gw_.Count("/get-secret-value"), 2 * kCallers);
+  EXPECT_TRUE(gw_.IsValidToken(Token()));
+}
+
+// A request refused with a token another has renewed meanwhile is repeated with the current
+// token, with no login at all; one refused with the current token logs in.
+TEST_F(OneLogin, ARequestRefusedWithAnOldTokenIsRepeatedWithoutALogin) {
+  const std::string old_token = Token();
+  gw_.ForgetTokens();
+  auth_.CurrentCredentials().RefreshToken(qv::Context::Background(), old_token);  // another request's login
+  const std::string renewed = Token();
+  ASSERT_NE(renewed, old_token);
+  const int logins = gw_.Count("/auth");
+
+  std::vector<std::string> sent;
+  auto repeat = [&](const std::string& token) {
+    sent.push_back(token);
+    quorvane::GetSecretValue rec;
+    rec.SetNames({"ca1-jwt-keys"});
+    rec.SetToken(token);
+    auto out = auth_.CurrentCredentials().client()->V2Api->GetSecretValue(qv::Context::Background()).Body(rec).Execute();
+    return Exchange{std::move(out.response), std::move(out.err)};
+  };
+  Exchange first = repeat(old_token);
+  ASSERT_TRUE(TokenRefused(first));
+  Exchange out = RepeatWithRenewedToken(qv::Context::Background(), access_, old_token, repeat);
+  EXPECT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+  EXPECT_EQ(gw_.Count("/auth"), logins);
+  EXPECT_EQ(sent, (std::vector<std::string>{old_token, renewed}));
+
+  // Refused with the token that is still the current one: a login.
+  gw_.ForgetTokens();
+  EXPECT_EQ(RepeatWithRenewedToken(qv::Context::Background(), access_, renewed, repeat).err, nullptr);
+  EXPECT_EQ(gw_.Count("/auth"), logins + 1);
+  EXPECT_NE(sent.back(), renewed);
 }
 
 }  // namespace

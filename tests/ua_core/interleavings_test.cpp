@@ -142,7 +142,7 @@ class World {
       auto client = quorvane::NewAPIClient(config::NewClientConfiguration(*cfg_, transport));
       p->access.client = client;
       p->access.token = [] { return qv::Result<std::string>{"tok", nullptr}; };
-      p->access.refresh_token = [](const qv::Context&) {};
+      p->access.refresh_token = [](const qv::Context&, const std::string&) {};
       parties_.push_back(std::move(party));
     }
   }

@@ -164,12 +164,35 @@ TEST_F(KeyStoreTest, SecondUnauthorizedIsTheClientErrorNotAStatus) {
             "401 Unauthorized");
 }
 
-TEST_F(KeyStoreTest, DescribeUnauthorizedThenNotFoundIsAnError) {
+// A repeat after a refusal is judged as a first answer would be: 404 is an absent secret.
+TEST_F(KeyStoreTest, DescribeUnauthorizedThenNotFoundMeansAbsent) {
   gw_.FailNext("/describe-item", 401, R"({"error":"expired"})");
   auto exists = jwtKeysSecretExists(qv::Context::Background(), cfg_, access_);
-  ASSERT_NE(exists.err, nullptr);
-  EXPECT_EQ(exists.err->Error(), "404 Not Found");
+  ASSERT_EQ(exists.err, nullptr) << qv::ErrorText(exists.err);
+  EXPECT_FALSE(exists.value);
   EXPECT_EQ(tokens_->Refreshes(), 1);
+
+  // The value read of a secret known to exist, refused and then answered 404: absent too.
+  gw_.FailNext("/get-secret-value", 401, R"({"error":"expired"})");
+  bool absent = false;
+  auto read = ReadJWTKeys(qv::Context::Background(), cfg_, access_, &absent);
+  ASSERT_EQ(read.err, nullptr) << qv::ErrorText(read.err);
+  EXPECT_TRUE(absent);
+  EXPECT_EQ(tokens_->Refreshes(), 2);
+}
+
+// A token that expired while the secret is absent (deleted, or never written at a new name):
+// the refused description, a new login, the repeat answered 404, and the publish creates the
+// secret and answers the key.
+TEST_F(KeyStoreTest, APublishWithAnExpiredTokenCreatesAnAbsentSecret) {
+  gw_.ExpireToken("tok-1");
+  auto r = Publish(Key("k1", "PUB1", 0));
+  ASSERT_EQ(r.err, nullptr) << qv::ErrorText(r.err);
+  EXPECT_EQ(r.value, (JWTKeys{Key("k1", "PUB1", 0)}));
+  EXPECT_EQ(tokens_->Refreshes(), 1);
+  EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/describe-item", "/describe-item",
+                                                   "/create-secret", "/get-secret-value"}));
+  EXPECT_EQ(gw_.Secret(kSecret), R"({"keys":[{"key_id":"k1","public_key":"UFVCMQ==","expires_at":0}]})");
 }
 
 TEST_F(KeyStoreTest, OtherFailuresBecomeUnauthenticatedStatuses) {

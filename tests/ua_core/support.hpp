@@ -49,7 +49,7 @@ inline utils::ServiceAccess Access(std::shared_ptr<quorvane::APIClient> client, 
   utils::ServiceAccess a;
   a.client = std::move(client);
   a.token = [tokens] { return qv::Result<std::string>{tokens->Get(), nullptr}; };
-  a.refresh_token = [tokens](const qv::Context&) { tokens->Refresh(); };
+  a.refresh_token = [tokens](const qv::Context&, const std::string&) { tokens->Refresh(); };
   return a;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <shared_mutex>
 
@@ -32,7 +33,8 @@ namespace {
 
 struct SecretRegistry {
   std::shared_mutex mu;
-  std::deque<std::string> secrets;  // oldest first
+  std::deque<std::string> secrets;     // the latest, oldest first
+  std::map<std::string, size_t> kept;  // the texts KeptSecrets hold, with how many hold each
 };
 
 SecretRegistry& Registry() {
@@ -42,14 +44,47 @@ SecretRegistry& Registry() {
 
 }  // namespace
 
-void RegisterSecret(std::string_view secret) {
-  if (secret.size() < kMinSecretLength) return;
-  auto& r = Registry();
-  std::unique_lock lock(r.mu);
+namespace {
+
+void RegisterLocked(SecretRegistry& r, std::string_view secret) {
   auto it = std::find(r.secrets.begin(), r.secrets.end(), secret);
   if (it != r.secrets.end()) r.secrets.erase(it);
   r.secrets.emplace_back(secret);
   while (r.secrets.size() > kMaxSecrets) r.secrets.pop_front();
+}
+
+}  // namespace
+
+void RegisterSecret(std::string_view secret) {
+  if (secret.size() < kMinSecretLength) return;
+  auto& r = Registry();
+  std::unique_lock lock(r.mu);
+  RegisterLocked(r, secret);
+}
+
+KeptSecret::KeptSecret(std::string secret) {
+  if (secret.size() < kMinSecretLength) return;
+  auto& r = Registry();
+  std::unique_lock lock(r.mu);
+  ++r.kept[secret];
+  secret_ = std::move(secret);
+}
+
+KeptSecret::KeptSecret(const KeptSecret& o) : secret_(o.secret_) {
+  if (secret_.empty()) return;
+  auto& r = Registry();
+  std::unique_lock lock(r.mu);
+  ++r.kept[secret_];
+}
+
+KeptSecret::~KeptSecret() {
+  if (secret_.empty()) return;
+  auto& r = Registry();
+  std::unique_lock lock(r.mu);
+  auto it = r.kept.find(secret_);
+  if (it == r.kept.end() || --it->second > 0) return;
+  r.kept.erase(it);
+  RegisterLocked(r, secret_);
 }
 
 void ForgetSecret(std::string_view secret) {
@@ -63,11 +98,13 @@ std::string Redact(std::string_view text) {
   std::string out(text);
   auto& r = Registry();
   std::shared_lock lock(r.mu);
-  if (r.secrets.empty()) return out;
-  // Longest first, so that a secret containing another is replaced whole.
+  if (r.secrets.empty() && r.kept.empty()) return out;
+  // Longest first, so that a secret containing another is replaced whole. (A text both kept
+  // and among the latest is found once: its first replacement leaves nothing for the second.)
   std::vector<const std::string*> order;
-  order.reserve(r.secrets.size());
+  order.reserve(r.secrets.size() + r.kept.size());
   for (const auto& s : r.secrets) order.push_back(&s);
+  for (const auto& [s, holders] : r.kept) order.push_back(&s);
   std::stable_sort(order.begin(), order.end(), [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
   for (const std::string* s : order) {
     size_t pos = 0;

@@ -46,12 +46,35 @@ class Secret {
 
 // Registers a text that must never appear in a log line (an access key, a token). Texts
 // shorter than kMinSecretLength are ignored: scrubbing them would mangle ordinary words.
-// The registry keeps the latest kMaxSecrets texts.
+// The registry keeps the latest kMaxSecrets texts (a text registered again counts once, as
+// the latest), and besides them every text a KeptSecret holds.
 inline constexpr size_t kMinSecretLength = 4;
 inline constexpr size_t kMaxSecrets = 256;
 void RegisterSecret(std::string_view secret);
-// Removes a text from the registry (after a credential has been replaced for good).
+// Removes a text from the latest ones (after a credential has been replaced for good); a text
+// a KeptSecret holds stays.
 void ForgetSecret(std::string_view secret);
+
+// Keeps a text in the registry for as long as it lives, whatever else is registered meanwhile:
+// the credentials and the token in use, which a flood of other registrations (a cloud proof
+// for each attempt of a long outage) must not push out of the latest kMaxSecrets. When the
+// last KeptSecret of a text ends, the text joins the latest ones, as if registered then. What
+// is kept is bounded by the KeptSecrets alive.
+class KeptSecret {
+ public:
+  KeptSecret() = default;
+  explicit KeptSecret(std::string secret);
+  KeptSecret(const KeptSecret& o);
+  KeptSecret(KeptSecret&& o) noexcept : secret_(std::move(o.secret_)) { o.secret_.clear(); }
+  KeptSecret& operator=(KeptSecret o) noexcept {
+    std::swap(secret_, o.secret_);
+    return *this;
+  }
+  ~KeptSecret();
+
+ private:
+  std::string secret_;  // empty: holds nothing
+};
 // text with every registered secret replaced by kRedacted.
 std::string Redact(std::string_view text);
 
