@@ -101,6 +101,9 @@ std::string WithoutProxyPassword(std::string text, std::string_view proxy) {
 
 struct Origin {
   std::string scheme, host, port;
+  // The host as libcurl resolves it (Url::AsciiHost), in lower case; empty when libcurl cannot
+  // convert it, and fails the transfer before it resolves anything.
+  std::string name;
   std::string Key() const { return scheme + "://" + host + ":" + port; }
   bool operator==(const Origin& o) const { return scheme == o.scheme && host == o.host && port == o.port; }
 };
@@ -117,6 +120,8 @@ bool ParseOrigin(const std::string& url, Origin& o) {
   o.port = std::move(*port);
   std::transform(o.scheme.begin(), o.scheme.end(), o.scheme.begin(), LowerASCII);
   std::transform(o.host.begin(), o.host.end(), o.host.begin(), LowerASCII);
+  o.name = u.AsciiHost().value;
+  std::transform(o.name.begin(), o.name.end(), o.name.begin(), LowerASCII);
   return true;
 }
 
@@ -799,17 +804,24 @@ class CurlClient : public HttpClient {
     };
     std::vector<Name> names;
     if (!route.host.empty()) names.push_back({&route.host, &route.port, "proxy"});
-    if (route.url.empty() || route.origin_resolved_here) names.push_back({&origin.host, &origin.port, "host"});
+    if (route.url.empty() || route.origin_resolved_here) names.push_back({&origin.name, &origin.port, "host"});
     Clock::time_point until = Clock::time_point::max();
     if (ConnectBound(origin).count() > 0) until = std::min(until, began + ConnectBound(origin));
     if (s_.request_timeout.count() > 0) until = std::min(until, began + s_.request_timeout);
     if (stall.Enabled() && stall.QuietUntil() != Clock::time_point()) until = std::min(until, stall.QuietUntil());
     for (const Name& n : names) {
-      if (detail::IsAddress(*n.host)) continue;
-      const detail::Lookup found = detail::Resolve(*n.host, req.ctx, until);
+      if (n.host->empty() || detail::IsAddress(*n.host)) continue;
+      detail::Lookup found = detail::Resolve(*n.host, req.ctx, until);
+      // A SOCKS4 proxy is given an IPv4 address; libcurl would look the name up again for one.
+      if (found.how == detail::Lookup::How::kResolved && n.host == &origin.name && route.origin_ipv4_only) {
+        std::erase_if(found.addresses, [](const std::string& a) { return a.find(':') != std::string::npos; });
+        if (found.addresses.empty()) found.how = detail::Lookup::How::kNotResolved;
+      }
       switch (found.how) {
         case detail::Lookup::How::kResolved: {
-          std::string entry = *n.host + ":" + *n.port + ":";
+          // libcurl keeps a name's addresses under its first 255 characters, and takes no longer
+          // name in an entry.
+          std::string entry = n.host->substr(0, 255) + ":" + *n.port + ":";
           for (size_t i = 0; i < found.addresses.size(); ++i) {
             const std::string& a = found.addresses[i];
             entry += (i ? "," : "") + (a.find(':') != std::string::npos ? "[" + a + "]" : a);
@@ -873,7 +885,7 @@ class CurlClient : public HttpClient {
 
     // The proxy, and the names a new connection needs: a handle that holds an open connection
     // uses it again (curl then has the names it had), one that has none resolves them first.
-    const detail::ProxyRoute route = detail::ChooseProxy(s_.proxy, s_.proxy_url, origin.scheme, origin.host);
+    const detail::ProxyRoute route = detail::ChooseProxy(s_.proxy, s_.proxy_url, origin.scheme, origin.name);
     const bool same_proxy = conn->proxy_set && conn->proxy == route.url;
     if (!same_proxy) {
       curl_easy_setopt(h, CURLOPT_PROXY, route.url.c_str());
