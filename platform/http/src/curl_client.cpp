@@ -120,8 +120,13 @@ bool ParseOrigin(const std::string& url, Origin& o) {
   o.port = std::move(*port);
   std::transform(o.scheme.begin(), o.scheme.end(), o.scheme.begin(), LowerASCII);
   std::transform(o.host.begin(), o.host.end(), o.host.begin(), LowerASCII);
-  o.name = u.AsciiHost().value;
-  std::transform(o.name.begin(), o.name.end(), o.name.begin(), LowerASCII);
+  // (libcurl converts only a name that is not ASCII.)
+  if (std::all_of(o.host.begin(), o.host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    o.name = o.host;
+  } else {
+    o.name = u.AsciiHost().value;
+    std::transform(o.name.begin(), o.name.end(), o.name.begin(), LowerASCII);
+  }
   return true;
 }
 
@@ -409,9 +414,8 @@ struct Exchange {
   bool too_large = false;
   // An allocation for the answer failed: the exchange ends with an error, the process goes on.
   bool out_of_memory = false;
-  // The body of a request that must not be sent twice, handed to curl piece by piece.
-  std::string_view upload;
-  std::size_t uploaded = 0;
+  // The handle of a request that must not be sent twice (POST, PATCH), and whether it was not.
+  CURL* once = nullptr;
   bool refused_resend = false;
   // How far the exchange came: libcurl began to write the request (its connection was ready), a
   // line of the answer came, the head of the final answer came whole.
@@ -420,29 +424,22 @@ struct Exchange {
   bool head_done = false;
 };
 
-// Called once the connection is ready, just before the request is written on it.
+// Called once the connection is ready, just before the request is written on it; again only
+// when curl would send it again on a fresh connection, after a kept-alive one closed without an
+// answer. Once any of a request that must not be sent twice was written, the server may have
+// received it: it is not sent again, and the failure reaches the caller.
 int OnRequestReady(void* user, char*, char*, int, int) {
-  static_cast<Exchange*>(user)->request_sent = true;
+  auto* ex = static_cast<Exchange*>(user);
+  if (ex->request_sent && ex->once) {
+    long written = 0;  // the bytes of the request written so far (by the attempt that failed)
+    const CURLcode rc = curl_easy_getinfo(ex->once, CURLINFO_REQUEST_SIZE, &written);
+    if (rc != CURLE_OK || written != 0) {
+      ex->refused_resend = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+  }
+  ex->request_sent = true;
   return CURL_PREREQFUNC_OK;
-}
-
-// Hands curl the next piece of the request body.
-size_t OnUpload(char* buf, size_t size, size_t n, void* user) {
-  auto* ex = static_cast<Exchange*>(user);
-  const size_t len = std::min(size * n, ex->upload.size() - ex->uploaded);
-  std::memcpy(buf, ex->upload.data() + ex->uploaded, len);
-  ex->uploaded += len;
-  return len;
-}
-
-// curl rewinds the body only to send the request again on a fresh connection, after a
-// kept-alive one closed without an answer. Once any of the body was taken, the server may
-// have received the request: it is not sent again, and the failure reaches the caller.
-int OnUploadSeek(void* user, curl_off_t offset, int origin) {
-  auto* ex = static_cast<Exchange*>(user);
-  if (origin == SEEK_SET && offset == 0 && ex->uploaded == 0) return CURL_SEEKFUNC_OK;
-  ex->refused_resend = true;
-  return CURL_SEEKFUNC_CANTSEEK;
 }
 
 void ReadHeaderLine(Exchange* ex, std::string_view line) {
@@ -931,17 +928,10 @@ class CurlClient : public HttpClient {
       const std::string& b = req.body ? *req.body : kNoBody;
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(b.size()));
-      if (req.method == "POST" || req.method == "PATCH") {
-        // Not idempotent: handed over through callbacks that refuse a second sending.
-        ex.upload = b;
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, OnUpload);
-        curl_easy_setopt(h, CURLOPT_READDATA, &ex);
-        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, OnUploadSeek);
-        curl_easy_setopt(h, CURLOPT_SEEKDATA, &ex);
-      } else {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, b.data());
-      }
+      // (curl writes a small body with the head, in one send.) Not idempotent: OnRequestReady
+      // refuses a second sending.
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, b.data());
+      if (req.method == "POST" || req.method == "PATCH") ex.once = h;
       if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
     }
 
@@ -1016,9 +1006,6 @@ class CurlClient : public HttpClient {
       if (stalled) return {nullptr, RequestError(req, req.url, stall.What(), ErrTimedOut())};
       return {nullptr, RequestError(req, req.url, ctx_err->Error(), ctx_err)};
     }
-    // The handle keeps its options: the next transfer sets its own body.
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, nullptr);
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, nullptr);
     if (result != CURLE_OK) {
       std::string setting;
       if (result == CURLE_OPERATION_TIMEDOUT) {
