@@ -789,6 +789,25 @@ class CurlClient : public HttpClient {
     return "dial_timeout: " + Millis(s_.dial_timeout);
   }
 
+  // ParseOrigin, of a URL called lately from what it gave then (a name converted from an
+  // international one is not kept: the conversion depends on the locale).
+  bool OriginOf(const std::string& url, Origin& o) {
+    {
+      std::lock_guard<std::mutex> lk(origins_mu_);
+      for (const auto& [called, origin] : origins_)
+        if (called == url && !url.empty()) {
+          o = origin;
+          return true;
+        }
+    }
+    if (!ParseOrigin(url, o)) return false;
+    if (o.name == o.host) {
+      std::lock_guard<std::mutex> lk(origins_mu_);
+      origins_[next_origin_++ % kOrigins] = {url, o};
+    }
+    return true;
+  }
+
   // Resolves the host names a new connection needs (the origin's, or the proxy's and, for a SOCKS
   // proxy that wants an address, the origin's), within the transfer's bounds, and lists them for
   // curl in `entries`. Null once done; else the transfer's error.
@@ -856,7 +875,7 @@ class CurlClient : public HttpClient {
 
   Outcome DoOnce(const Request& req) {
     Origin origin;
-    if (!ParseOrigin(req.url, origin))
+    if (!OriginOf(req.url, origin))
       return {nullptr, RequestError(req, req.url, "unsupported or malformed URL", ErrNotSent())};
     if (origin.scheme != "http" && origin.scheme != "https")
       return {nullptr, RequestError(req, req.url, "unsupported protocol scheme \"" + origin.scheme + "\"", ErrNotSent())};
@@ -1039,6 +1058,12 @@ class CurlClient : public HttpClient {
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<std::string, HostPool> pools_;
+  // The origins of the URLs called last: a program calls the same few again and again, and
+  // libcurl's parse of a URL is the largest part of the transport's own work in a call.
+  static constexpr size_t kOrigins = 8;
+  std::mutex origins_mu_;
+  std::array<std::pair<std::string, Origin>, kOrigins> origins_;
+  size_t next_origin_ = 0;
 };
 
 }  // namespace
