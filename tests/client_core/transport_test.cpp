@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -1199,16 +1201,114 @@ TEST(Transport, AClosedIdleConnectionIsFollowedByANewResolutionOfItsName) {
   EXPECT_EQ(lines[2].name, "seen 1");
 }
 
-// A name server that never answers, and calls that keep coming, each giving up at its deadline:
-// the calls share the resolution of the name in flight, so that however many give up, the
-// process holds a few threads and descriptors more; names of the hosts file, and a proxy known
-// by such a name, still serve at once. In a child, with the resolver of its own.
-TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
-  constexpr int kRounds = 3, kCalls = 50;
+// Host names as libcurl names them, side by side with the curl command of the same libcurl: a
+// hosts file that maps `localhost` elsewhere changes nothing, a name under `localhost` is loopback
+// too (a proxy's as well); an international name is looked up, and matched against no_proxy, in
+// its ASCII form; a name longer than 255 characters the hosts file holds is reached. In a child,
+// with a hosts file of its own, in a UTF-8 locale.
+TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
+  const std::string long_name = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+                                std::string(63, 'd') + ".qv-test";  // 260 characters
+  struct Case {
+    std::string name;
+    std::string host;      // of the URL
+    std::string proxy;     // the explicit proxy's host, or none
+    std::string no_proxy;  // the environment's
+    std::string want;      // the server that answers
+  };
+  const std::vector<Case> cases = {
+      {"localhost", "localhost", "", "", "loopback"},
+      {"a name under localhost", "App.localhost", "", "", "loopback"},
+      {"a proxy under localhost", "gateway.qv-test", "proxy.localhost", "", "loopback"},
+      {"an international name", "b\xc3\xbc" "cher.qv-test", "", "", "international"},
+      {"no_proxy names its ASCII form", "b\xc3\xbc" "cher.qv-test", "127.0.0.5", "xn--bcher-kva.qv-test", "international"},
+      {"no_proxy names it as written", "b\xc3\xbc" "cher.qv-test", "127.0.0.5", "b\xc3\xbc" "cher.qv-test", "proxy"},
+      {"a name of 260 characters", long_name, "", "", "long"},
+  };
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
       [&](const testing::ChildOutput& out) {
-        const testing::ResolverFiles files(folder.path, "127.0.0.1", "127.0.0.1 files.qv-test proxy.qv-test\n");
+        const testing::ResolverFiles files(folder.path, "127.0.0.1", "", /*dns=*/false);
+        std::ofstream(files.hosts, std::ios::trunc) << "127.0.0.2 localhost app.localhost proxy.localhost\n"
+                                                    << "127.0.0.3 xn--bcher-kva.qv-test\n127.0.0.4 " << long_name << "\n";
+        if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty())
+          return out.Write("skip\t" + e);
+        if (!std::setlocale(LC_ALL, "C.UTF-8") || !std::setlocale(LC_ALL, "C")) return out.Write("skip\tno C.UTF-8 locale");
+        std::vector<std::unique_ptr<testing::RawHttpServer>> servers;
+        int port = 0;
+        for (const auto& [at, what] : {std::pair{"127.0.0.1", "loopback"}, std::pair{"127.0.0.2", "hosts file"},
+                                       std::pair{"127.0.0.3", "international"}, std::pair{"127.0.0.4", "long"},
+                                       std::pair{"127.0.0.5", "proxy"}}) {
+          servers.push_back(std::make_unique<testing::RawHttpServer>(
+              [](const testing::RawHttpServer::Arrival&) { return testing::RawHttpServer::Action::kAnswer; }, what,
+              testing::BindLoopback(16, at, port)));
+          port = std::stoi(servers.back()->URL().substr(servers.back()->URL().rfind(':') + 1));
+        }
+        // In the C locale, libcurl cannot convert the name, and resolves nothing (as curl does).
+        const std::string in_c = "http://b\xc3\xbc" "cher.qv-test:" + std::to_string(port) + "/auth";
+        out.Write(EndedLine("C locale", Ms(0), NewCurlClient({})->Do(Post(in_c))));
+        std::setlocale(LC_ALL, "C.UTF-8");
+        const bool have_curl = ::access("/usr/bin/curl", X_OK) == 0;
+        for (const Case& c : cases) {
+          const std::string url = "http://" + c.host + ":" + std::to_string(port) + "/auth";
+          const std::string proxy = c.proxy.empty() ? "" : "http://" + c.proxy + ":" + std::to_string(port);
+          if (c.no_proxy.empty()) ::unsetenv("no_proxy");
+          else ::setenv("no_proxy", c.no_proxy.c_str(), 1);
+          TransportSettings ts;
+          ts.proxy = proxy.empty() ? ProxyMode::kNone : ProxyMode::kExplicit;
+          ts.proxy_url = proxy;
+          const auto ours = NewCurlClient(ts)->Do(Post(url));
+          std::string curl = "no curl";
+          if (have_curl) {
+            const std::string command = "LC_ALL=C.UTF-8 /usr/bin/curl -s -m 5 " + (proxy.empty() ? "" : "-x '" + proxy + "' ") +
+                                        "'" + url + "'";
+            curl.clear();
+            if (FILE* f = ::popen(command.c_str(), "r")) {
+              char buf[256];
+              for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) curl.append(buf, n);
+              ::pclose(f);
+            }
+          }
+          out.Write(c.name + "\t" + (ours.err ? qv::ErrorText(ours.err) : ours.response->body) + "\t" + curl + "\n");
+        }
+      },
+      std::chrono::seconds(30));
+  if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << "no private resolver here: " << child.output.substr(5);
+  ASSERT_TRUE(child.finished) << child.how << "; it wrote:\n" << child.output;
+  std::istringstream lines(child.output);
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<Ended> in_c = EndedLines(line);
+  ASSERT_EQ(in_c.size(), 1u) << child.output;
+  EXPECT_EQ(in_c[0].causes, "not sent") << in_c[0].text;
+  EXPECT_TRUE(in_c[0].text.ends_with("/auth\": URL using bad/illegal format or missing URL")) << in_c[0].text;
+  size_t i = 0;
+  for (; std::getline(lines, line); ++i) {
+    ASSERT_LT(i, cases.size()) << child.output;
+    SCOPED_TRACE(cases[i].name);
+    const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+    EXPECT_EQ(line.substr(tab + 1, tab2 - tab - 1), cases[i].want);
+    const std::string curl = line.substr(tab2 + 1);
+    if (curl != "no curl") {
+      EXPECT_EQ(curl, cases[i].want) << "the curl command";
+    }
+  }
+  EXPECT_EQ(i, cases.size()) << child.output;
+}
+
+// A name server that never answers, and calls that keep coming, each giving up at its deadline:
+// the calls share the resolution of the name in flight, so that however many give up, the
+// process holds a few threads and descriptors more, also through a SOCKS4 proxy (libcurl's
+// "socks://" among them), which is given the origin's address; an origin that has only IPv6
+// addresses cannot go through one, and fails at once, as with libcurl. Names of the hosts file,
+// and a proxy known by such a name, still serve at once. In a child, with the resolver of its own.
+TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
+  constexpr int kRounds = 5, kCalls = 50;
+  TempFolder folder;
+  const testing::ChildResult child = testing::RunInChild(
+      [&](const testing::ChildOutput& out) {
+        const testing::ResolverFiles files(folder.path, "127.0.0.1",
+                                           "127.0.0.1 files.qv-test proxy.qv-test\n::2 v6only.qv-test\n");
         if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty())
           return out.Write("skip\t" + e);
         testing::SilentNameServer dns("127.0.0.1");
@@ -1223,6 +1323,17 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
         TransportSettings ts;
         ts.proxy = ProxyMode::kNone;
         auto client = NewCurlClient(ts);
+        // The proxy accepts the connection (and would read what comes).
+        const std::string proxy_port = server.URL().substr(server.URL().rfind(':') + 1);
+        auto socks = [&](const std::string& scheme) {
+          TransportSettings t;
+          t.proxy = ProxyMode::kExplicit;
+          t.proxy_url = scheme + "://127.0.0.1:" + proxy_port;
+          return NewCurlClient(t);
+        };
+        const std::vector<std::pair<qv::http::HttpClientPtr, std::string>> rounds = {
+            {client, kGatewayName}, {client, kGatewayName}, {client, kGatewayName},
+            {socks("socks"), kGatewayName}, {socks("socks4"), "v6only.qv-test"}};
         for (int round = 0; round < kRounds; ++round) {
           std::vector<std::string> lines(kCalls);
           std::vector<std::thread> calls;
@@ -1230,7 +1341,8 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
             calls.emplace_back([&, i] {
               auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), Ms(200));
               const auto start = std::chrono::steady_clock::now();
-              const auto ended = client->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth", "{}", ctx));
+              const auto& [by, host] = rounds[static_cast<size_t>(round)];
+              const auto ended = by->Do(Post("http://" + host + ":8080/auth", "{}", ctx));
               lines[i] = EndedLine("round " + std::to_string(round), Since(start), ended);
               cancel();
             });
@@ -1261,7 +1373,12 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   ASSERT_EQ(lines.size(), static_cast<size_t>(kRounds * kCalls + 5)) << child.output;
   for (int i = 0; i < kRounds * kCalls; ++i) {
     SCOPED_TRACE(lines[i].name);
-    EXPECT_EQ(lines[i].causes, "context deadline exceeded") << lines[i].text;
+    if (i / kCalls == kRounds - 1) {
+      EXPECT_EQ(lines[i].causes, "name not resolved") << lines[i].text;
+      EXPECT_TRUE(lines[i].text.ends_with(": Could not resolve host: v6only.qv-test")) << lines[i].text;
+    } else {
+      EXPECT_EQ(lines[i].causes, "context deadline exceeded") << lines[i].text;
+    }
     EXPECT_LT(lines[i].took, Ms(1500)) << lines[i].text;
   }
   auto more = [](const std::string& line) {

@@ -97,6 +97,9 @@ std::string WithoutProxyPassword(std::string text, const std::string& proxy) {
 
 struct Origin {
   std::string scheme, host, port;
+  // The host as libcurl resolves it (Url::AsciiHost), in lower case; empty when libcurl cannot
+  // convert it, and fails the transfer before it resolves anything.
+  std::string name;
   std::string Key() const { return scheme + "://" + host + ":" + port; }
   bool operator==(const Origin& o) const { return scheme == o.scheme && host == o.host && port == o.port; }
 };
@@ -113,6 +116,13 @@ bool ParseOrigin(const std::string& url, Origin& o) {
   o.port = std::move(*port);
   std::transform(o.scheme.begin(), o.scheme.end(), o.scheme.begin(), LowerASCII);
   std::transform(o.host.begin(), o.host.end(), o.host.begin(), LowerASCII);
+  // (libcurl converts only a name that is not ASCII.)
+  if (std::all_of(o.host.begin(), o.host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    o.name = o.host;
+  } else {
+    o.name = u.AsciiHost().value;
+    std::transform(o.name.begin(), o.name.end(), o.name.begin(), LowerASCII);
+  }
   return true;
 }
 
@@ -400,9 +410,8 @@ struct Exchange {
   bool too_large = false;
   // An allocation for the answer failed: the exchange ends with an error, the process goes on.
   bool out_of_memory = false;
-  // The body of a request that must not be sent twice, handed to curl piece by piece.
-  std::string_view upload;
-  std::size_t uploaded = 0;
+  // The handle of a request that must not be sent twice (POST, PATCH), and whether it was not.
+  CURL* once = nullptr;
   bool refused_resend = false;
   // How far the exchange came: libcurl began to write the request (its connection was ready), a
   // line of the answer came, the head of the final answer came whole.
@@ -413,29 +422,22 @@ struct Exchange {
   bool proxy_unreadable = false;
 };
 
-// Called once the connection is ready, just before the request is written on it.
+// Called once the connection is ready, just before the request is written on it; again only
+// when curl would send it again on a fresh connection, after a kept-alive one closed without an
+// answer. Once any of a request that must not be sent twice was written, the server may have
+// received it: it is not sent again, and the failure reaches the caller.
 int OnRequestReady(void* user, char*, char*, int, int) {
-  static_cast<Exchange*>(user)->request_sent = true;
+  auto* ex = static_cast<Exchange*>(user);
+  if (ex->request_sent && ex->once) {
+    long written = 0;  // the bytes of the request written so far (by the attempt that failed)
+    const CURLcode rc = curl_easy_getinfo(ex->once, CURLINFO_REQUEST_SIZE, &written);
+    if (rc != CURLE_OK || written != 0) {
+      ex->refused_resend = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+  }
+  ex->request_sent = true;
   return CURL_PREREQFUNC_OK;
-}
-
-// Hands curl the next piece of the request body.
-size_t OnUpload(char* buf, size_t size, size_t n, void* user) {
-  auto* ex = static_cast<Exchange*>(user);
-  const size_t len = std::min(size * n, ex->upload.size() - ex->uploaded);
-  std::memcpy(buf, ex->upload.data() + ex->uploaded, len);
-  ex->uploaded += len;
-  return len;
-}
-
-// curl rewinds the body only to send the request again on a fresh connection, after a
-// kept-alive one closed without an answer. Once any of the body was taken, the server may
-// have received the request: it is not sent again, and the failure reaches the caller.
-int OnUploadSeek(void* user, curl_off_t offset, int origin) {
-  auto* ex = static_cast<Exchange*>(user);
-  if (origin == SEEK_SET && offset == 0 && ex->uploaded == 0) return CURL_SEEKFUNC_OK;
-  ex->refused_resend = true;
-  return CURL_SEEKFUNC_CANTSEEK;
 }
 
 void ReadHeaderLine(Exchange* ex, std::string_view line) {
@@ -822,6 +824,25 @@ class CurlClient : public HttpClient {
     return "dial_timeout: " + Millis(s_.dial_timeout);
   }
 
+  // ParseOrigin, of a URL called lately from what it gave then (a name converted from an
+  // international one is not kept: the conversion depends on the locale).
+  bool OriginOf(const std::string& url, Origin& o) {
+    {
+      std::lock_guard<std::mutex> lk(origins_mu_);
+      for (const auto& [called, origin] : origins_)
+        if (called == url && !url.empty()) {
+          o = origin;
+          return true;
+        }
+    }
+    if (!ParseOrigin(url, o)) return false;
+    if (o.name == o.host) {
+      std::lock_guard<std::mutex> lk(origins_mu_);
+      origins_[next_origin_++ % kOrigins] = {url, o};
+    }
+    return true;
+  }
+
   // Resolves the host names a new connection needs (the origin's, or the proxy's and, for a SOCKS
   // proxy that wants an address, the origin's), within the transfer's bounds, and lists them for
   // curl in `entries`. Null once done; else the transfer's error.
@@ -834,17 +855,24 @@ class CurlClient : public HttpClient {
     };
     std::vector<Name> names;
     if (!route.host.empty()) names.push_back({&route.host, &route.port, "proxy"});
-    if (route.url.empty() || route.origin_resolved_here) names.push_back({&origin.host, &origin.port, "host"});
+    if (route.url.empty() || route.origin_resolved_here) names.push_back({&origin.name, &origin.port, "host"});
     Clock::time_point until = Clock::time_point::max();
     if (ConnectBound(origin).count() > 0) until = std::min(until, began + ConnectBound(origin));
     if (s_.request_timeout.count() > 0) until = std::min(until, began + s_.request_timeout);
     if (stall.Enabled() && stall.QuietUntil() != Clock::time_point()) until = std::min(until, stall.QuietUntil());
     for (const Name& n : names) {
-      if (detail::IsAddress(*n.host)) continue;
-      const detail::Lookup found = detail::Resolve(*n.host, req.ctx, until);
+      if (n.host->empty() || detail::IsAddress(*n.host)) continue;
+      detail::Lookup found = detail::Resolve(*n.host, req.ctx, until);
+      // A SOCKS4 proxy is given an IPv4 address; libcurl would look the name up again for one.
+      if (found.how == detail::Lookup::How::kResolved && n.host == &origin.name && route.origin_ipv4_only) {
+        std::erase_if(found.addresses, [](const std::string& a) { return a.find(':') != std::string::npos; });
+        if (found.addresses.empty()) found.how = detail::Lookup::How::kNotResolved;
+      }
       switch (found.how) {
         case detail::Lookup::How::kResolved: {
-          std::string entry = *n.host + ":" + *n.port + ":";
+          // libcurl keeps a name's addresses under its first 255 characters, and takes no longer
+          // name in an entry.
+          std::string entry = n.host->substr(0, 255) + ":" + *n.port + ":";
           for (size_t i = 0; i < found.addresses.size(); ++i) {
             const std::string& a = found.addresses[i];
             entry += (i ? "," : "") + (a.find(':') != std::string::npos ? "[" + a + "]" : a);
@@ -882,7 +910,7 @@ class CurlClient : public HttpClient {
 
   Outcome DoOnce(const Request& req) {
     Origin origin;
-    if (!ParseOrigin(req.url, origin))
+    if (!OriginOf(req.url, origin))
       return {nullptr, RequestError(req, req.url, "unsupported or malformed URL", ErrNotSent())};
     if (origin.scheme != "http" && origin.scheme != "https")
       return {nullptr, RequestError(req, req.url, "unsupported protocol scheme \"" + origin.scheme + "\"", ErrNotSent())};
@@ -908,7 +936,7 @@ class CurlClient : public HttpClient {
 
     // The proxy, and the names a new connection needs: a handle that holds an open connection
     // uses it again (curl then has the names it had), one that has none resolves them first.
-    const detail::ProxyRoute route = detail::ChooseProxy(s_.proxy, s_.proxy_url, origin.scheme, origin.host);
+    const detail::ProxyRoute route = detail::ChooseProxy(s_.proxy, s_.proxy_url, origin.scheme, origin.name);
     const bool same_proxy = conn->proxy_set && conn->proxy == route.url;
     if (!same_proxy) {
       curl_easy_setopt(h, CURLOPT_PROXY, route.url.c_str());
@@ -955,17 +983,10 @@ class CurlClient : public HttpClient {
       const std::string& b = req.body ? *req.body : kNoBody;
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(b.size()));
-      if (req.method == "POST" || req.method == "PATCH") {
-        // Not idempotent: handed over through callbacks that refuse a second sending.
-        ex.upload = b;
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, OnUpload);
-        curl_easy_setopt(h, CURLOPT_READDATA, &ex);
-        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, OnUploadSeek);
-        curl_easy_setopt(h, CURLOPT_SEEKDATA, &ex);
-      } else {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, b.data());
-      }
+      // (curl writes a small body with the head, in one send.) Not idempotent: OnRequestReady
+      // refuses a second sending.
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, b.data());
+      if (req.method == "POST" || req.method == "PATCH") ex.once = h;
       if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
     }
 
@@ -1040,9 +1061,6 @@ class CurlClient : public HttpClient {
       if (stalled) return {nullptr, RequestError(req, req.url, stall.What(), ErrTimedOut())};
       return {nullptr, RequestError(req, req.url, ctx_err->Error(), ctx_err)};
     }
-    // The handle keeps its options: the next transfer sets its own body.
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, nullptr);
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, nullptr);
     if (result != CURLE_OK) {
       std::string setting;
       if (result == CURLE_OPERATION_TIMEDOUT) {
@@ -1076,6 +1094,12 @@ class CurlClient : public HttpClient {
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<std::string, HostPool> pools_;
+  // The origins of the URLs called last: a program calls the same few again and again, and
+  // libcurl's parse of a URL is the largest part of the transport's own work in a call.
+  static constexpr size_t kOrigins = 8;
+  std::mutex origins_mu_;
+  std::array<std::pair<std::string, Origin>, kOrigins> origins_;
+  size_t next_origin_ = 0;
 };
 
 }  // namespace

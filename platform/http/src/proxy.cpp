@@ -105,9 +105,10 @@ ProxyRoute ChooseProxy(ProxyMode mode, const std::string& proxy_url, const std::
     return route;
   std::string kind = u.Get(Url::Part::kScheme).value_or("http");
   std::transform(kind.begin(), kind.end(), kind.begin(), LowerASCII);
-  route.host = u.Get(Url::Part::kHost).value_or("");
+  route.host = u.AsciiHost().value;
   route.port = u.Get(Url::Part::kPort).value_or(kind == "https" ? "443" : "1080");
-  route.origin_resolved_here = kind == "socks4" || kind == "socks5";
+  route.origin_ipv4_only = kind == "socks4" || kind == "socks";  // (libcurl's "socks" is SOCKS4)
+  route.origin_resolved_here = route.origin_ipv4_only || kind == "socks5";
   return route;
 }
 

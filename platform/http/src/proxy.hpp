@@ -11,16 +11,21 @@ namespace qv::http::detail {
 
 struct ProxyRoute {
   std::string url;   // libcurl's proxy; empty: none, the origin is reached directly
-  std::string host;  // the proxy's host as its URL writes it (an IPv6 address in brackets)
+  // The proxy's host as libcurl resolves it (an IPv6 address in brackets, an international name
+  // in its ASCII form); empty where libcurl cannot read it, and reports that itself.
+  std::string host;
   std::string port;  // as written, else libcurl's default: 443 for https://, 1080 for the others
-  bool origin_resolved_here = false;  // socks4:// and socks5:// are given the origin's address
+  // socks://, socks4:// and socks5:// are given the origin's address; the first two (SOCKS4) an
+  // IPv4 address only.
+  bool origin_resolved_here = false;
+  bool origin_ipv4_only = false;
 };
 
 // The proxy of a request to an origin of that scheme and host: none (kNone); proxy_url
 // (kExplicit); or the environment's, as libcurl reads it (kEnvironment): `<scheme>_proxy`, in
 // upper case too except for http_proxy, then `all_proxy` or `ALL_PROXY`. With either of the last
 // two, a host that `no_proxy` (or `NO_PROXY`) lists is reached directly. A variable that is set
-// and empty counts as not set.
+// and empty counts as not set. The host is the origin's as libcurl matches it (Url::AsciiHost).
 ProxyRoute ChooseProxy(ProxyMode mode, const std::string& proxy_url, const std::string& scheme, std::string_view host);
 
 // Whether a no_proxy list names the host: "*" names all; else items separated by commas (or

@@ -193,6 +193,9 @@ class Resolver {
 Lookup Resolve(const std::string& host, const Context& ctx, Clock::time_point until) {
   std::string key = host;
   std::transform(key.begin(), key.end(), key.begin(), LowerASCII);
+  // As libcurl answers them, without the system's resolver (a hosts file that maps them
+  // elsewhere included): IPv4 loopback first, then IPv6's.
+  if (key == "localhost" || key.ends_with(".localhost")) return {Lookup::How::kResolved, {"127.0.0.1", "::1"}, ""};
   return Resolver::Get().Resolve(key, ctx, until);
 }
 

@@ -28,7 +28,8 @@ struct Lookup {
   std::string error;
 };
 
-// The addresses of `host`, waiting until they come, the context ends or `until` passes.
+// The addresses of `host`, waiting until they come, the context ends or `until` passes;
+// `localhost` and the names under it at once, loopback's, as libcurl gives them.
 Lookup Resolve(const std::string& host, const Context& ctx, Clock::time_point until);
 
 // Whether host is an IPv4 or IPv6 address (with or without brackets): nothing to resolve.

@@ -71,6 +71,17 @@ std::pair<size_t, size_t> PasswordSpan(std::string_view url) {
   return {start + colon + 1, at - colon - 1};
 }
 
+// The part, or the parser's error.
+Result<std::string> GetPart(void* handle, CURLUPart part, unsigned flags) {
+  char* v = nullptr;
+  const CURLUcode uc = curl_url_get(Handle(handle), part, &v, flags);
+  Result<std::string> out;
+  if (uc == CURLUE_OK && v) out.value = v;
+  else out.err = MakeError(curl_url_strerror(uc));
+  curl_free(v);
+  return out;
+}
+
 }  // namespace
 
 Url::Url() : handle_(curl_url()) {}
@@ -92,20 +103,14 @@ std::optional<std::string> Url::Get(Part part, bool default_port) const {
   return out;
 }
 
+Result<std::string> Url::AsciiHost() const { return GetPart(handle_, CURLUPART_HOST, CURLU_PUNYCODE); }
+
 void Url::Set(Part part, const std::optional<std::string>& value) {
   curl_url_set(Handle(handle_), PartOf(part), value ? value->c_str() : nullptr,
                part == Part::kScheme ? CURLU_NON_SUPPORT_SCHEME : 0);
 }
 
-Result<std::string> Url::Text() const {
-  char* full = nullptr;
-  const CURLUcode uc = curl_url_get(Handle(handle_), CURLUPART_URL, &full, 0);
-  Result<std::string> out;
-  if (uc == CURLUE_OK && full) out.value = full;
-  else out.err = MakeError(curl_url_strerror(uc));
-  curl_free(full);
-  return out;
-}
+Result<std::string> Url::Text() const { return GetPart(handle_, CURLUPART_URL, 0); }
 
 QueryValues ParseQuery(std::string_view qs) {
   QueryValues query;

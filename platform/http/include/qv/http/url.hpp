@@ -28,6 +28,11 @@ class Url {
   // The part, or nullopt when the URL has none. `default_port`: a port not written is the
   // scheme's.
   std::optional<std::string> Get(Part part, bool default_port = false) const;
+  // The host as libcurl names it when it resolves it and matches it against no_proxy: an
+  // international name in its ASCII form (IDNA, converted by libcurl in the process's locale,
+  // "bücher.test" as "xn--bcher-kva.test" in a UTF-8 one), any other host as Get gives it; the
+  // parser's error when the URL has no host or the name cannot be converted.
+  Result<std::string> AsciiHost() const;
   // Replaces the part (a scheme the transport does not speak is taken too); nullopt removes it.
   void Set(Part part, const std::optional<std::string>& value);
   // The whole URL, or the parser's error.
