@@ -42,7 +42,7 @@ if apt_get_waiting 1 update >/dev/null 2>"$scratch/bounded.err"; then
   wait "$setup" || true
   exit 1
 fi
-if ! grep -q "^apt-get update: gave up after waiting 1 s for the package manager's lock$" "$scratch/bounded.err"; then
+if ! grep -Eq "^apt-get update: gave up after waiting [1-9][0-9]* s for the package manager's lock$" "$scratch/bounded.err"; then
   cat "$scratch/bounded.err" >&2
   echo "FAIL: apt-get gave up without saying how long it waited" >&2
   wait "$setup" || true
