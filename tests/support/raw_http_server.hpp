@@ -133,54 +133,69 @@ class RawHttpServer {
   std::vector<Seen> seen_;
 };
 
+// Accepts the connections of a loopback port of its own on a thread of its own, one at a time,
+// and hands each to `serve`, closing it afterwards, until it is destroyed.
+class OneConnectionAtATime {
+ public:
+  explicit OneConnectionAtATime(std::function<void(int)> serve) : serve_(std::move(serve)) {
+    LoopbackSocket s = BindLoopback(8);
+    fd_ = std::move(s.fd);
+    port_ = s.port;
+    thread_ = std::thread([this] {
+      for (;;) {
+        const qv::UniqueFd c(::accept(fd_.get(), nullptr, nullptr));
+        if (!c) return;
+        serve_(c.get());
+      }
+    });
+  }
+  ~OneConnectionAtATime() {
+    ::shutdown(fd_.get(), SHUT_RDWR);
+    thread_.join();
+  }
+  OneConnectionAtATime(const OneConnectionAtATime&) = delete;
+  OneConnectionAtATime& operator=(const OneConnectionAtATime&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  std::function<void(int)> serve_;
+  qv::UniqueFd fd_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
 // A server that answers every connection with the same raw bytes and closes it, keeping the
 // raw bytes of each request: for what an HTTP server library cannot show or send (the order of
 // header fields on the wire, an answer without Content-Type).
 class RawServer {
  public:
-  explicit RawServer(std::string answer) : answer_(std::move(answer)) {
-    LoopbackSocket s = BindLoopback(8);
-    fd_ = std::move(s.fd);
-    port_ = s.port;
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~RawServer() {
-    ::shutdown(fd_.get(), SHUT_RDWR);
-    thread_.join();
-  }
-  RawServer(const RawServer&) = delete;
-  RawServer& operator=(const RawServer&) = delete;
+  explicit RawServer(std::string answer) : answer_(std::move(answer)) {}
 
-  std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string Origin() const { return "http://127.0.0.1:" + std::to_string(conns_.port()); }
   std::vector<std::string> Requests() {
     std::lock_guard<std::mutex> lk(mu_);
     return requests_;
   }
 
  private:
-  void Serve() {
-    for (;;) {
-      const qv::UniqueFd c(::accept(fd_.get(), nullptr, nullptr));
-      if (!c) return;
-      std::string in;
-      RawRequest request;
-      // A request cut short is kept as it came.
-      if (ReadRequest(c.get(), in, request)) in = request.head + "\r\n\r\n" + request.body + in;
-      {
-        std::lock_guard<std::mutex> lk(mu_);
-        requests_.push_back(in);
-      }
-      ::send(c.get(), answer_.data(), answer_.size(), MSG_NOSIGNAL);
-      ::shutdown(c.get(), SHUT_WR);
+  void Serve(int c) {
+    std::string in;
+    RawRequest request;
+    // A request cut short is kept as it came.
+    if (ReadRequest(c, in, request)) in = request.head + "\r\n\r\n" + request.body + in;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      requests_.push_back(in);
     }
+    ::send(c, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+    ::shutdown(c, SHUT_WR);
   }
 
   std::string answer_;
-  qv::UniqueFd fd_;
-  int port_ = 0;
-  std::thread thread_;
   std::mutex mu_;
   std::vector<std::string> requests_;
+  OneConnectionAtATime conns_{[this](int c) { Serve(c); }};  // last: it serves until it ends
 };
 
 // Takes turns with each connection, one at a time: reads a number of bytes, then sends its own,
@@ -192,49 +207,34 @@ class TurnServer {
     size_t read;  // the bytes to read before answering
     std::string send;
   };
-  explicit TurnServer(std::vector<Turn> turns) : turns_(std::move(turns)) {
-    LoopbackSocket s = BindLoopback(8);
-    fd_ = std::move(s.fd);
-    port_ = s.port;
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~TurnServer() {
-    ::shutdown(fd_.get(), SHUT_RDWR);
-    thread_.join();
-  }
-  TurnServer(const TurnServer&) = delete;
-  TurnServer& operator=(const TurnServer&) = delete;
+  explicit TurnServer(std::vector<Turn> turns) : turns_(std::move(turns)) {}
 
-  std::string Origin(const std::string& scheme) const { return scheme + "://127.0.0.1:" + std::to_string(port_); }
+  std::string Origin(const std::string& scheme) const {
+    return scheme + "://127.0.0.1:" + std::to_string(conns_.port());
+  }
 
  private:
-  void Serve() {
-    for (;;) {
-      const qv::UniqueFd c(::accept(fd_.get(), nullptr, nullptr));
-      if (!c) return;
-      for (const Turn& t : turns_) {
-        char chunk[512];
-        size_t got = 0;
-        ssize_t n = 1;
-        while (got < t.read && (n = ::recv(c.get(), chunk, std::min(sizeof chunk, t.read - got), 0)) > 0)
-          got += static_cast<size_t>(n);
-        if (n <= 0) break;
-        ::send(c.get(), t.send.data(), t.send.size(), MSG_NOSIGNAL);
-      }
-      // Closed once the client has: what it sent past the turns does not reset the connection.
-      ::shutdown(c.get(), SHUT_WR);
-      const timeval bound{5, 0};
-      ::setsockopt(c.get(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-      char rest[512];
-      while (::recv(c.get(), rest, sizeof rest, 0) > 0) {
-      }
+  void Serve(int c) {
+    for (const Turn& t : turns_) {
+      char chunk[512];
+      size_t got = 0;
+      ssize_t n = 1;
+      while (got < t.read && (n = ::recv(c, chunk, std::min(sizeof chunk, t.read - got), 0)) > 0)
+        got += static_cast<size_t>(n);
+      if (n <= 0) break;
+      ::send(c, t.send.data(), t.send.size(), MSG_NOSIGNAL);
+    }
+    // Closed once the client has: what it sent past the turns does not reset the connection.
+    ::shutdown(c, SHUT_WR);
+    const timeval bound{5, 0};
+    ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    char rest[512];
+    while (::recv(c, rest, sizeof rest, 0) > 0) {
     }
   }
 
   std::vector<Turn> turns_;
-  qv::UniqueFd fd_;
-  int port_ = 0;
-  std::thread thread_;
+  OneConnectionAtATime conns_{[this](int c) { Serve(c); }};  // last: it serves until it ends
 };
 
 // Answers each connection, one at a time, with its pieces of bytes, each sent after a pause of its
