@@ -298,8 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
 // seconds, so that it succeeds soon after the gateway is back (the test build renews every 6 s
 // and retries 0.2 s after a failure, doubling up to 2 s), and the outage is one failure line
 // in the log however long it lasts. Afterwards every prepare succeeds: a mint whose token is
-// refused logs in again, and a JWT prepare made while the issuer is slow is not held back by
-// the certificate request (SPIRE gives a publish 5 s).
+// refused logs in again, a JWT prepare whose token expired while the secret was deleted creates
+// the secret, and a JWT prepare made while the issuer is slow is not held back by the
+// certificate request (SPIRE gives a publish 5 s).
 TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   using Clock = std::chrono::steady_clock;
   constexpr milliseconds kRenewal{6000};
@@ -355,6 +356,15 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   gateway->gw.InjectFault("/get-pki-certificate", qv::standin::Gateway::Fault::Status(401, "access token expired"), 1);
   Must(s, {"localauthority", "x509", "prepare"});
   EXPECT_EQ(gateway->gw.Count("/get-pki-certificate"), mints + 2) << "the refused mint was not sent again";
+
+  // The token expires before its renewal comes, and the secret was deleted whole: the
+  // prepare's first request is refused, and after the new login the secret is absent, which
+  // the publish creates with the key.
+  gateway->gw.ExpireTokens();
+  gateway->secrets->Delete({{"name", Gateway::kSecretName}});
+  Must(s, {"localauthority", "jwt", "prepare"});
+  const auto recreated = gateway->SecretKeyIDs();
+  EXPECT_NE(std::find(recreated.begin(), recreated.end(), LocalAuthorities(s, "jwt").at("prepared")), recreated.end());
 
   // A slow issuer and a JWT prepare meanwhile.
   const int before_slow = gateway->gw.Count("/get-pki-certificate");

@@ -5,6 +5,7 @@
 
 #include <barrier>
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -290,14 +291,16 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     }
   }
 
-  // The README's steps on a for a key it signs with, b preparing between every two: at the end
-  // neither the secrets nor any bundle hold the key. The key revoked, and a backup of the secret
-  // taken between the owner's prepare and the revocation.
+  // The README's steps on a for a key it signs with, b preparing between every two, and
+  // after_step_1 run between the first step and the second: at the end neither the secrets nor
+  // any bundle hold the key. The key revoked, and a backup of the secret taken between the
+  // owner's prepare and the revocation.
   struct Revoked {
     std::string key;
     std::string backup;
   };
-  Revoked RevokeByTheREADMEsSteps(Server& a, Server& b, const std::vector<std::string>& secrets) {
+  Revoked RevokeByTheREADMEsSteps(Server& a, Server& b, const std::vector<std::string>& secrets,
+                                  const std::function<void()>& after_step_1 = [] {}) {
     auto other_prepares = [&] { Must(b, {"localauthority", "jwt", "prepare"}); };
     const std::string compromised = LocalAuthorities(a, "jwt").at("active");
     other_prepares();
@@ -308,6 +311,7 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     other_prepares();
     Must(a, {"localauthority", "jwt", "activate", "-authorityID", next});
     other_prepares();
+    after_step_1();
     DeleteFromTheSecret(compromised);
     other_prepares();
     // The owner reads the secret within 1.2 read periods and says it will not put the key back;
@@ -386,8 +390,9 @@ TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADME
 }
 
 // The README's steps after the owner was moved to another secret and back (its plugin_data_file
-// rewritten, SIGUSR1), with the other server preparing between every two of them: the key ends
-// out of the secret and of every bundle, and every key a server signs with is in the secret.
+// rewritten, SIGUSR1), and then with that move and return between the first step and the
+// second, the other server preparing between every two of them: each time the key ends out of
+// the secret and of every bundle, and every key a server signs with is in the secret.
 class SpireE2ERevocationAfterAMove : public SpireE2ERevocation {
  protected:
   ServerOptions PairOptions(int i) override {
@@ -413,21 +418,29 @@ TEST_F(SpireE2ERevocationAfterAMove, ARevokedKeyStaysOutAfterAMoveAwayAndBack) {
         },
         milliseconds(15000));
   };
-  nlohmann::ordered_json away = data;
-  away["jwt_keys_secret_name"] = kAway;
-  ASSERT_EQ(a.Reconfigure(away), "Plugin reconfigured");
-  ASSERT_TRUE(carried_to(kAway));
-  Must(b, {"localauthority", "jwt", "prepare"});
-  ASSERT_EQ(a.Reconfigure(data), "Plugin reconfigured");
-  ASSERT_TRUE(carried_to(Gateway::kSecretName));
-  std::this_thread::sleep_for(kReadBacksEnd);
-
-  const auto revoked = RevokeByTheREADMEsSteps(a, b, {Gateway::kSecretName});
-  // Three more reads of each server, the other preparing: it stays out.
-  std::this_thread::sleep_for(3 * kReadPeriod);
-  Must(b, {"localauthority", "jwt", "prepare"});
-  ExpectGone(revoked.key, {Gateway::kSecretName});
-  EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
+  auto away_and_back = [&] {
+    nlohmann::ordered_json away = data;
+    away["jwt_keys_secret_name"] = kAway;
+    ASSERT_EQ(a.Reconfigure(away), "Plugin reconfigured");
+    ASSERT_TRUE(carried_to(kAway));
+    Must(b, {"localauthority", "jwt", "prepare"});
+    ASSERT_EQ(a.Reconfigure(data), "Plugin reconfigured");
+    ASSERT_TRUE(carried_to(Gateway::kSecretName));
+    std::this_thread::sleep_for(kReadBacksEnd);
+  };
+  for (bool between : {false, true}) {
+    SCOPED_TRACE(between ? "moved between the first step and the second" : "moved before the steps");
+    if (!between) away_and_back();
+    if (HasFatalFailure()) return;
+    const auto revoked =
+        RevokeByTheREADMEsSteps(a, b, {Gateway::kSecretName}, between ? std::function<void()>(away_and_back) : [] {});
+    if (HasFatalFailure()) return;
+    // Three more reads of each server, the other preparing: it stays out.
+    std::this_thread::sleep_for(3 * kReadPeriod);
+    Must(b, {"localauthority", "jwt", "prepare"});
+    ExpectGone(revoked.key, {Gateway::kSecretName});
+    EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
+  }
 }
 
 // The same pair with the plugin as released (read-backs 1, 3, 10 and 30 s after a publish), the
