@@ -66,44 +66,50 @@ struct JWTKeyStore::Verdict {
   bool Writes() const { return !put_back.empty() || !taken_out.empty(); }
 };
 
-// What this process wrote to one place: the own keys written there (by key ID), in the order
-// they were first written there. Own keys found in a document read there that no write of this
-// process put there come first, in the order they were published: they are never taken for the
-// key written there last while a key this process wrote there is kept. Shared by every store of
-// the place, with the place's lock, and changed under that lock by the cycle that wrote or read.
+// What this process wrote to one place: the own keys written there (by key ID). Own keys found
+// in a document read there that no write of this process put there are kept apart: they are
+// never taken for the newest key written there while a key this process wrote there is kept.
+// Shared by every store of the place, with the place's lock, and changed under that lock by the
+// cycle that wrote or read.
 struct JWTKeyStore::Place {
   explicit Place(std::shared_ptr<SecretLock> l) : lock(std::move(l)) {}
   const std::shared_ptr<SecretLock> lock;
 
-  // The IDs written here that are still own keys (the others are dropped).
+  // The IDs of the own keys written here (the others are dropped), in the order the witness is
+  // chosen by: those only found here first, then those written here, each in the order they
+  // were published (`own`'s order), whatever the order in which they were written here.
   std::vector<std::string> Written(const JWTKeys& own) {
     std::lock_guard<std::mutex> lk(mu);
-    std::erase_if(written, [&](const std::string& id) { return !HasKeyID(own, id); });
-    return written;
+    std::erase_if(found, [&](const std::string& id) { return !HasKeyID(own, id); });
+    std::erase_if(wrote, [&](const std::string& id) { return !HasKeyID(own, id); });
+    std::vector<std::string> out;
+    for (const auto* group : {&found, &wrote})
+      for (const auto& k : own)
+        if (group->count(k.key_id)) out.push_back(k.key_id);
+    return out;
   }
   // The own keys in `doc`, a document just written here, are written here.
   void Wrote(const JWTKeys& own, const JWTKeys& doc) {
     std::lock_guard<std::mutex> lk(mu);
     for (const auto& k : own)
-      if (HasKeyID(doc, k.key_id) && !Contains(written, k.key_id)) written.push_back(k.key_id);
+      if (HasKeyID(doc, k.key_id) && !found.count(k.key_id)) wrote.insert(k.key_id);
   }
-  // Own keys, in the order they were published, found in a document read here.
+  // Own keys found in a document read here that were not written here.
   void Found(const std::vector<std::string>& ids) {
     std::lock_guard<std::mutex> lk(mu);
-    std::vector<std::string> first;
     for (const auto& id : ids)
-      if (!Contains(written, id) && !Contains(first, id)) first.push_back(id);
-    written.insert(written.begin(), first.begin(), first.end());
+      if (!wrote.count(id)) found.insert(id);
   }
   // Whether some own key was not written here.
   bool Lacks(const JWTKeys& own) {
     std::lock_guard<std::mutex> lk(mu);
-    return std::any_of(own.begin(), own.end(), [&](const JWTKey& k) { return !Contains(written, k.key_id); });
+    return std::any_of(own.begin(), own.end(),
+                       [&](const JWTKey& k) { return !wrote.count(k.key_id) && !found.count(k.key_id); });
   }
 
  private:
   std::mutex mu;
-  std::vector<std::string> written;
+  std::set<std::string> found, wrote;
 };
 
 // The keys a process published, shared by the stores that replace each other, in the order
@@ -136,9 +142,9 @@ struct JWTKeyStore::Own {
   }
 
   // The rule (see the top of key_store.hpp), a query only: `keys` the own keys, `written` those
-  // of them written to this place, in the order they were first written there (the others say
-  // nothing of its document; with `carry`, they are keys to carry in), `removed` the keys
-  // removed on purpose.
+  // of them written to this place, the witness last (Place::Written; the others say nothing of
+  // its document; with `carry`, they are keys to carry in), `removed` the keys removed on
+  // purpose.
   static Verdict Judge(const JWTKeys& keys, const std::vector<std::string>& written, bool carry,
                        const std::set<std::string>& removed, const JWTKeys& doc, SystemClock::time_point now,
                        std::chrono::nanoseconds retention, std::int64_t max_count) {
@@ -152,7 +158,7 @@ struct JWTKeyStore::Own {
     }
     JWTKeys here, carried;
     for (const auto& k : keys) (Contains(written, k.key_id) ? here : carried).push_back(k);
-    // The witness: the own key written here last.
+    // The witness: the newest own key written here.
     const std::string* witness = nullptr;
     for (auto it = written.rbegin(); it != written.rend() && !witness; ++it)
       if (HasKeyID(here, *it)) witness = &*it;

@@ -12,7 +12,7 @@
 // the order each was first published:
 //
 //   Each write of this server to a secret holds every own key it keeps that it wrote there
-//   before, the key it wrote there last among them (the witness) included. So, of a document:
+//   before, the newest of them (the witness) included. So, of a document:
 //   - one that holds the witness lacks the other own keys it lacks on purpose: an operator
 //     deleted them once a newer key was in (a revocation), or a pruning dropped them. They are
 //     forgotten as own keys, and remembered as removed;
@@ -27,11 +27,14 @@
 //     brought are judged by the secret of the place left and then carried in (below); those a
 //     publish still running on a store of another place wrote there are carried in as well.
 //
-// The witness is the own key first written there last: a key the host publishes is written
-// at once, so it is the witness from then on, and publishing an older key again does not change
-// it. Keys a move carries in are written after those the host published at the new place
-// meanwhile, so the last of them takes the witness's place: a document made before the carry
-// lacks it. The key the host just published is always written (publishing a key
+// The witness is the newest own key written there, newest by publication: a key the host
+// publishes is written at once, so it is the witness from then on, and publishing an older key
+// again does not change it. Older keys written there after it (carried in by a move after the
+// host published at the new place, or put back) never take its place, so an older key deleted
+// there stays out whatever moves came before, however late the carry. The price: a write made
+// from the document as it was before such a carry that lands after it lacks the carried keys,
+// and is taken for their deletion, since nothing in a document tells the two apart; they do not
+// come back (the newest key still does). The key the host just published is always written (publishing a key
 // remembered as removed makes it an own key again), and the host is always answered with it.
 // An operator who revokes a key therefore deletes it once a newer key of the server is in the
 // document, as SPIRE's forced rotation publishes one first; the newest key itself, deleted,
@@ -61,10 +64,10 @@
 // other, and bounded: the own keys are those that a pruning of the own keys among themselves
 // keeps (the key published last while it is within the retention). What the process wrote to
 // a place (another gateway, access ID or secret name is another place) is one record, kept with
-// the place's lock: which own keys were written there, in the order they were first written
-// there (own keys only found there go first, so they are never the witness while a key written
-// there is kept). Every store of the place shares it, a store that returns to the place after
-// moves away included, and it changes only under that lock, by the cycle that wrote or read.
+// the place's lock: which own keys were written there (own keys only found there are kept apart,
+// and are never the witness while a key written there is kept). Every store of the place shares
+// it, a store that returns to the place after moves away included, and it changes only under
+// that lock, by the cycle that wrote or read.
 // Own keys not written to a place are carried in by a store of it: its own thread first reads
 // the secret of the place it leaves, without holding the lock of its own place, so that keys
 // removed there on purpose are forgotten even when nothing read that secret since; then it

@@ -6,6 +6,7 @@
 #include <barrier>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,9 @@ class SpireE2ERevocation : public SpireE2ESeveral {
   void SetUp() override {
     SpireE2ESeveral::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    StartPair();
+  }
+  void StartPair() {
     pg = std::make_unique<Postgres>();
     QV_NEED(pg->ok(), pg->error());
     for (int i = 0; i < 2; ++i) pair.push_back(&AddServer(PairOptions(i), PairPlugin()));
@@ -261,17 +265,25 @@ class SpireE2ERevocation : public SpireE2ESeveral {
         return true;
     return false;
   }
-  // The keys the servers sign with or prepared that the secret lacks, and what it holds ("" when
-  // it lacks none).
+  // The secret a server keeps its keys in.
+  std::string SecretOf(const Server* s) const {
+    const auto at = secret_of.find(s);
+    return at == secret_of.end() ? Gateway::kSecretName : at->second;
+  }
+  // The keys the servers sign with or prepared that their secrets lack, and what those hold (""
+  // when they lack none).
   std::string SignedWithMissingFromTheSecret() {
-    const auto ids = gateway->SecretKeyIDs();
     std::string missing;
-    for (Server* s : pair)
+    for (Server* s : pair) {
+      const auto ids = gateway->SecretKeyIDs(SecretOf(s));
+      std::string lacks;
       for (const auto& k : ActiveAndPrepared(*s))
-        if (std::count(ids.begin(), ids.end(), k) == 0) missing += k + " (of " + s->Dir() + ") ";
-    if (missing.empty()) return "";
-    missing += "missing from";
-    for (const auto& id : ids) missing += " " + id;
+        if (std::count(ids.begin(), ids.end(), k) == 0) lacks += k + " (of " + s->Dir() + ") ";
+      if (lacks.empty()) continue;
+      missing += lacks + "missing from " + SecretOf(s) + ":";
+      for (const auto& id : ids) missing += " " + id;
+      missing += "; ";
+    }
     return missing;
   }
   // Whether the secret holds the key.
@@ -290,49 +302,106 @@ class SpireE2ERevocation : public SpireE2ESeveral {
       EXPECT_FALSE(std::binary_search(bundle.begin(), bundle.end(), id)) << id << " is back in the bundle of " << s->Dir();
     }
   }
+  // Stops the server and starts it again, as a host's reboot does; its plugin starts anew.
+  void RestartServer(Server& s) {
+    s.Stop();
+    s.Start();
+    ASSERT_TRUE(BecomesHealthy(s));
+  }
 
-  // The README's steps on a for a key it signs with, b preparing between every two, and
-  // after_step_1 run between the first step and the second: at the end neither the secrets nor
-  // any bundle hold the key. The key revoked, and a backup of the secret taken between the
-  // owner's prepare and the revocation.
+  // How the README's steps are run: the secrets to delete the key from (the owner's own first,
+  // then those it was moved away from while the key lived), what happens between the first
+  // step and the second, and where the owner restarts, if it does (it then follows the
+  // README's procedure for a restart during the steps).
+  enum class Restart { kNone, kBeforeTheActivate, kAfterTheDeletion };
+  struct Steps {
+    std::vector<std::string> secrets{Gateway::kSecretName};
+    std::function<void()> after_step_1 = [] {};
+    Restart restart = Restart::kNone;
+  };
+  // The README's steps on a for a key it signs with, b preparing between every two: at the end
+  // neither the secrets nor any bundle hold the key. The key revoked, and a backup of the
+  // owner's secret taken between the owner's prepare and the revocation.
   struct Revoked {
     std::string key;
     std::string backup;
   };
-  Revoked RevokeByTheREADMEsSteps(Server& a, Server& b, const std::vector<std::string>& secrets,
-                                  const std::function<void()>& after_step_1 = [] {}) {
+  Revoked RevokeByTheREADMEsSteps(Server& a, Server& b) { return RevokeByTheREADMEsSteps(a, b, Steps()); }
+  Revoked RevokeByTheREADMEsSteps(Server& a, Server& b, const Steps& steps) {
     auto other_prepares = [&] { Must(b, {"localauthority", "jwt", "prepare"}); };
+    const std::string& secret = steps.secrets.front();
     const std::string compromised = LocalAuthorities(a, "jwt").at("active");
+    bool restarted = false;
+    auto restart_here = [&](Restart at) {
+      if (steps.restart != at) return;
+      RestartServer(a);
+      restarted = true;
+    };
+    // Step 1 (after a restart: finished, with the key prepared before it).
     other_prepares();
     Must(a, {"localauthority", "jwt", "prepare"});
     const std::string next = LocalAuthorities(a, "jwt").at("prepared");
-    const std::string backup = gateway->secrets->Get(Gateway::kSecretName).value_or("");
-    EXPECT_NE(backup.find(compromised), std::string::npos);
+    const std::string backup = gateway->secrets->Get(secret).value_or("");
     other_prepares();
+    restart_here(Restart::kBeforeTheActivate);
+    if (restarted) {
+      EXPECT_EQ(LocalAuthorities(a, "jwt")["prepared"], next) << "the key prepared before the restart";
+    }
     Must(a, {"localauthority", "jwt", "activate", "-authorityID", next});
     other_prepares();
-    after_step_1();
-    DeleteFromTheSecret(compromised);
+    steps.after_step_1();
+    // Step 2, in every secret.
+    auto delete_where_it_is = [&] {
+      for (const auto& name : steps.secrets)
+        if (InTheSecret(compromised, name)) DeleteFromTheSecret(compromised, name);
+    };
+    delete_where_it_is();
     other_prepares();
-    // The owner reads the secret within 1.2 read periods and says it will not put the key back;
-    // the other server's reads come as often (no write of either is held back here).
-    EXPECT_TRUE(WaitFor(
-        [&] { return LogHasLine(a, {"JWT key of this server removed from the secret; not putting it back", compromised}); },
-        3 * kReadPeriod))
-        << "the owner did not judge the deletion";
-    std::this_thread::sleep_for(kReadPeriod + kReadPeriod / 5);
+    restart_here(Restart::kAfterTheDeletion);
+    if (!restarted) {
+      // Step 3: the owner reads the secret within 1.2 read periods and says it will not put the
+      // key back; the other server's reads come as often (no write of either is held back here).
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            return LogHasLine(a, {"JWT key of this server removed from the secret; not putting it back", compromised});
+          },
+          3 * kReadPeriod))
+          << "the owner did not judge the deletion";
+      std::this_thread::sleep_for(kReadPeriod + kReadPeriod / 5);
+    } else {
+      // The procedure for a restart during the steps: delete the key again where it is back,
+      // and read the secret yourself twice, a while after the last deletion and once more
+      // later; where either read finds it, again. (The plugin's waits are a tenth here, and no
+      // write is held back: a read period stands for the README's minutes.)
+      for (int round = 0;; ++round) {
+        if (round == 5) {
+          ADD_FAILURE() << "the key keeps coming back";
+          break;
+        }
+        delete_where_it_is();
+        std::this_thread::sleep_for(kReadPeriod + kReadPeriod / 5);
+        other_prepares();
+        if (InTheSecret(compromised, secret)) continue;
+        std::this_thread::sleep_for(kReadPeriod);
+        if (!InTheSecret(compromised, secret)) break;
+      }
+      EXPECT_EQ(LocalAuthorities(a, "jwt")["old"], compromised) << "no longer the server's old authority";
+    }
+    // Step 4.
     other_prepares();
-    EXPECT_FALSE(InTheSecret(compromised)) << "back in the secret before the revocation";
+    EXPECT_FALSE(InTheSecret(compromised, secret)) << "back in the secret before the revocation";
     other_prepares();
+    // Step 5.
     Must(a, {"localauthority", "jwt", "taint", "-authorityID", compromised});
     other_prepares();
     Must(a, {"localauthority", "jwt", "revoke", "-authorityID", compromised});
     other_prepares();
-    ExpectGone(compromised, secrets);
+    ExpectGone(compromised, steps.secrets);
     EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
     return {compromised, backup};
   }
 
+  std::map<const Server*, std::string> secret_of;
   std::unique_ptr<Postgres> pg;
   std::vector<Server*> pair;
 };
@@ -368,7 +437,7 @@ TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADME
   EXPECT_NE(a.Log().find("JWT key of this server removed from the secret; not putting it back"), std::string::npos);
 
   // The README's steps, the other server preparing between every two.
-  const Revoked revoked_by_steps = RevokeByTheREADMEsSteps(a, b, {Gateway::kSecretName});
+  const Revoked revoked_by_steps = RevokeByTheREADMEsSteps(a, b);
   const std::string& compromised = revoked_by_steps.key;
   const std::string& backup = revoked_by_steps.backup;
 
@@ -432,14 +501,102 @@ TEST_F(SpireE2ERevocationAfterAMove, ARevokedKeyStaysOutAfterAMoveAwayAndBack) {
     SCOPED_TRACE(between ? "moved between the first step and the second" : "moved before the steps");
     if (!between) away_and_back();
     if (HasFatalFailure()) return;
-    const auto revoked =
-        RevokeByTheREADMEsSteps(a, b, {Gateway::kSecretName}, between ? std::function<void()>(away_and_back) : [] {});
+    Steps steps;
+    steps.secrets = {Gateway::kSecretName, kAway};
+    if (between) steps.after_step_1 = away_and_back;
+    const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
     if (HasFatalFailure()) return;
     // Three more reads of each server, the other preparing: it stays out.
     std::this_thread::sleep_for(3 * kReadPeriod);
     Must(b, {"localauthority", "jwt", "prepare"});
-    ExpectGone(revoked.key, {Gateway::kSecretName});
+    ExpectGone(revoked.key, steps.secrets);
     EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
+  }
+}
+
+// The README's steps right after the owner was moved away from a gateway that answers late: the
+// owner reaches its first gateway through a relay, is moved to another secret at the gateway
+// itself, and the relay holds every answer back from just before the move until after step 1,
+// so that the move's read of the secret left ends after step 1's prepare was published at the
+// new place, and the keys it carries in come after that newer key. The other server prepares
+// between every two steps. The key ends out of both secrets and the shared bundle, and every key
+// a server signs with is in its secret.
+class SpireE2ERevocationAfterASlowMove : public SpireE2ERevocation {
+ protected:
+  void SetUp() override {
+    // The relay first: the owner is configured with it.
+    SpireE2ESeveral::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    relay = std::make_unique<Relay>(gateway->Port());
+    StartPair();
+  }
+  ServerOptions PairOptions(int i) override {
+    ServerOptions o = SpireE2ERevocation::PairOptions(i);
+    o.plugin_data_in_file = i == 0;
+    if (i == 0) o.plugin_data["quorvane_gateway_url"] = "http://127.0.0.1:" + std::to_string(relay->Port()) + "/v2";
+    return o;
+  }
+  std::unique_ptr<Relay> relay;
+};
+
+TEST_F(SpireE2ERevocationAfterASlowMove, ARevokedKeyStaysOutWhenTheMovesReadEndsAfterTheFirstStep) {
+  Server& a = *pair[0];
+  Server& b = *pair[1];
+  constexpr char kAway[] = "away-jwt-keys";
+  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
+  std::this_thread::sleep_for(kReadBacksEnd);
+  const std::string compromised = LocalAuthorities(a, "jwt").at("active");
+  nlohmann::ordered_json away = a.Options().plugin_data;
+  away["quorvane_gateway_url"] = gateway->URL();
+  away["jwt_keys_secret_name"] = kAway;
+  relay->Hold();
+  ASSERT_EQ(a.Reconfigure(away), "Plugin reconfigured");
+  secret_of[&a] = kAway;
+  Steps steps;
+  steps.secrets = {kAway, Gateway::kSecretName};
+  steps.after_step_1 = [&] {
+    // Step 1's key is in the new secret, the keys from before the move are not yet.
+    EXPECT_FALSE(InTheSecret(compromised, kAway)) << "carried in before step 1's publish";
+    EXPECT_TRUE(InTheSecret(LocalAuthorities(a, "jwt").at("active"), kAway));
+    relay->Release();
+    EXPECT_TRUE(WaitFor([&] { return InTheSecret(compromised, kAway); }, milliseconds(15000))) << "never carried in";
+  };
+  const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
+  EXPECT_EQ(revoked.key, compromised);
+  // Three more reads of each server, the other preparing: it stays out.
+  std::this_thread::sleep_for(3 * kReadPeriod);
+  Must(b, {"localauthority", "jwt", "prepare"});
+  ExpectGone(compromised, steps.secrets);
+  EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
+}
+
+// The owner restarts during the README's steps (KeyManager "disk": SPIRE keeps its keys), once
+// between step 1's prepare and its activate, once after the deletion, and the operator follows
+// the README's procedure for it: the compromised key is still SPIRE's old authority at step 5,
+// and ends out of the secret and the shared bundle.
+class SpireE2ERevocationAfterARestart : public SpireE2ERevocation {
+ protected:
+  ServerOptions PairOptions(int i) override {
+    ServerOptions o = SpireE2ERevocation::PairOptions(i);
+    o.key_manager = "disk";
+    return o;
+  }
+};
+
+TEST_F(SpireE2ERevocationAfterARestart, TheREADMEsProcedureForARestartEndsWithTheKeyRevoked) {
+  Server& a = *pair[0];
+  Server& b = *pair[1];
+  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
+  std::this_thread::sleep_for(kReadBacksEnd);
+  for (Restart at : {Restart::kBeforeTheActivate, Restart::kAfterTheDeletion}) {
+    SCOPED_TRACE(at == Restart::kBeforeTheActivate ? "restarted before step 1's activate" : "restarted after step 2");
+    Steps steps;
+    steps.restart = at;
+    const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
+    if (HasFailure()) return;
+    std::this_thread::sleep_for(3 * kReadPeriod);
+    Must(b, {"localauthority", "jwt", "prepare"});
+    ExpectGone(revoked.key, steps.secrets);
   }
 }
 

@@ -542,67 +542,144 @@ TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
   }
 }
 
-// Keys a move carries in after the host published one at the new place are written after that
-// key: a late write of another server, made from the document before the carry (the new key
-// alone), lacks them and is not taken for a deletion; a deletion made after the carry still is.
-TEST_F(KeyStoreObjectTest, KeysCarriedInAfterAPublishAtTheNewPlaceSurviveAWriteMadeBeforeTheCarry) {
-  quorvane::testing::FakeGateway next;
-  next.AcceptToken("tok");
-  gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
-  config::Config at_old = uatest::KeyStoreConfig(kSecret, "1h", 10);
-  at_old.QuorvaneGatewayURL = gw_.URL();
-  config::Config at_next = at_old;
-  at_next.QuorvaneGatewayURL = next.URL();
-  auto first =
-      std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(at_old), access_, nullptr, uatest::NoRechecks());
-  const std::int64_t now = UnixNow();
-  const JWTKey k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400), k3 = Key("k3", now + 7200),
-               other = Key("other", now + 7200);
-  ASSERT_EQ(first->Publish(qv::Context::Background(), &k1).err, nullptr);
-  ASSERT_EQ(first->Publish(qv::Context::Background(), &k2).err, nullptr);
-  gw_.ClearRequests();
-  gw_.Hold("/get-secret-value");
-  // No rechecks but the carry's: the test reads the secret itself.
-  JWTKeyStoreOptions options = uatest::NoRechecks();
-  options.pause_min = options.pause_max = milliseconds(0);
-  auto store = JWTKeyStore::Replacing(first, std::make_shared<const config::Config>(at_next),
-                                      uatest::Access(next.Client(), std::make_shared<uatest::Tokens>("tok")), options);
-  first->Stop();
-  ASSERT_TRUE(WaitUntil([&] { return !gw_.Requests().empty(); }));  // the carry reads the old secret
-  ASSERT_EQ(store->Publish(qv::Context::Background(), &k3).err, nullptr);
-  // Another server reads the new secret now (k3 alone)...
-  const std::string before_the_carry = next.Secret(kSecret).value_or("null");
-  gw_.Release();
-  auto in_next = [&] {
-    auto ids = Ids(ParseJWTKeysDocument(next.Secret(kSecret).value_or("null")).value.toPluginKeys().value);
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  };
-  ASSERT_TRUE(WaitUntil([&] { return in_next() == std::vector<std::string>{"k1", "k2", "k3"}; }, milliseconds(5000)))
-      << next.Secret(kSecret).value_or("(no secret)");
-  // ...and its write, made from that read with its own key added, lands after the carry.
-  JWTKeys late = ParseJWTKeysDocument(before_the_carry).value.toPluginKeys().value;
-  late.push_back(other);
-  auto stored = toStoredJWTKeys(late);
-  ASSERT_EQ(stored.err, nullptr);
-  next.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{stored.value}).value);
-  // Read by this recheck, or by the read-back of the carry's cycle if that still runs.
-  store->Recheck(qv::Context::Background());
-  EXPECT_TRUE(WaitUntil([&] { return in_next() == std::vector<std::string>{"k1", "k2", "k3", "other"}; }))
-      << next.Secret(kSecret).value_or("(no secret)");
-  EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"k1", "k2", "k3"}));
-  EXPECT_TRUE(store->RemovedKeyIDs().empty());
+// A move whose read of the place left is slow (held here), and a publish at the new place meanwhile:
+// the keys carried in afterwards are older than the key published there, and the newest key by
+// publication judges the document, not the key written there last. On the way there (X -> Z,
+// k3 published at Z before k1 and k2 are carried in) and on the way back (X -> Z -> X, k4
+// published at X before k3 is carried in): an older key deleted once the newer one is in stays
+// out and is answered to no publish; the mirror, a write that lost every own key (another
+// server's late write, a backup restored): all come back. So does a write made before the
+// newest key's publish. Deleting older keys in a write made after the carry: they stay out.
+TEST_F(KeyStoreObjectTest, KeysCarriedInAfterAPublishAtTheNewPlaceAreJudgedByTheNewestKeyPublished) {
+  enum class After { kOlderKeyDeleted, kEveryOwnKeyLost, kWriteBeforeTheNewestKey, kOlderKeysDeleted };
+  for (bool back : {false, true})
+    for (After after : {After::kOlderKeyDeleted, After::kEveryOwnKeyLost, After::kWriteBeforeTheNewestKey,
+                        After::kOlderKeysDeleted}) {
+      SCOPED_TRACE(std::string(back ? "X -> Z -> X" : "X -> Z") + ", " +
+                   (after == After::kOlderKeyDeleted      ? "an older key deleted"
+                    : after == After::kEveryOwnKeyLost    ? "every own key lost"
+                    : after == After::kOlderKeysDeleted   ? "every older key deleted"
+                                                          : "a write made before the newest key's publish"));
+      quorvane::testing::FakeGateway next;
+      next.AcceptToken("tok");
+      gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
+      config::Config at_x = uatest::KeyStoreConfig(kSecret, "1h", 10);
+      at_x.QuorvaneGatewayURL = gw_.URL();
+      config::Config at_z = at_x;
+      at_z.QuorvaneGatewayURL = next.URL();
+      // No rechecks but the carry's, no pauses: the test reads and writes the secrets itself.
+      JWTKeyStoreOptions options = uatest::NoRechecks();
+      options.pause_min = options.pause_max = milliseconds(0);
+      auto x = [&] { return std::make_shared<const config::Config>(at_x); };
+      auto z = [&] { return std::make_shared<const config::Config>(at_z); };
+      auto access_z = uatest::Access(next.Client(), std::make_shared<uatest::Tokens>("tok"));
+      const std::int64_t now = UnixNow();
+      const JWTKey k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400), k3 = Key("k3", now + 7200),
+                   k4 = Key("k4", now + 7300), k5 = Key("k5", now + 7400), other = Key("other", now + 7200);
+      auto store = std::make_shared<JWTKeyStore>(x(), access_, nullptr, options);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
+      ASSERT_EQ(store->Publish(qv::Context::Background(), &k2).err, nullptr);
+      auto ids_at = [](quorvane::testing::FakeGateway& g) {
+        auto ids = Ids(ParseJWTKeysDocument(g.Secret(kSecret).value_or("null")).value.toPluginKeys().value);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+      };
+      auto set_at = [](quorvane::testing::FakeGateway& g, const JWTKeys& keys) {
+        g.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{toStoredJWTKeys(keys).value}).value);
+      };
+      // Moves the store to `cfg`; with `held`, the read of the place left is held while `key` is
+      // published at the new place, and then released.
+      auto move = [&](std::shared_ptr<const config::Config> cfg, const ServiceAccess& access,
+                      quorvane::testing::FakeGateway& left, quorvane::testing::FakeGateway& to, const JWTKey* key) {
+        left.ClearRequests();
+        if (key) left.Hold("/get-secret-value");
+        auto moved = JWTKeyStore::Replacing(store, std::move(cfg), access, options);
+        store->Stop();
+        store = moved;
+        if (key) {
+          ASSERT_TRUE(WaitUntil([&] { return !left.Requests().empty(); }));  // the move reads the place left
+          auto published = store->Publish(qv::Context::Background(), key);
+          ASSERT_EQ(published.err, nullptr) << qv::ErrorText(published.err);
+          EXPECT_TRUE(HasKeyIDIn(published.value, key->key_id));
+          left.Release();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return to.Secret(kSecret) && store->DueRechecks().empty(); }));
+        ASSERT_TRUE(WaitUntil([&] {
+          const size_t before = left.Requests().size() + to.Requests().size();
+          std::this_thread::sleep_for(milliseconds(200));
+          return left.Requests().size() + to.Requests().size() == before;
+        }));
+      };
+      // The newest key, the older ones, the gateway of the place where the store ends.
+      JWTKey newest;
+      std::vector<JWTKey> older;
+      quorvane::testing::FakeGateway* at = nullptr;
+      if (!back) {
+        move(z(), access_z, gw_, next, &k3);
+        if (HasFatalFailure()) return;
+        newest = k3;
+        older = {k1, k2};
+        at = &next;
+      } else {
+        move(z(), access_z, gw_, next, nullptr);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(store->Publish(qv::Context::Background(), &k3).err, nullptr);
+        move(x(), access_, next, gw_, &k4);
+        if (HasFatalFailure()) return;
+        newest = k4;
+        older = {k1, k2, k3};
+        at = &gw_;
+      }
+      std::vector<std::string> all;
+      for (const auto& k : older) all.push_back(k.key_id);
+      all.push_back(newest.key_id);
+      std::sort(all.begin(), all.end());
+      ASSERT_EQ(ids_at(*at), all) << "the keys carried in";
+      const JWTKey& deleted = older.back();  // the one carried in last
 
-  // The operator deletes k1 now, with newer keys in: removed on purpose, and it stays out.
-  JWTKeys deleted = {k2, k3, other};
-  stored = toStoredJWTKeys(deleted);
-  ASSERT_EQ(stored.err, nullptr);
-  next.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{stored.value}).value);
-  store->Recheck(qv::Context::Background());
-  EXPECT_EQ(in_next(), (std::vector<std::string>{"k2", "k3", "other"}));
-  EXPECT_EQ(Ids(store->OwnKeys()), (std::vector<std::string>{"k2", "k3"}));
-  EXPECT_EQ(store->RemovedKeyIDs(), (std::vector<std::string>{"k1"}));
-  store->Stop();
+      switch (after) {
+        case After::kOlderKeyDeleted: {
+          JWTKeys left = {newest};
+          for (const auto& k : older)
+            if (k.key_id != deleted.key_id) left.push_back(k);
+          set_at(*at, left);
+          store->Recheck(qv::Context::Background());
+          auto ids = ids_at(*at);
+          EXPECT_EQ(std::count(ids.begin(), ids.end(), deleted.key_id), 0) << "written back";
+          EXPECT_EQ(store->RemovedKeyIDs(), std::vector<std::string>{deleted.key_id});
+          auto published = store->Publish(qv::Context::Background(), &k5);
+          ASSERT_EQ(published.err, nullptr);
+          EXPECT_FALSE(HasKeyIDIn(published.value, deleted.key_id)) << "answered to the host";
+          EXPECT_EQ(published.value.size(), older.size() + 1);
+          store->Recheck(qv::Context::Background());
+          ids = ids_at(*at);
+          EXPECT_EQ(std::count(ids.begin(), ids.end(), deleted.key_id), 0) << "written back";
+          break;
+        }
+        case After::kOlderKeysDeleted: {
+          set_at(*at, {newest, other});
+          store->Recheck(qv::Context::Background());
+          EXPECT_EQ(ids_at(*at), (std::vector<std::string>{newest.key_id, "other"}));
+          EXPECT_EQ(store->RemovedKeyIDs().size(), older.size());
+          break;
+        }
+        case After::kEveryOwnKeyLost:
+        case After::kWriteBeforeTheNewestKey: {
+          JWTKeys late = {other};
+          if (after == After::kWriteBeforeTheNewestKey) late.insert(late.begin(), older.front());
+          set_at(*at, late);
+          store->Recheck(qv::Context::Background());
+          std::vector<std::string> expected = all;
+          expected.push_back("other");
+          std::sort(expected.begin(), expected.end());
+          EXPECT_EQ(ids_at(*at), expected) << "lost keys not put back";
+          EXPECT_TRUE(store->RemovedKeyIDs().empty());
+          break;
+        }
+      }
+      store->Stop();
+      if (HasFailure()) return;
+    }
 }
 
 // What the process wrote to a place is kept with the place: a store that returns to a secret

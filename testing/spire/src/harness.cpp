@@ -289,9 +289,26 @@ void Relay::Start() {
   acceptor_ = std::thread([this] { Accept(); });
 }
 
+void Relay::Hold() {
+  std::lock_guard<std::mutex> l(mu_);
+  held_ = true;
+}
+
+void Relay::Release() {
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    held_ = false;
+  }
+  released_.notify_all();
+}
+
 void Relay::Stop() {
   if (!running_) return;
-  running_ = false;
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    running_ = false;
+  }
+  released_.notify_all();
   shutdown(listener_.get(), SHUT_RDWR);
   acceptor_.join();
   listener_.reset();
@@ -340,7 +357,12 @@ void Relay::Pump(int from, int to) {
     if (poll(&p, 1, 100) <= 0) continue;
     const ssize_t n = read(from, buf, sizeof buf);
     if (n <= 0) break;
-    if (delay_.count() > 0 && IsUpstream(from)) std::this_thread::sleep_for(delay_);
+    if (IsUpstream(from)) {
+      if (delay_.count() > 0) std::this_thread::sleep_for(delay_);
+      std::unique_lock<std::mutex> l(mu_);
+      released_.wait(l, [&] { return !held_ || !running_; });
+      if (!running_) break;
+    }
     ssize_t done = 0;
     while (done < n) {
       const ssize_t w = send(to, buf + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);

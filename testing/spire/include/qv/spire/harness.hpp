@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -94,7 +95,8 @@ class Process {
 
 // A TCP relay from a port of 127.0.0.1 to another, each chunk of an answer (from the target)
 // held back `delay`. Stop() closes the port and every connection through it; Start() opens the same
-// port again.
+// port again. Hold() keeps every answer back from then on, as a gateway that takes its time does,
+// until Release() (or Stop()).
 class Relay {
  public:
   explicit Relay(int target_port, milliseconds delay = milliseconds(0));
@@ -102,6 +104,8 @@ class Relay {
   int Port() const { return port_; }
   void Start();
   void Stop();
+  void Hold();
+  void Release();
 
  private:
   void Accept();
@@ -118,6 +122,8 @@ class Relay {
   // Each connection's two sockets, the client's first; the pumps use them while they run.
   std::vector<qv::UniqueFd> sockets_;
   std::vector<std::thread> pumps_;
+  std::condition_variable released_;
+  bool held_ = false;
 };
 
 // A PostgreSQL cluster of its own on 127.0.0.1 (initdb and postgres of Debian's package), with
