@@ -72,6 +72,10 @@ inline constexpr std::chrono::seconds kRenewalRetryMax{10};
 inline constexpr std::string_view kDetectionFailed = "failed to connect client and detect access type";
 // The cause of a failed login whose answer carried no token.
 inline constexpr std::string_view kNoTokenInResponse = "no token in authentication response";
+// The error of a login of a session that ended with an exception (a failed allocation in a
+// cloud identity's source, say), followed by ": " and what the exception says; the login
+// failed, and the line is logged at error level as an access method's failure is.
+inline constexpr std::string_view kLoginThrew = "login ended with an exception";
 
 // ---- cloud identities ----
 
@@ -195,6 +199,8 @@ class Credentials {
   // while another is in flight (a refresh, or the routine's renewal), this one waits for it
   // within ctx and takes its outcome, and logs in itself only when that one could not tell
   // (it ended with its own caller's context, or it was a renewal, which runs no detection).
+  // A login that throws is a failed one (kLoginThrew): nothing is thrown, and the next login
+  // runs as if it had failed in any other way.
   void RefreshToken(const qv::Context& ctx) const;
   // The refresh of a request whose token `refused` was refused: none when the current token is
   // no longer that one (another request or the routine renewed it meanwhile), nor after a login

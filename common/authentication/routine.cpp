@@ -61,6 +61,26 @@ class AtDebugLevel final : public qv::log::Logger {
   qv::log::LoggerPtr to_;
 };
 
+// kLoginThrew alone, made before any login: what ThrownLoginError says without the memory to
+// say more.
+const qv::Err kBareLoginThrew = qv::MakeError(std::string(kLoginThrew));
+
+// The error of a login that ended with the exception being handled: kLoginThrew and what the
+// exception says.
+qv::Err ThrownLoginError() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      return qv::MakeError(std::string(kLoginThrew) + ": " + e.what());
+    } catch (...) {
+      return qv::MakeError(std::string(kLoginThrew) + ": an exception of unknown type");
+    }
+  } catch (...) {
+  }
+  return kBareLoginThrew;
+}
+
 }  // namespace
 
 std::string getFunctionName() { return "qv::authentication::Authentication::refreshLoop"; }
@@ -107,11 +127,14 @@ struct Session {
   // goes on for the others). A waiter takes the outcome of the login it waited for, unless that
   // one could not tell: it was given up with its runner's context (the login ends with the
   // context of the caller that runs it), or it was a renewal without the detection a refresh
-  // asks for; then it runs a login of its own, still one at a time.
+  // asks for; then it runs a login of its own, still one at a time. However `run` ends, with a
+  // return or an exception, the login ends with it and its waiters are woken; one that throws
+  // failed, with the error kLoginThrew (logged on log, as an access method logs its failure),
+  // and the exception goes no further.
   // `done` (under login_mu) ends the wait at once: the token is already what the caller needs.
   // The outcome: the login's error (null when a token was stored, or done), or the context's.
   template <class Run, class Done>
-  qv::Err LoginOnce(const qv::Context& ctx, bool detection, const Run& run, const Done& done) {
+  qv::Err LoginOnce(const qv::Context& ctx, bool detection, qv::log::Logger& log, const Run& run, const Done& done) {
     // A cancellation wakes the waiters (registered before login_mu is taken, since an already
     // cancelled context runs the callback at once); a deadline bounds the wait below.
     auto wake = ctx.OnCancel([this] {
@@ -139,14 +162,41 @@ struct Session {
     own->detection = detection;
     login = own;
     lk.unlock();
-    run(*own);
-    if (!own->renewed) own->given_up = ctx.Done();
-    lk.lock();
-    own->ended = true;
-    login.reset();
-    login_cv.notify_all();
+    {
+      // However run ends, the login ends with it: no later login waits for one that is over.
+      const Ending ending{*this, *own, ctx, lk};
+      try {
+        run(*own);
+      } catch (...) {
+        // A login that throws (a failed allocation in a cloud identity's source, say) failed:
+        // its callers learn it as the error of any failed login, and no exception leaves the
+        // session (a renewal's would end the process).
+        own->err = ThrownLoginError();
+        try {
+          log.Error(own->err->Error());
+        } catch (...) {
+        }
+      }
+    }
     return own->renewed ? nullptr : own->err;
   }
+
+ private:
+  // The end of the login in flight (own), whatever way run leaves: how it went is settled, the
+  // session has no login in flight any more, and the callers waiting for it are woken.
+  struct Ending {
+    Session& s;
+    Login& own;
+    const qv::Context& ctx;
+    std::unique_lock<std::mutex>& lk;
+    ~Ending() {
+      if (!own.renewed) own.given_up = ctx.Done();
+      lk.lock();
+      own.ended = true;
+      s.login.reset();
+      s.login_cv.notify_all();
+    }
+  };
 };
 
 struct Authentication::Routine {
@@ -197,9 +247,9 @@ namespace {
 // after a login it waited for, that the token is already what the caller needs.
 template <class Done>
 void Refresh(Session& s, const qv::Context& ctx, const Done& done) {
-  (void)s.LoginOnce(ctx, true, [&s, &ctx](Login& login) {
+  qv::log::Logger& log = *s.authenticator->log;
+  (void)s.LoginOnce(ctx, true, log, [&s, &ctx, &log](Login& login) {
     const Authenticator& a = *s.authenticator;
-    qv::log::Logger& log = *a.log;
     log.Info("refreshing quorvane token");
     // The method that worked when the configuration was committed is the one most likely to
     // work now, and the detection may take long (the Azure identity's retries alone, 15 s):
@@ -323,7 +373,7 @@ int Authentication::RunningRoutines() const {
 }
 
 qv::Err Authentication::renew(Session& session, const qv::Context& ctx, qv::log::Logger& log) {
-  return session.LoginOnce(ctx, false, [&](Login& login) {
+  return session.LoginOnce(ctx, false, log, [&](Login& login) {
     const Authenticator& a = *session.authenticator;
     auto r = a.method(ctx, *session.client->V2Api, *a.config, session.cloud, log);
     if (r.err) {

@@ -269,13 +269,17 @@ std::optional<std::string> extractSecretValue(const std::optional<quorvane::Map<
 Exchange retryOnUnauthorized(const qv::Context& ctx, qv::http::ResponsePtr response, qv::Err err,
                              const std::string& refused_token, const ServiceAccess& service, std::string_view action,
                              const RepeatRequest& repeat) {
-  if (!err) return {std::move(response), nullptr};
-  if (TokenRefused({response, err})) return RepeatWithRenewedToken(ctx, service, refused_token, repeat);
-  qv::Err shown = ExtractQuorvaneError(err);
+  Exchange out{std::move(response), std::move(err)};
+  // The repeat's answer is judged below as the first one's is: the same failure is the same
+  // status for the host, whichever of the two answered it.
+  if (TokenRefused(out)) out = RepeatWithRenewedToken(ctx, service, refused_token, repeat);
+  if (!out.err) return out;
+  qv::Err shown = ExtractQuorvaneError(out.err);
   std::string msg = "failed to " + std::string(action) + ": status=" +
-                    std::to_string(response ? response->status_code : 0) + " " +
-                    (response ? response->status : std::string("<nil>")) + ", err=" + qv::ErrorText(shown);
-  return {std::move(response), qv::StatusErr(qv::Code::kUnauthenticated, std::move(msg), err)};
+                    std::to_string(out.response ? out.response->status_code : 0) + " " +
+                    (out.response ? out.response->status : std::string("<nil>")) + ", err=" + qv::ErrorText(shown);
+  out.err = qv::StatusErr(qv::Code::kUnauthenticated, std::move(msg), out.err);
+  return out;
 }
 
 // ---- the routines ----

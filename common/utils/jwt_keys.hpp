@@ -104,8 +104,9 @@ qv::Result<bool> jwtKeysSecretExists(const qv::Context& ctx, const config::Confi
 // No error: the response, no error. Status 401: the plugin's rule for a refused token
 // (RepeatWithRenewedToken, service_access.hpp): renew the token under ctx (the request's
 // context; no login when the refused_token, the one the request carried, was renewed already),
-// repeat once with the token current after that, and return the repeat's response and error
-// unchanged (no token to repeat with: no response and the token's error).
+// repeat once with the token current after that, and take the repeat's response and error in
+// place of the first's (no token to repeat with: no response and the token's error), judged as
+// follows as the first's are; a second 401 is not repeated.
 // Any other failure: the response and Unauthenticated "failed to %s: status=%d %s, err=%v"
 // (action, status code or 0, status line or "<nil>", the error after ExtractQuorvaneError).
 Exchange retryOnUnauthorized(const qv::Context& ctx, qv::http::ResponsePtr response, qv::Err err,

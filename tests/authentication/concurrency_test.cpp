@@ -118,5 +118,41 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
   EXPECT_GT(outlived.load(), 0) << "no request outlived its configuration";
 }
 
+// Refreshes refused together while the login one of them runs throws: every one returns
+// within its context, those that waited for the login woken when it ended, and the login
+// after them logs in at once.
+TEST_F(Concurrency, RefreshesWaitingForALoginThatThrowsAreWokenAndTheNextOneLogsIn) {
+  Side s;
+  ThrowingAws aws;
+  aws.before_throw = 50ms;  // the others come while it runs
+  auth::AuthenticationOptions options = Options(std::chrono::hours(1));  // no renewals here
+  options.cloud.aws = aws.Source();
+  auth::Authentication a(options);
+  *aws.throws = 1;
+  const std::string first = CommitAWS(a, s.gw, s.cfg, s.client, log.logger);
+  s.gw.ClearRequests();
+
+  std::atomic<int> waited_out{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 5s);
+      a.CurrentCredentials().RefreshToken(ctx, first);
+      if (ctx.Done()) ++waited_out;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(waited_out.load(), 0) << "a refresh waited for a login that was over";
+  EXPECT_EQ(log.With(std::string(auth::kLoginThrew)).size(), 1u);
+  EXPECT_LE(s.gw.Count("/auth"), 1) << "one login at a time, and none once the token is renewed";
+
+  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 5s);
+  const int before = s.gw.Count("/auth");
+  a.CurrentCredentials().RefreshToken(ctx);
+  EXPECT_FALSE(ctx.Done());
+  EXPECT_EQ(s.gw.Count("/auth"), before + 1);
+  EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
+}
+
 }  // namespace
 }  // namespace authtest

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -157,6 +158,41 @@ class AuthTest : public ::testing::Test {
   // Every test runs with the stub cloud identities.
   auth::CloudIdentitySources cloud = StubCloud();
 };
+
+// An AWS identity source whose next `throws` calls throw std::bad_alloc (after `before_throw`),
+// as a cloud source whose allocation fails does; the other calls give a proof. Copies share
+// the count.
+struct ThrowingAws {
+  std::shared_ptr<std::atomic<int>> throws = std::make_shared<std::atomic<int>>(0);
+  std::chrono::milliseconds before_throw{0};
+  std::function<qv::Result<std::string>(const qv::Context&)> Source() const {
+    return [throws = throws, wait = before_throw](const qv::Context&) -> qv::Result<std::string> {
+      int n = throws->load();
+      while (n > 0 && !throws->compare_exchange_weak(n, n - 1)) {
+      }
+      if (n > 0) {
+        std::this_thread::sleep_for(wait);
+        throw std::bad_alloc();
+      }
+      return {"aws-proof-Qm9vYmFy", nullptr};
+    };
+  }
+};
+
+// Commits cfg at a with the AWS access method, after a first login with a proof of its own (not
+// through a's cloud sources); gw takes every AWS proof. The token of that login.
+inline std::string CommitAWS(auth::Authentication& a, Gateway& gw, const qv::config::Config& cfg,
+                             const std::shared_ptr<quorvane::APIClient>& client, const qv::log::LoggerPtr& log) {
+  gw.SetCloudChecker("aws_iam", [](const Gateway::AuthAttempt&) { return true; });
+  auth::CloudIdentitySources proof;
+  proof.aws = [](const qv::Context&) { return qv::Result<std::string>{"aws-proof-Zmlyc3Q", nullptr}; };
+  auto first = auth::authWithAWS(qv::Context::Background(), *client->V2Api, cfg, proof, *log);
+  EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+  qv::config::Config committed = cfg;
+  committed.QuorvaneAccessType = std::string(auth::kAWSIAM);
+  EXPECT_EQ(a.StartAuthentication(client, committed, first.value, log), nullptr);
+  return first.value;
+}
 
 // The keys of a JSON object, sorted.
 inline std::set<std::string> Keys(const nlohmann::json& j) {

@@ -367,5 +367,64 @@ TEST_F(Routine, ARefreshEndsWithTheContextItRunsUnder) {
   EXPECT_EQ(CurrentToken(a), first);
 }
 
+// A refresh whose login throws (the AWS identity's source failing to allocate) fails as a
+// login fails: nothing is thrown at the request, the token stays, and the login is over: the
+// next refresh logs in at once, where a login left in flight would keep it waiting out its
+// context (bounded here, so that such a fault fails the test instead of hanging it).
+TEST_F(Routine, ARefreshWhoseLoginThrowsEndsAndTheNextRefreshLogsIn) {
+  const ThrowingAws aws;
+  auth::AuthenticationOptions options = Options(std::chrono::hours(1), kTick);  // no renewals here
+  options.cloud.aws = aws.Source();
+  auth::Authentication a(options);
+  Side s;
+  *aws.throws = 1;
+  const std::string first = CommitAWS(a, s.gw, s.cfg, s.client, log.logger);
+  s.gw.ClearRequests();
+
+  EXPECT_NO_THROW(a.CurrentCredentials().RefreshToken(qv::Context::Background()));
+  const auto thrown = log.With(" " + std::string(auth::kLoginThrew) + ": std::bad_alloc");
+  EXPECT_EQ(thrown.size(), 1u);
+  for (const std::string& line : thrown) EXPECT_EQ(line.rfind("[ERROR]", 0), 0u) << line;
+  EXPECT_EQ(s.gw.Count("/auth"), 0) << "the login that threw sent nothing";
+  EXPECT_EQ(CurrentToken(a), first);
+
+  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 3s);
+  a.CurrentCredentials().RefreshToken(ctx, first);
+  EXPECT_FALSE(ctx.Done()) << "the refresh waited for a login that was over";
+  EXPECT_EQ(LoginTypes(s.gw), std::vector<std::string>{"aws_iam"});
+  EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
+  EXPECT_NE(CurrentToken(a), first);
+  a.Stop();
+  EXPECT_EQ(a.RunningRoutines(), 0);
+}
+
+// A renewal whose login throws is a failed renewal: logged as one, tried again soon, and the
+// routine goes on renewing and stops when told to (a renewal's exception would otherwise end
+// the process).
+TEST_F(Routine, ARenewalWhoseLoginThrowsIsRetriedAndTheRoutineStops) {
+  const ThrowingAws aws;
+  auth::AuthenticationOptions options = Options(kInterval, kTick);
+  options.cloud.aws = aws.Source();
+  options.retry_first = 20ms;
+  auth::Authentication a(options);
+  Side s;
+  *aws.throws = 1;  // only the routine logs in through the source: its first renewal throws
+  const std::string first = CommitAWS(a, s.gw, s.cfg, s.client, log.logger);
+  ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, 10000ms));
+  const std::string cause = std::string(auth::kLoginThrew) + ": std::bad_alloc";
+  const auto thrown = log.With(cause);
+  ASSERT_EQ(thrown.size(), 2u) << "the login's line and the renewal's";
+  EXPECT_EQ(thrown[0].rfind("[ERROR]", 0), 0u) << thrown[0];
+  const auto failed = log.With("Failed to run authenticator");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_NE(failed[0].find("error=\"" + cause + "\""), std::string::npos) << failed[0];
+  EXPECT_EQ(default_log.With("daemon " + auth::getFunctionName() + " ended with an error. " + cause).size(), 1u);
+  EXPECT_NE(log.With("failed_attempts=1").size(), 0u);
+  EXPECT_TRUE(s.gw.IsValidToken(CurrentToken(a)));
+  EXPECT_NE(CurrentToken(a), first);
+  a.Stop();
+  EXPECT_EQ(a.RunningRoutines(), 0);
+}
+
 }  // namespace
 }  // namespace authtest

@@ -1,5 +1,6 @@
 // The JWT key store against a gateway on loopback: creating and updating the secret, the
 // stored document, the statuses of bad stored documents, and the 401 refresh-and-repeat rule.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,13 +145,15 @@ TEST_F(KeyStoreTest, ExpiredTokenGivesOneRefreshAndOneRepeatWithTheNewToken) {
   EXPECT_EQ(Tokens(), (std::vector<std::string>{"tok-1", "tok-2", "tok-2", "tok-2", "tok-2", "tok-2"}));
 }
 
-TEST_F(KeyStoreTest, SecondUnauthorizedIsTheClientErrorNotAStatus) {
+// Refused again after the new login: not repeated a second time, and a failure like any other.
+TEST_F(KeyStoreTest, SecondUnauthorizedIsAnUnauthenticatedStatus) {
   gw_.SetSecret(kSecret, R"({"keys":[]})");
   gw_.FailNext("/get-secret-value", 401, R"({"error":"still expired"})", 2);
   auto r = Load();
   ASSERT_NE(r.err, nullptr);
-  EXPECT_EQ(qv::CodeOf(r.err), qv::Code::kUnknown);
-  EXPECT_NE(qv::ErrorAs<quorvane::GenericOpenAPIError>(r.err), nullptr);
+  EXPECT_EQ(qv::CodeOf(r.err), qv::Code::kUnauthenticated);
+  EXPECT_EQ(r.err->Error(), "failed to get JWT keys: status=401 401 Unauthorized, err=Quorvnane error: still expired");
+  EXPECT_NE(qv::ErrorAs<quorvane::GenericOpenAPIError>(r.err), nullptr) << "the client's error stays the cause";
   EXPECT_EQ(tokens_->Refreshes(), 1);
   EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/get-secret-value", "/get-secret-value"}));
 
@@ -161,7 +164,43 @@ TEST_F(KeyStoreTest, SecondUnauthorizedIsTheClientErrorNotAStatus) {
   EXPECT_EQ(qv::CodeOf(p.err), qv::Code::kInternal);
   EXPECT_EQ(p.err->Error(),
             "[PublishJWTKeyAndSubscribe] could not load JWT keys from Quorvane secret \"ca1-jwt-keys\": "
-            "401 Unauthorized");
+            "failed to get JWT keys: status=401 401 Unauthorized, err=Quorvnane error: still expired");
+}
+
+// A request refused and repeated after the new login: whatever fails the repeat, the host is
+// told what the same answer as the first would tell it, the same code and the same text.
+TEST_F(KeyStoreTest, ARepeatsFailureIsTheSameFailureAsAFirstAnswers) {
+  struct Case {
+    const char* path;
+    int status;
+    const char* body;
+    bool store;  // through a store (an update of the secret), else a load
+  };
+  for (const Case& c : {Case{"/get-secret-value", 500, R"({"error":"boom"})", false},
+                        Case{"/get-secret-value", 404, R"({"error":"item not found"})", false},
+                        Case{"/describe-item", 403, R"({"error":"access denied"})", false},
+                        Case{"/update-secret-val", 503, "<html>down</html>", true}}) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.status));
+    gw_.SetSecret(kSecret, R"({"keys":[]})");
+    auto run = [&] { return c.store ? Store({Key("k", "P", 0)}) : Load().err; };
+    UseTokens("tok-1", {"tok-2"});
+    gw_.FailNext(c.path, c.status, c.body);
+    const qv::Err as_first = run();
+    ASSERT_NE(as_first, nullptr);
+    EXPECT_EQ(tokens_->Refreshes(), 0);
+
+    UseTokens("tok-1", {"tok-2"});
+    gw_.ClearRequests();
+    gw_.FailNext(c.path, 401, R"({"error":"expired"})");
+    gw_.FailNext(c.path, c.status, c.body);
+    const qv::Err repeated = run();
+    ASSERT_NE(repeated, nullptr);
+    EXPECT_EQ(tokens_->Refreshes(), 1);
+    const std::vector<std::string> paths = gw_.Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), std::string(c.path)), 2) << "one repeat";
+    EXPECT_EQ(qv::CodeOf(repeated), qv::CodeOf(as_first));
+    EXPECT_EQ(repeated->Error(), as_first->Error());
+  }
 }
 
 // A repeat after a refusal is judged as a first answer would be: 404 is an absent secret.

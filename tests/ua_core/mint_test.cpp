@@ -197,6 +197,27 @@ TEST_F(MintTest, UnauthorizedRefreshesTheTokenOnceAndIsSentOnceMore) {
   EXPECT_EQ(gw_->Requests().size(), 2u);
 }
 
+// The repeat after a refusal fails as the same answer fails a first request: the host is told
+// the same plain error.
+TEST_F(MintTest, ARepeatsFailureIsTheSameFailureAsAFirstAnswers) {
+  Start();
+  for (const auto& [status, body] : {std::pair<int, std::string>{500, R"({"error":"signer down"})"},
+                                     std::pair<int, std::string>{403, "<html>denied</html>"}}) {
+    SCOPED_TRACE(status);
+    gw_->FailNext("/get-pki-certificate", status, body);
+    auto as_first = Mint();
+    ASSERT_NE(as_first.err, nullptr);
+    gw_->FailNext("/get-pki-certificate", 401, R"({"error":"access token expired"})");
+    gw_->FailNext("/get-pki-certificate", status, body);
+    const int refreshes = tokens_->Refreshes();
+    auto repeated = Mint();
+    ASSERT_NE(repeated.err, nullptr);
+    EXPECT_EQ(tokens_->Refreshes(), refreshes + 1);
+    EXPECT_EQ(qv::CodeOf(repeated.err), qv::CodeOf(as_first.err));
+    EXPECT_EQ(repeated.err->Error(), as_first.err->Error());
+  }
+}
+
 TEST_F(MintTest, ServiceErrorWithoutErrorBodyKeepsTheClientError) {
   Start();
   gw_->FailNext("/get-pki-certificate", 500, "<html>oops</html>");
