@@ -313,7 +313,7 @@ class SpireE2ERevocation : public SpireE2ESeveral {
   // then those it was moved away from while the key lived), what happens between the first
   // step and the second, and where the owner restarts, if it does (it then follows the
   // README's procedure for a restart during the steps).
-  enum class Restart { kNone, kBeforeTheActivate, kAfterTheDeletion };
+  enum class Restart { kNone, kBeforeStep1, kBeforeTheActivate, kAfterTheDeletion };
   struct Steps {
     std::vector<std::string> secrets{Gateway::kSecretName};
     std::function<void()> after_step_1 = [] {};
@@ -337,7 +337,9 @@ class SpireE2ERevocation : public SpireE2ESeveral {
       RestartServer(a);
       restarted = true;
     };
-    // Step 1 (after a restart: finished, with the key prepared before it).
+    // Step 1 (after a restart: run whole, or finished with the key prepared before it).
+    restart_here(Restart::kBeforeStep1);
+    EXPECT_EQ(LocalAuthorities(a, "jwt")["active"], compromised);
     other_prepares();
     Must(a, {"localauthority", "jwt", "prepare"});
     const std::string next = LocalAuthorities(a, "jwt").at("prepared");
@@ -570,10 +572,10 @@ TEST_F(SpireE2ERevocationAfterASlowMove, ARevokedKeyStaysOutWhenTheMovesReadEnds
   EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
 }
 
-// The owner restarts during the README's steps (KeyManager "disk": SPIRE keeps its keys), once
-// between step 1's prepare and its activate, once after the deletion, and the operator follows
-// the README's procedure for it: the compromised key is still SPIRE's old authority at step 5,
-// and ends out of the secret and the shared bundle.
+// The owner restarts during the README's steps (KeyManager "disk": SPIRE keeps its keys), before
+// step 1, between step 1's prepare and its activate, and after the deletion, and the operator
+// follows the README's procedure for it: the compromised key is still SPIRE's old authority at
+// step 5, and ends out of the secret and the shared bundle.
 class SpireE2ERevocationAfterARestart : public SpireE2ERevocation {
  protected:
   ServerOptions PairOptions(int i) override {
@@ -588,8 +590,10 @@ TEST_F(SpireE2ERevocationAfterARestart, TheREADMEsProcedureForARestartEndsWithTh
   Server& b = *pair[1];
   ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
   std::this_thread::sleep_for(kReadBacksEnd);
-  for (Restart at : {Restart::kBeforeTheActivate, Restart::kAfterTheDeletion}) {
-    SCOPED_TRACE(at == Restart::kBeforeTheActivate ? "restarted before step 1's activate" : "restarted after step 2");
+  for (Restart at : {Restart::kBeforeStep1, Restart::kBeforeTheActivate, Restart::kAfterTheDeletion}) {
+    SCOPED_TRACE(at == Restart::kBeforeStep1          ? "restarted before step 1"
+                 : at == Restart::kBeforeTheActivate ? "restarted before step 1's activate"
+                                                     : "restarted after step 2");
     Steps steps;
     steps.restart = at;
     const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
