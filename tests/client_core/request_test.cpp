@@ -494,11 +494,13 @@ TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
   EXPECT_EQ(server_.SeenCount(), 2u);
 }
 
-// A URL the request builder cannot read, whose password holds an "@", "/", "#" or "?" as it is:
-// the error names it with the password written as xxxxx, and nothing was sent.
+// A URL the request builder cannot read, whose password holds an "@", "/", "#" or "?" as it is,
+// or one whose password begins with "/", "#" or "?", which would read as the user name for a
+// host with an empty port, the password in the request's target: the error names it with the
+// password written as xxxxx, and nothing was sent.
 TEST_F(Prepare, AURLThatDoesNotParseIsNamedWithoutItsPassword) {
   const std::string hostport = "127.0.0.1:" + std::to_string(server_.port());
-  for (const std::string password : {"p@ss", "p/ss", "p#ss", "p?ss", "p/s@s"}) {
+  for (const std::string password : {"p@ss", "p/ss", "p#ss", "p?ss", "p/s@s", "/pss", "#pss", "?pss", "?p@s!s"}) {
     SCOPED_TRACE(password);
     HeaderParams headers{{"Content-Type", "application/json"}};
     auto req = Build("http://u:" + password + "@" + hostport + "/v2/auth", "POST", RequestBody::Text("{}"), headers);
