@@ -272,6 +272,16 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
   using Part = qv::http::Url::Part;
   qv::http::Url u;
   if (auto err = u.Parse(path, /*as_written=*/true)) return R{{}, NotSent("parse \"" + qv::http::RedactURL(path) + "\": " + err->Error())};
+  // A password that begins with "?", "#" or "/" as it is ("http://admin:?Secret@gw/v2") makes
+  // the URL read as the user name for a host, with an empty port, and the password a part of
+  // the request's target: sent, it would go to that host, and show in every text that names
+  // the request (its errors, the dump), which the URL formed here no longer marks as a password.
+  if (!qv::http::URLPassword(path).empty()) {
+    auto formed = u.Text();
+    if (!formed.err && qv::http::URLPassword(formed.value).empty())
+      return R{{}, NotSent("parse \"" + qv::http::RedactURL(path) +
+                           "\": the password holds a \"?\", \"#\" or \"/\" unencoded, which would end the host")};
+  }
   if (!cfg_->Host.empty()) {
     // "host", "host:port", "[v6]" or "[v6]:port".
     std::string host = cfg_->Host, port;

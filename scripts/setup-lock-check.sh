@@ -3,23 +3,44 @@
 # holds apt's lists lock and dpkg's frontend lock (fcntl locks, as apt and dpkg take them) for
 # 4 s, and setup.sh, started at once, must wait for them and succeed; meanwhile an apt-get bounded
 # to 1 s gives up and says how long it waited. The holder lets them go after 4 s whatever happens
-# here, and changes nothing else. Needs root (or sudo), as setup.sh does. scripts/test.sh runs it
-# in place of a plain setup.sh.
+# here. Where a lock file or the lists' folder is missing (apt-get update never ran, as on a fresh
+# container), the holder creates it as apt does; it changes nothing else. Needs root (or sudo), as
+# setup.sh does. scripts/test.sh runs it in place of a plain setup.sh, and once more with
+# --empty-lists: in a mount namespace of its own, with an empty folder over apt's lists, as on a
+# fresh container (there setup.sh's apt-get update fills that folder; the machine's own lists stay
+# as they are).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-locks="/var/lib/apt/lists/lock /var/lib/dpkg/lock-frontend"
+lists=/var/lib/apt/lists
+if [ "${1:-}" = --empty-lists ] && [ -z "${QV_SETUP_LOCK_CHECK_IN:-}" ]; then
+  exec $SUDO unshare --mount --propagation private env QV_SETUP_LOCK_CHECK_IN=1 bash "$0" "$@"
+fi
+if [ "${1:-}" = --empty-lists ]; then
+  if [ -d "$lists" ]; then
+    mount -t tmpfs -o mode=0755 qv-empty-lists "$lists"
+    echo "in a mount namespace of its own, with an empty folder over $lists" >&2
+  else
+    echo "there is no $lists yet: the check runs where it is missing" >&2
+  fi
+fi
+locks="$lists/lock /var/lib/dpkg/lock-frontend"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # Perl is in every Debian system (perl-base). struct flock of a 64-bit Linux: l_type, l_whence,
 # l_start, l_len, l_pid. Locks another process holds (a boot-time update) are waited for, up to
-# the 10 minutes setup.sh would wait.
-exec 3< <($SUDO perl -MFcntl=F_SETLKW,F_WRLCK,SEEK_SET -e '
-  my ($hold, @files) = @ARGV;
+# the 10 minutes setup.sh would wait. A lock file is opened as apt opens it: created where it is
+# missing (mode 0640, less the umask), never through a symbolic link; and apt makes its lists'
+# folder (mode 0755, less the umask) where its state folder has none, before it takes that lock.
+exec 3< <($SUDO perl -MFcntl=F_SETLKW,F_WRLCK,SEEK_SET,O_RDWR,O_CREAT,O_NOFOLLOW -MFile::Basename=dirname -e '
+  my ($hold, $lists, @files) = @ARGV;
   my @held;
   alarm 600;
+  if (!-e $lists && -d dirname($lists)) {
+    mkdir($lists, 0755) or die "mkdir $lists: $!\n";
+  }
   for my $f (@files) {
-    open(my $h, "+<", $f) or die "open $f: $!\n";
+    sysopen(my $h, $f, O_RDWR | O_CREAT | O_NOFOLLOW, 0640) or die "open $f: $!\n";
     my $lock = pack("s s x4 q q i x4", F_WRLCK, SEEK_SET, 0, 0, 0);
     fcntl($h, F_SETLKW, $lock) or die "lock $f: $!\n";
     push @held, $h;
@@ -27,7 +48,7 @@ exec 3< <($SUDO perl -MFcntl=F_SETLKW,F_WRLCK,SEEK_SET -e '
   alarm 0;
   $| = 1;
   print "held\n";
-  sleep $hold;' 4 $locks 2>&1)
+  sleep $hold;' 4 "$lists" $locks 2>&1)
 read -r -t 610 said <&3 || said="nothing"
 if [ "$said" != held ]; then
   echo "FAIL: the locks could not be held ($said)" >&2

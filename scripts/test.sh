@@ -5,8 +5,10 @@
 # in the project's code in the sanitizer build and the fuzz build (-DQV_WERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The set-up, while the package manager is busy for a few seconds (scripts/setup-lock-check.sh).
+# The set-up, while the package manager is busy for a few seconds; then once more as where apt's
+# lists were never fetched, as on a fresh container (scripts/setup-lock-check.sh).
 bash scripts/setup-lock-check.sh
+bash scripts/setup-lock-check.sh --empty-lists
 jobs=$(nproc)
 . scripts/sanitizer-flags.sh
 

@@ -449,11 +449,14 @@ TEST_F(Prepare, DebugDumpShowsEveryRequestOfARedirect) {
 }
 
 // Header fields that name URLs with a user and a password: a Location the transport follows,
-// and a proxy's URL in another field. The dump writes each URL as error texts do, its password
-// as xxxxx; the caller still gets the fields as they came.
+// and a proxy's URL in another field, and Locations whose password holds what ends a URL in a
+// text (a space, a quote, "<", ">", a tab) as it is. The dump writes each URL as error texts
+// do, its password as xxxxx, the user, host and path as they came; the caller still gets the
+// fields as they came.
 TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
   cfg_->Debug = true;
   const std::string hostport = "127.0.0.1:" + std::to_string(server_.port());
+  const std::string held[] = {" ", "\"", "<", ">", "\t"};
   server_.SetHandler([&](const httplib::Request& req, httplib::Response& res) {
     if (req.path == "/auth") {
       res.status = 307;
@@ -461,6 +464,8 @@ TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
     } else {
       res.set_header("Link", "<https://proxy-user:PASS-PROXY@proxy.example:3128/>; rel=\"proxy\"");
       res.set_header("Content-Location", "http://gw-user:PASS-IN/PATH@" + hostport + "/after");
+      for (size_t i = 0; i < std::size(held); ++i)
+        res.set_header("Location", "http://gw-user:PASS-" + held[i] + "W0RD@" + hostport + "/made/" + std::to_string(i));
       res.set_content("{}", "application/json");
     }
   });
@@ -478,15 +483,24 @@ TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
       << log;
   EXPECT_NE(log.find("\r\nContent-Location: http://gw-user:xxxxx@" + hostport + "/after\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("IN/PATH"), std::string::npos) << log;
+  EXPECT_EQ(log.find("W0RD"), std::string::npos) << log;
+  for (size_t i = 0; i < std::size(held); ++i)
+    EXPECT_NE(log.find("\r\nLocation: http://gw-user:xxxxx@" + hostport + "/made/" + std::to_string(i) + "\r\n"),
+              std::string::npos)
+        << "password holding '" << held[i] << "': " << log;
   EXPECT_EQ(resp->header.Get("Link"), "<https://proxy-user:PASS-PROXY@proxy.example:3128/>; rel=\"proxy\"");
+  ASSERT_EQ(resp->header.Values("Location").size(), std::size(held));
+  EXPECT_EQ(resp->header.Values("Location")[2], "http://gw-user:PASS-<W0RD@" + hostport + "/made/2");
   EXPECT_EQ(server_.SeenCount(), 2u);
 }
 
-// A URL the request builder cannot read, whose password holds an "@", "/", "#" or "?" as it is:
-// the error names it with the password written as xxxxx, and nothing was sent.
+// A URL the request builder cannot read, whose password holds an "@", "/", "#" or "?" as it is,
+// or one whose password begins with "/", "#" or "?", which would read as the user name for a
+// host with an empty port, the password in the request's target: the error names it with the
+// password written as xxxxx, and nothing was sent.
 TEST_F(Prepare, AURLThatDoesNotParseIsNamedWithoutItsPassword) {
   const std::string hostport = "127.0.0.1:" + std::to_string(server_.port());
-  for (const std::string password : {"p@ss", "p/ss", "p#ss", "p?ss", "p/s@s"}) {
+  for (const std::string password : {"p@ss", "p/ss", "p#ss", "p?ss", "p/s@s", "/pss", "#pss", "?pss", "?p@s!s"}) {
     SCOPED_TRACE(password);
     HeaderParams headers{{"Content-Type", "application/json"}};
     auto req = Build("http://u:" + password + "@" + hostport + "/v2/auth", "POST", RequestBody::Text("{}"), headers);

@@ -426,6 +426,7 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
     std::string name;
     std::string url;
     qv::Context ctx = qv::Context::Background();
+    std::string shown = "user:xxxxx@";  // what the text holds of the URL
   };
   const std::vector<Case> cases = {
       {"refused", with_password("http", testing::ClosedPortBase()) + "/auth"},
@@ -438,6 +439,19 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
       {"malformed, '#' in the password", "http://user:" + std::string(kPassword) + "#x@127.0.0.1:9/auth"},
       {"malformed, '?' in the password", "http://user:" + std::string(kPassword) + "?x@127.0.0.1:9/auth"},
       {"malformed, '@' and '/' in the password", "http://user:" + std::string(kPassword) + "@/x@127.0.0.1:9/auth"},
+      // A number after the host is its port, in range or not: the rest of the URL stays.
+      {"malformed, port out of range", "http://user:" + std::string(kPassword) + "@127.0.0.1:99999/a?k=a:b@c",
+       qv::Context::Background(), "\"http://user:xxxxx@127.0.0.1:99999/a?k=a:b@c\""},
+      {"malformed, no password, port out of range", "http://127.0.0.1:99999/a?k=a:b@c", qv::Context::Background(),
+       "\"http://127.0.0.1:99999/a?k=a:b@c\""},
+      // A password that begins with what ends a host: the URL reads as the host "admin" with an
+      // empty port (the context is done: no name is looked up).
+      {"'?' first in the password", "http://admin:?" + std::string(kPassword) + "@127.0.0.1:9/auth", done,
+       "\"http://admin:xxxxx@127.0.0.1:9/auth\""},
+      {"'#' first in the password", "http://admin:#" + std::string(kPassword) + "@127.0.0.1:9/auth", done,
+       "\"http://admin:xxxxx@127.0.0.1:9/auth\""},
+      {"'/' first in the password", "http://admin:/" + std::string(kPassword) + "@127.0.0.1:9/auth", done,
+       "\"http://admin:xxxxx@127.0.0.1:9/auth\""},
   };
   TransportSettings ts;
   ts.redirects = RedirectPolicy::kSameOrigin;
@@ -448,7 +462,7 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
     ASSERT_NE(out.err, nullptr);
     const std::string text = out.err->Error();
     EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
-    EXPECT_NE(text.find("user:xxxxx@"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
   }
 }
 
@@ -610,12 +624,13 @@ TEST(Transport, AProxyThatCannotBeUsedFailsTheCallWithoutItsPassword) {
     std::string proxy;
     bool from_environment;
     std::string causes;
+    std::string shown;  // what the text holds in place of the proxy, the user and the rest kept
   };
   // A setting libcurl cannot read names no host that failed to resolve: the request was not sent.
   const Case cases[] = {
-      {"socks9://user:s3cr3t@127.0.0.1:1", false, "connection failed"},
-      {"user:s3cr3t@proxy host:1", false, "not sent"},
-      {" http://user:s3cr3t@127.0.0.1:1", true, "not sent"},
+      {"socks9://user:s3cr3t@127.0.0.1:1", false, "connection failed", "'socks9://user:xxxxx@127.0.0.1:1'"},
+      {"user:s3cr3t@proxy host:1", false, "not sent", "'user:xxxxx@proxy host:1'"},
+      {" http://user:s3cr3t@127.0.0.1:1", true, "not sent", "' http://user:xxxxx@127.0.0.1:1'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.proxy);
@@ -629,6 +644,7 @@ TEST(Transport, AProxyThatCannotBeUsedFailsTheCallWithoutItsPassword) {
     const std::string text = qv::ErrorText(out.err);
     EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
     EXPECT_NE(text.find("proxy"), std::string::npos) << "says what failed: " << text;
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
     EXPECT_EQ(CausesOf(out.err), c.causes) << text;
     EXPECT_EQ(server.SeenCount(), 0u);
   }

@@ -85,6 +85,23 @@ TEST(RedactURL, HidesOnlyThePassword) {
       // A URL that parses: an "@" past its authority is the path's or the query's.
       {"https://user:pw@host/v2/users/a@b?to=c:d@e", "https://user:xxxxx@host/v2/users/a@b?to=c:d@e", "pw"},
       {"http://host:8080/v2/a@b", "http://host:8080/v2/a@b", ""},
+      // A URL that does not parse for want of a port in range: a number after the host is its
+      // port, and the "@" of the query ends no password.
+      {"http://127.0.0.40:99999/a?k=a:b@c", "http://127.0.0.40:99999/a?k=a:b@c", ""},
+      {"http://u:pw@127.0.0.40:99999/a?k=a:b@c", "http://u:xxxxx@127.0.0.40:99999/a?k=a:b@c", "pw"},
+      {"http://[::1]:99999/a?k=a:b@c", "http://[::1]:99999/a?k=a:b@c", ""},
+      {"http://[::1]:/a?k=a:b@c", "http://[::1]:/a?k=a:b@c", ""},
+      // Blanks before the scheme (a proxy setting written so): the user and "//" stay.
+      {" http://pu:S3cret@127.0.0.28:3128", " http://pu:xxxxx@127.0.0.28:3128", "S3cret"},
+      {"\t http://pu:S3/cret@127.0.0.28:3128", "\t http://pu:xxxxx@127.0.0.28:3128", "S3/cret"},
+      // A password that begins with what ends a host: the URL parses, as the host "admin" with an
+      // empty port, and what runs to the last "@" is the password; without an "@" after it, the
+      // empty port is one.
+      {"http://admin:?Secret@gw.example/v2", "http://admin:xxxxx@gw.example/v2", "?Secret"},
+      {"http://admin:#Secret@gw.example/v2", "http://admin:xxxxx@gw.example/v2", "#Secret"},
+      {"http://admin:/Secret@gw.example:8000/v2", "http://admin:xxxxx@gw.example:8000/v2", "/Secret"},
+      {"admin:?Se@cret@gw.example/v2", "admin:xxxxx@gw.example/v2", "?Se@cret"},
+      {"http://admin:/v2?k=v", "http://admin:/v2?k=v", ""},
   };
   for (const auto& [in, out, password] : cases) {
     EXPECT_EQ(RedactURL(in), out) << in;
@@ -109,6 +126,17 @@ TEST(RedactURL, HidesThePasswordOfEveryURLInAText) {
       {"http://u:p/ss@host/next", "http://u:xxxxx@host/next"},
       {"<http://u:p?s#s@h/>; rel=next, <http://v:w@g/a@b>", "<http://u:xxxxx@h/>; rel=next, <http://v:xxxxx@g/a@b>"},
       {"http://host/a@b http://u:p/w@h/x", "http://host/a@b http://u:xxxxx@h/x"},
+      // A password that holds what ends a URL in a text runs to the last "@".
+      {"http://u:p w0rd@host/next", "http://u:xxxxx@host/next"},
+      {"http://u:p\"w0rd@host/next", "http://u:xxxxx@host/next"},
+      {"http://u:p<w0rd@host/next", "http://u:xxxxx@host/next"},
+      {"http://u:p>w0rd@host/next", "http://u:xxxxx@host/next"},
+      {"http://u:p\tw0rd@host/next", "http://u:xxxxx@host/next"},
+      {"<http://u:p>w/0 rd@h/>; rel=next", "<http://u:xxxxx@h/>; rel=next"},
+      // Hosts, ports, paths and queries stay.
+      {"<http://host:8080>; rel=next, <http://v:w@g>", "<http://host:8080>; rel=next, <http://v:xxxxx@g>"},
+      {"http://127.0.0.40:99999/a?k=a:b@c", "http://127.0.0.40:99999/a?k=a:b@c"},
+      {"http://admin:?Secret@gw.example/v2", "http://admin:xxxxx@gw.example/v2"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(RedactURLs(in), out) << in;
 }

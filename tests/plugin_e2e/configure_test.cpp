@@ -112,6 +112,27 @@ TEST_F(PluginE2E, GatewayPasswordIsRedactedInTheLog) {
   EXPECT_EQ(st.error_message().find("gw-pass-31337"), std::string::npos);
 }
 
+// A gateway URL whose password begins with what ends a host ("?", "#" or "/", unencoded) would
+// read as the user name for a host, with an empty port: the Configure fails on it without
+// sending anything, and names the URL in the log without the password, which is hidden
+// wherever else it stands (the rest of it too: "!" and "@" are what a query would encode).
+TEST_F(PluginE2E, AGatewayPasswordThatBeginsWithWhatEndsAHostIsHidden) {
+  Launch();
+  const std::string port = std::to_string(world->gw.Port());
+  extra_secrets.push_back("gw-pass-27182");
+  for (const std::string first : {"?", "#", "/", "?P@ss!"}) {
+    SCOPED_TRACE(first);
+    grpc::Status st = Configure(Conf::For("http://admin:" + first + "gw-pass-27182@127.0.0.1:" + port + "/v2"));
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_EQ(st.error_message().find("gw-pass-27182"), std::string::npos) << st.error_message();
+  }
+  EXPECT_EQ(world->gw.Count("/auth"), 0);
+  const std::string named = "authWithAccessKey ERR: authentication failed http://admin:xxxxx@127.0.0.1:" + port +
+                            "/v2, parse \"http://admin:xxxxx@127.0.0.1:" + port + "/v2/auth\": ";
+  EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(named, 0) == 0; },
+                               milliseconds(3000)));
+}
+
 // A gateway URL written with a trailing slash is used without it: the login goes to /v2/auth,
 // not /v2//auth, and the start-up line names the URL as it is used, its password hidden.
 TEST_F(PluginE2E, AGatewayURLWithATrailingSlashIsUsedWithoutIt) {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "qv/core/ascii.hpp"
@@ -39,36 +40,72 @@ bool Parses(std::string_view text, bool has_scheme) {
   return ok;
 }
 
-// Where the password of the user information lies in url: its offset and length; npos when
-// there is none. In a URL that libcurl reads, the user information ends at the authority's
-// "@" (the authority ends at the first "/", "?" or "#"). A text that it cannot read may be a
-// URL whose password holds one of those, or an "@", unencoded ("http://u:p/ss@host/v2"): there
-// the user information runs to the last "@" of the text, so that no part of what may be the
-// password is shown.
-std::pair<size_t, size_t> PasswordSpan(std::string_view url) {
-  // Where the authority ("user:password@host:port") starts: after "scheme://", after a
-  // leading "//", or at the start of a text without scheme ("user:password@host/v2").
-  size_t start = 0;
-  const size_t sep = url.find("://");
-  bool scheme = sep != std::string_view::npos && sep > 0;
-  for (size_t i = 0; scheme && i < sep; ++i) scheme = IsSchemeChar(url[i]);
+// Whether s is a port as written: one digit or more (in range or not: a number there is a
+// port, never the start of a password).
+bool IsPort(std::string_view s) {
+  if (s.empty()) return false;
+  for (const char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Whether a host and port ("host:8080", "[::1]:99999") ends in a port.
+bool EndsInPort(std::string_view hostport) {
+  const size_t colon = hostport.rfind(':');
+  return colon != std::string_view::npos && IsPort(hostport.substr(colon + 1));
+}
+
+// Where the password of the user information lies in text, a URL that begins it (blanks
+// before its scheme aside): its offset and length; npos when there is none. The URL ends at
+// url_end, where a text holds more than the URL. In a URL that libcurl reads, the user
+// information ends at the authority's "@" (the authority ends at the first "/", "?" or "#").
+// A password may hold those, or an "@", unencoded ("http://u:p/ss@host"); then all that may
+// be the password is hidden, and nothing else (user names, hosts, ports, paths, queries):
+// - An authority without an "@" whose ":" is followed by no port (a number, in range or not)
+//   names no host that libcurl would use, but a user and the start of a password, which runs
+//   to the URL's last "@". An empty port is one such ("http://admin:?Secret@gw/v2" reads as
+//   the host "admin"). In a text, where the URL has no "@" after it, the password may hold what
+//   ends the URL there (a space, a "<") and runs to the text's last "@". A URL with no "@"
+//   after its authority has no password.
+// - An authority with an "@" is read as libcurl reads it; where libcurl cannot read the URL and
+//   the host after that "@" has no port, the password may run to the URL's last "@".
+std::pair<size_t, size_t> PasswordSpan(std::string_view text, size_t url_end = std::string_view::npos) {
+  constexpr auto npos = std::string_view::npos;
+  url_end = std::min(url_end, text.size());
+  // Where the URL starts (blanks before it aside, as libcurl quotes a proxy setting that has
+  // them), and its authority ("user:password@host:port"): after "scheme://", after a leading
+  // "//", or at the start of a text without scheme ("user:password@host/v2").
+  size_t from = 0;
+  while (from < url_end && (text[from] == ' ' || text[from] == '\t')) ++from;
+  size_t start = from;
+  const size_t sep = text.substr(0, url_end).find("://", from);
+  bool scheme = sep != npos && sep > from;
+  for (size_t i = from; scheme && i < sep; ++i) scheme = IsSchemeChar(text[i]);
   if (scheme) {
     start = sep + 3;
-  } else if (url.substr(0, 2) == "//") {
-    start = 2;
+  } else if (text.substr(from, 2) == "//") {
+    start = from + 2;
   }
-  size_t end = url.find_first_of("/?#", start);
-  if (end == std::string_view::npos) end = url.size();
-  const size_t last_at = url.rfind('@');
-  if (last_at == std::string_view::npos || last_at < start) return {std::string_view::npos, 0};
-  // Only a text whose "@" lies past the authority can be read in two ways (the cheap look first).
-  if (last_at > end && !Parses(url.substr(scheme ? 0 : start), scheme)) end = last_at + 1;
-  const std::string_view authority = url.substr(start, end - start);
-  const size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return {std::string_view::npos, 0};
+  const size_t end = std::min(text.find_first_of("/?#", start), url_end);
+  const std::string_view authority = text.substr(start, end - start);
   const size_t colon = authority.find(':');
-  if (colon == std::string_view::npos || colon > at) return {std::string_view::npos, 0};
-  return {start + colon + 1, at - colon - 1};
+  if (colon == npos) return {npos, 0};
+  const size_t last_at = text.substr(0, url_end).rfind('@');
+  const size_t host_at = authority.rfind('@');
+  if (host_at != npos) {
+    if (colon > host_at) return {npos, 0};
+    // Only a URL whose "@" lies past the authority can be read in two ways (the cheap looks first).
+    if (last_at != npos && last_at > end && !EndsInPort(authority.substr(host_at + 1)) &&
+        !Parses(text.substr(scheme ? from : start, url_end - (scheme ? from : start)), scheme))
+      return {start + colon + 1, last_at - start - colon - 1};
+    return {start + colon + 1, host_at - colon - 1};
+  }
+  // (An address in brackets is a host: no user name begins with "[".)
+  if (authority[0] == '[' || IsPort(authority.substr(colon + 1))) return {npos, 0};
+  size_t at = last_at;
+  if ((at == npos || at < end) && url_end < text.size()) at = text.rfind('@');
+  if (at == npos || at < end) return {npos, 0};
+  return {start + colon + 1, at - start - colon - 1};
 }
 
 // The part, or the parser's error.
@@ -160,10 +197,9 @@ std::string RedactURLs(std::string_view text) {
   for (size_t at = text.find("//"); at != std::string_view::npos; at = text.find("//", at + 2)) {
     if ((at != 0 && text[at - 1] != ':') || at < copied) continue;
     // A URL runs to what ends one in a text (not to ',', ';' or '\'', which a password may hold
-    // as they are); PasswordSpan finds its authority.
-    size_t end = text.find_first_of("\"<> \t", at + 2);
-    if (end == std::string_view::npos) end = text.size();
-    const auto [from, len] = PasswordSpan(text.substr(at, end - at));
+    // as they are); PasswordSpan finds its authority, and a password that runs past that end.
+    const size_t end = text.find_first_of("\"<> \t", at + 2);
+    const auto [from, len] = PasswordSpan(text.substr(at), end == std::string_view::npos ? end : end - at);
     if (from == std::string_view::npos) continue;
     out += text.substr(copied, at + from - copied);
     out += "xxxxx";
