@@ -862,9 +862,10 @@ class CurlClient : public HttpClient {
     if (stall.Enabled() && stall.QuietUntil() != Clock::time_point()) until = std::min(until, stall.QuietUntil());
     for (const Name& n : names) {
       if (n.host->empty() || detail::IsAddress(*n.host)) continue;
-      detail::Lookup found = detail::Resolve(*n.host, req.ctx, until);
-      // A SOCKS4 proxy is given an IPv4 address; libcurl would look the name up again for one.
-      if (found.how == detail::Lookup::How::kResolved && n.host == &origin.name && route.origin_ipv4_only) {
+      // A SOCKS4 proxy is given an IPv4 address, looked up alone, as libcurl looks it up.
+      const bool ipv4_only = n.host == &origin.name && route.origin_ipv4_only;
+      detail::Lookup found = detail::Resolve(*n.host, ipv4_only, req.ctx, until);
+      if (found.how == detail::Lookup::How::kResolved && ipv4_only) {  // (localhost's answer)
         std::erase_if(found.addresses, [](const std::string& a) { return a.find(':') != std::string::npos; });
         if (found.addresses.empty()) found.how = detail::Lookup::How::kNotResolved;
       }
