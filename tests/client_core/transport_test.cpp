@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1058,12 +1059,19 @@ TEST(Transport, EachEndingHasItsCause) {
       return post("https://127.0.0.1:" + std::to_string(server.port()) + "/trickle", ts, &cert);
     };
   };
-  auto wants_certificate = [post](int tls_version) {
-    return [post, tls_version] {
+  // (Through a proxy's tunnel, whose answer to CONNECT is not the server's answer.)
+  auto wants_certificate = [post](int tls_version, bool tunnel = false) {
+    return [post, tls_version, tunnel] {
       SelfSigned cert("IP:127.0.0.1");
       Loopback server(WantsAClientCertificate(cert, tls_version));
       server.Answer(200, "{}");
-      auto out = post("https://127.0.0.1:" + std::to_string(server.port()) + "/auth", {}, &cert);
+      std::optional<testing::RelayProxy> proxy;
+      TransportSettings ts;
+      if (tunnel) {
+        ts.proxy = ProxyMode::kExplicit;
+        ts.proxy_url = proxy.emplace(testing::RelayProxy::Kind::kConnect).Origin("http");
+      }
+      auto out = post("https://127.0.0.1:" + std::to_string(server.port()) + "/auth", ts, &cert);
       EXPECT_EQ(server.SeenCount(), 0u);
       return out;
     };
@@ -1088,11 +1096,81 @@ TEST(Transport, EachEndingHasItsCause) {
       return post("http://127.0.0.1:9/auth", ts);
     };
   };
+  // Two POSTs over https through an HTTP proxy's tunnels, the kept-alive one dropped between them:
+  // while idle (the next request finds it reset as it writes its first TLS record, writing
+  // nothing, and goes out on a new tunnel), or as the second request is written on it (it is not
+  // sent again). The origin counts what it read.
+  auto tunnel_dropped = [](bool as_written) {
+    return [as_written] {
+      SelfSigned cert("IP:127.0.0.1");
+      Loopback origin(std::make_unique<httplib::SSLServer>(cert.cert, cert.key));
+      origin.Answer(200, "{}");
+      testing::RelayProxy proxy(testing::RelayProxy::Kind::kConnect);
+      TransportSettings ts;
+      ts.proxy = ProxyMode::kExplicit;
+      ts.proxy_url = proxy.Origin("http");
+      ts.ca_file = cert.pem_path;
+      auto client = NewCurlClient(ts);
+      const std::string url = "https://127.0.0.1:" + std::to_string(origin.port()) + "/auth";
+      const auto first = client->Do(Post(url));
+      EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+      if (as_written) proxy.DropNextRequest();
+      else proxy.DropTunnels();
+      auto out = client->Do(Post(url));
+      EXPECT_EQ(proxy.Tunnels(), 2);
+      EXPECT_EQ(origin.SeenCount(), as_written ? 1u : 2u) << "the requests the origin read";
+      return out;
+    };
+  };
+  // A request with the caller's own `Expect: 100-continue`, which the server refuses with 417
+  // before the body: sent once more without it, and the body read once; also when the server
+  // then closes the connection without an answer, where libcurl would send it a third time.
+  auto expectation_refused = [](std::string method, bool then_closed = false) {
+    return [method, then_closed] {
+      testing::RefusesExpectations server(then_closed);
+      Request r = Post(server.URL() + "/auth");
+      r.method = method;
+      r.header.Add("Expect", "100-continue");
+      auto out = NewCurlClient({})->Do(r);
+      EXPECT_EQ(server.Requests(), 2) << "the heads the server read";
+      EXPECT_EQ(server.Bodies(), std::vector<std::string>{"{}"});
+      return out;
+    };
+  };
+  // GETs on one client, each finding its kept-alive connection closed as it is sent (the server
+  // reads it and closes): each goes out again on a fresh connection, however many do.
+  auto resent_again_and_again = [] {
+    testing::RawHttpServer server([](const testing::RawHttpServer::Arrival& a) {
+      return a.on_connection == 2 ? testing::RawHttpServer::Action::kCloseWithoutAnswer
+                                  : testing::RawHttpServer::Action::kAnswer;
+    });
+    auto client = NewCurlClient({});
+    Request get;
+    get.url = server.URL() + "/auth";
+    qv::http::Outcome out;
+    for (int i = 0; i < 12 && !out.err; ++i) out = client->Do(get);
+    return out;
+  };
   const std::vector<Row> rows = {
+      {"GETs whose kept-alive connections close as they are sent, 12 of them", resent_again_and_again, "",
+       "answered 200 OK"},
+      {"a POST on a proxy's tunnel that was dropped while idle", tunnel_dropped(false), "", "answered 200 OK"},
+      {"a POST on a proxy's tunnel that was dropped as the request was written", tunnel_dropped(true),
+       "closed without answer, connection lost",
+       "/auth\": the connection closed after the request was sent, without an answer; the request was not sent again"},
+      {"POST, Expect: 100-continue answered 417", expectation_refused("POST"), "", "answered 200 OK"},
+      {"PATCH, Expect: 100-continue answered 417", expectation_refused("PATCH"), "", "answered 200 OK"},
+      {"PUT, Expect: 100-continue answered 417", expectation_refused("PUT"), "", "answered 200 OK"},
+      {"DELETE, Expect: 100-continue answered 417", expectation_refused("DELETE"), "", "answered 200 OK"},
+      {"PUT, Expect: 100-continue answered 417, then closed without an answer", expectation_refused("PUT", true),
+       "closed without answer, connection lost",
+       "/auth\": the connection closed after the request was sent, without an answer; the request was not sent again"},
       {"TLS 1.3, a client certificate required", wants_certificate(TLS1_3_VERSION), "TLS failed",
        "/auth\": the server asked for a client certificate, which this client does not send"},
       {"TLS 1.2, a client certificate required", wants_certificate(TLS1_2_VERSION), "TLS failed",
        "/auth\": the server asked for a client certificate, which this client does not send"},
+      {"TLS 1.3, a client certificate required, through a proxy's tunnel", wants_certificate(TLS1_3_VERSION, true),
+       "TLS failed", "/auth\": the server asked for a client certificate, which this client does not send"},
       {"reset after the request", paced({{Ms(0), ""}}, false, true), "closed without answer, connection lost",
        "/auth\": Recv failure: Connection reset by peer"},
       {"reset once the answer began", paced({{Ms(0), head}, {Ms(100), ""}}, false, true), "connection lost",
