@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1074,12 +1075,19 @@ TEST(Transport, EachEndingHasItsCause) {
       return post("https://127.0.0.1:" + std::to_string(server.port()) + "/trickle", ts, &cert);
     };
   };
-  auto wants_certificate = [post](int tls_version) {
-    return [post, tls_version] {
+  // (Through a proxy's tunnel, whose answer to CONNECT is not the server's answer.)
+  auto wants_certificate = [post](int tls_version, bool tunnel = false) {
+    return [post, tls_version, tunnel] {
       SelfSigned cert("IP:127.0.0.1");
       Loopback server(WantsAClientCertificate(cert, tls_version));
       server.Answer(200, "{}");
-      auto out = post("https://127.0.0.1:" + std::to_string(server.port()) + "/auth", {}, &cert);
+      std::optional<testing::RelayProxy> proxy;
+      TransportSettings ts;
+      if (tunnel) {
+        ts.proxy = ProxyMode::kExplicit;
+        ts.proxy_url = proxy.emplace(testing::RelayProxy::Kind::kConnect).Origin("http");
+      }
+      auto out = post("https://127.0.0.1:" + std::to_string(server.port()) + "/auth", ts, &cert);
       EXPECT_EQ(server.SeenCount(), 0u);
       return out;
     };
@@ -1104,11 +1112,81 @@ TEST(Transport, EachEndingHasItsCause) {
       return post("http://127.0.0.1:9/auth", ts);
     };
   };
+  // Two POSTs over https through an HTTP proxy's tunnels, the kept-alive one dropped between them:
+  // while idle (the next request finds it reset as it writes its first TLS record, writing
+  // nothing, and goes out on a new tunnel), or as the second request is written on it (it is not
+  // sent again). The origin counts what it read.
+  auto tunnel_dropped = [](bool as_written) {
+    return [as_written] {
+      SelfSigned cert("IP:127.0.0.1");
+      Loopback origin(std::make_unique<httplib::SSLServer>(cert.cert, cert.key));
+      origin.Answer(200, "{}");
+      testing::RelayProxy proxy(testing::RelayProxy::Kind::kConnect);
+      TransportSettings ts;
+      ts.proxy = ProxyMode::kExplicit;
+      ts.proxy_url = proxy.Origin("http");
+      ts.ca_file = cert.pem_path;
+      auto client = NewCurlClient(ts);
+      const std::string url = "https://127.0.0.1:" + std::to_string(origin.port()) + "/auth";
+      const auto first = client->Do(Post(url));
+      EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+      if (as_written) proxy.DropNextRequest();
+      else proxy.DropTunnels();
+      auto out = client->Do(Post(url));
+      EXPECT_EQ(proxy.Tunnels(), 2);
+      EXPECT_EQ(origin.SeenCount(), as_written ? 1u : 2u) << "the requests the origin read";
+      return out;
+    };
+  };
+  // A request with the caller's own `Expect: 100-continue`, which the server refuses with 417
+  // before the body: sent once more without it, and the body read once; also when the server
+  // then closes the connection without an answer, where libcurl would send it a third time.
+  auto expectation_refused = [](std::string method, bool then_closed = false) {
+    return [method, then_closed] {
+      testing::RefusesExpectations server(then_closed);
+      Request r = Post(server.URL() + "/auth");
+      r.method = method;
+      r.header.Add("Expect", "100-continue");
+      auto out = NewCurlClient({})->Do(r);
+      EXPECT_EQ(server.Requests(), 2) << "the heads the server read";
+      EXPECT_EQ(server.Bodies(), std::vector<std::string>{"{}"});
+      return out;
+    };
+  };
+  // GETs on one client, each finding its kept-alive connection closed as it is sent (the server
+  // reads it and closes): each goes out again on a fresh connection, however many do.
+  auto resent_again_and_again = [] {
+    testing::RawHttpServer server([](const testing::RawHttpServer::Arrival& a) {
+      return a.on_connection == 2 ? testing::RawHttpServer::Action::kCloseWithoutAnswer
+                                  : testing::RawHttpServer::Action::kAnswer;
+    });
+    auto client = NewCurlClient({});
+    Request get;
+    get.url = server.URL() + "/auth";
+    qv::http::Outcome out;
+    for (int i = 0; i < 12 && !out.err; ++i) out = client->Do(get);
+    return out;
+  };
   const std::vector<Row> rows = {
+      {"GETs whose kept-alive connections close as they are sent, 12 of them", resent_again_and_again, "",
+       "answered 200 OK"},
+      {"a POST on a proxy's tunnel that was dropped while idle", tunnel_dropped(false), "", "answered 200 OK"},
+      {"a POST on a proxy's tunnel that was dropped as the request was written", tunnel_dropped(true),
+       "closed without answer, connection lost",
+       "/auth\": the connection closed after the request was sent, without an answer; the request was not sent again"},
+      {"POST, Expect: 100-continue answered 417", expectation_refused("POST"), "", "answered 200 OK"},
+      {"PATCH, Expect: 100-continue answered 417", expectation_refused("PATCH"), "", "answered 200 OK"},
+      {"PUT, Expect: 100-continue answered 417", expectation_refused("PUT"), "", "answered 200 OK"},
+      {"DELETE, Expect: 100-continue answered 417", expectation_refused("DELETE"), "", "answered 200 OK"},
+      {"PUT, Expect: 100-continue answered 417, then closed without an answer", expectation_refused("PUT", true),
+       "closed without answer, connection lost",
+       "/auth\": the connection closed after the request was sent, without an answer; the request was not sent again"},
       {"TLS 1.3, a client certificate required", wants_certificate(TLS1_3_VERSION), "TLS failed",
        "/auth\": the server asked for a client certificate, which this client does not send"},
       {"TLS 1.2, a client certificate required", wants_certificate(TLS1_2_VERSION), "TLS failed",
        "/auth\": the server asked for a client certificate, which this client does not send"},
+      {"TLS 1.3, a client certificate required, through a proxy's tunnel", wants_certificate(TLS1_3_VERSION, true),
+       "TLS failed", "/auth\": the server asked for a client certificate, which this client does not send"},
       {"reset after the request", paced({{Ms(0), ""}}, false, true), "closed without answer, connection lost",
        "/auth\": Recv failure: Connection reset by peer"},
       {"reset once the answer began", paced({{Ms(0), head}, {Ms(100), ""}}, false, true), "connection lost",
@@ -1220,17 +1298,19 @@ TEST(Transport, AClosedIdleConnectionIsFollowedByANewResolutionOfItsName) {
 // Host names as libcurl names them, side by side with the curl command of the same libcurl: a
 // hosts file that maps `localhost` elsewhere changes nothing, a name under `localhost` is loopback
 // too (a proxy's as well); an international name is looked up, and matched against no_proxy, in
-// its ASCII form; a name longer than 255 characters the hosts file holds is reached. In a child,
-// with a hosts file of its own, in a UTF-8 locale.
+// its ASCII form; a name longer than 255 characters the hosts file holds is reached; through a
+// SOCKS4 proxy (`socks4://`, `socks://`), the origin's IPv4 address is looked up alone (glibc
+// answers a hosts file's `::1` with 127.0.0.1 then, and finds none for another IPv6 address). In
+// a child, with a hosts file of its own, in a UTF-8 locale.
 TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
   const std::string long_name = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
                                 std::string(63, 'd') + ".qv-test";  // 260 characters
   struct Case {
     std::string name;
     std::string host;      // of the URL
-    std::string proxy;     // the explicit proxy's host, or none
+    std::string proxy;     // the explicit proxy's host, or none; or the scheme of a SOCKS4 proxy's URL
     std::string no_proxy;  // the environment's
-    std::string want;      // the server that answers
+    std::string want;      // the server that answers, or "" for none
   };
   const std::vector<Case> cases = {
       {"localhost", "localhost", "", "", "loopback"},
@@ -1240,13 +1320,17 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
       {"no_proxy names its ASCII form", "b\xc3\xbc" "cher.qv-test", "127.0.0.5", "xn--bcher-kva.qv-test", "international"},
       {"no_proxy names it as written", "b\xc3\xbc" "cher.qv-test", "127.0.0.5", "b\xc3\xbc" "cher.qv-test", "proxy"},
       {"a name of 260 characters", long_name, "", "", "long"},
+      {"through socks4://, a name the hosts file gives ::1 alone", "v6loop.qv-test", "socks4://", "", "loopback"},
+      {"through socks://, a name the hosts file gives ::1 alone", "v6loop.qv-test", "socks://", "", "loopback"},
+      {"through socks4://, a name the hosts file gives another IPv6 address alone", "v6only.qv-test", "socks4://", "", ""},
   };
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
       [&](const testing::ChildOutput& out) {
         const testing::ResolverFiles files(folder.path, "127.0.0.1", "", /*dns=*/false);
         std::ofstream(files.hosts, std::ios::trunc) << "127.0.0.2 localhost app.localhost proxy.localhost\n"
-                                                    << "127.0.0.3 xn--bcher-kva.qv-test\n127.0.0.4 " << long_name << "\n";
+                                                    << "127.0.0.3 xn--bcher-kva.qv-test\n127.0.0.4 " << long_name << "\n"
+                                                    << "::1 v6loop.qv-test\n::2 v6only.qv-test\n";
         if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty())
           return out.Write("skip\t" + e);
         if (!std::setlocale(LC_ALL, "C.UTF-8") || !std::setlocale(LC_ALL, "C")) return out.Write("skip\tno C.UTF-8 locale");
@@ -1260,6 +1344,7 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
               testing::BindLoopback(16, at, port)));
           port = std::stoi(servers.back()->URL().substr(servers.back()->URL().rfind(':') + 1));
         }
+        testing::RelayProxy socks(testing::RelayProxy::Kind::kSocks4);
         // In the C locale, libcurl cannot convert the name, and resolves nothing (as curl does).
         const std::string in_c = "http://b\xc3\xbc" "cher.qv-test:" + std::to_string(port) + "/auth";
         out.Write(EndedLine("C locale", Ms(0), NewCurlClient({})->Do(Post(in_c))));
@@ -1267,7 +1352,9 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
         const bool have_curl = ::access("/usr/bin/curl", X_OK) == 0;
         for (const Case& c : cases) {
           const std::string url = "http://" + c.host + ":" + std::to_string(port) + "/auth";
-          const std::string proxy = c.proxy.empty() ? "" : "http://" + c.proxy + ":" + std::to_string(port);
+          const std::string proxy = c.proxy.empty()                       ? ""
+                                    : c.proxy.ends_with("://") ? socks.Origin(c.proxy.substr(0, c.proxy.size() - 3))
+                                                               : "http://" + c.proxy + ":" + std::to_string(port);
           if (c.no_proxy.empty()) ::unsetenv("no_proxy");
           else ::setenv("no_proxy", c.no_proxy.c_str(), 1);
           TransportSettings ts;
@@ -1285,7 +1372,8 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
               ::pclose(f);
             }
           }
-          out.Write(c.name + "\t" + (ours.err ? qv::ErrorText(ours.err) : ours.response->body) + "\t" + curl + "\n");
+          out.Write(c.name + "\t" + (ours.err ? CausesOf(ours.err) + ": " + qv::ErrorText(ours.err) : ours.response->body) +
+                    "\t" + curl + "\n");
         }
       },
       std::chrono::seconds(30));
@@ -1303,7 +1391,13 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
     ASSERT_LT(i, cases.size()) << child.output;
     SCOPED_TRACE(cases[i].name);
     const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
-    EXPECT_EQ(line.substr(tab + 1, tab2 - tab - 1), cases[i].want);
+    const std::string ours = line.substr(tab + 1, tab2 - tab - 1);
+    if (cases[i].want.empty()) {
+      EXPECT_TRUE(ours.ends_with(": Could not resolve host: " + cases[i].host)) << ours;
+      EXPECT_EQ(ours.rfind("name not resolved: ", 0), 0u) << ours;
+    } else {
+      EXPECT_EQ(ours, cases[i].want);
+    }
     const std::string curl = line.substr(tab2 + 1);
     if (curl != "no curl") {
       EXPECT_EQ(curl, cases[i].want) << "the curl command";
@@ -1314,17 +1408,16 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
 
 // A name server that never answers, and calls that keep coming, each giving up at its deadline:
 // the calls share the resolution of the name in flight, so that however many give up, the
-// process holds a few threads and descriptors more, also through a SOCKS4 proxy (libcurl's
-// "socks://" among them), which is given the origin's address; an origin that has only IPv6
-// addresses cannot go through one, and fails at once, as with libcurl. Names of the hosts file,
-// and a proxy known by such a name, still serve at once. In a child, with the resolver of its own.
+// process holds a few threads and descriptors more, also through a SOCKS4 proxy (`socks4://`, and
+// libcurl's `socks://`), which is given the origin's IPv4 address, looked up alone. Names of the
+// hosts file, and a proxy known by such a name, still serve at once. In a child, with the
+// resolver of its own.
 TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   constexpr int kRounds = 5, kCalls = 50;
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
       [&](const testing::ChildOutput& out) {
-        const testing::ResolverFiles files(folder.path, "127.0.0.1",
-                                           "127.0.0.1 files.qv-test proxy.qv-test\n::2 v6only.qv-test\n");
+        const testing::ResolverFiles files(folder.path, "127.0.0.1", "127.0.0.1 files.qv-test proxy.qv-test\n");
         if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty())
           return out.Write("skip\t" + e);
         testing::SilentNameServer dns("127.0.0.1");
@@ -1349,7 +1442,7 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
         };
         const std::vector<std::pair<qv::http::HttpClientPtr, std::string>> rounds = {
             {client, kGatewayName}, {client, kGatewayName}, {client, kGatewayName},
-            {socks("socks"), kGatewayName}, {socks("socks4"), "v6only.qv-test"}};
+            {socks("socks"), kGatewayName}, {socks("socks4"), kGatewayName}};
         for (int round = 0; round < kRounds; ++round) {
           std::vector<std::string> lines(kCalls);
           std::vector<std::thread> calls;
@@ -1389,12 +1482,7 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   ASSERT_EQ(lines.size(), static_cast<size_t>(kRounds * kCalls + 5)) << child.output;
   for (int i = 0; i < kRounds * kCalls; ++i) {
     SCOPED_TRACE(lines[i].name);
-    if (i / kCalls == kRounds - 1) {
-      EXPECT_EQ(lines[i].causes, "name not resolved") << lines[i].text;
-      EXPECT_TRUE(lines[i].text.ends_with(": Could not resolve host: v6only.qv-test")) << lines[i].text;
-    } else {
-      EXPECT_EQ(lines[i].causes, "context deadline exceeded") << lines[i].text;
-    }
+    EXPECT_EQ(lines[i].causes, "context deadline exceeded") << lines[i].text;
     EXPECT_LT(lines[i].took, Ms(1500)) << lines[i].text;
   }
   auto more = [](const std::string& line) {

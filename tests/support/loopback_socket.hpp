@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "qv/core/ascii.hpp"
 #include "qv/core/unique_fd.hpp"
@@ -23,10 +24,11 @@ struct LoopbackSocket {
 
 // A TCP socket bound to 127.0.0.1 (or another loopback `address`) at a free port (or at
 // `port`), listening with this backlog, or only bound when backlog is 0. Throws when the
-// kernel refuses.
+// kernel refuses. It and the connections the servers here accept on it are closed on exec: a
+// program a test starts (the curl command) holds none of them open.
 inline LoopbackSocket BindLoopback(int backlog, const char* address = "127.0.0.1", int port = 0) {
   LoopbackSocket s;
-  s.fd.reset(::socket(AF_INET, SOCK_STREAM, 0));
+  s.fd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.fd) throw std::runtime_error("cannot open a socket");
   int one = 1;
   ::setsockopt(s.fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -48,10 +50,26 @@ struct RawRequest {
   std::string body;  // Content-Length bytes after it
 };
 
+// Whether a request's head has a field of that name (in lower case; the head's in any letter
+// case), and where its value begins.
+inline bool HeadField(std::string_view head, std::string_view name, size_t* value = nullptr) {
+  for (size_t at = 0; (at = head.find('\n', at)) != std::string_view::npos;) {
+    ++at;
+    if (head.size() - at > name.size() && head[at + name.size()] == ':' &&
+        qv::EqualFoldASCII(head.substr(at, name.size()), name)) {
+      if (value) *value = at + name.size() + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Reads the next request from connection c: the head, then a body of Content-Length bytes (the
-// field's name in any letter case). `buf` holds what was read past the request, for the next
-// one on the connection. False when the connection ends first; `buf` then holds what came.
-inline bool ReadRequest(int c, std::string& buf, RawRequest& out) {
+// field's name in any letter case), unless `reads_body` says of the head that the body is not to
+// be read (a client that waits for "100 Continue" holds it back). `buf` holds what was read past
+// the request, for the next one on the connection. False when the connection ends first; `buf`
+// then holds what came.
+inline bool ReadRequest(int c, std::string& buf, RawRequest& out, bool (*reads_body)(std::string_view head) = nullptr) {
   char chunk[4096];
   auto more = [&] {
     ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
@@ -62,13 +80,10 @@ inline bool ReadRequest(int c, std::string& buf, RawRequest& out) {
   size_t end;
   while ((end = buf.find("\r\n\r\n")) == std::string::npos)
     if (!more()) return false;
-  size_t length = 0;
-  constexpr std::string_view kLength = "content-length:";
-  for (size_t at = 0; (at = buf.find('\n', at)) != std::string::npos && at < end;) {
-    ++at;
-    if (qv::EqualFoldASCII(std::string_view(buf).substr(at, kLength.size()), kLength))
-      length = std::strtoul(buf.c_str() + at + kLength.size(), nullptr, 10);
-  }
+  const std::string_view head = std::string_view(buf).substr(0, end);
+  size_t length = 0, value = 0;
+  if ((!reads_body || reads_body(head)) && HeadField(head, "content-length", &value))
+    length = std::strtoul(buf.c_str() + value, nullptr, 10);
   while (buf.size() < end + 4 + length)
     if (!more()) return false;
   out.head = buf.substr(0, end);

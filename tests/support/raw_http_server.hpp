@@ -1,14 +1,21 @@
 #pragma once
 // Bare HTTP/1.1 servers on loopback, written on plain sockets so that a test decides what
 // happens on the wire and sees every byte that came.
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/loopback_socket.hpp"
@@ -77,7 +84,7 @@ class RawHttpServer {
  private:
   void AcceptLoop() {
     while (!stop_) {
-      qv::UniqueFd c(::accept(fd_.get(), nullptr, nullptr));
+      qv::UniqueFd c(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!c) return;
       const int number = ++connections_;
       std::lock_guard<std::mutex> lk(mu_);
@@ -134,18 +141,21 @@ class RawHttpServer {
 };
 
 // Accepts the connections of a loopback port of its own on a thread of its own, one at a time,
-// and hands each to `serve`, closing it afterwards, until it is destroyed.
+// and hands each to `serve`, closing it afterwards (unless `serve` closed it), until it is
+// destroyed.
 class OneConnectionAtATime {
  public:
-  explicit OneConnectionAtATime(std::function<void(int)> serve) : serve_(std::move(serve)) {
+  explicit OneConnectionAtATime(std::function<void(int)> serve)
+      : OneConnectionAtATime(std::function<void(qv::UniqueFd&)>([serve = std::move(serve)](qv::UniqueFd& c) { serve(c.get()); })) {}
+  explicit OneConnectionAtATime(std::function<void(qv::UniqueFd&)> serve) : serve_(std::move(serve)) {
     LoopbackSocket s = BindLoopback(8);
     fd_ = std::move(s.fd);
     port_ = s.port;
     thread_ = std::thread([this] {
       for (;;) {
-        const qv::UniqueFd c(::accept(fd_.get(), nullptr, nullptr));
+        qv::UniqueFd c(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!c) return;
-        serve_(c.get());
+        serve_(c);
       }
     });
   }
@@ -159,7 +169,7 @@ class OneConnectionAtATime {
   int port() const { return port_; }
 
  private:
-  std::function<void(int)> serve_;
+  std::function<void(qv::UniqueFd&)> serve_;
   qv::UniqueFd fd_;
   int port_ = 0;
   std::thread thread_;
@@ -237,6 +247,183 @@ class TurnServer {
   OneConnectionAtATime conns_{[this](int c) { Serve(c); }};  // last: it serves until it ends
 };
 
+// Relays each connection, one at a time, to the port it asks for: as an HTTP proxy's tunnel
+// (CONNECT, to that port of 127.0.0.1) or a SOCKS4 proxy's connection (to that IPv4 address and
+// port). It counts the tunnels it made. DropTunnels drops the tunnel open as a proxy drops an
+// idle one: it closes the side to the origin, passes on what the origin sends as it closes (TLS's
+// close_notify), and resets the client's side. After DropNextRequest, the next bytes a client
+// sends on a tunnel are taken and not passed on, and the client's side is reset: a request
+// written that never arrives. Origin() is the proxy URL of that scheme.
+class RelayProxy {
+ public:
+  enum class Kind { kConnect, kSocks4 };
+  explicit RelayProxy(Kind kind) : kind_(kind) {}
+  ~RelayProxy() {
+    std::lock_guard<std::mutex> lk(mu_);
+    stop_ = true;
+    for (int fd : {client_, origin_})
+      if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  }
+  RelayProxy(const RelayProxy&) = delete;
+  RelayProxy& operator=(const RelayProxy&) = delete;
+
+  std::string Origin(const std::string& scheme) const {
+    return scheme + "://127.0.0.1:" + std::to_string(conns_.port());
+  }
+  int Tunnels() const { return tunnels_.load(); }
+  // Returns once the tunnel open, if any, was dropped (at once where the origin closed its side
+  // already).
+  void DropTunnels() {
+    std::unique_lock<std::mutex> lk(mu_);
+    if (origin_ < 0) return;
+    dropping_ = true;
+    ::shutdown(origin_ended_ ? client_ : origin_, origin_ended_ ? SHUT_RD : SHUT_WR);
+    cv_.wait(lk, [this] { return origin_ < 0; });
+    dropping_ = false;
+  }
+  void DropNextRequest() {
+    std::lock_guard<std::mutex> lk(mu_);
+    take_next_ = true;
+  }
+
+ private:
+  void Serve(qv::UniqueFd& c) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    std::string reply;
+    if (kind_ == Kind::kConnect) {
+      std::string buf;
+      RawRequest request;
+      if (!ReadRequest(c.get(), buf, request)) return;
+      // "CONNECT host:port HTTP/1.1"
+      const std::string target = request.head.substr(0, request.head.find(' ', 8));
+      to.sin_port = htons(static_cast<std::uint16_t>(std::atoi(target.c_str() + target.rfind(':') + 1)));
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      reply = "HTTP/1.1 200 Connection established\r\n\r\n";
+    } else {
+      // Version, command, port, address, then a user name ending in a zero byte.
+      std::string request;
+      for (char byte = 1; request.size() < 9 || request.back() != 0; request.push_back(byte))
+        if (::recv(c.get(), &byte, 1, 0) != 1) return;
+      std::memcpy(&to.sin_port, request.data() + 2, 2);
+      std::memcpy(&to.sin_addr, request.data() + 4, 4);
+      reply = std::string{0, 90} + request.substr(2, 6);
+    }
+    qv::UniqueFd o(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!o || ::connect(o.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 ||
+        ::send(c.get(), reply.data(), reply.size(), MSG_NOSIGNAL) < 0)
+      return;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      if (stop_) return;
+      client_ = c.get();
+      origin_ = o.get();
+      origin_ended_ = false;
+    }
+    ++tunnels_;
+    const bool reset = Relay(c.get(), o.get());
+    std::lock_guard<std::mutex> lk(mu_);
+    if (reset) {
+      const linger now{1, 0};
+      ::setsockopt(c.get(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    c.reset();
+    o.reset();
+    client_ = origin_ = -1;
+    cv_.notify_all();
+  }
+
+  // Passes the bytes of each side on to the other, and an end of one on as the end of what goes
+  // to the other, until both ended; true when the client's side is to be reset instead.
+  bool Relay(int c, int o) {
+    pollfd sides[2] = {{c, POLLIN, 0}, {o, POLLIN, 0}};
+    char buf[16384];
+    while (sides[0].fd >= 0 || sides[1].fd >= 0) {
+      if (::poll(sides, 2, -1) < 0) return false;
+      for (int i = 0; i < 2; ++i) {
+        if (sides[i].fd < 0 || sides[i].revents == 0) continue;
+        const int to = i == 0 ? o : c;
+        const ssize_t n = ::recv(sides[i].fd, buf, sizeof buf, 0);
+        bool take = false, dropping = false;
+        {
+          std::lock_guard<std::mutex> lk(mu_);
+          if (n > 0 && i == 0) take = std::exchange(take_next_, false);
+          dropping = dropping_;
+        }
+        if (take) return true;
+        if (n > 0) {
+          for (ssize_t sent = 0, m = 0; sent < n; sent += m)
+            if ((m = ::send(to, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL)) <= 0) return false;
+          continue;
+        }
+        if (dropping) return true;
+        ::shutdown(to, SHUT_WR);
+        sides[i].fd = -1;
+        if (i == 1) {
+          std::lock_guard<std::mutex> lk(mu_);
+          origin_ended_ = true;
+        }
+      }
+    }
+    return false;
+  }
+
+  const Kind kind_;
+  std::atomic<int> tunnels_{0};
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  bool dropping_ = false;
+  bool take_next_ = false;
+  int client_ = -1, origin_ = -1;  // the sockets of the tunnel open
+  bool origin_ended_ = false;      // its origin closed its side
+  OneConnectionAtATime conns_{std::function<void(qv::UniqueFd&)>([this](qv::UniqueFd& c) { Serve(c); })};  // last
+};
+
+// Answers 417 Expectation Failed to each request that has an Expect field, once its head came
+// (the body, which the client holds back until it is told to go on, is not read), and any other
+// with 200, on a kept-alive connection; or, with `close_first`, the first of those others by
+// closing the connection without an answer. It counts the heads that came, and keeps the bodies
+// read.
+class RefusesExpectations {
+ public:
+  explicit RefusesExpectations(bool close_first = false) : close_first_(close_first) {}
+  std::string URL() const { return "http://127.0.0.1:" + std::to_string(conns_.port()); }
+  int Requests() const { return requests_.load(); }
+  std::vector<std::string> Bodies() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return bodies_;
+  }
+
+ private:
+  static bool HasNoExpectation(std::string_view head) { return !HeadField(head, "expect"); }
+
+  void Serve(int c) {
+    std::string buf;
+    RawRequest request;
+    while (ReadRequest(c, buf, request, HasNoExpectation)) {
+      ++requests_;
+      const bool refused = !HasNoExpectation(request.head);
+      if (!refused) {
+        std::lock_guard<std::mutex> lk(mu_);
+        bodies_.push_back(request.body);
+        if (std::exchange(close_first_, false)) return;
+      }
+      const std::string body = refused ? R"({"error":"expectation failed"})" : "{}";
+      const std::string out = std::string(refused ? "HTTP/1.1 417 Expectation Failed" : "HTTP/1.1 200 OK") +
+                              "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
+      if (::send(c, out.data(), out.size(), MSG_NOSIGNAL) < 0) return;
+    }
+  }
+
+  std::atomic<int> requests_{0};
+  std::mutex mu_;
+  bool close_first_;
+  std::vector<std::string> bodies_;
+  OneConnectionAtATime conns_{[this](int c) { Serve(c); }};  // last: it serves until it ends
+};
+
 // Answers each connection, one at a time, with its pieces of bytes, each sent after a pause of its
 // own, then closes it: an answer that trickles in (its head included, a byte at a time), or, with
 // `endless`, whose last piece is sent again and again until the client goes. With `reset`, the
@@ -272,7 +459,7 @@ class PacedServer {
  private:
   void Serve() {
     for (;;) {
-      qv::UniqueFd c(::accept(fd_.get(), nullptr, nullptr));
+      qv::UniqueFd c(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!c) return;
       {
         std::lock_guard<std::mutex> lk(mu_);

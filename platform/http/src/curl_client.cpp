@@ -169,6 +169,16 @@ struct Conn {
   int tls_alert = -1;  // the fatal alert the server sent during this transfer; -1: none
   // The server asked for a client certificate in a handshake of this transfer, and got none.
   bool tls_no_certificate = false;
+  // For the bytes a sending of the request wrote (LastSendingWrote): the sockets opened when it
+  // was last sent, and libcurl's count of request bytes (CURLINFO_REQUEST_SIZE) as the first
+  // socket after that opened, before a new tunnel's CONNECT to its proxy, which the count takes
+  // in too; -1 when libcurl did not say.
+  std::uint64_t opened_at_sending = 0;
+  long request_size_at_open = 0;
+  // The requests curl sent again on a fresh connection with this handle, in all its transfers:
+  // curl counts them over the handle's life, and sends none again once it has done so
+  // kCurlMostResends times.
+  int resent = 0;
   ~Conn() {
     if (multi) curl_multi_cleanup(multi);
     if (easy) curl_easy_cleanup(easy);
@@ -207,6 +217,9 @@ struct Conn {
 
 int OnSocketOpened(void* user, curl_socket_t fd, curlsocktype) {
   auto* c = static_cast<Conn*>(user);
+  if (c->opened == c->opened_at_sending &&
+      curl_easy_getinfo(c->easy, CURLINFO_REQUEST_SIZE, &c->request_size_at_open) != CURLE_OK)
+    c->request_size_at_open = -1;
   ++c->opened;
   for (curl_socket_t& s : c->sockets)
     if (s == CURL_SOCKET_BAD) {
@@ -410,9 +423,16 @@ struct Exchange {
   bool too_large = false;
   // An allocation for the answer failed: the exchange ends with an error, the process goes on.
   bool out_of_memory = false;
-  // The handle of a request that must not be sent twice (POST, PATCH), and whether it was not.
-  CURL* once = nullptr;
+  // The connection it goes on.
+  Conn* conn = nullptr;
+  // A request that must not be sent twice once any of it was written (POST, PATCH); whether a
+  // sending was refused.
+  bool once = false;
   bool refused_resend = false;
+  // The sendings of the call's request that wrote any of it, before the last one (a call sends
+  // its request at most twice); libcurl's count of request bytes at the last.
+  int written_sendings = 0;
+  long size_at_sending = 0;
   // How far the exchange came: libcurl began to write the request (its connection was ready), a
   // line of the answer came, the head of the final answer came whole.
   bool request_sent = false;
@@ -422,21 +442,43 @@ struct Exchange {
   bool proxy_unreadable = false;
 };
 
+// A call sends its request at most this often (libcurl's repeats and the transport's).
+constexpr int kMostSendings = 2;
+// How often libcurl sends a request again on a fresh connection with one handle, at most
+// (CONN_MAX_RETRIES, lib/transfer.c): a handle that did is not used again.
+constexpr int kCurlMostResends = 5;
+
+// The bytes of the request that its last sending wrote; -1 when libcurl does not say; 0 before
+// any. Those are what libcurl counted as request bytes since (CURLINFO_REQUEST_SIZE), up to the
+// first socket a new connection opened since, if any: the count takes in a new tunnel's CONNECT
+// to its proxy, which is not the request.
+long LastSendingWrote(const Exchange& ex) {
+  if (!ex.request_sent) return 0;
+  long now = 0;
+  if (ex.conn->opened != ex.conn->opened_at_sending) now = ex.conn->request_size_at_open;
+  else if (curl_easy_getinfo(ex.conn->easy, CURLINFO_REQUEST_SIZE, &now) != CURLE_OK) return -1;
+  return now < 0 || ex.size_at_sending < 0 ? -1 : now - ex.size_at_sending;
+}
+
 // Called once the connection is ready, just before the request is written on it; again only
 // when curl would send it again on a fresh connection, after a kept-alive one closed without an
-// answer. Once any of a request that must not be sent twice was written, the server may have
-// received it: it is not sent again, and the failure reaches the caller.
+// answer (curl repeats nothing else: CURLOPT_MAXREDIRS is 0). Once any of a request that must
+// not be sent twice was written, the server may have received it: it is not sent again, and the
+// failure reaches the caller; nor is a request that was written twice sent a third time.
 int OnRequestReady(void* user, char*, char*, int, int) {
   auto* ex = static_cast<Exchange*>(user);
-  if (ex->request_sent && ex->once) {
-    long written = 0;  // the bytes of the request written so far (by the attempt that failed)
-    const CURLcode rc = curl_easy_getinfo(ex->once, CURLINFO_REQUEST_SIZE, &written);
-    if (rc != CURLE_OK || written != 0) {
+  if (ex->request_sent) {
+    ++ex->conn->resent;
+    const long written = LastSendingWrote(*ex);  // by the sending that failed
+    if (written != 0) ++ex->written_sendings;
+    if ((written != 0 && ex->once) || ex->written_sendings >= kMostSendings) {
       ex->refused_resend = true;
       return CURL_PREREQFUNC_ABORT;
     }
   }
   ex->request_sent = true;
+  if (curl_easy_getinfo(ex->conn->easy, CURLINFO_REQUEST_SIZE, &ex->size_at_sending) != CURLE_OK) ex->size_at_sending = -1;
+  ex->conn->opened_at_sending = ex->conn->opened;
   return CURL_PREREQFUNC_OK;
 }
 
@@ -538,7 +580,7 @@ struct Failure {
 //   the connection in its handshake                                 ErrConnectionFailed
 //   SSL_CONNECT_ERROR, PEER_FAILED_VERIFICATION, the other SSL_*    ErrTLSFailed
 //   UNSUPPORTED_PROTOCOL, URL_MALFORMAT, NOT_BUILT_IN before any
-//   byte of the request was written (CURLINFO_REQUEST_SIZE)         ErrNotSent
+//   byte of the request was written (LastSendingWrote)              ErrNotSent
 //   UNSUPPORTED_PROTOCOL after: an answer that is not HTTP ("Received
 //   HTTP/0.9 when not allowed"), a status line that does not parse
 //   ("Unsupported response code"), an HTTP version libcurl does not
@@ -560,7 +602,8 @@ struct Failure {
 // callbacks above refuse a write, and say why), AUTH_ERROR and the other PROXY failures (a
 // proxy's authentication, a SOCKS handshake it cannot make, what it does not support). Never met
 // with the options set here: the FTP, mail, file and other protocols' codes, HTTP2*, HTTP3,
-// TOO_MANY_REDIRECTS (curl follows none), HTTP_RETURNED_ERROR (every status is an answer),
+// TOO_MANY_REDIRECTS (curl follows none; a 417 to the caller's Expect, which it would repeat,
+// DoOnce takes as an answer), HTTP_RETURNED_ERROR (every status is an answer),
 // RANGE_ERROR, BAD_DOWNLOAD_RESUME, READ_ERROR, SEND_FAIL_REWIND (seen as the request not sent
 // again), AGAIN, NO_CONNECTION_AVAILABLE, RECURSIVE_API_CALL.
 Failure Judge(CURLcode result, const char* curl_text, const Exchange& ex, const Conn& c, const std::string& timeout_setting) {
@@ -607,9 +650,7 @@ Failure Judge(CURLcode result, const char* curl_text, const Exchange& ex, const 
     case CURLE_NOT_BUILT_IN: {
       // Also an answer that is not HTTP ("Received HTTP/0.9 when not allowed"), or whose status
       // line does not parse: once any of the request was written, the server may have acted on it.
-      long written = 0;  // the bytes of the request libcurl wrote
-      curl_easy_getinfo(c.easy, CURLINFO_REQUEST_SIZE, &written);
-      return {text, written > 0 ? ErrConnectionLost() : ErrNotSent()};
+      return {text, ex.written_sendings > 0 || LastSendingWrote(ex) > 0 ? ErrConnectionLost() : ErrNotSent()};
     }
     case CURLE_PROXY: {
       // A SOCKS proxy that refused the tunnel (or closed the connection in its handshake); its
@@ -688,7 +729,15 @@ class CurlClient : public HttpClient {
   Outcome Do(const Request& req) override {
     Request cur = req;
     for (int followed = 0;; ++followed) {
-      Outcome out = DoOnce(cur);
+      bool expectation_refused = false;
+      Outcome out = DoOnce(cur, 0, &expectation_refused);
+      if (expectation_refused) {
+        // The server does not take the caller's `Expect: 100-continue` (417), and the body was
+        // not sent: the request goes once more without it, as libcurl sends one whose Expect is
+        // its own.
+        cur.header.Del("Expect");
+        out = DoOnce(cur, 1, nullptr);
+      }
       if (out.err || s_.redirects == RedirectPolicy::kNone) return out;
       int code = out.response->status_code;
       if (code != 301 && code != 302 && code != 303 && code != 307 && code != 308) return out;
@@ -776,7 +825,14 @@ class CurlClient : public HttpClient {
     // wait for it.
     curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    // The transport follows redirects itself (Do). Curl follows none, and repeats a request
+    // itself only on a fresh connection after a kept-alive one closed unanswered: a 417 to the
+    // caller's `Expect: 100-continue`, which it would repeat with that field again and again, ends
+    // its transfer (DoOnce).
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 0L);
+    // The head of a proxy's answer to CONNECT is not the answer.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -862,9 +918,10 @@ class CurlClient : public HttpClient {
     if (stall.Enabled() && stall.QuietUntil() != Clock::time_point()) until = std::min(until, stall.QuietUntil());
     for (const Name& n : names) {
       if (n.host->empty() || detail::IsAddress(*n.host)) continue;
-      detail::Lookup found = detail::Resolve(*n.host, req.ctx, until);
-      // A SOCKS4 proxy is given an IPv4 address; libcurl would look the name up again for one.
-      if (found.how == detail::Lookup::How::kResolved && n.host == &origin.name && route.origin_ipv4_only) {
+      // A SOCKS4 proxy is given an IPv4 address, looked up alone, as libcurl looks it up.
+      const bool ipv4_only = n.host == &origin.name && route.origin_ipv4_only;
+      detail::Lookup found = detail::Resolve(*n.host, ipv4_only, req.ctx, until);
+      if (found.how == detail::Lookup::How::kResolved && ipv4_only) {  // (localhost's answer)
         std::erase_if(found.addresses, [](const std::string& a) { return a.find(':') != std::string::npos; });
         if (found.addresses.empty()) found.how = detail::Lookup::How::kNotResolved;
       }
@@ -908,7 +965,11 @@ class CurlClient : public HttpClient {
     return nullptr;
   }
 
-  Outcome DoOnce(const Request& req) {
+  // One exchange (curl's transfer). `written_before`: the sendings of the call's request that
+  // wrote any of it before this one. Where the server answered the caller's `Expect:
+  // 100-continue` with 417 before any of the body was written, and the request may be sent once
+  // more, `expectation_refused` (when given) is set instead of an outcome.
+  Outcome DoOnce(const Request& req, int written_before, bool* expectation_refused) {
     Origin origin;
     if (!OriginOf(req.url, origin))
       return {nullptr, RequestError(req, req.url, "unsupported or malformed URL", ErrNotSent())};
@@ -959,6 +1020,8 @@ class CurlClient : public HttpClient {
     if (s_.request_timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left(s_.request_timeout));
 
     Exchange ex;
+    ex.conn = conn.get();
+    ex.written_sendings = written_before;
     ex.proxy_unreadable = !route.url.empty() && route.host.empty();
     conn->errbuf[0] = 0;
     conn->tls_alert = -1;
@@ -983,10 +1046,10 @@ class CurlClient : public HttpClient {
       const std::string& b = req.body ? *req.body : kNoBody;
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(b.size()));
-      // (curl writes a small body with the head, in one send.) Not idempotent: OnRequestReady
-      // refuses a second sending.
+      // (curl writes a body below 64 KiB with the head, in one send; a larger one after it, in
+      // pieces.) Not idempotent: OnRequestReady refuses a second sending.
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, b.data());
-      if (req.method == "POST" || req.method == "PATCH") ex.once = h;
+      ex.once = req.method == "POST" || req.method == "PATCH";
       if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
     }
 
@@ -1061,7 +1124,17 @@ class CurlClient : public HttpClient {
       if (stalled) return {nullptr, RequestError(req, req.url, stall.What(), ErrTimedOut())};
       return {nullptr, RequestError(req, req.url, ctx_err->Error(), ctx_err)};
     }
-    if (result != CURLE_OK) {
+    // A 417 to the caller's `Expect: 100-continue` while curl held the body back (curl read the
+    // answer, passing over its body, and kept the connection): the request may go once more,
+    // unless it was written twice already, and the 417 is then the answer.
+    const bool expectation_failed = result == CURLE_TOO_MANY_REDIRECTS && ex.head_done && ex.resp->status_code == 417;
+    const bool reusable = conn->resent < kCurlMostResends;
+    if (expectation_failed && expectation_refused && ex.written_sendings + 1 < kMostSendings) {
+      Release(key, std::move(conn), reusable);
+      *expectation_refused = true;
+      return {};
+    }
+    if (result != CURLE_OK && !expectation_failed) {
       std::string setting;
       if (result == CURLE_OPERATION_TIMEDOUT) {
         curl_off_t took_us = 0;
@@ -1075,7 +1148,7 @@ class CurlClient : public HttpClient {
       return {nullptr, RequestError(req, req.url, WithoutProxyPassword(std::move(failure.text), route.url),
                                     std::move(failure.cause))};
     }
-    Release(key, std::move(conn), true);
+    Release(key, std::move(conn), reusable);
     Response& r = *ex.resp;
     // "200" alone becomes "200 OK".
     if (r.status.size() == 3) {

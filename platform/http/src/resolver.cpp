@@ -53,7 +53,7 @@ class Resolver {
     return *r;
   }
 
-  Lookup Resolve(const std::string& host, const Context& ctx, Clock::time_point until) {
+  Lookup Resolve(const std::string& host, bool ipv4_only, const Context& ctx, Clock::time_point until) {
     // (Registered before the lock is taken: it runs at once on a context already done.)
     auto wake = ctx.OnCancel([this] {
       std::lock_guard<std::mutex> lk(mu_);
@@ -61,7 +61,7 @@ class Resolver {
     });
     const std::optional<Clock::time_point> deadline = ctx.Deadline();
     std::unique_lock<std::mutex> lk(mu_);
-    Name& n = names_[host];
+    Name& n = names_[ipv4_only][host];
     ++n.waiting;
     struct Leave {
       Name& n;
@@ -77,7 +77,7 @@ class Resolver {
       if (n.failed_at > since && n.in_flight == 0) return {n.failed, {}, n.why};
       if (n.in_flight == 0 || (n.in_flight < kMostInFlight && now - n.newest >= kAgain)) {
         std::string why;
-        if (!Start(host, n, why) && n.in_flight == 0) return {Lookup::How::kNotStarted, {}, why};
+        if (!Start(host, ipv4_only, n, why) && n.in_flight == 0) return {Lookup::How::kNotStarted, {}, why};
       }
       if (ctx.Error()) return {Lookup::How::kContextDone, {}, ""};
       if (now >= until) return {Lookup::How::kTimedOut, {}, ""};
@@ -105,10 +105,10 @@ class Resolver {
 
   // Starts a resolution of the name (the lock held); false, with why, when no thread can be had
   // (the next try then comes a while later too, not at once).
-  bool Start(const std::string& host, Name& n, std::string& why) {
+  bool Start(const std::string& host, bool ipv4_only, Name& n, std::string& why) {
     n.newest = Clock::now();
     try {
-      std::thread([this, host] { Run(host); }).detach();
+      std::thread([this, host, ipv4_only] { Run(host, ipv4_only); }).detach();
     } catch (const std::system_error& e) {
       why = e.code().message();
       return false;
@@ -120,9 +120,9 @@ class Resolver {
     return true;
   }
 
-  void Run(const std::string& host) {
+  void Run(const std::string& host, bool ipv4_only) {
     addrinfo hints{};
-    hints.ai_family = Ipv6Works() ? AF_UNSPEC : AF_INET;
+    hints.ai_family = !ipv4_only && Ipv6Works() ? AF_UNSPEC : AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
@@ -154,7 +154,7 @@ class Resolver {
     if (found) ::freeaddrinfo(found);
     {
       std::lock_guard<std::mutex> lk(mu_);
-      Name& n = names_[host];
+      Name& n = names_[ipv4_only][host];
       --n.in_flight;
       ++n.ended;
       if (!addresses.empty()) {
@@ -172,31 +172,35 @@ class Resolver {
 
   // Forgets the names nobody resolves or waits for, once there are many.
   void Sweep() {
-    if (names_.size() < 256) return;
-    for (auto it = names_.begin(); it != names_.end();)
-      it = it->second.in_flight == 0 && it->second.waiting == 0 ? names_.erase(it) : std::next(it);
+    for (auto& names : names_) {
+      if (names.size() < 256) continue;
+      for (auto it = names.begin(); it != names.end();)
+        it = it->second.in_flight == 0 && it->second.waiting == 0 ? names.erase(it) : std::next(it);
+    }
   }
 
   // In a child made by fork, no resolution runs: only the thread that forked goes on.
   void AfterFork() {
-    for (auto& [host, n] : names_) n.in_flight = 0;
+    for (auto& names : names_)
+      for (auto& [host, n] : names) n.in_flight = 0;
     mu_.unlock();
   }
 
   std::mutex mu_;
   std::condition_variable cv_;
-  std::unordered_map<std::string, Name> names_;
+  // The names looked up for addresses of both families, and for IPv4 ones only.
+  std::unordered_map<std::string, Name> names_[2];
 };
 
 }  // namespace
 
-Lookup Resolve(const std::string& host, const Context& ctx, Clock::time_point until) {
+Lookup Resolve(const std::string& host, bool ipv4_only, const Context& ctx, Clock::time_point until) {
   std::string key = host;
   std::transform(key.begin(), key.end(), key.begin(), LowerASCII);
   // As libcurl answers them, without the system's resolver (a hosts file that maps them
   // elsewhere included): IPv4 loopback first, then IPv6's.
   if (key == "localhost" || key.ends_with(".localhost")) return {Lookup::How::kResolved, {"127.0.0.1", "::1"}, ""};
-  return Resolver::Get().Resolve(key, ctx, until);
+  return Resolver::Get().Resolve(key, ipv4_only, ctx, until);
 }
 
 bool IsAddress(std::string_view host) {

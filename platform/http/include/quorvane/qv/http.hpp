@@ -121,7 +121,9 @@ struct TransportSettings {
   std::size_t max_response_body = 0;
   // TLS certificates are always verified, host name included; there is no switch to turn it off.
   // A request that is not idempotent (POST, PATCH) is never sent again behind the caller's back:
-  // when a kept-alive connection closes after it was written, the failure reaches the caller.
+  // when a kept-alive connection closes after it was written, the failure reaches the caller. No
+  // request is sent more than twice in a call (a caller's `Expect: 100-continue` answered 417 is
+  // sent once more without it).
 };
 
 // A child of ctx under which an exchange accepts a response body of at most `bytes` (after
