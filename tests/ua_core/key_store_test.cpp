@@ -51,6 +51,12 @@ class KeyStoreObjectTest : public ::testing::Test {
   std::shared_ptr<const config::Config> Config(const std::string& max_retention = "1h", std::int64_t max = 3) {
     return std::make_shared<const config::Config>(uatest::KeyStoreConfig(kSecret, max_retention, max));
   }
+  // The secret at the gateway g (the same name at another gateway is another place).
+  static std::shared_ptr<const config::Config> At(const quorvane::testing::FakeGateway& g) {
+    config::Config cfg = uatest::KeyStoreConfig(kSecret, "1h", 10);
+    cfg.QuorvaneGatewayURL = g.URL();
+    return std::make_shared<const config::Config>(std::move(cfg));
+  }
   // Rechecks at 100 ms and 300 ms (each +-20 %), no pauses.
   static JWTKeyStoreOptions Quick() {
     JWTKeyStoreOptions o;
@@ -500,12 +506,7 @@ TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
     quorvane::testing::FakeGateway next;
     next.AcceptToken("tok");
     gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
-    config::Config at_old = uatest::KeyStoreConfig(kSecret, "1h", 10);
-    at_old.QuorvaneGatewayURL = gw_.URL();
-    config::Config at_next = at_old;
-    at_next.QuorvaneGatewayURL = next.URL();
-    auto first = std::make_shared<JWTKeyStore>(std::make_shared<const config::Config>(at_old), access_, nullptr,
-                                               uatest::NoRechecks());
+    auto first = std::make_shared<JWTKeyStore>(At(gw_), access_, nullptr, uatest::NoRechecks());
     const std::int64_t now = UnixNow();
     const JWTKey k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400), k3 = Key("k3", now + 7200);
     ASSERT_EQ(first->Publish(qv::Context::Background(), &k1).err, nullptr);
@@ -516,7 +517,7 @@ TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
       case Old::kBlackHoled: gw_.Hold("/get-secret-value"); break;
       case Old::kRefusing: gw_.FailNext("/get-secret-value", 503, R"({"error":"unavailable"})", 100); break;
     }
-    auto store = JWTKeyStore::Replacing(first, std::make_shared<const config::Config>(at_next),
+    auto store = JWTKeyStore::Replacing(first, At(next),
                                         uatest::Access(next.Client(), std::make_shared<uatest::Tokens>("tok")), Quick());
     first->Stop();
     // The store's thread is reading the old secret.
@@ -563,15 +564,11 @@ TEST_F(KeyStoreObjectTest, KeysCarriedInAfterAPublishAtTheNewPlaceAreJudgedByThe
       quorvane::testing::FakeGateway next;
       next.AcceptToken("tok");
       gw_.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{}).value);
-      config::Config at_x = uatest::KeyStoreConfig(kSecret, "1h", 10);
-      at_x.QuorvaneGatewayURL = gw_.URL();
-      config::Config at_z = at_x;
-      at_z.QuorvaneGatewayURL = next.URL();
       // No rechecks but the carry's, no pauses: the test reads and writes the secrets itself.
       JWTKeyStoreOptions options = uatest::NoRechecks();
       options.pause_min = options.pause_max = milliseconds(0);
-      auto x = [&] { return std::make_shared<const config::Config>(at_x); };
-      auto z = [&] { return std::make_shared<const config::Config>(at_z); };
+      auto x = [&] { return At(gw_); };
+      auto z = [&] { return At(next); };
       auto access_z = uatest::Access(next.Client(), std::make_shared<uatest::Tokens>("tok"));
       const std::int64_t now = UnixNow();
       const JWTKey k1 = Key("k1", now + 3600), k2 = Key("k2", now + 5400), k3 = Key("k3", now + 7200),
