@@ -51,9 +51,10 @@ if ! wait "$spire_build"; then
   tail -n 20 build-spire/build.log >&2
 fi
 echo "SPIRE ready after $((SECONDS - started)) s more"
-# Twice as many at once as there are processors: the tests under SPIRE spend most of their time
-# waiting for servers, relays and read-backs, not computing.
-QV_REQUIRE_SPIRE=1 ctest --test-dir build-asan --output-on-failure -j"$((jobs * 2))" --timeout 300 -L spire
+# Three times as many at once as there are processors: the tests under SPIRE spend most of their
+# time waiting for servers, relays and read-backs, not computing (on two processors, more at once
+# ends no sooner).
+QV_REQUIRE_SPIRE=1 ctest --test-dir build-asan --output-on-failure -j"$((jobs * 3))" --timeout 300 -L spire
 echo "SPIRE tests: $((SECONDS - started)) s"
 echo "== the installed client, used by a program outside this build"
 bash scripts/consumer.sh build-asan "-fsanitize=address,undefined"
