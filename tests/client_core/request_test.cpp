@@ -549,6 +549,44 @@ TEST_F(Prepare, DebugDumpShowsTheRedirectThatEndsTheCall) {
   }
 }
 
+// A configuration that asks for `Expect: 100-continue` of a server that refuses it with 417: the
+// transport sends the request once more without the field, and the dump has both requests, each
+// as it went, and both answers, in the order they went and came.
+TEST_F(Prepare, DebugDumpWritesTheRequestSentAgainAfterA417) {
+  cfg_->Debug = true;
+  cfg_->AddDefaultHeader("Expect", "100-continue");
+  testing::RefusesExpectations server;
+  // A transport of the test's own, which closes its connection before the server ends: the
+  // server serves one connection at a time, until the client closes it.
+  cfg_->HTTPClient = qv::http::NewCurlClient({});
+  HeaderParams headers{{"Content-Type", "application/json"}};
+  auto req = Build(server.URL() + "/auth", "POST", RequestBody::Text("{}"), headers);
+  ASSERT_EQ(req.err, nullptr) << qv::ErrorText(req.err);
+  std::string log;
+  qv::http::Outcome out;
+  {
+    CaptureStderr cap;
+    out = Client().callAPI(req.value);
+    log = cap.str();
+  }
+  cfg_->HTTPClient = nullptr;
+  ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+  EXPECT_EQ(out.response->status_code, 200);
+  EXPECT_EQ(server.Requests(), 2);
+  static const std::regex entry(R"((^|\n)\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \n)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), entry), std::sregex_iterator()), 4) << log;
+  const size_t refused = log.find("HTTP/1.1 417 Expectation Failed\r\n");
+  const size_t again = log.find("POST /auth HTTP/1.1\r\n", refused);
+  const size_t answered = log.find("HTTP/1.1 200 OK\r\n", again);
+  ASSERT_NE(refused, std::string::npos) << log;
+  ASSERT_NE(again, std::string::npos) << log;
+  ASSERT_NE(answered, std::string::npos) << log;
+  const std::string first = log.substr(0, refused), second = log.substr(again, answered - again);
+  EXPECT_NE(first.find("POST /auth HTTP/1.1\r\n"), std::string::npos) << log;
+  EXPECT_NE(first.find("\r\nExpect: 100-continue\r\n"), std::string::npos) << log;
+  EXPECT_EQ(second.find("Expect"), std::string::npos) << log;
+}
+
 TEST(SelectHeaders, ContentTypeAndAccept) {
   struct Case {
     std::vector<std::string> in;

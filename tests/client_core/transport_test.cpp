@@ -121,6 +121,42 @@ std::vector<Ended> EndedLines(const std::string& text) {
   return out;
 }
 
+// A call of a table of endings, and how it should end: the causes its error has, and what the
+// error's text holds (its end, from the URL on), or "answered" and the status.
+struct EndingRow {
+  std::string name;
+  std::function<qv::http::Outcome()> call;
+  std::string causes;
+  std::string text;
+};
+struct Ending {
+  qv::http::Outcome out;
+  Ms took{0};
+};
+// Makes the calls all at once, each on a thread of its own; how each ended, in their order.
+std::vector<Ending> CallAllAtOnce(const std::vector<EndingRow>& rows) {
+  std::vector<Ending> ended(rows.size());
+  std::vector<std::thread> calls;
+  for (size_t i = 0; i < rows.size(); ++i)
+    calls.emplace_back([&, i] {
+      const auto start = std::chrono::steady_clock::now();
+      ended[i].out = rows[i].call();
+      ended[i].took = Since(start);
+    });
+  for (auto& t : calls) t.join();
+  return ended;
+}
+// Whether the call ended as its row says; the text of how it ended.
+std::string ExpectEnding(const EndingRow& row, const qv::http::Outcome& out) {
+  const std::string text = out.err ? out.err->Error() : "answered " + (out.response ? out.response->status : "");
+  EXPECT_EQ(CausesOf(out.err), row.causes) << text;
+  EXPECT_NE(text.find(row.text), std::string::npos) << text;
+  if (out.err) {
+    EXPECT_EQ(out.response, nullptr);
+  }
+  return text;
+}
+
 // A folder of the test's own, removed with what it holds.
 struct TempFolder {
   TempFolder() {
@@ -338,6 +374,91 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
       EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextDeadlineExceeded())) << out.err->Error();
     }
     EXPECT_NE(out.err->Error().find(server.Origin() + "/slow"), std::string::npos) << out.err->Error();
+  }
+}
+
+// request_timeout bounds the whole call: the redirects it follows on the origin, the request
+// sent again without the caller's `Expect` after a 417, and the one libcurl sends again on a
+// fresh connection after a kept-alive one closed unanswered all share it, each exchange well
+// within it alone; the error names the setting. A call whose exchanges end within it is
+// answered; the context's deadline ends the same chain as it did.
+TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
+  static constexpr Ms kBound(1000);
+  auto bounded = [] {
+    TransportSettings ts;
+    ts.request_timeout = kBound;
+    return ts;
+  };
+  // `hops` redirects on one origin before the answer, each answer `late`.
+  auto redirects = [](int hops, Ms late, TransportSettings ts, Ms deadline = Ms(0)) {
+    return [=] {
+      Loopback server;
+      server.SetHandler([&server, hops, late](const httplib::Request& req, httplib::Response& res) {
+        server.Hold(late);
+        const int at = std::stoi(req.path.substr(req.path.rfind('/') + 1));
+        if (at == hops) return res.set_content("{}", "application/json");
+        res.status = 307;
+        res.set_header("Location", "/hop/" + std::to_string(at + 1));
+      });
+      qv::Context ctx = qv::Context::Background();
+      qv::CancelFunc cancel = [] {};
+      if (deadline.count() > 0) std::tie(ctx, cancel) = qv::WithTimeout(ctx, deadline);
+      auto out = NewCurlClient(ts)->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
+      cancel();
+      return out;
+    };
+  };
+  // A POST with the caller's `Expect: 100-continue`: the 417 and the answer to the request sent
+  // again each come `late`.
+  auto expectation_refused = [bounded](Ms late) {
+    return [=] {
+      testing::RefusesExpectations server(false, late);
+      Request r = Post(server.URL() + "/auth");
+      r.header.Add("Expect", "100-continue");
+      return NewCurlClient(bounded())->Do(r);
+    };
+  };
+  // A second GET on a kept-alive connection that the server reads and closes `late` without an
+  // answer: libcurl sends it again on a fresh connection, answered `late` too.
+  auto resent = [bounded](Ms late) {
+    return [=] {
+      testing::RawHttpServer server([late](const testing::RawHttpServer::Arrival& a) {
+        if (a.request == 1) return testing::RawHttpServer::Action::kAnswer;
+        std::this_thread::sleep_for(late);
+        return a.connection == 1 ? testing::RawHttpServer::Action::kCloseWithoutAnswer
+                                 : testing::RawHttpServer::Action::kAnswer;
+      });
+      auto client = NewCurlClient(bounded());
+      Request get;
+      get.url = server.URL() + "/auth";
+      auto first = client->Do(get);
+      EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+      return client->Do(get);
+    };
+  };
+  const std::string timed_out = "(request_timeout: 1000 ms)";
+  const std::vector<EndingRow> rows = {
+      {"3 redirects, each answered 600 ms late", redirects(3, Ms(600), bounded()), "timed out", timed_out},
+      {"3 redirects, each answered 150 ms late", redirects(3, Ms(150), bounded()), "", "answered 200 OK"},
+      {"a 417 and the answer to the request sent again, 600 ms late each", expectation_refused(Ms(600)),
+       "timed out", timed_out},
+      {"a 417 and the answer to the request sent again, 300 ms late each", expectation_refused(Ms(300)), "",
+       "answered 200 OK"},
+      {"a request libcurl sends again on a fresh connection, 600 ms late each time", resent(Ms(600)), "timed out",
+       timed_out},
+      {"a request libcurl sends again on a fresh connection, 300 ms late each time", resent(Ms(300)), "",
+       "answered 200 OK"},
+      {"3 redirects, 600 ms late each, under a context deadline of 1000 ms", redirects(3, Ms(600), {}, kBound),
+       "context deadline exceeded", "context deadline exceeded"},
+  };
+  const std::vector<Ending> ended = CallAllAtOnce(rows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string text = ExpectEnding(rows[i], ended[i].out);
+    if (!ended[i].out.err) continue;
+    // (The resent row's first call, answered at once, comes before the bound's call.)
+    EXPECT_GE(ended[i].took, kBound - Ms(50)) << text;
+    EXPECT_LT(ended[i].took, kBound + Ms(500)) << text;
   }
 }
 
@@ -1020,12 +1141,6 @@ std::string Bytes(std::initializer_list<int> values) {
 // One row per way a call can end, each against a loopback server made for it: the causes a
 // program tests, and how the error's text ends (or how the answer came). The rows run at once.
 TEST(Transport, EachEndingHasItsCause) {
-  struct Row {
-    std::string name;
-    std::function<qv::http::Outcome()> call;
-    std::string causes;
-    std::string text;  // what the error's text holds (its end, from the URL on), or "answered" and the status
-  };
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"part\":";
   // A POST through a transport of those settings (trusting cert when there is one).
   auto post = [](const std::string& url, TransportSettings ts = {}, const SelfSigned* cert = nullptr) {
@@ -1167,7 +1282,7 @@ TEST(Transport, EachEndingHasItsCause) {
     for (int i = 0; i < 12 && !out.err; ++i) out = client->Do(get);
     return out;
   };
-  const std::vector<Row> rows = {
+  const std::vector<EndingRow> rows = {
       {"GETs whose kept-alive connections close as they are sent, 12 of them", resent_again_and_again, "",
        "answered 200 OK"},
       {"a POST on a proxy's tunnel that was dropped while idle", tunnel_dropped(false), "", "answered 200 OK"},
@@ -1239,19 +1354,10 @@ TEST(Transport, EachEndingHasItsCause) {
        "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"},
       {"TLS 1.2 (AES-CBC), a byte every 0.4 s", tls_trickle(8, Ms(400), "ECDHE-ECDSA-AES128-SHA256"), "", "answered 200 OK"},
   };
-  std::vector<qv::http::Outcome> ended(rows.size());
-  std::vector<std::thread> calls;
-  for (size_t i = 0; i < rows.size(); ++i) calls.emplace_back([&, i] { ended[i] = rows[i].call(); });
-  for (auto& t : calls) t.join();
+  const std::vector<Ending> ended = CallAllAtOnce(rows);
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].name);
-    const qv::http::Outcome& out = ended[i];
-    const std::string text = out.err ? out.err->Error() : "answered " + (out.response ? out.response->status : "");
-    EXPECT_EQ(CausesOf(out.err), rows[i].causes) << text;
-    EXPECT_NE(text.find(rows[i].text), std::string::npos) << text;
-    if (out.err) {
-      EXPECT_EQ(out.response, nullptr);
-    }
+    ExpectEnding(rows[i], ended[i].out);
   }
 }
 

@@ -383,11 +383,12 @@ class RelayProxy {
 // Answers 417 Expectation Failed to each request that has an Expect field, once its head came
 // (the body, which the client holds back until it is told to go on, is not read), and any other
 // with 200, on a kept-alive connection; or, with `close_first`, the first of those others by
-// closing the connection without an answer. It counts the heads that came, and keeps the bodies
-// read.
+// closing the connection without an answer. Each answer goes `late` after its request came. It
+// counts the heads that came, and keeps the bodies read.
 class RefusesExpectations {
  public:
-  explicit RefusesExpectations(bool close_first = false) : close_first_(close_first) {}
+  explicit RefusesExpectations(bool close_first = false, std::chrono::milliseconds late = {})
+      : close_first_(close_first), late_(late) {}
   std::string URL() const { return "http://127.0.0.1:" + std::to_string(conns_.port()); }
   int Requests() const { return requests_.load(); }
   std::vector<std::string> Bodies() {
@@ -409,6 +410,7 @@ class RefusesExpectations {
         bodies_.push_back(request.body);
         if (std::exchange(close_first_, false)) return;
       }
+      std::this_thread::sleep_for(late_);
       const std::string body = refused ? R"({"error":"expectation failed"})" : "{}";
       const std::string out = std::string(refused ? "HTTP/1.1 417 Expectation Failed" : "HTTP/1.1 200 OK") +
                               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -420,6 +422,7 @@ class RefusesExpectations {
   std::atomic<int> requests_{0};
   std::mutex mu_;
   bool close_first_;
+  const std::chrono::milliseconds late_;
   std::vector<std::string> bodies_;
   OneConnectionAtATime conns_{[this](int c) { Serve(c); }};  // last: it serves until it ends
 };

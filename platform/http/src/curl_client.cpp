@@ -25,6 +25,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "proxy.hpp"
 #include "qv/core/ascii.hpp"
@@ -442,6 +443,11 @@ struct Exchange {
   bool proxy_unreadable = false;
 };
 
+// When a call's first exchange began: request_timeout bounds the call from then on.
+struct CallBound {
+  std::optional<Clock::time_point> began;
+};
+
 // A call sends its request at most this often (libcurl's repeats and the transport's).
 constexpr int kMostSendings = 2;
 // How often libcurl sends a request again on a fresh connection with one handle, at most
@@ -726,17 +732,22 @@ class CurlClient : public HttpClient {
 
   // Follows redirects itself, as the policy allows, at most kMaxRedirects of them: a redirect
   // past those ends the call with ErrTooManyRedirects (the observer sees that answer too).
+  // request_timeout bounds the whole call, from its first exchange on: every redirect followed
+  // and every request sent again share it.
   Outcome Do(const Request& req) override {
     Request cur = req;
+    CallBound bound;
     for (int followed = 0;; ++followed) {
       bool expectation_refused = false;
-      Outcome out = DoOnce(cur, 0, &expectation_refused);
+      Outcome out = DoOnce(cur, 0, &expectation_refused, bound);
       if (expectation_refused) {
         // The server does not take the caller's `Expect: 100-continue` (417), and the body was
         // not sent: the request goes once more without it, as libcurl sends one whose Expect is
-        // its own.
+        // its own. The observer sees the 417 and the request sent again.
         cur.header.Del("Expect");
-        out = DoOnce(cur, 1, nullptr);
+        if (const RedirectObserver* observer = RedirectObserverOf(cur.ctx); observer && out.response)
+          (*observer)(*out.response, &cur);
+        out = DoOnce(cur, 1, nullptr, bound);
       }
       if (out.err || s_.redirects == RedirectPolicy::kNone) return out;
       int code = out.response->status_code;
@@ -868,13 +879,15 @@ class CurlClient : public HttpClient {
   }
 
   // The setting whose bound ended a transfer that curl timed out `elapsed` (by its own clock)
-  // after it began: the whole exchange's or the connect's, whichever bound is the nearer.
-  std::string TimeoutSetting(const Origin& origin, std::chrono::microseconds elapsed) const {
-    const std::chrono::milliseconds connect = ConnectBound(origin), request = s_.request_timeout;
+  // after it began: the whole call's (`request`: what was left of it as the transfer began) or
+  // the connect's, whichever bound is the nearer.
+  std::string TimeoutSetting(const Origin& origin, std::chrono::microseconds elapsed,
+                             std::chrono::milliseconds request) const {
+    const std::chrono::milliseconds connect = ConnectBound(origin);
     if (connect.count() <= 0 && request.count() <= 0) return "";
     const bool by_request = connect.count() <= 0 ||
                             (request.count() > 0 && std::chrono::abs(elapsed - request) < std::chrono::abs(elapsed - connect));
-    if (by_request) return "request_timeout: " + Millis(request);
+    if (by_request) return "request_timeout: " + Millis(s_.request_timeout);
     if (origin.scheme == "https")
       return "dial_timeout and tls_handshake_timeout: " + Millis(s_.dial_timeout) + " + " + Millis(s_.tls_handshake_timeout);
     return "dial_timeout: " + Millis(s_.dial_timeout);
@@ -900,10 +913,12 @@ class CurlClient : public HttpClient {
   }
 
   // Resolves the host names a new connection needs (the origin's, or the proxy's and, for a SOCKS
-  // proxy that wants an address, the origin's), within the transfer's bounds, and lists them for
-  // curl in `entries`. Null once done; else the transfer's error.
+  // proxy that wants an address, the origin's), within the transfer's bounds (`request_left`:
+  // what is left of the call's), and lists them for curl in `entries`. Null once done; else the
+  // transfer's error.
   Err ResolveNames(const Request& req, const Origin& origin, const detail::ProxyRoute& route, Clock::time_point began,
-                   StallWatch& stall, const Conn& conn, curl_slist*& entries) {
+                   std::chrono::milliseconds request_left, StallWatch& stall, const Conn& conn,
+                   curl_slist*& entries) {
     struct Name {
       const std::string* host;
       const std::string* port;
@@ -914,7 +929,7 @@ class CurlClient : public HttpClient {
     if (route.url.empty() || route.origin_resolved_here) names.push_back({&origin.name, &origin.port, "host"});
     Clock::time_point until = Clock::time_point::max();
     if (ConnectBound(origin).count() > 0) until = std::min(until, began + ConnectBound(origin));
-    if (s_.request_timeout.count() > 0) until = std::min(until, began + s_.request_timeout);
+    if (request_left.count() > 0) until = std::min(until, began + request_left);
     if (stall.Enabled() && stall.QuietUntil() != Clock::time_point()) until = std::min(until, stall.QuietUntil());
     for (const Name& n : names) {
       if (n.host->empty() || detail::IsAddress(*n.host)) continue;
@@ -954,7 +969,7 @@ class CurlClient : public HttpClient {
               stall.Stalled(now, conn))
             return RequestError(req, req.url, stall.What(), ErrTimedOut());
           const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - began);
-          const std::string setting = TimeoutSetting(origin, took);
+          const std::string setting = TimeoutSetting(origin, took, request_left);
           return RequestError(req, req.url,
                               "Resolving timed out after " + std::to_string(took.count()) + " milliseconds" +
                                   (setting.empty() ? "" : " (" + setting + ")"),
@@ -965,17 +980,27 @@ class CurlClient : public HttpClient {
     return nullptr;
   }
 
-  // One exchange (curl's transfer). `written_before`: the sendings of the call's request that
-  // wrote any of it before this one. Where the server answered the caller's `Expect:
-  // 100-continue` with 417 before any of the body was written, and the request may be sent once
-  // more, `expectation_refused` (when given) is set instead of an outcome.
-  Outcome DoOnce(const Request& req, int written_before, bool* expectation_refused) {
+  // One exchange (curl's transfer), within what is left of the call's bound. `written_before`:
+  // the sendings of the call's request that wrote any of it before this one. Where the server
+  // answered the caller's `Expect: 100-continue` with 417 before any of the body was written,
+  // and the request may be sent once more, `expectation_refused` (when given) is set, and the
+  // outcome holds the 417 without an error.
+  Outcome DoOnce(const Request& req, int written_before, bool* expectation_refused, CallBound& bound) {
     Origin origin;
     if (!OriginOf(req.url, origin))
       return {nullptr, RequestError(req, req.url, "unsupported or malformed URL", ErrNotSent())};
     if (origin.scheme != "http" && origin.scheme != "https")
       return {nullptr, RequestError(req, req.url, "unsupported protocol scheme \"" + origin.scheme + "\"", ErrNotSent())};
     if (req.ctx.Done()) return {nullptr, RequestError(req, req.url, req.ctx.Error()->Error(), req.ctx.Error())};
+    // The call's bound ran out in the exchanges before this one.
+    if (bound.began && s_.request_timeout.count() > 0) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *bound.began);
+      if (spent >= s_.request_timeout)
+        return {nullptr, RequestError(req, req.url,
+                                      "Operation timed out after " + std::to_string(spent.count()) +
+                                          " milliseconds (request_timeout: " + Millis(s_.request_timeout) + ")",
+                                      ErrTimedOut())};
+    }
 
     Err err;
     const std::string key = origin.Key();
@@ -992,6 +1017,12 @@ class CurlClient : public HttpClient {
       conn->configured = true;
     }
     const Clock::time_point began = Clock::now();
+    if (!bound.began) bound.began = began;
+    // What is left of request_timeout for this exchange (zero: no bound; at least a millisecond).
+    std::chrono::milliseconds request_left{0};
+    if (s_.request_timeout.count() > 0)
+      request_left = std::max(std::chrono::milliseconds(1),
+                              s_.request_timeout - std::chrono::duration_cast<std::chrono::milliseconds>(began - *bound.began));
     StallWatch stall;
     stall.Start(s_.no_progress_timeout, began, *conn);
 
@@ -1006,7 +1037,7 @@ class CurlClient : public HttpClient {
     }
     curl_slist* resolved = nullptr;
     if (!same_proxy || !conn->AnyOpenSocket()) {
-      if (Err failed = ResolveNames(req, origin, route, began, stall, *conn, resolved)) {
+      if (Err failed = ResolveNames(req, origin, route, began, request_left, stall, *conn, resolved)) {
         curl_slist_free_all(resolved);
         Release(key, std::move(conn), false);
         return {nullptr, failed};
@@ -1017,7 +1048,7 @@ class CurlClient : public HttpClient {
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
     auto left = [spent](std::chrono::milliseconds bound) { return static_cast<long>(std::max<long long>(1, (bound - spent).count())); };
     if (ConnectBound(origin).count() > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, left(ConnectBound(origin)));
-    if (s_.request_timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left(s_.request_timeout));
+    if (request_left.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left(request_left));
 
     Exchange ex;
     ex.conn = conn.get();
@@ -1132,14 +1163,14 @@ class CurlClient : public HttpClient {
     if (expectation_failed && expectation_refused && ex.written_sendings + 1 < kMostSendings) {
       Release(key, std::move(conn), reusable);
       *expectation_refused = true;
-      return {};
+      return {ex.resp, nullptr};
     }
     if (result != CURLE_OK && !expectation_failed) {
       std::string setting;
       if (result == CURLE_OPERATION_TIMEDOUT) {
         curl_off_t took_us = 0;
         curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &took_us);
-        setting = TimeoutSetting(origin, spent + std::chrono::microseconds(took_us));
+        setting = TimeoutSetting(origin, spent + std::chrono::microseconds(took_us), request_left);
       }
       Failure failure = Judge(result, errbuf, ex, *conn, setting);
       // What was read of the answer goes at once: after a failed allocation, the memory is wanted.

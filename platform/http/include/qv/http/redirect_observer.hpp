@@ -1,8 +1,9 @@
 #pragma once
 // What the transport tells of the redirects it follows, for the client's debug dump: a function
 // kept in the request's context, called with each redirecting answer and the request that
-// follows it, before that request is sent; and with a redirect it does not follow for being past
-// the last it follows (next null), before the call ends with ErrTooManyRedirects.
+// follows it, before that request is sent; with a 417 to the caller's `Expect: 100-continue` and
+// the request sent again without that field; and with a redirect it does not follow for being
+// past the last it follows (next null), before the call ends with ErrTooManyRedirects.
 #include <functional>
 
 #include "quorvane/qv/http.hpp"
