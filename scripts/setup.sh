@@ -17,7 +17,7 @@ apt_get_waiting "$apt_lock_wait" install -y --no-install-recommends \
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc \
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev libfuzzer-14-dev \
-  openssl postgresql
+  openssl postgresql time
 
 # Go for SPIRE. Debian 12's own Go (1.19) is too old to build it, but a Go toolchain is itself a
 # module on the Go module proxy (golang.org/toolchain, version v0.0.1-go<version>.<os>-<arch>):
