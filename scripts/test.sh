@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test on that build; then builds the concurrency tests with ThreadSanitizer and
-# runs them. Any test failure or sanitizer report fails the run, and so does a compiler warning
-# in the project's code in the sanitizer build and the fuzz build (-DQV_WERROR=ON).
+# Sets up a fresh machine, checks that every program its scripts run comes with a fresh Debian 12
+# or the set-up, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test on that build; then builds the concurrency tests with ThreadSanitizer and runs them.
+# Any test failure or sanitizer report fails the run, and so does a compiler warning in the
+# project's code in the sanitizer build and the fuzz build (-DQV_WERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The set-up, while the package manager is busy for a few seconds; then once more as where apt's
 # lists were never fetched, as on a fresh container (scripts/setup-lock-check.sh).
 bash scripts/setup-lock-check.sh
 bash scripts/setup-lock-check.sh --empty-lists
+# Every program the scripts run is on a fresh Debian 12 or comes with the set-up; and the check
+# still catches one that is not: where the set-up's list lacks time, consumer-cost.sh's
+# /usr/bin/time (scripts/programs-check.sh).
+bash scripts/programs-check.sh --self-test
 jobs=$(nproc)
 . scripts/sanitizer-flags.sh
 
