@@ -449,10 +449,10 @@ TEST_F(Prepare, DebugDumpShowsEveryRequestOfARedirect) {
 }
 
 // Header fields that name URLs with a user and a password: a Location the transport follows,
-// and a proxy's URL in another field, and Locations whose password holds what ends a URL in a
-// text (a space, a quote, "<", ">", a tab) as it is. The dump writes each URL as error texts
-// do, its password as xxxxx, the user, host and path as they came; the caller still gets the
-// fields as they came.
+// and a proxy's URL in another field (with a scheme or without), and Locations whose password
+// holds what ends a URL in a text (a space, a quote, "<", ">", a tab) as it is, or begins with a
+// number and a "/". The dump writes each URL as error texts do, its password as xxxxx, the
+// user, host and path as they came; the caller still gets the fields as they came.
 TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
   cfg_->Debug = true;
   const std::string hostport = "127.0.0.1:" + std::to_string(server_.port());
@@ -464,6 +464,8 @@ TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
     } else {
       res.set_header("Link", "<https://proxy-user:PASS-PROXY@proxy.example:3128/>; rel=\"proxy\"");
       res.set_header("Content-Location", "http://gw-user:PASS-IN/PATH@" + hostport + "/after");
+      res.set_header("Link", "<//proxy-user:PASS-RELATIVE@proxy.example:3128/>; rel=\"proxy\"");
+      res.set_header("Content-Location", "http://gw-user:99999/PASS-NUMBER@" + hostport + "/after");
       for (size_t i = 0; i < std::size(held); ++i)
         res.set_header("Location", "http://gw-user:PASS-" + held[i] + "W0RD@" + hostport + "/made/" + std::to_string(i));
       res.set_content("{}", "application/json");
@@ -483,6 +485,8 @@ TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
       << log;
   EXPECT_NE(log.find("\r\nContent-Location: http://gw-user:xxxxx@" + hostport + "/after\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("IN/PATH"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nLink: <//proxy-user:xxxxx@proxy.example:3128/>; rel=\"proxy\"\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("99999"), std::string::npos) << log;
   EXPECT_EQ(log.find("W0RD"), std::string::npos) << log;
   for (size_t i = 0; i < std::size(held); ++i)
     EXPECT_NE(log.find("\r\nLocation: http://gw-user:xxxxx@" + hostport + "/made/" + std::to_string(i) + "\r\n"),
