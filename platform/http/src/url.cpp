@@ -14,6 +14,8 @@ namespace {
 CURLUPart PartOf(Url::Part p) {
   switch (p) {
     case Url::Part::kScheme: return CURLUPART_SCHEME;
+    case Url::Part::kUser: return CURLUPART_USER;
+    case Url::Part::kPassword: return CURLUPART_PASSWORD;
     case Url::Part::kHost: return CURLUPART_HOST;
     case Url::Part::kPort: return CURLUPART_PORT;
     case Url::Part::kPath: return CURLUPART_PATH;

@@ -13,7 +13,7 @@ namespace qv::http {
 
 class Url {
  public:
-  enum class Part { kScheme, kHost, kPort, kPath, kQuery, kFragment };
+  enum class Part { kScheme, kUser, kPassword, kHost, kPort, kPath, kQuery, kFragment };
 
   Url();
   ~Url();
