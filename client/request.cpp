@@ -272,15 +272,20 @@ qv::Result<qv::http::Request> APIClient::prepareRequest(const std::optional<qv::
   using Part = qv::http::Url::Part;
   qv::http::Url u;
   if (auto err = u.Parse(path, /*as_written=*/true)) return R{{}, NotSent("parse \"" + qv::http::RedactURL(path) + "\": " + err->Error())};
-  // A password that begins with "?", "#" or "/" as it is ("http://admin:?Secret@gw/v2") makes
-  // the URL read as the user name for a host, with an empty port, and the password a part of
-  // the request's target: sent, it would go to that host, and show in every text that names
-  // the request (its errors, the dump), which the URL formed here no longer marks as a password.
-  if (!qv::http::URLPassword(path).empty()) {
-    auto formed = u.Text();
-    if (!formed.err && qv::http::URLPassword(formed.value).empty())
+  // A password that begins with "?", "#" or "/" as it is, or with digits and then one of them
+  // ("http://admin:?Secret@gw/v2", "http://admin:77?Secret@gw/v2"), makes the URL read as the
+  // user name for a host, with a port (empty or not), and the password a part of the request's
+  // target: sent, it would go to that host, and show in every text that names the request (its
+  // errors, the dump). So does a user name that holds one of them ("http://admin?Secret@gw/v2").
+  // A URL read without user information that holds an "@" is such a one: no gateway is reached
+  // by it (the paths of the operations hold no "@").
+  if (path.find('@') != std::string::npos && !u.Get(Part::kUser) && !u.Get(Part::kPassword)) {
+    if (!qv::http::URLPassword(path).empty())
       return R{{}, NotSent("parse \"" + qv::http::RedactURL(path) +
                            "\": the password holds a \"?\", \"#\" or \"/\" unencoded, which would end the host")};
+    return R{{}, NotSent("parse \"" + qv::http::RedactURL(path) +
+                         "\": the URL has an \"@\" after its host but no user information: a user name or "
+                         "password that holds a \"?\", \"#\" or \"/\" unencoded would end the host")};
   }
   if (!cfg_->Host.empty()) {
     // "host", "host:port", "[v6]" or "[v6]:port".

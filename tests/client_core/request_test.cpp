@@ -14,6 +14,7 @@
 
 #include "quorvane/api_client.hpp"
 #include "quorvane/records/auth/model_auth.hpp"
+#include "qv/http/url.hpp"
 #include "tests/support/loopback.hpp"
 #include "tests/support/raw_http_server.hpp"
 
@@ -449,10 +450,10 @@ TEST_F(Prepare, DebugDumpShowsEveryRequestOfARedirect) {
 }
 
 // Header fields that name URLs with a user and a password: a Location the transport follows,
-// and a proxy's URL in another field, and Locations whose password holds what ends a URL in a
-// text (a space, a quote, "<", ">", a tab) as it is. The dump writes each URL as error texts
-// do, its password as xxxxx, the user, host and path as they came; the caller still gets the
-// fields as they came.
+// and a proxy's URL in another field (with a scheme or without), and Locations whose password
+// holds what ends a URL in a text (a space, a quote, "<", ">", a tab) as it is, or begins with a
+// number and a "/". The dump writes each URL as error texts do, its password as xxxxx, the
+// user, host and path as they came; the caller still gets the fields as they came.
 TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
   cfg_->Debug = true;
   const std::string hostport = "127.0.0.1:" + std::to_string(server_.port());
@@ -464,6 +465,8 @@ TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
     } else {
       res.set_header("Link", "<https://proxy-user:PASS-PROXY@proxy.example:3128/>; rel=\"proxy\"");
       res.set_header("Content-Location", "http://gw-user:PASS-IN/PATH@" + hostport + "/after");
+      res.set_header("Link", "<//proxy-user:PASS-RELATIVE@proxy.example:3128/>; rel=\"proxy\"");
+      res.set_header("Content-Location", "http://gw-user:99999/PASS-NUMBER@" + hostport + "/after");
       for (size_t i = 0; i < std::size(held); ++i)
         res.set_header("Location", "http://gw-user:PASS-" + held[i] + "W0RD@" + hostport + "/made/" + std::to_string(i));
       res.set_content("{}", "application/json");
@@ -483,6 +486,8 @@ TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
       << log;
   EXPECT_NE(log.find("\r\nContent-Location: http://gw-user:xxxxx@" + hostport + "/after\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("IN/PATH"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nLink: <//proxy-user:xxxxx@proxy.example:3128/>; rel=\"proxy\"\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("99999"), std::string::npos) << log;
   EXPECT_EQ(log.find("W0RD"), std::string::npos) << log;
   for (size_t i = 0; i < std::size(held); ++i)
     EXPECT_NE(log.find("\r\nLocation: http://gw-user:xxxxx@" + hostport + "/made/" + std::to_string(i) + "\r\n"),
@@ -495,12 +500,14 @@ TEST_F(Prepare, DebugDumpWritesEveryURLWithoutItsPassword) {
 }
 
 // A URL the request builder cannot read, whose password holds an "@", "/", "#" or "?" as it is,
-// or one whose password begins with "/", "#" or "?", which would read as the user name for a
-// host with an empty port, the password in the request's target: the error names it with the
-// password written as xxxxx, and nothing was sent.
+// or one whose password begins with "/", "#" or "?", or with digits and then one of them, which
+// would read as the user name for a host with a port (empty, the digits, or a number out of
+// range that makes the URL unreadable), the password in the request's target: the error names
+// it with the password written as xxxxx, and nothing was sent.
 TEST_F(Prepare, AURLThatDoesNotParseIsNamedWithoutItsPassword) {
   const std::string hostport = "127.0.0.1:" + std::to_string(server_.port());
-  for (const std::string password : {"p@ss", "p/ss", "p#ss", "p?ss", "p/s@s", "/pss", "#pss", "?pss", "?p@s!s"}) {
+  for (const std::string password : {"p@ss", "p/ss", "p#ss", "p?ss", "p/s@s", "/pss", "#pss", "?pss", "?p@s!s",
+                                     "77?Secr3t", "77/Secr3t", "1234#Winter", "0?p@ss", "99999/SpK1"}) {
     SCOPED_TRACE(password);
     HeaderParams headers{{"Content-Type", "application/json"}};
     auto req = Build("http://u:" + password + "@" + hostport + "/v2/auth", "POST", RequestBody::Text("{}"), headers);
@@ -511,6 +518,60 @@ TEST_F(Prepare, AURLThatDoesNotParseIsNamedWithoutItsPassword) {
     EXPECT_TRUE(qv::ErrorIs(req.err, qv::http::ErrNotSent())) << text;
   }
   EXPECT_EQ(server_.SeenCount(), 0u);
+}
+
+// A URL that libcurl reads without user information but that holds an "@" was written with a
+// user name or password that ends the host early: no gateway is reached by it, and the builder
+// refuses it as not sent, naming it as errors do. A port, a path, a query, an address in
+// brackets, a user alone, a password encoded, or an "@" in the path after a user information
+// are sent as they are.
+TEST_F(Prepare, AURLWithAnAtSignButNoUserInformationIsNotSent) {
+  const std::string here = "127.0.0.1:" + std::to_string(server_.port());
+  const std::string no_user = "\": the URL has an \"@\" after its host but no user information: a user name or "
+                              "password that holds a \"?\", \"#\" or \"/\" unencoded would end the host";
+  const std::string in_password = "\": the password holds a \"?\", \"#\" or \"/\" unencoded, which would end the host";
+  struct Case {
+    std::string url, named, error;  // error: after "parse \"" and the URL as named; empty when sent
+  };
+  const Case cases[] = {
+      {"http://admin?Secret@" + here + "/v2/auth", "http://admin?Secret@" + here + "/v2/auth", no_user},
+      {"http://admin#Secret@" + here + "/v2/auth", "http://admin#Secret@" + here + "/v2/auth", no_user},
+      {"http://gw.example/v2/a@b", "http://gw.example/v2/a@b", no_user},
+      {"http://gw.example/v2?to=a@b", "http://gw.example/v2?to=a@b", no_user},
+      {"http://[::1]:8080/v2/a@b", "http://[::1]:8080/v2/a@b", no_user},
+      {"http://gw.example:8080/v2@x/auth", "http://gw.example:xxxxx@x/auth", in_password},
+      {"http://" + here + "/v2/auth", "http://" + here + "/v2/auth", ""},
+      {"http://" + here + "/v2/auth?k=v", "http://" + here + "/v2/auth?k=v", ""},
+      {"http://user@" + here + "/v2/auth", "http://user@" + here + "/v2/auth", ""},
+      {"http://u:77%3FSecr3t@" + here + "/v2/auth", "http://u:xxxxx@" + here + "/v2/auth", ""},
+      {"http://u:pw@" + here + "/v2/a@b", "http://u:xxxxx@" + here + "/v2/a@b", ""},
+      {"http://@" + here + "/v2/a@b", "http://@" + here + "/v2/a@b", ""},
+      {"http://[::1]:8080/v2/auth", "http://[::1]:8080/v2/auth", ""},
+  };
+  size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(qv::http::RedactURL(c.url), c.named);
+    HeaderParams headers{{"Content-Type", "application/json"}};
+    auto req = Build(c.url, "POST", RequestBody::Text("{}"), headers);
+    if (!c.error.empty()) {
+      EXPECT_NE(req.err, nullptr) << req.value.url;
+      if (!req.err) continue;
+      EXPECT_EQ(req.err->Error(), "parse \"" + c.named + c.error);
+      EXPECT_TRUE(qv::ErrorIs(req.err, qv::http::ErrNotSent()));
+      continue;
+    }
+    EXPECT_EQ(req.err, nullptr) << qv::ErrorText(req.err);
+    if (req.err) continue;
+    EXPECT_EQ(req.value.url, c.url);
+    if (c.url.find(here) == std::string::npos) continue;
+    auto out = Client().callAPI(req.value);
+    EXPECT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+    auto seen = server_.Seen();
+    ASSERT_EQ(seen.size(), ++sent);
+    EXPECT_EQ(seen.back().target, c.url.substr(c.url.find(here) + here.size()));
+  }
+  EXPECT_EQ(sent, 6u);
 }
 
 // Redirects past the tenth: the call ends with ErrTooManyRedirects, naming the URL whose answer

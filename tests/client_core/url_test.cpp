@@ -82,12 +82,14 @@ TEST(RedactURL, HidesOnlyThePassword) {
       {"http://u:p/s@s?#@host:8080/v2", "http://u:xxxxx@host:8080/v2", "p/s@s?#"},
       {"//u:p/ss@host/v2", "//u:xxxxx@host/v2", "p/ss"},
       {"u:p/ss@host/v2", "u:xxxxx@host/v2", "p/ss"},
-      // A URL that parses: an "@" past its authority is the path's or the query's.
+      // A URL that parses with a user: an "@" past its authority is the path's or the query's.
       {"https://user:pw@host/v2/users/a@b?to=c:d@e", "https://user:xxxxx@host/v2/users/a@b?to=c:d@e", "pw"},
-      {"http://host:8080/v2/a@b", "http://host:8080/v2/a@b", ""},
-      // A URL that does not parse for want of a port in range: a number after the host is its
-      // port, and the "@" of the query ends no password.
-      {"http://127.0.0.40:99999/a?k=a:b@c", "http://127.0.0.40:99999/a?k=a:b@c", ""},
+      // Without a user, a number after the host may begin a password, up to the last "@" (the
+      // port and path are hidden with it), whether the URL parses or not.
+      {"http://host:8080/v2/a@b", "http://host:xxxxx@b", "8080/v2/a"},
+      // A URL that does not parse for want of a port in range: with a user, a number after the
+      // host is its port, and the "@" of the query ends no password; without one, as above.
+      {"http://127.0.0.40:99999/a?k=a:b@c", "http://127.0.0.40:xxxxx@c", "99999/a?k=a:b"},
       {"http://u:pw@127.0.0.40:99999/a?k=a:b@c", "http://u:xxxxx@127.0.0.40:99999/a?k=a:b@c", "pw"},
       {"http://[::1]:99999/a?k=a:b@c", "http://[::1]:99999/a?k=a:b@c", ""},
       {"http://[::1]:/a?k=a:b@c", "http://[::1]:/a?k=a:b@c", ""},
@@ -102,6 +104,18 @@ TEST(RedactURL, HidesOnlyThePassword) {
       {"http://admin:/Secret@gw.example:8000/v2", "http://admin:xxxxx@gw.example:8000/v2", "/Secret"},
       {"admin:?Se@cret@gw.example/v2", "admin:xxxxx@gw.example/v2", "?Se@cret"},
       {"http://admin:/v2?k=v", "http://admin:/v2?k=v", ""},
+      // A password that begins with digits and then what ends a host: the URL reads as the host
+      // "admin" at that port (or does not parse, the number out of range), and what runs from
+      // the digits to the last "@" is the password. An address in brackets stays a host.
+      {"http://admin:77?Secr3t@gw.example:8080/v2", "http://admin:xxxxx@gw.example:8080/v2", "77?Secr3t"},
+      {"http://admin:77/Secr3t@gw.example:8080/v2", "http://admin:xxxxx@gw.example:8080/v2", "77/Secr3t"},
+      {"http://admin:1234#Winter@gw.example:8080/v2", "http://admin:xxxxx@gw.example:8080/v2", "1234#Winter"},
+      {"http://u:99999/SpK1@gw.example/v2", "http://u:xxxxx@gw.example/v2", "99999/SpK1"},
+      {"//admin:0?Se@cr3t@gw.example/v2", "//admin:xxxxx@gw.example/v2", "0?Se@cr3t"},
+      {"admin:77/Secr3t@gw.example/v2", "admin:xxxxx@gw.example/v2", "77/Secr3t"},
+      {" http://pu:99999/S3d0@127.0.0.1:3128", " http://pu:xxxxx@127.0.0.1:3128", "99999/S3d0"},
+      {"http://[::1]:8080/v2/a@b", "http://[::1]:8080/v2/a@b", ""},
+      {"http://host:8080/v2?k=v#f", "http://host:8080/v2?k=v#f", ""},
   };
   for (const auto& [in, out, password] : cases) {
     EXPECT_EQ(RedactURL(in), out) << in;
@@ -135,8 +149,21 @@ TEST(RedactURL, HidesThePasswordOfEveryURLInAText) {
       {"<http://u:p>w/0 rd@h/>; rel=next", "<http://u:xxxxx@h/>; rel=next"},
       // Hosts, ports, paths and queries stay.
       {"<http://host:8080>; rel=next, <http://v:w@g>", "<http://host:8080>; rel=next, <http://v:xxxxx@g>"},
-      {"http://127.0.0.40:99999/a?k=a:b@c", "http://127.0.0.40:99999/a?k=a:b@c"},
+      {"http://127.0.0.40:99999/a?k=a:b@c", "http://127.0.0.40:xxxxx@c"},
       {"http://admin:?Secret@gw.example/v2", "http://admin:xxxxx@gw.example/v2"},
+      // A password that begins with digits runs to the last "@" of its own URL, not of the text.
+      {"<http://admin:77?Secr3t@gw.example/v2>; rel=next", "<http://admin:xxxxx@gw.example/v2>; rel=next"},
+      {"http://u:99999/SpK1@gw.example/v2", "http://u:xxxxx@gw.example/v2"},
+      {"Unsupported proxy syntax in 'http://pu:99999/S3d0@127.0.0.1:3128'",
+       "Unsupported proxy syntax in 'http://pu:xxxxx@127.0.0.1:3128'"},
+      {"http://gw:8080/v2 http://u:77/Pw@h/x", "http://gw:8080/v2 http://u:xxxxx@h/x"},
+      {"<http://gw:8080/v2>, <http://u@h/x>", "<http://gw:8080/v2>, <http://u@h/x>"},
+      // A URL without a scheme begins with "//" at the text's start, after a "<", a blank or '"'.
+      {"<//u:PwC9@gw.example/v2>", "<//u:xxxxx@gw.example/v2>"},
+      {"a, //u:PwC9@gw.example/v2", "a, //u:xxxxx@gw.example/v2"},
+      {"a,\t//u:Pw/C9@gw.example/v2", "a,\t//u:xxxxx@gw.example/v2"},
+      {"url=\"//u:PwC9@gw.example/v2\"", "url=\"//u:xxxxx@gw.example/v2\""},
+      {"<//gw.example/v2/a@b>, <//gw.example:8080/v2>", "<//gw.example/v2/a@b>, <//gw.example:8080/v2>"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(RedactURLs(in), out) << in;
 }

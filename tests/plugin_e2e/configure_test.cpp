@@ -1,11 +1,14 @@
 // The plugin process, Init and Configure as the SPIRE server drives them.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <future>
 
 #include "tests/plugin_e2e/fixture.hpp"
+#include "tests/support/loopback_socket.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/support/fifo.hpp"
 
@@ -112,25 +115,59 @@ TEST_F(PluginE2E, GatewayPasswordIsRedactedInTheLog) {
   EXPECT_EQ(st.error_message().find("gw-pass-31337"), std::string::npos);
 }
 
-// A gateway URL whose password begins with what ends a host ("?", "#" or "/", unencoded) would
-// read as the user name for a host, with an empty port: the Configure fails on it without
-// sending anything, and names the URL in the log without the password, which is hidden
-// wherever else it stands (the rest of it too: "!" and "@" are what a query would encode).
+// A gateway URL whose password begins with what ends a host ("?", "#" or "/", unencoded), or
+// with digits and then one of them, would read as the user name for a host, with a port (empty,
+// or the digits): the Configure fails on it without sending anything, to the gateway or to the
+// host the user name names at that port, and names the URL in the log without the password,
+// which is hidden wherever else it stands (the rest of it too: "!" and "@" are what a query
+// would encode). Digits above 65535 make a URL libcurl cannot read, its password hidden all
+// the same.
 TEST_F(PluginE2E, AGatewayPasswordThatBeginsWithWhatEndsAHostIsHidden) {
   Launch();
   const std::string port = std::to_string(world->gw.Port());
-  extra_secrets.push_back("gw-pass-27182");
-  for (const std::string first : {"?", "#", "/", "?P@ss!"}) {
-    SCOPED_TRACE(first);
-    grpc::Status st = Configure(Conf::For("http://admin:" + first + "gw-pass-27182@127.0.0.1:" + port + "/v2"));
+  // A listener at what "localhost:P" and "127.0.0.1:P" name; it counts what connects.
+  auto named = quorvane::testing::BindLoopback(8);
+  const std::string p = std::to_string(named.port);
+  std::atomic<int> connections{0};
+  std::atomic<bool> done{false};
+  std::thread listener([&] {
+    // Until done, and nothing more waits to be accepted.
+    for (;;) {
+      pollfd pfd{named.fd.get(), POLLIN, 0};
+      if (::poll(&pfd, 1, 50) == 1) {
+        qv::UniqueFd c(::accept(named.fd.get(), nullptr, nullptr));
+        if (c) ++connections;
+      } else if (done) {
+        break;
+      }
+    }
+  });
+  const std::string userinfos[] = {"admin:?",      "admin:#",
+                                   "admin:/",      "admin:?P@ss!",
+                                   "admin:77?",    "admin:77/",
+                                   "admin:1234#",  "admin:99999/",
+                                   "localhost:" + p + "?", "localhost:" + p + "/",
+                                   "localhost:" + p + "#", "127.0.0.1:" + p + "?"};
+  // A password of its own for each (the log hides each password it was given before).
+  for (size_t i = 0; i < std::size(userinfos); ++i) {
+    SCOPED_TRACE(userinfos[i]);
+    const std::string password = "gw-pass-" + std::to_string(27182 + 100 * i);
+    extra_secrets.push_back(password);
+    grpc::Status st = Configure(Conf::For("http://" + userinfos[i] + password + "@127.0.0.1:" + port + "/v2"));
     EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
-    EXPECT_EQ(st.error_message().find("gw-pass-27182"), std::string::npos) << st.error_message();
+    EXPECT_EQ(st.error_message().find(password), std::string::npos) << st.error_message();
   }
+  done = true;
+  listener.join();
+  EXPECT_EQ(connections.load(), 0);
   EXPECT_EQ(world->gw.Count("/auth"), 0);
-  const std::string named = "authWithAccessKey ERR: authentication failed http://admin:xxxxx@127.0.0.1:" + port +
-                            "/v2, parse \"http://admin:xxxxx@127.0.0.1:" + port + "/v2/auth\": ";
-  EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(named, 0) == 0; },
-                               milliseconds(3000)));
+  for (const std::string user : {"admin", "localhost", "127.0.0.1"}) {
+    const std::string named_url = "authWithAccessKey ERR: authentication failed http://" + user + ":xxxxx@127.0.0.1:" +
+                                  port + "/v2, parse \"http://" + user + ":xxxxx@127.0.0.1:" + port + "/v2/auth\": ";
+    EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(named_url, 0) == 0; },
+                                 milliseconds(3000)))
+        << user;
+  }
 }
 
 // A gateway URL written with a trailing slash is used without it: the login goes to /v2/auth,

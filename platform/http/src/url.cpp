@@ -14,6 +14,8 @@ namespace {
 CURLUPart PartOf(Url::Part p) {
   switch (p) {
     case Url::Part::kScheme: return CURLUPART_SCHEME;
+    case Url::Part::kUser: return CURLUPART_USER;
+    case Url::Part::kPassword: return CURLUPART_PASSWORD;
     case Url::Part::kHost: return CURLUPART_HOST;
     case Url::Part::kPort: return CURLUPART_PORT;
     case Url::Part::kPath: return CURLUPART_PATH;
@@ -40,8 +42,7 @@ bool Parses(std::string_view text, bool has_scheme) {
   return ok;
 }
 
-// Whether s is a port as written: one digit or more (in range or not: a number there is a
-// port, never the start of a password).
+// Whether s is a port as written: one digit or more (in range or not).
 bool IsPort(std::string_view s) {
   if (s.empty()) return false;
   for (const char c : s)
@@ -67,6 +68,11 @@ bool EndsInPort(std::string_view hostport) {
 //   the host "admin"). In a text, where the URL has no "@" after it, the password may hold what
 //   ends the URL there (a space, a "<") and runs to the text's last "@". A URL with no "@"
 //   after its authority has no password.
+// - An authority without an "@" whose ":" is followed by a port, in a URL with an "@" after the
+//   authority, may be a user and a password that begins with digits
+//   ("http://admin:77?Secret@gw/v2" reads as the host "admin" at port 77): what runs from the
+//   port to the URL's last "@" is hidden, a port and a path with it. In a text, it ends at the
+//   URL's end. An address in brackets is a host: no user name begins with "[".
 // - An authority with an "@" is read as libcurl reads it; where libcurl cannot read the URL and
 //   the host after that "@" has no port, the password may run to the URL's last "@".
 std::pair<size_t, size_t> PasswordSpan(std::string_view text, size_t url_end = std::string_view::npos) {
@@ -100,10 +106,9 @@ std::pair<size_t, size_t> PasswordSpan(std::string_view text, size_t url_end = s
       return {start + colon + 1, last_at - start - colon - 1};
     return {start + colon + 1, host_at - colon - 1};
   }
-  // (An address in brackets is a host: no user name begins with "[".)
-  if (authority[0] == '[' || IsPort(authority.substr(colon + 1))) return {npos, 0};
+  if (authority[0] == '[') return {npos, 0};
   size_t at = last_at;
-  if ((at == npos || at < end) && url_end < text.size()) at = text.rfind('@');
+  if ((at == npos || at < end) && url_end < text.size() && !IsPort(authority.substr(colon + 1))) at = text.rfind('@');
   if (at == npos || at < end) return {npos, 0};
   return {start + colon + 1, at - start - colon - 1};
 }
@@ -195,7 +200,10 @@ std::string RedactURLs(std::string_view text) {
   std::string out;
   size_t copied = 0;
   for (size_t at = text.find("//"); at != std::string_view::npos; at = text.find("//", at + 2)) {
-    if ((at != 0 && text[at - 1] != ':') || at < copied) continue;
+    // A URL after a scheme, or one that begins with "//" (at the start, after a "<", a blank or
+    // a '"': a header field's value, a Link's "<...>").
+    if ((at != 0 && std::string_view(":< \t\"").find(text[at - 1]) == std::string_view::npos) || at < copied)
+      continue;
     // A URL runs to what ends one in a text (not to ',', ';' or '\'', which a password may hold
     // as they are); PasswordSpan finds its authority, and a password that runs past that end.
     const size_t end = text.find_first_of("\"<> \t", at + 2);

@@ -13,7 +13,7 @@ namespace qv::http {
 
 class Url {
  public:
-  enum class Part { kScheme, kHost, kPort, kPath, kQuery, kFragment };
+  enum class Part { kScheme, kUser, kPassword, kHost, kPort, kPath, kQuery, kFragment };
 
   Url();
   ~Url();
@@ -46,15 +46,18 @@ class Url {
 // empty when the URL has none. The text before "://" is taken as a scheme in any letter case
 // (blanks before it aside); a text without one is read from its start
 // ("user:password@host:8080/v2"). A password that holds an "@", "/", "#" or "?" unencoded runs
-// to the last "@" (src/url.cpp says when); a number after the host is a port.
+// to the last "@" (src/url.cpp says when); so does what follows a number after a host without
+// a user ("http://admin:77?Secret@gw/v2", where libcurl reads "admin" as the host and 77 as its
+// port), a port and a path hidden with it.
 std::string_view URLPassword(std::string_view url);
 // The URL with that password written as "xxxxx" ("https://user:xxxxx@host/v2"); any other
 // text unchanged. Every message or log line that names a URL names it so.
 std::string RedactURL(std::string_view url);
 // The text with the password of every URL in it written so: each URL that begins with a scheme
-// and "://", or the text itself where it begins with "//" (a header field's value: a Location,
-// a Link, a proxy's URL). A URL there ends at a space, a tab, '"', '<' or '>', but a password
-// that holds one of them as it is runs to the last "@".
+// and "://", or with "//" at the text's start or after a '<', a space, a tab or '"' (a header
+// field's value: a Location, a Link, a proxy's URL). A URL there ends at a space, a tab, '"',
+// '<' or '>', but a password that holds one of them as it is runs to the last "@" (not one
+// that begins with a number: it ends with the URL).
 std::string RedactURLs(std::string_view text);
 
 // A query's keys and their values, keys in ascending order.
