@@ -561,11 +561,16 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
       {"malformed, '#' in the password", "http://user:" + std::string(kPassword) + "#x@127.0.0.1:9/auth"},
       {"malformed, '?' in the password", "http://user:" + std::string(kPassword) + "?x@127.0.0.1:9/auth"},
       {"malformed, '@' and '/' in the password", "http://user:" + std::string(kPassword) + "@/x@127.0.0.1:9/auth"},
-      // A number after the host is its port, in range or not: the rest of the URL stays.
+      // After a user's "@", a number after the host is its port, in range or not: the rest of the
+      // URL stays. Without one, the number may begin a password (below): it and the rest up to
+      // the last "@" are hidden.
       {"malformed, port out of range", "http://user:" + std::string(kPassword) + "@127.0.0.1:99999/a?k=a:b@c",
        qv::Context::Background(), "\"http://user:xxxxx@127.0.0.1:99999/a?k=a:b@c\""},
       {"malformed, no password, port out of range", "http://127.0.0.1:99999/a?k=a:b@c", qv::Context::Background(),
-       "\"http://127.0.0.1:99999/a?k=a:b@c\""},
+       "\"http://127.0.0.1:xxxxx@c\""},
+      {"malformed, a password that begins with a number out of range and '/'",
+       "http://admin:99999/" + std::string(kPassword) + "@127.0.0.1:9/auth", qv::Context::Background(),
+       "\"http://admin:xxxxx@127.0.0.1:9/auth\""},
       // A password that begins with what ends a host: the URL reads as the host "admin" with an
       // empty port (the context is done: no name is looked up).
       {"'?' first in the password", "http://admin:?" + std::string(kPassword) + "@127.0.0.1:9/auth", done,
@@ -574,6 +579,11 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
        "\"http://admin:xxxxx@127.0.0.1:9/auth\""},
       {"'/' first in the password", "http://admin:/" + std::string(kPassword) + "@127.0.0.1:9/auth", done,
        "\"http://admin:xxxxx@127.0.0.1:9/auth\""},
+      // Or with digits and then one of those: the host "admin" at port 77.
+      {"digits and '?' first in the password", "http://admin:77?" + std::string(kPassword) + "@127.0.0.1:9/auth",
+       done, "\"http://admin:xxxxx@127.0.0.1:9/auth\""},
+      {"digits and '#' first in the password", "http://admin:1234#" + std::string(kPassword) + "@127.0.0.1:9/auth",
+       done, "\"http://admin:xxxxx@127.0.0.1:9/auth\""},
   };
   TransportSettings ts;
   ts.redirects = RedirectPolicy::kSameOrigin;
