@@ -335,6 +335,13 @@ class CaptureStderr {
   std::streambuf* old_;
 };
 
+// A call through the client, and what the dump wrote of it.
+std::pair<qv::http::Outcome, std::string> CallDumped(APIClient& client, const qv::http::Request& req) {
+  CaptureStderr cap;
+  qv::http::Outcome out = client.callAPI(req);
+  return {std::move(out), cap.str()};
+}
+
 TEST_F(Prepare, DebugDumpsRequestAndResponseWithoutBodies) {
   cfg_->Debug = true;
   server_.Answer(200, "RESPONSE-BODY-BYTES", "text/plain");
@@ -586,13 +593,7 @@ TEST_F(Prepare, DebugDumpShowsTheRedirectThatEndsTheCall) {
   HeaderParams headers{{"Content-Type", "application/json"}};
   auto req = Build(server_.Origin() + "/hop/0", "POST", RequestBody::Text("{}"), headers);
   ASSERT_EQ(req.err, nullptr) << qv::ErrorText(req.err);
-  std::string log;
-  qv::http::Outcome out;
-  {
-    CaptureStderr cap;
-    out = Client().callAPI(req.value);
-    log = cap.str();
-  }
+  auto [out, log] = CallDumped(Client(), req.value);
   ASSERT_NE(out.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(out.err, qv::http::ErrTooManyRedirects())) << out.err->Error();
   EXPECT_EQ(out.err->Error(), "Post \"" + server_.Origin() + "/hop/10\": stopped after 10 redirects");
@@ -623,13 +624,7 @@ TEST_F(Prepare, DebugDumpWritesTheRequestSentAgainAfterA417) {
   HeaderParams headers{{"Content-Type", "application/json"}};
   auto req = Build(server.URL() + "/auth", "POST", RequestBody::Text("{}"), headers);
   ASSERT_EQ(req.err, nullptr) << qv::ErrorText(req.err);
-  std::string log;
-  qv::http::Outcome out;
-  {
-    CaptureStderr cap;
-    out = Client().callAPI(req.value);
-    log = cap.str();
-  }
+  auto [out, log] = CallDumped(Client(), req.value);
   cfg_->HTTPClient = nullptr;
   ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
   EXPECT_EQ(out.response->status_code, 200);
