@@ -763,6 +763,8 @@ TEST(Transport, AProxyThatCannotBeUsedFailsTheCallWithoutItsPassword) {
       {"socks9://user:s3cr3t@127.0.0.1:1", false, "connection failed", "'socks9://user:xxxxx@127.0.0.1:1'"},
       {"user:s3cr3t@proxy host:1", false, "not sent", "'user:xxxxx@proxy host:1'"},
       {" http://user:s3cr3t@127.0.0.1:1", true, "not sent", "' http://user:xxxxx@127.0.0.1:1'"},
+      // A password that begins with a number out of range and "/": libcurl cannot read it.
+      {"http://user:99999/s3cr3t@127.0.0.1:1", false, "not sent", "'http://user:xxxxx@127.0.0.1:1'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.proxy);
