@@ -56,8 +56,8 @@ class LostKeys : public PluginE2E {
 };
 
 // B's read-modify-write is held up at the gateway (an overloaded gateway; B's request had gone
-// out) until well after A published its next key and read the secret back for the last time:
-// it lands without that key. A's next publish puts it back.
+// out) until after A published its next key and read the secret back for the last time,
+// however long that takes: it lands without that key. A's next publish puts it back.
 TEST_F(LostKeys, AKeyLostToAWriteHeldBackAtTheGatewayComesBackAtTheNextPublish) {
   auto a = StartServer();
   auto b = StartServer();
@@ -65,7 +65,7 @@ TEST_F(LostKeys, AKeyLostToAWriteHeldBackAtTheGatewayComesBackAtTheNextPublish) 
   ASSERT_TRUE(PublishOn(*a, "a1").status.ok());
 
   const int writes = world->gw.Count("/update-secret-val");
-  world->gw.InjectFault("/update-secret-val", Gateway::Fault::Slow(milliseconds(6000)), 1);
+  world->gw.InjectFault("/update-secret-val", Gateway::Fault::Slow(milliseconds(30000)), 1);
   PublishResult held;
   std::thread slow([&] { held = PublishOn(*b, "b1"); });
   // B has read the document and its write is on its way.
@@ -73,6 +73,10 @@ TEST_F(LostKeys, AKeyLostToAWriteHeldBackAtTheGatewayComesBackAtTheNextPublish) 
   auto a2 = PublishOn(*a, "a2");
   ASSERT_TRUE(a2.status.ok()) << a2.status.error_message();
   EXPECT_EQ(StoredIds(), (std::set<std::string>{"a1", "a2"}));
+  // A's read-backs come up to 3 s after its publish (QV_TEST_RECHECK_UNIT_MS), a fifth of that
+  // later at most (their jitter): B's write lands after the last of them.
+  std::this_thread::sleep_for(milliseconds(5000));
+  world->gw.ReleaseSlowAnswers();
   slow.join();
   ASSERT_TRUE(held.status.ok()) << held.status.error_message();
   ASSERT_EQ(StoredIds(), (std::set<std::string>{"a1", "b1"})) << "the held write did not land as it was made";

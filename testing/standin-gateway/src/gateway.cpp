@@ -291,7 +291,16 @@ bool Gateway::TakeFault(const std::string& route, Fault& out) {
 
 void Gateway::Sleep(std::chrono::milliseconds d) {
   std::unique_lock<std::mutex> lk(mu_);
-  cv_.wait_for(lk, d, [this] { return stopping_; });
+  const unsigned releases = releases_;
+  cv_.wait_for(lk, d, [this, releases] { return stopping_ || releases_ != releases; });
+}
+
+void Gateway::ReleaseSlowAnswers() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    ++releases_;
+  }
+  cv_.notify_all();
 }
 
 void Gateway::DropConnection(const httplib::Request& req, httplib::Response& res) {

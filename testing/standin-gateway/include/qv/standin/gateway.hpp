@@ -159,6 +159,8 @@ class Gateway {
   // route queue up in the order they were injected.
   void InjectFault(const std::string& route, Fault fault, int times = -1);
   void ClearFaults();
+  // Ends the waits of the slow answers in progress now: each answers at once, as usual.
+  void ReleaseSlowAnswers();
 
   // ---- what arrived ----
   int Count(const std::string& route) const;
@@ -200,6 +202,7 @@ class Gateway {
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;  // new requests; stopping
   bool stopping_ = false;
+  unsigned releases_ = 0;  // ReleaseSlowAnswers calls so far
   std::map<std::string, std::set<std::string>> access_keys_;  // access id -> the access keys accepted
   std::vector<K8sIdentity> k8s_;
   std::map<std::string, CloudChecker> cloud_;
