@@ -12,6 +12,7 @@
 #include "quorvane/records/items/all.hpp"
 #include "quorvane/records/secrets/all.hpp"
 #include "tests/support/json.hpp"
+#include "tests/support/sanitized.hpp"
 
 namespace quorvane {
 using namespace quorvane::testing;
@@ -171,14 +172,8 @@ long PeakBytes() {
   return 0;
 }
 
-// The sanitizers keep freed memory aside and add their own: memory is measured without them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QV_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QV_SANITIZED 1
-#endif
-#endif
+// The sanitizers keep freed memory aside and add their own: memory is measured without them
+// (QV_SANITIZED).
 
 // By default a large answer is read in pieces: at its peak a listing of full items takes less
 // than three times its text (the text included) beyond what the process held before.

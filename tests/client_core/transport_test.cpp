@@ -38,6 +38,7 @@
 #include "tests/support/closed_port.hpp"
 #include "tests/support/private_resolver.hpp"
 #include "tests/support/raw_http_server.hpp"
+#include "tests/support/sanitized.hpp"
 
 namespace quorvane {
 namespace {
@@ -1624,7 +1625,7 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
 // memory is bounded (a child, with RLIMIT_AS): the call ends with an error once the body no longer
 // fits, and the process goes on (its next call is answered).
 TEST(Transport, AnswerLargerThanMemoryIsAnError) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef QV_SANITIZED
   GTEST_SKIP() << "under a sanitizer, an allocation that fails ends the process instead of throwing";
 #endif
   const testing::ChildResult child = testing::RunInChild(
