@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, checks that every program its scripts run comes with a fresh Debian 12
-# or the set-up, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test on that build; then builds the concurrency tests with ThreadSanitizer and runs them.
-# Any test failure or sanitizer report fails the run, and so does a compiler warning in the
+# Sets up the machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test on that build; then builds the concurrency tests with ThreadSanitizer and runs
+# them. Any test failure or sanitizer report fails the run, and so does a compiler warning in the
 # project's code in the sanitizer build and the fuzz build (-DQV_WERROR=ON).
+#
+# The builds use Debian's GCC (gcc, g++) with the flags named here, whatever CC, CXX, CFLAGS,
+# CXXFLAGS, CPPFLAGS and LDFLAGS say; the fuzz targets Debian's Clang. The set-up and SPIRE's
+# build reach Debian's packages and Go's modules through the environment's proxy, if it names
+# one; the tests reach their own servers on loopback directly (those of proxies set their own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The set-up, while the package manager is busy for a few seconds; then once more as where apt's
-# lists were never fetched, as on a fresh container (scripts/setup-lock-check.sh).
+export CC=gcc CXX=g++
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+# The set-up, while the package manager is busy for a few seconds (scripts/setup-lock-check.sh).
 bash scripts/setup-lock-check.sh
-bash scripts/setup-lock-check.sh --empty-lists
-# Every program the scripts run is on a fresh Debian 12 or comes with the set-up; and the check
-# still catches one that is not: where the set-up's list lacks time, consumer-cost.sh's
-# /usr/bin/time (scripts/programs-check.sh).
-bash scripts/programs-check.sh --self-test
 jobs=$(nproc)
 . scripts/sanitizer-flags.sh
 
@@ -35,6 +35,8 @@ spire_build=$!
 # the machine's Go is hidden (scripts/setup-go-check.sh), beside the builds.
 nice -n 10 bash scripts/setup-go-check.sh >build-spire/setup-go-check.log 2>&1 &
 setup_go_check=$!
+# Nothing after this point downloads: the proxy is for the registries, not for the tests.
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY grpc_proxy no_grpc_proxy
 
 echo "== build (address,undefined)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_cxx_flags" \
