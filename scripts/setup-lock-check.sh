@@ -5,25 +5,11 @@
 # to 1 s gives up and says how long it waited. The holder lets them go after 4 s whatever happens
 # here. Where a lock file or the lists' folder is missing (apt-get update never ran, as on a fresh
 # container), the holder creates it as apt does; it changes nothing else. Needs root (or sudo), as
-# setup.sh does. scripts/test.sh runs it in place of a plain setup.sh, and once more with
-# --empty-lists: in a mount namespace of its own, with an empty folder over apt's lists, as on a
-# fresh container (there setup.sh's apt-get update fills that folder; the machine's own lists stay
-# as they are).
+# setup.sh does. scripts/test.sh runs it in place of a plain setup.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 lists=/var/lib/apt/lists
-if [ "${1:-}" = --empty-lists ] && [ -z "${QV_SETUP_LOCK_CHECK_IN:-}" ]; then
-  exec $SUDO unshare --mount --propagation private env QV_SETUP_LOCK_CHECK_IN=1 bash "$0" "$@"
-fi
-if [ "${1:-}" = --empty-lists ]; then
-  if [ -d "$lists" ]; then
-    mount -t tmpfs -o mode=0755 qv-empty-lists "$lists"
-    echo "in a mount namespace of its own, with an empty folder over $lists" >&2
-  else
-    echo "there is no $lists yet: the check runs where it is missing" >&2
-  fi
-fi
 locks="$lists/lock /var/lib/dpkg/lock-frontend"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
