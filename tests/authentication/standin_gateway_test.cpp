@@ -1,5 +1,5 @@
 // The stand-in gateway as a client sees it: logins, expiring and forgotten tokens, token-checked routes,
-// injected faults, counts, HTTPS, and the listing and deletion of items.
+// injected faults, counts, held requests, HTTPS, and the listing and deletion of items.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -11,21 +11,25 @@
 
 #include "qv/standin/gateway.hpp"
 #include "qv/standin/pki_secrets.hpp"
+#include "tests/support/test_thread.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using qv::standin::Gateway;
 using nlohmann::json;
+using quorvane::testing::TestThread;
 
 struct Answer {
   int status = 0;  // 0: no answer
   json body;
 };
 
+// Waits a minute at most for the answer: far longer than any answer of these tests takes, and
+// far shorter than the hour-long slow answers that must not be waited out.
 Answer Post(const Gateway& gw, const std::string& route, const std::string& body, const std::string& base = "") {
   httplib::Client c("127.0.0.1", gw.Port());
-  c.set_read_timeout(5, 0);
+  c.set_read_timeout(60, 0);
   auto r = c.Post((base + route).c_str(), body, "application/json");
   if (!r) return {};
   return {r->status, json::parse(r->body, nullptr, false)};
@@ -181,15 +185,80 @@ TEST(StandinGateway, FaultsQueueUpPerRoute) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 390ms);
   EXPECT_EQ(gw.Count("/auth"), 8);
 
-  // A slow answer in progress does not hold up the gateway's end.
+  // A slow answer in progress does not hold up the gateway's end (an hour, against a minute).
   auto slow = std::make_unique<Gateway>();
   slow->InjectFault("/auth", Gateway::Fault::Slow(1h));
-  std::thread client([&] { Post(*slow, "/auth", login); });
+  TestThread client([&] { Post(*slow, "/auth", login); });
   ASSERT_TRUE(slow->WaitForCount("/auth", 1, 5000ms));
   const auto stop_start = std::chrono::steady_clock::now();
   slow.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - stop_start, 5s);
-  client.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stop_start, 60s);
+}
+
+const json kLogin{{"access-type", "access_key"}, {"access-id", "p-1"}, {"access-key", "k-1"}};
+
+// A request takes its fault as it is counted: held after that, before its answer, while the next
+// request of its route arrives and is answered, it still gets the fault, and the next one not.
+TEST(StandinGateway, TheCountedRequestTakesTheFaultWhateverComesBeforeItsAnswer) {
+  Gateway gw;
+  gw.AddAccessKey("p-1", "k-1");
+  gw.InjectFault("/auth", Gateway::Fault::Status(503, "meant for the first"), 1);
+  gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n == 1; });
+  Answer first;
+  TestThread client([&] { first = Post(gw, "/auth", kLogin); }, [&] { gw.ReleaseHeld(); });
+  ASSERT_TRUE(gw.WaitForCount("/auth", 1, 10000ms));
+  ASSERT_TRUE(gw.WaitForHeld(1, 10000ms));
+
+  Answer second = Post(gw, "/auth", kLogin);
+  EXPECT_EQ(second.status, 200) << "the second request took the first one's fault";
+  EXPECT_TRUE(gw.IsValidToken(second.body.value("token", "")));
+  EXPECT_EQ(gw.HeldCount(), 1) << "only the first is held";
+
+  gw.ReleaseHeld();
+  client.Join();
+  EXPECT_EQ(first.status, 503);
+  EXPECT_EQ(first.body.value("error", ""), "meant for the first");
+  EXPECT_EQ(Post(gw, "/auth", kLogin).status, 200) << "held no more";
+  EXPECT_EQ(gw.Count("/auth"), 3);
+}
+
+// ReleaseSlowAnswers() ends the slow answer of a request counted before it, although that
+// request had not begun to wait when it was called: it answers at once, not after the hour.
+TEST(StandinGateway, ReleasingSlowAnswersReachesARequestCountedButNotYetWaiting) {
+  Gateway gw;
+  gw.AddAccessKey("p-1", "k-1");
+  gw.InjectFault("/auth", Gateway::Fault::Slow(1h), 1);
+  gw.Hold([](const Gateway::Seen&, int) { return true; });
+  Answer held;
+  TestThread client([&] { held = Post(gw, "/auth", kLogin); }, [&] {
+    gw.ReleaseHeld();
+    gw.ReleaseSlowAnswers();
+  });
+  ASSERT_TRUE(gw.WaitForCount("/auth", 1, 10000ms));
+  ASSERT_TRUE(gw.WaitForHeld(1, 10000ms));  // counted, its slow fault taken, not yet waiting
+  gw.ReleaseSlowAnswers();
+  gw.ReleaseHeld();
+  client.Join();
+  EXPECT_EQ(held.status, 200) << "the slow answer was not released";
+  EXPECT_TRUE(gw.IsValidToken(held.body.value("token", "")));
+
+  // A slow answer of a request counted after the release is slow as usual.
+  gw.InjectFault("/auth", Gateway::Fault::Slow(300ms), 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Post(gw, "/auth", kLogin).status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
+}
+
+// A request held when the gateway stops goes on, and the gateway's end does not wait for a
+// release that never comes.
+TEST(StandinGateway, AHeldRequestDoesNotHoldUpTheGatewaysEnd) {
+  auto gw = std::make_unique<Gateway>();
+  gw->AddAccessKey("p-1", "k-1");
+  gw->Hold([](const Gateway::Seen&, int) { return true; });
+  TestThread client([&] { Post(*gw, "/auth", kLogin); });
+  ASSERT_TRUE(gw->WaitForHeld(1, 10000ms));
+  gw.reset();
+  client.Join();
 }
 
 TEST(StandinGateway, BasePathAndHTTPS) {

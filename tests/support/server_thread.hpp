@@ -1,7 +1,9 @@
 #pragma once
 // An httplib server run on 127.0.0.1 at a free port, in a thread of its own, until Stop() or
 // destruction. Register the routes first: Start() returns once the server accepts connections.
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,9 +24,20 @@ class ServerThread {
     server_ = &server;
     port_ = server.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
-    thread_ = std::thread([&server] { server.listen_after_bind(); });
-    // stop() before the accept loop runs would be lost, and the thread would never end.
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto listening = std::make_shared<std::atomic<bool>>(true);
+    thread_ = std::thread([&server, listening] {
+      server.listen_after_bind();
+      *listening = false;
+    });
+    // stop() before the accept loop runs would be lost, and the thread would never end: wait
+    // for the loop, or for the thread's end where it cannot run.
+    while (!server.is_running()) {
+      if (!*listening) {
+        thread_.join();
+        throw std::runtime_error("cannot serve on a loopback port");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   // Stops the server and waits for its thread; nothing happens when it is not running.
   void Stop() {

@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "tls.hpp"
@@ -116,9 +118,20 @@ Gateway::Gateway(Options options) : options_(std::move(options)) {
   server_->Delete(".*", refuse);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("stand-in gateway: cannot bind 127.0.0.1");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // Until the accept loop runs, stop() would not reach it: wait for it.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto listening = std::make_shared<std::atomic<bool>>(true);
+  thread_ = std::thread([this, listening] {
+    server_->listen_after_bind();
+    *listening = false;
+  });
+  // Until the accept loop runs, stop() would not reach it: wait for it, or for its end where it
+  // cannot run.
+  while (!server_->is_running()) {
+    if (!*listening) {
+      thread_.join();
+      throw std::runtime_error("stand-in gateway: cannot serve on 127.0.0.1");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 Gateway::~Gateway() {
@@ -279,8 +292,7 @@ bool Gateway::WaitForCount(const std::string& route, int n, std::chrono::millise
 
 // ---- serving ----
 
-bool Gateway::TakeFault(const std::string& route, Fault& out) {
-  std::lock_guard<std::mutex> lk(mu_);
+bool Gateway::TakeFaultLocked(const std::string& route, Fault& out) {
   auto it = faults_.find(route);
   if (it == faults_.end() || it->second.empty()) return false;
   PendingFault& p = it->second.front();
@@ -289,10 +301,38 @@ bool Gateway::TakeFault(const std::string& route, Fault& out) {
   return true;
 }
 
-void Gateway::Sleep(std::chrono::milliseconds d) {
+void Gateway::Sleep(std::chrono::milliseconds d, unsigned releases) {
   std::unique_lock<std::mutex> lk(mu_);
-  const unsigned releases = releases_;
   cv_.wait_for(lk, d, [this, releases] { return stopping_ || releases_ != releases; });
+}
+
+void Gateway::WaitWhileHeld(unsigned holds) {
+  std::unique_lock<std::mutex> lk(mu_);
+  cv_.wait(lk, [this, holds] { return stopping_ || hold_generation_ != holds; });
+}
+
+void Gateway::Hold(HoldPicker pick) {
+  std::lock_guard<std::mutex> lk(mu_);
+  hold_ = std::move(pick);
+}
+
+void Gateway::ReleaseHeld() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    hold_ = nullptr;
+    ++hold_generation_;
+  }
+  cv_.notify_all();
+}
+
+int Gateway::HeldCount() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return held_;
+}
+
+bool Gateway::WaitForHeld(int n, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lk(mu_);
+  return cv_.wait_for(lk, timeout, [&] { return held_ >= n; });
 }
 
 void Gateway::ReleaseSlowAnswers() {
@@ -379,26 +419,39 @@ void Gateway::Dispatch(const httplib::Request& req, httplib::Response& res) {
   if (seen.json.is_discarded()) seen.json = nullptr;
   seen.headers = req.headers;
   seen.at = Clock::now();
+  // Recorded, counted and given its fault in one step: a test that waits for the Nth request
+  // of a route knows that this request has the Nth fault, and that ReleaseSlowAnswers() from
+  // now on ends its slow answer, even while this thread has yet to get that far.
+  Fault fault;
+  bool faulted = false;
+  unsigned releases = 0;
+  std::optional<unsigned> held;
   {
     std::lock_guard<std::mutex> lk(mu_);
     seen_.push_back(seen);
-    ++counts_[seen.route];
+    const int n = ++counts_[seen.route];
+    faulted = TakeFaultLocked(seen.route, fault);
+    releases = releases_;
+    if (hold_ && hold_(seen, n)) {
+      ++held_;
+      held = hold_generation_;
+    }
   }
   cv_.notify_all();
+  if (held) WaitWhileHeld(*held);
 
   auto send = [&res](const Reply& r) {
     res.status = r.status;
     res.set_content(r.body, r.content_type.c_str());
   };
 
-  Fault fault;
-  if (TakeFault(seen.route, fault)) {
+  if (faulted) {
     switch (fault.kind) {
       case Fault::Kind::kStatus:
         send(Reply::Error(fault.status, fault.message));
         return;
       case Fault::Kind::kSlow:
-        Sleep(fault.delay);
+        Sleep(fault.delay, releases);
         break;  // then answer as usual
       case Fault::Kind::kDrop:
         DropConnection(req, res);

@@ -15,7 +15,10 @@
 //
 // Faults can be injected per route (a status, a slow answer, a dropped connection, a body that
 // is not JSON, an answer without a token), tokens can be expired or forgotten (a restart), and
-// every request is recorded and counted per route. Only loopback is ever served.
+// every request is recorded and counted per route. A request is recorded, counted and given its
+// route's next fault in one step, so that whoever waits for a route's Nth request knows that
+// this request took the Nth fault, whatever the threads do afterwards; and a test can hold
+// requests between that step and their answer (Hold). Only loopback is ever served.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -156,11 +159,27 @@ class Gateway {
 
   // ---- faults ----
   // The next `times` requests of route get the fault (times < 0: until cleared). Faults of a
-  // route queue up in the order they were injected.
+  // route queue up in the order they were injected; a request takes its fault as it is counted.
   void InjectFault(const std::string& route, Fault fault, int times = -1);
   void ClearFaults();
-  // Ends the waits of the slow answers in progress now: each answers at once, as usual.
+  // Ends the waits of the slow answers of every request counted so far, whether it waits
+  // already or has yet to start waiting: each answers at once, as usual.
   void ReleaseSlowAnswers();
+
+  // ---- holding requests ----
+  // Picks the requests to hold: `seen` as recorded, `n` the route's count with it. Called
+  // under the gateway's lock, as the request is counted: it must not call the gateway.
+  using HoldPicker = std::function<bool(const Seen& seen, int n)>;
+  // From now on, each request that `pick` picks waits, once it is counted and has taken its
+  // fault, until ReleaseHeld() or the gateway stops; then it goes on (a slow answer then waits
+  // for its delay, or not at all when released meanwhile). A null picker holds none from now on.
+  void Hold(HoldPicker pick);
+  // Lets every request held so far go on, and holds none afterwards until Hold() is called again.
+  void ReleaseHeld();
+  // How many requests have been held so far (those released included).
+  int HeldCount() const;
+  // Waits until at least n requests have been held so far; false on time-out.
+  bool WaitForHeld(int n, std::chrono::milliseconds timeout) const;
 
   // ---- what arrived ----
   int Count(const std::string& route) const;
@@ -188,9 +207,13 @@ class Gateway {
   Reply Login(const Seen& seen);
   std::string IssueLocked(const std::string& access_id);
   TokenCheck CheckTokenLocked(const nlohmann::json& body) const;
-  bool TakeFault(const std::string& route, Fault& out);
-  // Sleeps d unless the gateway stops first.
-  void Sleep(std::chrono::milliseconds d);
+  // The route's next fault, if any; under the lock.
+  bool TakeFaultLocked(const std::string& route, Fault& out);
+  // Sleeps d unless the gateway stops first or ReleaseSlowAnswers() is called after the
+  // request was counted (`releases`: the count of releases then).
+  void Sleep(std::chrono::milliseconds d, unsigned releases);
+  // Waits until the hold of generation `holds` ends (ReleaseHeld) or the gateway stops.
+  void WaitWhileHeld(unsigned holds);
   void DropConnection(const httplib::Request& req, httplib::Response& res);
 
   Options options_;
@@ -203,6 +226,9 @@ class Gateway {
   mutable std::condition_variable cv_;  // new requests; stopping
   bool stopping_ = false;
   unsigned releases_ = 0;  // ReleaseSlowAnswers calls so far
+  HoldPicker hold_;
+  unsigned hold_generation_ = 0;  // ReleaseHeld calls so far
+  int held_ = 0;                  // requests held so far
   std::map<std::string, std::set<std::string>> access_keys_;  // access id -> the access keys accepted
   std::vector<K8sIdentity> k8s_;
   std::map<std::string, CloudChecker> cloud_;
