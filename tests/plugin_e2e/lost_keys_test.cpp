@@ -1,21 +1,24 @@
 // Keys lost by accident come back: two real plugin processes (two servers) share one secret,
 // and the secret loses their keys the ways a shared secret does: a write of the other server
-// held back at the gateway until long after this server's read-backs, a DescribeItem answered
-// 404 once, the secret deleted whole or set back to an older document. Each time every key a
+// held back at the gateway until after this server's read-backs, a DescribeItem answered 404
+// once, the secret deleted whole or set back to an older document. Each time every key a
 // server still signs with is back in the secret at that server's next cycle that reads it, or
 // is never lost.
 #include "tests/plugin_e2e/fixture.hpp"
 
 #include <set>
 
+#include "tests/support/test_thread.hpp"
+
 namespace e2e {
 namespace {
 
 class LostKeys : public PluginE2E {
  protected:
-  // The test build: the read-backs come 0.1, 0.3, 1 and 3 s after each publish.
+  // The test build: the read-backs come 0.1, 0.3, 1 and 3 s after each publish, unless `extra`
+  // says otherwise.
   std::unique_ptr<PluginHost> StartServer(std::map<std::string, std::optional<std::string>> extra = {}) {
-    extra["QV_TEST_RECHECK_UNIT_MS"] = "100";
+    extra.try_emplace("QV_TEST_RECHECK_UNIT_MS", "100");
     auto p = StartAnother(Conf::For(world->gw.URL()), extra);
     if (!p) return nullptr;
     // The pruning cycle that Configure starts has passed.
@@ -56,28 +59,28 @@ class LostKeys : public PluginE2E {
 };
 
 // B's read-modify-write is held up at the gateway (an overloaded gateway; B's request had gone
-// out) until after A published its next key and read the secret back for the last time,
-// however long that takes: it lands without that key. A's next publish puts it back.
+// out) until after A published its next key and read the secret back for the last time: it
+// lands without that key. A's next publish puts it back.
 TEST_F(LostKeys, AKeyLostToAWriteHeldBackAtTheGatewayComesBackAtTheNextPublish) {
-  auto a = StartServer();
+  // A reads the secret only in its publishes: its read-backs after them and its periodic reads
+  // come many minutes later. So whenever B's write lands, A has no read-back left before its
+  // next publish.
+  auto a = StartServer({{"QV_TEST_RECHECK_UNIT_MS", "1000000"}, {"QV_TEST_READ_PERIOD_MS", "1000000"}});
   auto b = StartServer();
   ASSERT_TRUE(a && b);
   ASSERT_TRUE(PublishOn(*a, "a1").status.ok());
 
   const int writes = world->gw.Count("/update-secret-val");
-  world->gw.InjectFault("/update-secret-val", Gateway::Fault::Slow(milliseconds(30000)), 1);
+  world->gw.Hold([writes](const Gateway::Seen& seen, int n) { return seen.route == "/update-secret-val" && n == writes + 1; });
   PublishResult held;
-  std::thread slow([&] { held = PublishOn(*b, "b1"); });
-  // B has read the document and its write is on its way.
-  ASSERT_TRUE(world->gw.WaitForCount("/update-secret-val", writes + 1, milliseconds(10000)));
+  quorvane::testing::TestThread slow([&] { held = PublishOn(*b, "b1"); }, [&] { world->gw.ReleaseHeld(); });
+  // B has read the document, and its write is held at the gateway.
+  ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(10000)));
   auto a2 = PublishOn(*a, "a2");
   ASSERT_TRUE(a2.status.ok()) << a2.status.error_message();
   EXPECT_EQ(StoredIds(), (std::set<std::string>{"a1", "a2"}));
-  // A's read-backs come up to 3 s after its publish (QV_TEST_RECHECK_UNIT_MS), a fifth of that
-  // later at most (their jitter): B's write lands after the last of them.
-  std::this_thread::sleep_for(milliseconds(5000));
-  world->gw.ReleaseSlowAnswers();
-  slow.join();
+  world->gw.ReleaseHeld();
+  slow.Join();
   ASSERT_TRUE(held.status.ok()) << held.status.error_message();
   ASSERT_EQ(StoredIds(), (std::set<std::string>{"a1", "b1"})) << "the held write did not land as it was made";
 
@@ -105,12 +108,16 @@ TEST_F(LostKeys, APublishWhoseDescribeIsAnswered404OnceLosesNoKey) {
   End({a.get(), b.get()});
 }
 
-// The secret deleted whole, then set back to an older document (a backup restored), long after
-// the servers' read-backs: each server's next pruning cycle writes its keys back, the first
+// The secret deleted whole, then set back to an older document (a backup restored), after the
+// servers' read-backs: each server's next pruning cycle writes its keys back, the first
 // creating the secret again.
 TEST_F(LostKeys, ASecretDeletedOrRestoredFromAnOlderBackupGetsEveryServersKeysBack) {
-  auto a = StartServer({{"QV_TEST_PRUNE_PERIOD_MS", "1500"}});
-  auto b = StartServer({{"QV_TEST_PRUNE_PERIOD_MS", "1500"}});
+  // The read-backs after a publish, and the periodic reads, come many minutes later: the
+  // pruning cycles, every 1.5 s, are what reads and writes the secret here.
+  const std::map<std::string, std::optional<std::string>> schedule{
+      {"QV_TEST_PRUNE_PERIOD_MS", "1500"}, {"QV_TEST_RECHECK_UNIT_MS", "1000000"}, {"QV_TEST_READ_PERIOD_MS", "1000000"}};
+  auto a = StartServer(schedule);
+  auto b = StartServer(schedule);
   ASSERT_TRUE(a && b);
   ASSERT_TRUE(PublishOn(*a, "a1").status.ok());
   ASSERT_TRUE(PublishOn(*b, "b1").status.ok());
@@ -118,7 +125,6 @@ TEST_F(LostKeys, ASecretDeletedOrRestoredFromAnOlderBackupGetsEveryServersKeysBa
   ASSERT_TRUE(PublishOn(*a, "a2").status.ok());
   ASSERT_TRUE(PublishOn(*b, "b2").status.ok());
   const std::set<std::string> all{"a1", "a2", "b1", "b2"};
-  std::this_thread::sleep_for(milliseconds(4000));  // past the read-backs
   ASSERT_EQ(StoredIds(), all);
 
   world->secrets->Delete(nlohmann::json{{"name", kSecretName}});
