@@ -23,6 +23,17 @@ else
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# A report's stack gets function names and file:line from llvm-symbolizer (Debian's llvm-<version>,
+# which the set-up installs): Clang's own version first, named to the runtime, which otherwise
+# looks only where Debian's build of it says (/usr/bin/llvm-symbolizer-<version>).
+clang_major=$(clang -dumpversion | cut -d. -f1)
+symbolizer=$(command -v "llvm-symbolizer-$clang_major" "/usr/lib/llvm-$clang_major/bin/llvm-symbolizer" llvm-symbolizer |
+  head -n 1 || true)
+if [ -n "$symbolizer" ]; then
+  export ASAN_SYMBOLIZER_PATH=$symbolizer UBSAN_SYMBOLIZER_PATH=$symbolizer
+else
+  echo "fuzz.sh: no llvm-symbolizer (Debian's llvm-$clang_major): a failing target's stack has addresses only" >&2
+fi
 # One target after another on each processor: a fuzzer runs on one thread, so as many run at
 # once as there are processors, each for its whole time.
 run_one() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need, and a Go new enough
 # to build SPIRE (scripts/spire.sh). Safe to run again: apt-get skips what is already there, and
-# a Go already there is used as it is.
+# a Go already there is used as it is. llvm-14 brings llvm-symbolizer, with which Clang's
+# sanitizers name the functions and lines of a fuzz target's stack (scripts/fuzz.sh).
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
@@ -16,7 +17,7 @@ apt_get_waiting "$apt_lock_wait" install -y --no-install-recommends \
   nlohmann-json3-dev libsimdjson-dev libfmt-dev libpugixml-dev \
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc \
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  clang libclang-rt-14-dev libfuzzer-14-dev \
+  clang libclang-rt-14-dev libfuzzer-14-dev llvm-14 \
   openssl postgresql time
 
 # Go for SPIRE. Debian 12's own Go (1.19) is too old to build it, but a Go toolchain is itself a
