@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer) and runs each on its corpus (fuzz/corpus/<target>/) for a bounded
 # time. New inputs the fuzzer finds go to a scratch folder, not into the committed corpus; an
 # input that breaks a property is saved as build-fuzz/crash-* and fails the run, and a compiler
-# warning in the project's code fails the build.
+# warning in the project's code fails the build. A failing target's report (the sanitizer's or
+# the property's, with its stack symbolized) and the input that broke it are printed, since
+# build-fuzz/ may go with the machine (CI's does).
 #
 #   scripts/fuzz.sh [SECONDS [TARGET...]]     (default: 20 seconds each, every target)
 set -euo pipefail
@@ -44,6 +46,39 @@ run_one() {
   rm -rf "$scratch"
   echo "$status" >"$log.status"
 }
+# What a failing target's log ($1) says, bounded: its report from the first line of the fault
+# (a property's message, a sanitizer's or libFuzzer's ERROR line, a runtime error) to the
+# report's SUMMARY line, at most 200 lines of 2000 characters (a log without one: its last 40
+# lines); then the input libFuzzer saved: its Base64 line where libFuzzer printed one (it does
+# up to 256 bytes), else its first 4096 bytes in base64, with its size. libFuzzer prints a
+# Base64 line after every input it saves, a slow one's too: the one after the last saved is the
+# input's.
+print_failure() {
+  local log=$1 start artifact base64_line size
+  start=$(grep -n -m 1 -E '^property failed: |^==[0-9]+== ?ERROR: |: runtime error: ' "$log" | cut -d: -f1 || true)
+  if [ -z "$start" ]; then
+    start=$(wc -l <"$log")
+    start=$((start > 40 ? start - 39 : 1))
+  fi
+  awk -v start="$start" 'NR < start { next } { print substr($0, 1, 2000) } /^SUMMARY: / { exit }
+    NR - start == 199 { print "[the report goes on]"; exit }' "$log"
+  artifact=$(sed -n 's/^.*; Test unit written to //p' "$log" | tail -n 1)
+  base64_line=$(awk '/; Test unit written to / { saved = 1; b = ""; next } saved && /^Base64: / { b = $0 } { saved = 0 }
+    END { print b }' "$log")
+  if [ -z "$artifact" ] || [ ! -f "$artifact" ]; then
+    echo "the input: none saved"
+  elif [ -n "$base64_line" ]; then
+    echo "the input: $artifact ($(stat -c %s "$artifact") bytes), $base64_line"
+  else
+    size=$(stat -c %s "$artifact")
+    if [ "$size" -le 4096 ]; then
+      echo "the input: $artifact ($size bytes), in base64:"
+    else
+      echo "the input: $artifact ($size bytes), its first 4096 bytes in base64:"
+    fi
+    head -c 4096 "$artifact" | base64
+  fi
+}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 jobs=$(nproc)
@@ -62,9 +97,14 @@ for p in "${pids[@]}"; do wait "$p"; done
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   echo "== $t ($seconds s)"
-  grep -E "^(#[0-9]+ +DONE|==|property|SUMMARY|stat::number_of_executed_units)" "$logs/$i" | tail -n 6 || true
-  if [ "$(cat "$logs/$i.status" 2>/dev/null || echo 1)" -ne 0 ]; then
-    echo "$t failed: see build-fuzz/crash-*" >&2
+  status=$(cat "$logs/$i.status" 2>/dev/null || echo 1)
+  if [ "$status" -eq 0 ]; then
+    grep -E "^(#[0-9]+ +DONE|==|property|SUMMARY|stat::number_of_executed_units)" "$logs/$i" | tail -n 6 || true
+  else
+    {
+      echo "$t failed (exit status $status):"
+      print_failure "$logs/$i"
+    } >&2
     failed=1
   fi
 done
