@@ -99,7 +99,7 @@ for i in "${!targets[@]}"; do
   echo "== $t ($seconds s)"
   status=$(cat "$logs/$i.status" 2>/dev/null || echo 1)
   if [ "$status" -eq 0 ]; then
-    grep -E "^(#[0-9]+ +DONE|==|property|SUMMARY|stat::number_of_executed_units)" "$logs/$i" | tail -n 6 || true
+    grep -E "^(#[0-9]+[[:space:]]+DONE|==|property|SUMMARY|stat::number_of_executed_units)" "$logs/$i" | tail -n 6 || true
   else
     {
       echo "$t failed (exit status $status):"
