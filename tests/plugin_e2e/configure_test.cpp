@@ -311,18 +311,24 @@ TEST_F(PluginE2E, CredentialFilesThatCannotBeReadFailTheDetectionAtOnceAndAreLog
   // The access key works: no cloud identity is tried.
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
+  const std::string csr = x509::MakeCSR("spire");
   auto configure = std::async(std::launch::async, [&] {
     return Configure(Conf::For(world->gw.URL()).Set("access_key", "wrong-key-4242"));
   });
-  const std::string csr = x509::MakeCSR("spire");
+  // The mint and the publish go out once the access key has failed: the detection comes to the
+  // web identity token next.
+  EXPECT_TRUE(host->WaitForLog(
+      [](const qv::standin::LogEntry& e) { return e.message.rfind("authWithAccessKey ERR: ", 0) == 0; },
+      milliseconds(5000)));
   auto mint = std::async(std::launch::async, [&] { return Mint(csr).status; });
   auto publish = std::async(std::launch::async, [&] { return Publish("k1", "pub-1", 0).status; });
-  const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
-  EXPECT_EQ(st.error_message(), "failed to connect client and detect access type");
+  // Both are answered before anything writes to the FIFO.
   const grpc::Status minted = mint.get(), published = publish.get();
   EXPECT_TRUE(minted.ok()) << minted.error_message();
   EXPECT_TRUE(published.ok()) << published.error_message();
+  const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message(), "failed to connect client and detect access type");
 
   std::vector<std::string> warnings;
   for (const auto& e : host->Logs())
