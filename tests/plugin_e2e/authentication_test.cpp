@@ -104,7 +104,8 @@ TEST_F(PluginE2E, DetectsGCP) {
 // QV_TEST_AUTH_INTERVAL_MS) and later requests carry the renewed token; a second Configure
 // replaces the routine instead of adding one.
 TEST_F(PluginE2E, TokenIsRenewedAndOneRoutineRuns) {
-  Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", "400"}});
+  constexpr milliseconds kInterval{400};
+  Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", std::to_string(kInterval.count())}});
   ConfigureOK(Conf::For(world->gw.URL()));
   ASSERT_TRUE(world->gw.WaitForCount("/auth", 3, milliseconds(10000)));
   EXPECT_TRUE(Logged("retrieving new token"));
@@ -121,16 +122,21 @@ TEST_F(PluginE2E, TokenIsRenewedAndOneRoutineRuns) {
   auto r = Mint(x509::MakeCSR("spire-ca"));
   EXPECT_TRUE(r.status.ok()) << r.status.error_message();
 
-  // Reconfigure twice; then count renewals over a window: one routine gives about one per
-  // interval, two would give twice as many.
+  // Reconfigure twice; then time the renewals on the gateway's clock. One routine renews at a
+  // fixed rate: each renewal is due an interval after the one before and is sent no earlier, so
+  // eight intervals separate the first and the last of nine, less how late the first came; the
+  // test asks for five. Two routines would renew twice as often, nine renewals in four. (The
+  // first two logins after the reconfiguration are left out: a replaced routine may have had its
+  // last one on its way.)
   ConfigureOK(Conf::For(world->gw.URL()));
   ConfigureOK(Conf::For(world->gw.URL()));
-  std::this_thread::sleep_for(milliseconds(200));
-  const int start = world->gw.Count("/auth");
-  std::this_thread::sleep_for(milliseconds(2400));
-  const int renewals = world->gw.Count("/auth") - start;
-  EXPECT_GE(renewals, 3);
-  EXPECT_LE(renewals, 8);
+  const int start = world->gw.Count("/auth") + 2;
+  constexpr int kGaps = 8;
+  ASSERT_TRUE(world->gw.WaitForCount("/auth", start + kGaps + 1, milliseconds(20000))) << "the routine stopped renewing";
+  const auto renewals = world->gw.Requests("/auth");
+  const auto span = renewals[start + kGaps].at - renewals[start].at;
+  EXPECT_GE(span, 5 * kInterval) << kGaps + 1 << " renewals within "
+                                 << std::chrono::duration_cast<milliseconds>(span).count() << " ms";
 }
 
 // A failed renewal is logged on both loggers and the routine goes on.
@@ -166,14 +172,26 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
     return [=](const qv::standin::LogEntry& e) { return e.message == message && e.level == level; };
   };
   ASSERT_TRUE(host->WaitForLog(is("Failed to run authenticator", "error"), kInterval + milliseconds(3000)));
+  // Every login from here on is refused. Three more attempts follow the last one counted now
+  // within an interval, on the gateway's clock: the growing waits come to at most 1.5 s.
   const int failed_at = world->gw.Count("/auth");
-  std::this_thread::sleep_for(milliseconds(600));
-  EXPECT_GE(world->gw.Count("/auth"), failed_at + 3) << "the failed renewal was not tried again soon";
+  ASSERT_TRUE(world->gw.WaitForCount("/auth", failed_at + 3, milliseconds(10000))) << "the failed renewal was not tried again";
+  {
+    const auto attempts = world->gw.Requests("/auth");
+    EXPECT_LT(attempts[failed_at + 2].at - attempts[failed_at - 1].at, kInterval)
+        << "the failed renewal was not tried again soon";
+  }
   const size_t tokens = world->gw.IssuedTokens().size();
-  world->gw.ClearFaults();
   const auto back = Clock::now();
+  world->gw.ClearFaults();
   ASSERT_TRUE(WaitUntil([&] { return world->gw.IssuedTokens().size() > tokens; }, milliseconds(8000)));
-  EXPECT_LT(Clock::now() - back, milliseconds(1200)) << "the renewal waited for its next interval";
+  // The first login to arrive after the gateway's return (at most 0.5 s after the attempt before).
+  {
+    const auto attempts = world->gw.Requests("/auth");
+    const auto renewal = std::find_if(attempts.begin(), attempts.end(), [&](const Gateway::Seen& a) { return a.at >= back; });
+    ASSERT_NE(renewal, attempts.end());
+    EXPECT_LT(renewal->at - back, milliseconds(1200)) << "the renewal waited for its next interval";
+  }
   EXPECT_TRUE(host->WaitForLog(
       [](const qv::standin::LogEntry& e) {
         return e.message == "successfully retrieved new token" && e.fields.contains("failed_attempts");
@@ -221,7 +239,9 @@ TEST_P(RefreshWithinTheDeadline, APublishMeetingAnExpiredTokenLogsInOnceWithTheC
             .Set("k8s_auth_config_name", "k8s-conf");
   }
   // Five attempts at Azure sleep 1+2+3+4+5 units: 6 s, longer than the host waits for a publish.
-  Launch(Build::kTestHooks, {{"QV_TEST_AZURE_RETRY_UNIT_MS", "400"}});
+  // No rechecks of the first publish: one that read with the expired token would refresh it in
+  // place of the publish under test.
+  Launch(Build::kTestHooks, {{"QV_TEST_AZURE_RETRY_UNIT_MS", "400"}, {"QV_TEST_RECHECK_UNIT_MS", "1000000"}});
   ConfigureOK(c);
   ASSERT_TRUE(Logged("successfully connected using " + method + " access type"));
   WaitForFirstPruneCycle();

@@ -9,12 +9,14 @@
 
 #include "tests/plugin_e2e/fixture.hpp"
 #include "tests/support/loopback_socket.hpp"
+#include "tests/support/test_thread.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/support/fifo.hpp"
 
 namespace e2e {
 namespace {
 
+using quorvane::testing::TestThread;
 using quorvane::testing::WaitUntil;
 
 TEST_F(PluginE2E, WithoutTheCookieThePluginRefusesToRun) {
@@ -270,7 +272,6 @@ TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
   WaitForFirstPruneCycle();
   const std::string fifo = home.Path("bundle.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  using Clock = std::chrono::steady_clock;
   auto configure = std::async(std::launch::async, [&] {
     return Configure(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", fifo));
   });
@@ -281,26 +282,18 @@ TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
       },
       milliseconds(5000)));
   const std::string csr = x509::MakeCSR("spire");
-  auto mint = std::async(std::launch::async, [&] {
-    const auto start = Clock::now();
-    auto r = Mint(csr);
-    return std::make_pair(r.status, std::chrono::duration_cast<milliseconds>(Clock::now() - start));
-  });
-  auto publish = std::async(std::launch::async, [&] {
-    const auto start = Clock::now();
-    auto r = Publish("k1", "pub-1", 0);
-    return std::make_pair(r.status, std::chrono::duration_cast<milliseconds>(Clock::now() - start));
-  });
+  auto mint = std::async(std::launch::async, [&] { return Mint(csr).status; });
+  auto publish = std::async(std::launch::async, [&] { return Publish("k1", "pub-1", 0).status; });
+  // Both are answered before anything writes to the FIFO: a Configure still reading it would
+  // hold them until their host deadlines passed.
+  const grpc::Status minted = mint.get();
+  EXPECT_TRUE(minted.ok()) << minted.error_message();
+  const grpc::Status published = publish.get();
+  EXPECT_TRUE(published.ok()) << published.error_message();
   const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(),
             "failed to load supplemental bundle: supplemental_bundle_path \"" + fifo + "\" is a FIFO, not a regular file");
-  const auto [minted, mint_took] = mint.get();
-  EXPECT_TRUE(minted.ok()) << minted.error_message();
-  EXPECT_LT(mint_took, milliseconds(5000));
-  const auto [published, publish_took] = publish.get();
-  EXPECT_TRUE(published.ok()) << published.error_message();
-  EXPECT_LT(publish_took, milliseconds(5000));
 }
 
 // Credential files of the cloud identities that the plugin's environment names: a FIFO as the
@@ -318,18 +311,24 @@ TEST_F(PluginE2E, CredentialFilesThatCannotBeReadFailTheDetectionAtOnceAndAreLog
   // The access key works: no cloud identity is tried.
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
+  const std::string csr = x509::MakeCSR("spire");
   auto configure = std::async(std::launch::async, [&] {
     return Configure(Conf::For(world->gw.URL()).Set("access_key", "wrong-key-4242"));
   });
-  const std::string csr = x509::MakeCSR("spire");
+  // The mint and the publish go out once the access key has failed: the detection comes to the
+  // web identity token next.
+  EXPECT_TRUE(host->WaitForLog(
+      [](const qv::standin::LogEntry& e) { return e.message.rfind("authWithAccessKey ERR: ", 0) == 0; },
+      milliseconds(5000)));
   auto mint = std::async(std::launch::async, [&] { return Mint(csr).status; });
   auto publish = std::async(std::launch::async, [&] { return Publish("k1", "pub-1", 0).status; });
-  const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
-  EXPECT_EQ(st.error_message(), "failed to connect client and detect access type");
+  // Both are answered before anything writes to the FIFO.
   const grpc::Status minted = mint.get(), published = publish.get();
   EXPECT_TRUE(minted.ok()) << minted.error_message();
   EXPECT_TRUE(published.ok()) << published.error_message();
+  const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message(), "failed to connect client and detect access type");
 
   std::vector<std::string> warnings;
   for (const auto& e : host->Logs())
@@ -432,55 +431,62 @@ TEST_F(PluginE2E, TheSupplementalRootsFollowTheConfiguration) {
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), before);
 }
 
-// The old gateway hangs on logins while a recheck of its key store is inside a token refresh
-// (the recheck's read was refused with 401). Configure to a healthy gateway neither waits for
-// that refresh nor holds the host's calls behind it: it returns within seconds, a mint started
-// while it runs succeeds as soon as it is done, and a mint the host gave up on while it waited
-// for another one is never sent to the issuer.
+// The old gateway hangs on logins while a read of its key store is inside a token refresh
+// (the read was refused with 401). Configure to a healthy gateway neither waits for that
+// refresh nor holds the host's calls behind it: it returns within seconds, a mint started
+// while it runs reaches its issuer meanwhile and succeeds once the issuer answers, and a mint
+// the host gave up on while it waited for that one is never sent to the issuer.
 TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
   using Clock = std::chrono::steady_clock;
-  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "100"}});  // rechecks 0.1 s, 0.3 s, 1 s, 3 s on
+  // The store reads the secret about every 0.2 s while it holds a key of its own: a read comes
+  // after the faults below, however long the test takes to set them.
+  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "100"}, {"QV_TEST_READ_PERIOD_MS", "200"}});
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
-  const int logins = world->gw.Count("/auth");
+  // From now on the old gateway leaves every login unanswered until the test lets it go, and
+  // each issuer holds its first certificate request: the first mint holds the mints' turn
+  // meanwhile.
+  world->gw.Hold([](const Gateway::Seen& s, int n) {
+    return s.route == "/auth" || (s.route == "/get-pki-certificate" && n == 1);
+  });
   world->gw.InjectFault("/get-secret-value", Gateway::Fault::Status(401, "access token expired"));
-  world->gw.InjectFault("/auth", Gateway::Fault::Slow(milliseconds(120000)));
-  ASSERT_TRUE(world->gw.WaitForCount("/auth", logins + 1, milliseconds(10000))) << "a recheck's refresh hangs";
+  ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(10000))) << "a read's refresh hangs";
 
   World second;
-  // Each issuer takes a while: the first mint holds the mints' turn meanwhile.
-  for (Gateway* gw : {&world->gw, &second.gw})
-    gw->InjectFault("/get-pki-certificate", Gateway::Fault::Slow(milliseconds(1500)), 1);
+  second.gw.Hold([](const Gateway::Seen& s, int n) { return s.route == "/get-pki-certificate" && n == 1; });
   auto issued = [&] { return world->gw.Count("/get-pki-certificate") + second.gw.Count("/get-pki-certificate"); };
+  // Lets the held requests go, the old gateway's logins with them.
+  auto release = [&] {
+    world->gw.ReleaseHeld();
+    second.gw.ReleaseHeld();
+  };
   const auto start = Clock::now();
-  Clock::time_point configured, minted;
+  Clock::time_point configured;
   grpc::Status configure_status;
-  std::thread configure([&] {
-    configure_status = Configure(Conf::For(second.gw.URL()));
-    configured = Clock::now();
-  });
+  TestThread configure(
+      [&] {
+        configure_status = Configure(Conf::For(second.gw.URL()));
+        configured = Clock::now();
+      },
+      release);
+  ASSERT_TRUE(second.gw.WaitForCount("/auth", 1, milliseconds(10000))) << "Configure did not log in at the new gateway";
   MintResult first;
-  std::thread minter;
-  if (second.gw.WaitForCount("/auth", 1, milliseconds(10000))) {
-    minter = std::thread([&] {
-      first = Mint(x509::MakeCSR("spire-ca"));
-      minted = Clock::now();
-    });
-    EXPECT_TRUE(WaitUntil([&] { return issued() == 1; }, milliseconds(10000))) << "the mint did not reach an issuer";
-    // The host gives up on this one after half a second, while it waits for the first.
-    auto given_up = host->MintX509CAAndSubscribe(x509::MakeCSR("spire-ca"), 3600, milliseconds(500));
-    EXPECT_TRUE(given_up.left_open);
-    EXPECT_EQ(given_up.responses, 0);
-  } else {
-    ADD_FAILURE() << "Configure did not log in at the new gateway";
-  }
-  if (minter.joinable()) minter.join();
-  configure.join();
+  TestThread minter([&] { first = Mint(x509::MakeCSR("spire-ca")); }, release);
+  // While the old gateway still holds the refresh's login.
+  ASSERT_TRUE(WaitUntil([&] { return issued() == 1; }, milliseconds(10000)))
+      << "the mint did not reach an issuer: it waited for the old gateway";
+  // The host gives up on this one after half a second, while it waits for the first.
+  auto given_up = host->MintX509CAAndSubscribe(x509::MakeCSR("spire-ca"), 3600, milliseconds(500));
+  EXPECT_TRUE(given_up.left_open);
+  EXPECT_EQ(given_up.responses, 0);
+  // Configure is done while the old gateway still holds the login.
+  configure.Join();
   EXPECT_TRUE(configure_status.ok()) << configure_status.error_message();
   EXPECT_LT(configured - start, std::chrono::seconds(5)) << "Configure waited for the old gateway";
+  release();
+  minter.Join();
   ASSERT_TRUE(first.status.ok()) << first.status.error_message();
-  EXPECT_LT(minted - start, std::chrono::seconds(6)) << "the mint waited for the old gateway";
 
   // The next mint goes to the new gateway, and the one given up on went nowhere.
   auto next = Mint(x509::MakeCSR("spire-ca"));
@@ -503,16 +509,19 @@ TEST_F(PluginE2E, APublishInFlightAcrossAReconfigureFinishesWithItsOwnGateway) {
   ASSERT_TRUE(Publish("k0", "pub-0", 0).status.ok());
   const int describes = world->gw.Count("/describe-item");
   const int logins = world->gw.Count("/auth");
-  // The publish's first request is answered late, and then refused: its token expired meanwhile.
-  world->gw.InjectFault("/describe-item", Gateway::Fault::Slow(milliseconds(1500)), 1);
+  // The publish's first request is held until its token has expired and the plugin has moved
+  // to another gateway; then it is refused.
+  world->gw.Hold([describes](const Gateway::Seen& s, int n) { return s.route == "/describe-item" && n == describes + 1; });
   PublishResult in_flight;
-  std::thread publisher([&] { in_flight = Publish("k1", "pub-1", 0); });
-  EXPECT_TRUE(world->gw.WaitForCount("/describe-item", describes + 1, milliseconds(10000)));
+  TestThread publisher([&] { in_flight = Publish("k1", "pub-1", 0); }, [&] { world->gw.ReleaseHeld(); });
+  ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(10000)));
   world->gw.ExpireTokens();
   World second;
-  grpc::Status st = Configure(Conf::For(second.gw.URL()));
-  publisher.join();
-  ASSERT_TRUE(st.ok()) << st.error_message();
+  // (With a deadline: a Configure that waited for the publish would wait for ever.)
+  grpc::Status st = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(20000));
+  world->gw.ReleaseHeld();
+  publisher.Join();
+  ASSERT_TRUE(st.ok()) << st.error_code() << " " << st.error_message();
 
   const auto new_tokens = second.gw.IssuedTokens();
   for (const auto& seen : world->gw.AllRequests())
@@ -549,17 +558,23 @@ TEST_F(PluginE2E, PublishesInFlightAcrossAConfigureWithTheSameSettingsAllSucceed
   ConfigureOK(conf);
   WaitForFirstPruneCycle();
   ASSERT_TRUE(Publish("k-first", "pub-first", 0).status.ok());
-  // The next publish's first request is answered late: the others wait for the secret's lock.
+  // The next publish's first request is held until the Configure is done: the others wait for
+  // the secret's lock meanwhile.
   const int describes = world->gw.Count("/describe-item");
-  world->gw.InjectFault("/describe-item", Gateway::Fault::Slow(milliseconds(1000)), 1);
+  world->gw.Hold([describes](const Gateway::Seen& s, int n) { return s.route == "/describe-item" && n == describes + 1; });
   constexpr int kPublishes = 20;
   std::vector<PublishResult> results(kPublishes);
-  std::vector<std::thread> publishers;
+  std::vector<TestThread> publishers;
+  publishers.reserve(kPublishes);
   for (int i = 0; i < kPublishes; ++i)
-    publishers.emplace_back([&, i] { results[i] = Publish("k" + std::to_string(i), "pub-" + std::to_string(i), 0); });
-  EXPECT_TRUE(world->gw.WaitForCount("/describe-item", describes + 1, milliseconds(10000)));
-  ConfigureOK(conf);
-  for (auto& t : publishers) t.join();
+    publishers.emplace_back([&, i] { results[i] = Publish("k" + std::to_string(i), "pub-" + std::to_string(i), 0); },
+                            [&] { world->gw.ReleaseHeld(); });
+  ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(10000)));
+  // (With a deadline: a Configure that waited for the publishes would wait for ever.)
+  const grpc::Status st = host->Configure(conf.HCL(), "example.org", milliseconds(20000));
+  EXPECT_TRUE(st.ok()) << st.error_code() << " " << st.error_message();
+  world->gw.ReleaseHeld();
+  for (auto& t : publishers) t.Join();
   const std::string doc = world->secrets->Get(kSecretName).value_or("");
   for (int i = 0; i < kPublishes; ++i) {
     EXPECT_TRUE(results[i].status.ok()) << i << ": " << results[i].status.error_message();
@@ -573,12 +588,14 @@ TEST_F(PluginE2E, PublishesInFlightAcrossAConfigureWithTheSameSettingsAllSucceed
 TEST_F(PluginE2E, OverlappingConfigureCallsTakeEffectInTheOrderTheyArrive) {
   Launch();
   World slow, fast;
-  slow.gw.InjectFault("/auth", Gateway::Fault::Slow(milliseconds(1500)), 1);
+  // The first one's login is held until the second has taken effect.
+  slow.gw.Hold([](const Gateway::Seen& s, int n) { return s.route == "/auth" && n == 1; });
   grpc::Status slow_status;
-  std::thread first([&] { slow_status = Configure(Conf::For(slow.gw.URL())); });
-  ASSERT_TRUE(slow.gw.WaitForCount("/auth", 1, milliseconds(10000)));
+  TestThread first([&] { slow_status = Configure(Conf::For(slow.gw.URL())); }, [&] { slow.gw.ReleaseHeld(); });
+  ASSERT_TRUE(slow.gw.WaitForHeld(1, milliseconds(10000)));
   ConfigureOK(Conf::For(fast.gw.URL()));
-  first.join();
+  slow.gw.ReleaseHeld();
+  first.Join();
   EXPECT_EQ(slow_status.error_code(), grpc::StatusCode::ABORTED) << slow_status.error_message();
   EXPECT_EQ(slow_status.error_message(), "configuration not applied: a Configure sent after it took effect first");
 
@@ -597,10 +614,18 @@ TEST_F(PluginE2E, AConfigureTheHostGaveUpOnIsNotApplied) {
   Launch();
   ConfigureOK(Conf::For(world->gw.URL()));
   World other;
-  other.gw.InjectFault("/auth", Gateway::Fault::Slow(milliseconds(2000)), 1);
+  // The login is answered only once the plugin has given it up.
+  other.gw.Hold([](const Gateway::Seen& s, int) { return s.route == "/auth"; });
   grpc::Status st = host->Configure(Conf::For(other.gw.URL()).HCL(), "example.org", milliseconds(500));
   EXPECT_EQ(st.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED) << st.error_message();
-  std::this_thread::sleep_for(milliseconds(2500));  // past the slow login's answer
+  ASSERT_TRUE(other.gw.WaitForHeld(1, milliseconds(10000))) << "the plugin did not log in at the other gateway";
+  // The login ends with the host's deadline, and the detection with it: after that line the
+  // Configure commits nothing.
+  const std::string failed = "authWithAccessKey ERR: authentication failed " + other.gw.URL() + ", ";
+  EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(failed, 0) == 0; },
+                               milliseconds(10000)))
+      << "the login did not end with the host's deadline";
+  other.gw.ReleaseHeld();
   auto r = Mint(x509::MakeCSR("spire-ca"));
   ASSERT_TRUE(r.status.ok()) << r.status.error_message();
   EXPECT_EQ(world->pki->Issued(), 1) << "the configuration the host gave up on was applied";

@@ -1,12 +1,14 @@
 // Keys that converge: three real plugin processes share one secret and publish at the same
 // moments, more keys than the maximum count, against a gateway whose reads are slow enough
-// for their writes to overlap, and a writer then puts back an old document. Every publish is
-// answered with its own key, and a few seconds after the last write the secret holds every
-// key, each once, without any pruning cycle.
+// for their writes to overlap, and a writer puts back an old document as the last writes are
+// read back. Every publish is answered with its own key, and a few seconds after the last
+// write the secret holds every key, each once, without any pruning cycle.
 #include "tests/plugin_e2e/fixture.hpp"
 
 #include <barrier>
 #include <set>
+
+#include "tests/support/test_thread.hpp"
 
 namespace e2e {
 namespace {
@@ -53,12 +55,38 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
 
   const int rounds = 4;
   const int64_t base = UnixNow() + 3600;
-  std::barrier start(static_cast<std::ptrdiff_t>(servers.size()));
+  // As the last round begins, the gateway starts holding each server's first read of the
+  // document after a write of its own (a server's token tells its requests apart): the read-back
+  // of its last publish, or that of a recheck which its last publish then waits for. Nothing of
+  // the last round is answered, and no recheck of it is due, before the test lets them go.
+  struct Picked {
+    std::set<std::string> wrote, held;
+  };
+  auto picked = std::make_shared<Picked>();
+  auto hold_reads_after_writes = [picked](const Gateway::Seen& seen, int) {
+    const std::string token = seen.json.is_object() ? seen.json.value("token", "") : "";
+    if (seen.route == "/update-secret-val" || seen.route == "/create-secret") picked->wrote.insert(token);
+    return seen.route == "/get-secret-value" && picked->wrote.count(token) == 1 && picked->held.insert(token).second;
+  };
+  int phase = 0;
+  auto next_round = [&]() noexcept {
+    if (++phase == rounds) world->gw.Hold(hold_reads_after_writes);
+  };
+  std::barrier start(static_cast<std::ptrdiff_t>(servers.size()), next_round);
   std::mutex mu;
   std::set<std::string> want;
   std::string after_first_round;
   auto server = [&](int s) {
-    for (int r = 0; r < rounds; ++r) {
+    int r = 0;
+    // A server that ends early (a failed assertion) leaves the rounds: the others go on.
+    struct Leave {
+      decltype(start)& barrier;
+      const int& round;
+      ~Leave() {
+        if (round < rounds) barrier.arrive_and_drop();
+      }
+    } leave{start, r};
+    for (; r < rounds; ++r) {
       start.arrive_and_wait();
       const std::string id = std::string(1, static_cast<char>('a' + s)) + std::to_string(r);
       spire::plugin::types::JWTKey k;
@@ -75,13 +103,23 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
       if (r == 0 && after_first_round.empty()) after_first_round = world->secrets->Get(kSecretName).value_or("");
     }
   };
-  std::vector<std::thread> threads;
-  for (int s = 0; s < static_cast<int>(servers.size()); ++s) threads.emplace_back(server, s);
-  for (auto& t : threads) t.join();
+  {
+    std::vector<quorvane::testing::TestThread> threads;
+    threads.reserve(servers.size());
+    for (int s = 0; s < static_cast<int>(servers.size()); ++s)
+      threads.emplace_back([&server, s] { server(s); }, [&] { world->gw.ReleaseHeld(); });
+    // On top of what the servers' own writes lose, a writer that read the document during the
+    // first round writes it back now: what it lacks comes back with the read-backs and the
+    // rechecks still to come.
+    EXPECT_TRUE(world->gw.WaitForHeld(static_cast<int>(servers.size()), milliseconds(20000)))
+        << "the last round's writes were not all read back";
+    {
+      std::lock_guard<std::mutex> lk(mu);
+      world->secrets->Set(kSecretName, after_first_round);
+    }
+    world->gw.ReleaseHeld();
+  }
   ASSERT_EQ(want.size(), 12u);
-  // On top of what the servers' own writes lost, a writer that read the document during the
-  // first round writes it back now: what it lacks comes back with the rechecks still due.
-  world->secrets->Set(kSecretName, after_first_round);
   EXPECT_TRUE(WaitForExactly(want, milliseconds(6000))) << world->secrets->Get(kSecretName).value_or("");
 
   for (auto& s : servers) {

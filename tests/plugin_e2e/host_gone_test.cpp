@@ -6,6 +6,7 @@
 // wait, in a PID namespace of its own, behind a double fork, with the host gone at once, and
 // when a service manager stops the whole group.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -26,8 +27,8 @@ using quorvane::testing::ChildrenOf;
 using quorvane::testing::WaitChild;
 
 // The standin-host program run with env applied to this process's environment, in a process
-// group of its own; its standard output is read line by line, its standard error goes to a
-// file.
+// group of its own; its standard output is read line by line (each within a time limit: a host
+// that hangs fails the test instead of holding it), its standard error goes to a file.
 class HostProcess {
  public:
   HostProcess(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
@@ -65,26 +66,45 @@ class HostProcess {
     }
     if (pid_ < 0) return;
     out.write.reset();
-    // The stream owns the read end from here on.
-    out_ = ::fdopen(out.read.get(), "r");
-    if (out_) out.read.release();
+    out_ = std::move(out.read);
   }
   ~HostProcess() {
     if (pid_ > 0 && !reaped_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    if (out_) std::fclose(out_);
   }
   pid_t pid() const { return pid_; }
-  // The next line of its standard output (without the line break); nullopt at its end.
-  std::optional<std::string> Line() {
-    if (!out_) return std::nullopt;
-    char buf[4096];
-    if (!std::fgets(buf, sizeof buf, out_)) return std::nullopt;
-    std::string line(buf);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    return line;
+  // The next line of its standard output (without the line break); nullopt at its end, or when
+  // no whole line has come within `limit`.
+  std::optional<std::string> Line(milliseconds limit = milliseconds(60000)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (const size_t nl = pending_.find('\n'); nl != std::string::npos) {
+        std::string line = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
+        return line;
+      }
+      if (!out_) return std::nullopt;
+      const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+      if (left <= milliseconds(0)) return std::nullopt;
+      pollfd p{out_.get(), POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(left.count()) + 1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return std::nullopt;
+      char buf[4096];
+      const ssize_t n = ::read(out_.get(), buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        // Its end: a last line without a line break is a line all the same.
+        out_.reset();
+        if (pending_.empty()) return std::nullopt;
+        std::string line;
+        line.swap(pending_);
+        return line;
+      }
+      pending_.append(buf, static_cast<size_t>(n));
+    }
   }
   void Kill() { Signal(SIGKILL); }
   // Sends sig to the host's whole process group and reaps the host.
@@ -102,7 +122,8 @@ class HostProcess {
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
-  FILE* out_ = nullptr;
+  qv::UniqueFd out_;
+  std::string pending_;
 };
 
 std::string Contents(const std::string& path) {
@@ -141,6 +162,22 @@ std::vector<pid_t> ProcessesWith(const std::string& program, const std::string& 
     if (environ_block.find(std::string(1, '\0') + marker + '\0') != std::string::npos ||
         environ_block.rfind(marker + '\0', 0) == 0)
       out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+// The children of this process that have ended, unreaped, and whose name is program's (the
+// kernel keeps the first 15 characters of it): a plugin whose host was gone before it started
+// may end before anybody saw it run, and then waits as such a child of this process (its
+// launcher died with the host), its environment no longer to be read.
+std::vector<pid_t> EndedChildrenNamed(const std::string& program) {
+  const std::string name = std::filesystem::path(program).filename().string().substr(0, 15);
+  std::vector<pid_t> out;
+  for (pid_t c : ChildrenOf(::getpid())) {
+    const std::string stat = Contents("/proc/" + std::to_string(c) + "/stat");
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    if (stat.substr(open + 1, close - open - 1) == name && Ended(c)) out.push_back(c);
   }
   return out;
 }
@@ -329,6 +366,9 @@ TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
     }
     for (int i = 0; i < 500 && found.empty(); ++i) {
       found = ProcessesWith(plugin, marker);
+      // Where the wrapper kills the host, the plugin may have come and gone already. (What
+      // earlier rows left to this process was reaped at their end.)
+      if (found.empty() && shape.end == End::kKilledByTheWrapper) found = EndedChildrenNamed(plugin);
       if (found.empty()) std::this_thread::sleep_for(milliseconds(20));
     }
     ASSERT_EQ(found.size(), 1u) << "one plugin process";

@@ -8,6 +8,7 @@
 
 #include "tests/plugin_e2e/fixture.hpp"
 #include "tests/support/private_resolver.hpp"
+#include "tests/support/test_thread.hpp"
 #include "tests/support/wait.hpp"
 
 namespace e2e {
@@ -249,33 +250,33 @@ TEST_F(MintE2E, SupplementalBundleWithDuplicates) {
 
 // A certificate request that the issuer takes long to answer (an HSM-backed CA, a loaded
 // gateway) holds back no other call: a publish and a Configure that come meanwhile are done
-// within the short time the host gives them, while the mint waits. The mint finishes with the
-// configuration it began with, although the Configure moved the plugin to another gateway; the
-// next mint goes to the new one.
+// within the time the host gives them, while the issuer still holds its answer. The mint
+// finishes with the configuration it began with, although the Configure moved the plugin to
+// another gateway; the next mint goes to the new one.
 TEST_F(MintE2E, ASlowCertificateRequestHoldsBackNoPublishAndNoConfigure) {
-  using Clock = std::chrono::steady_clock;
   Launch();
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   World second;
-  constexpr milliseconds kIssuerTakes{3000};
-  world->gw.InjectFault("/get-pki-certificate", Gateway::Fault::Slow(kIssuerTakes), 1);
+  // The issuer answers only once the publish and the Configure are done.
+  world->gw.Hold([](const Gateway::Seen& s, int) { return s.route == "/get-pki-certificate"; });
   MintResult slow;
-  std::thread minter([&] { slow = Mint(x509::MakeCSR("spire-ca")); });
-  ASSERT_TRUE(world->gw.WaitForCount("/get-pki-certificate", 1, milliseconds(5000)));
-  const auto asked = Clock::now();
+  quorvane::testing::TestThread minter([&] { slow = Mint(x509::MakeCSR("spire-ca")); },
+                                       [&] { world->gw.ReleaseHeld(); });
+  ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(5000)));
 
+  // The host allows a publish 5 s; the Configure gets as long.
   spire::plugin::types::JWTKey key;
   key.set_key_id("k1");
   key.set_public_key("pub-1");
-  auto published = host->PublishJWTKeyAndSubscribe(key, milliseconds(1500));
+  auto published = host->PublishJWTKeyAndSubscribe(key, milliseconds(5000));
   EXPECT_TRUE(published.status.ok()) << published.status.error_code() << " " << published.status.error_message();
-  grpc::Status configured = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(1500));
+  grpc::Status configured = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(5000));
   EXPECT_TRUE(configured.ok()) << configured.error_code() << " " << configured.error_message();
-  EXPECT_LT(Clock::now() - asked, kIssuerTakes) << "a call waited for the issuer";
   EXPECT_NE(world->secrets->Get(kSecretName).value_or("").find("\"k1\""), std::string::npos);
 
-  minter.join();
+  world->gw.ReleaseHeld();
+  minter.Join();
   ASSERT_TRUE(slow.status.ok()) << slow.status.error_message();
   EXPECT_EQ(DERs(slow.first->upstream_x509_roots()), std::vector<std::string>{world->pki->Root().DER()})
       << "the mint in flight did not keep its own configuration";
