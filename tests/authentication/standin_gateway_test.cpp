@@ -249,6 +249,28 @@ TEST(StandinGateway, ReleasingSlowAnswersReachesARequestCountedButNotYetWaiting)
   EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
 }
 
+// Releasing the requests held so far keeps the picker: the next one it picks is held in turn,
+// until the hold ends.
+TEST(StandinGateway, RequestsHeldSoFarGoOnAndTheNextIsHeldInTurn) {
+  Gateway gw;
+  gw.AddAccessKey("p-1", "k-1");
+  gw.Hold([](const Gateway::Seen& seen, int) { return seen.route == "/auth"; });
+  Answer first, second;
+  TestThread one([&] { first = Post(gw, "/auth", kLogin); }, [&] { gw.ReleaseHeld(); });
+  ASSERT_TRUE(gw.WaitForHeld(1, 10000ms));
+  gw.ReleaseHeldSoFar();
+  one.Join();
+  EXPECT_EQ(first.status, 200);
+
+  TestThread two([&] { second = Post(gw, "/auth", kLogin); }, [&] { gw.ReleaseHeld(); });
+  ASSERT_TRUE(gw.WaitForHeld(2, 10000ms)) << "the picker was dropped";
+  gw.ReleaseHeld();
+  two.Join();
+  EXPECT_EQ(second.status, 200);
+  EXPECT_EQ(Post(gw, "/auth", kLogin).status, 200) << "held no more";
+  EXPECT_EQ(gw.HeldCount(), 2);
+}
+
 // A request held when the gateway stops goes on, and the gateway's end does not wait for a
 // release that never comes.
 TEST(StandinGateway, AHeldRequestDoesNotHoldUpTheGatewaysEnd) {

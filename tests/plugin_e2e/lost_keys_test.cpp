@@ -1,11 +1,13 @@
-// Keys lost by accident come back: two real plugin processes (two servers) share one secret,
-// and the secret loses their keys the ways a shared secret does: a write of the other server
-// held back at the gateway until after this server's read-backs, a DescribeItem answered 404
-// once, the secret deleted whole or set back to an older document. Each time every key a
+// Keys lost by accident come back: real plugin processes (servers) share one secret, and the
+// secret loses their keys the ways a shared secret does: another writer's write landing after a
+// publish, a write of the other server held back at the gateway until after this server's
+// read-backs, a DescribeItem answered 404 once, the secret deleted whole or set back to an older
+// document. Each time every key a
 // server still signs with is back in the secret at that server's next cycle that reads it, or
 // is never lost.
 #include "tests/plugin_e2e/fixture.hpp"
 
+#include <atomic>
 #include <set>
 
 #include "tests/support/test_thread.hpp"
@@ -57,6 +59,50 @@ class LostKeys : public PluginE2E {
     }
   }
 };
+
+// Another writer's document lands after the publish has returned, without the key: the store's
+// next read-back on its schedule puts the key back beside the other writer's. The gateway holds
+// the server's reads from its write on; those of the publish itself go on as they come, and the
+// first held once the publish has returned is one of the schedule's, which reads the other
+// writer's document.
+TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
+  // The read-backs after a publish only: the periodic reads come many minutes later.
+  auto a = StartServer({{"QV_TEST_READ_PERIOD_MS", "1000000"}});
+  ASSERT_TRUE(a);
+  auto wrote = std::make_shared<bool>(false);
+  world->gw.Hold([wrote](const Gateway::Seen& seen, int) {
+    if (seen.route == "/create-secret" || seen.route == "/update-secret-val") *wrote = true;
+    return seen.route == "/get-secret-value" && *wrote;
+  });
+  std::atomic<bool> published{false};
+  PublishResult a1;
+  quorvane::testing::TestThread publish(
+      [&] {
+        a1 = PublishOn(*a, "a1");
+        published = true;
+      },
+      [&] { world->gw.ReleaseHeld(); });
+  // A read let through after the publish had ended, as its answer was on its way to the host, is
+  // one of the schedule's that finds the key: the next one is held in turn.
+  int let_through = 0;
+  for (;;) {
+    ASSERT_TRUE(world->gw.WaitForHeld(let_through + 1, milliseconds(20000))) << "no read-back after the publish";
+    if (published) break;
+    world->gw.ReleaseHeldSoFar();
+    ++let_through;
+  }
+  publish.Join();
+  ASSERT_TRUE(a1.status.ok()) << a1.status.error_message();
+  ASSERT_EQ(StoredIds(), (std::set<std::string>{"a1"}));
+
+  world->gw.Hold(nullptr);
+  world->secrets->Set(kSecretName, nlohmann::json{{"keys", {{{"key_id", "x1"}, {"public_key", "cHViLXgx"},
+                                                             {"expires_at", UnixNow() + 3600}}}}}
+                                       .dump());
+  world->gw.ReleaseHeld();
+  EXPECT_TRUE(WaitForStored({"a1", "x1"}, milliseconds(10000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+  End({a.get()});
+}
 
 // B's read-modify-write is held up at the gateway (an overloaded gateway; B's request had gone
 // out) until after A published its next key and read the secret back for the last time: it

@@ -325,6 +325,14 @@ void Gateway::ReleaseHeld() {
   cv_.notify_all();
 }
 
+void Gateway::ReleaseHeldSoFar() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    ++hold_generation_;
+  }
+  cv_.notify_all();
+}
+
 int Gateway::HeldCount() const {
   std::lock_guard<std::mutex> lk(mu_);
   return held_;

@@ -176,6 +176,8 @@ class Gateway {
   void Hold(HoldPicker pick);
   // Lets every request held so far go on, and holds none afterwards until Hold() is called again.
   void ReleaseHeld();
+  // Lets every request held so far go on, and goes on holding those the picker picks.
+  void ReleaseHeldSoFar();
   // How many requests have been held so far (those released included).
   int HeldCount() const;
   // Waits until at least n requests have been held so far; false on time-out.
