@@ -126,9 +126,11 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   Commit(a, s, detected, log.logger);
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 7, kLong + 3000ms));
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, 2000ms));
+  // The detection, the failed renewal, its five retries (the next renewal may have come too).
   const auto seen = s.gw.Requests("/auth");
+  ASSERT_GE(seen.size(), 7u);
   const std::vector<milliseconds> least = {15ms, 35ms, 75ms, 75ms, 75ms};
-  for (size_t i = 2; i < seen.size(); ++i) {
+  for (size_t i = 2; i < 7; ++i) {
     const auto gap = seen[i].at - seen[i - 1].at;
     EXPECT_GE(gap, least[i - 2]) << "attempt " << i;
   }
