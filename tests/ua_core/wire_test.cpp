@@ -1,7 +1,10 @@
 // The client's side of the wire that the key-store tests read and hold a store's requests at
 // (uatest::Wire), against the gateway on loopback: what it notes, and when a held request is
 // sent.
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +37,38 @@ qv::http::Request Post(const std::string& url, const nlohmann::json& body,
 
 // The status of the answer; 0 when none came.
 int Status(const qv::http::Outcome& out) { return out.response ? out.response->status_code : 0; }
+
+// The transport behind the wire: notes, for each read it is handed, whether the test had let
+// the held requests go by then, and keeps a read that comes before that until then (so that a
+// read the wire should have held never reaches the gateway before the test looks).
+class Behind : public qv::http::HttpClient {
+ public:
+  qv::http::Outcome Do(const qv::http::Request& req) override {
+    if (req.url.find("/get-secret-value") != std::string::npos) {
+      std::unique_lock<std::mutex> lk(mu_);
+      let_go_then_.push_back(let_go_);
+      cv_.wait(lk, [&] { return let_go_; });
+    }
+    return inner_->Do(req);
+  }
+  // Said by the test just before it lets the held requests go.
+  void LettingGo() {
+    std::lock_guard<std::mutex> lk(mu_);
+    let_go_ = true;
+    cv_.notify_all();
+  }
+  std::vector<bool> LetGoThen() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return let_go_then_;
+  }
+
+ private:
+  const qv::http::HttpClientPtr inner_ = qv::http::DefaultClient();
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool let_go_ = false;
+  std::vector<bool> let_go_then_;
+};
 
 class WireTest : public ::testing::Test {
  protected:
@@ -77,7 +112,8 @@ TEST_F(WireTest, NotesEveryRequestAsItIsHandedOverWithItsRouteBodyAndThread) {
 // go. LetGo lets go of those held so far and the picker goes on picking; ReleaseHeld ends the
 // holding. The picker is told each request's count on its route.
 TEST_F(WireTest, HoldsThePickedRequestsBeforeTheyAreSentUntilLetGo) {
-  Wire wire;
+  auto behind = std::make_shared<Behind>();
+  Wire wire(behind);
   std::vector<std::pair<std::string, int>> asked;
   wire.Hold([&](const Wire::Sent& sent, int n) {
     asked.emplace_back(sent.route, n);
@@ -87,11 +123,18 @@ TEST_F(WireTest, HoldsThePickedRequestsBeforeTheyAreSentUntilLetGo) {
       << "a request not picked is sent at once";
 
   int first = 0;
-  TestThread a([&] { first = Status(Read(wire)); }, [&] { wire.ReleaseHeld(); });
+  TestThread a([&] { first = Status(Read(wire)); }, [&] {
+    behind->LettingGo();
+    wire.ReleaseHeld();
+  });
   ASSERT_TRUE(wire.WaitForHeld(1));
+  // A while for a request the wire failed to hold to get past it (none of a right wire can).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(gw_.Paths(), std::vector<std::string>{"/describe-item"}) << "the held request was sent";
+  behind->LettingGo();
   wire.LetGo();
   a.Join();
+  EXPECT_EQ(behind->LetGoThen(), std::vector<bool>{true}) << "the held request was sent before LetGo";
   EXPECT_EQ(first, 200);
   EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/get-secret-value"}));
 
