@@ -23,14 +23,19 @@ class Concurrency : public AuthTest {
     c.QuorvaneAccessType = d.value.access_type;
     ASSERT_FALSE(a.StartAuthentication(s.client, c, d.value.token, log.logger));
   }
-  // While the threads run: configures the two sides in turn, eight times, ending on sides[0];
+  // While the threads run: configures the two sides in turn, eight times, ending on sides[0],
+  // each time once the threads have done some work (progress() has grown) since the last;
   // then stops the threads and waits for them.
   void SwapWhileRunning(auth::Authentication& a, Side (&sides)[2], std::atomic<bool>& stop,
-                        std::vector<std::thread>& threads) {
+                        std::vector<std::thread>& threads, const std::function<long()>& progress) {
+    long done = progress();
     for (int i = 1; i <= 8; ++i) {
+      if (!WaitUntil([&] { return progress() > done; })) ADD_FAILURE() << "the threads made no progress";
+      done = progress();
       Configure(a, sides[i % 2]);
       std::this_thread::sleep_for(40ms);
     }
+    if (!WaitUntil([&] { return progress() > done; })) ADD_FAILURE() << "the threads made no progress";
     stop = true;
     for (auto& t : threads) t.join();
   }
@@ -67,7 +72,7 @@ TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
     }
   });
 
-  SwapWhileRunning(a, sides, stop, threads);
+  SwapWhileRunning(a, sides, stop, threads, [&] { return reads.load(); });
   EXPECT_GT(reads.load(), 0);
 
   // The last configuration is sides[0]'s; whatever was in flight for sides[1] has ended and
@@ -113,7 +118,7 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
       }
     });
   }
-  SwapWhileRunning(a, sides, stop, threads);
+  SwapWhileRunning(a, sides, stop, threads, [&] { return handed_out.load(); });
   EXPECT_GT(handed_out.load(), 0);
   EXPECT_GT(outlived.load(), 0) << "no request outlived its configuration";
 }

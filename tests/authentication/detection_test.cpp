@@ -161,6 +161,9 @@ struct LoginFailure {
 
 TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
   gw.AddAccessKey(kAccessID, kAccessKey);
+  // The slow answer (a minute) against a client that gives up long before; the other answers
+  // come at once, and are read by a client with the usual time-out, which a busy machine does
+  // not outlast.
   auto quick = ClientFor(cfg, gw, 700ms);
   const std::vector<LoginFailure> cases = {
       {"refused", Gateway::Fault::Status(401, "access denied"), "401 Unauthorized", true,
@@ -169,15 +172,16 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
       {"malformed JSON", Gateway::Fault::MalformedJSON(), "", true, ""},
       {"no token", Gateway::Fault::NoToken(), "no token in authentication response", false, ""},
       {"dropped", Gateway::Fault::Drop(), "Post \"" + gw.URL() + "/auth\": ", false, ""},
-      {"slow", Gateway::Fault::Slow(3000ms), "Post \"" + gw.URL() + "/auth\": ", false, ""},
+      {"slow", Gateway::Fault::Slow(60s), "Post \"" + gw.URL() + "/auth\": ", false, ""},
   };
   for (const LoginFailure& c : cases) {
     SCOPED_TRACE(c.name);
     // Until cleared: the transport may try a dropped request once more on a new connection.
     gw.InjectFault("/auth", c.fault);
     Captured l;
+    const auto& through = c.fault.kind == Gateway::Fault::Kind::kSlow ? quick : client;
     const auto start = std::chrono::steady_clock::now();
-    auto r = auth::authWithAccessKey(qv::Context::Background(), *quick->V2Api, cfg, cloud, *l.logger);
+    auto r = auth::authWithAccessKey(qv::Context::Background(), *through->V2Api, cfg, cloud, *l.logger);
     const auto took = std::chrono::steady_clock::now() - start;
     gw.ClearFaults();
     ASSERT_TRUE(r.err);
@@ -196,7 +200,7 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
     EXPECT_LT(took, 2500ms) << "bounded by the client's time-out";
   }
   // And the next login goes through again.
-  auto ok = auth::authWithAccessKey(qv::Context::Background(), *quick->V2Api, cfg, cloud, *log.logger);
+  auto ok = auth::authWithAccessKey(qv::Context::Background(), *client->V2Api, cfg, cloud, *log.logger);
   EXPECT_FALSE(ok.err);
 }
 

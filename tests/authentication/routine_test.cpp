@@ -3,11 +3,13 @@
 // configuration by the next, against stand-in gateways with shortened intervals.
 #include "fixture.hpp"
 #include "qv/core/status.hpp"
+#include "tests/support/test_thread.hpp"
 
 namespace authtest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using quorvane::testing::TestThread;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kInterval = 300ms;
@@ -20,20 +22,30 @@ class Routine : public AuthTest {
     Gateway gw;
     qv::config::Config cfg;
     std::shared_ptr<quorvane::APIClient> client;
-    explicit Side(bool k8s_only = false) : cfg(ConfigFor(gw)), client(ClientFor(cfg, gw)) {
+    // timeout: the client's; a test that holds a login at the gateway gives it longer than the
+    // hold can last.
+    explicit Side(bool k8s_only = false, milliseconds timeout = 3000ms)
+        : cfg(ConfigFor(gw)), client(ClientFor(cfg, gw, timeout)) {
       if (!k8s_only) gw.AddAccessKey(kAccessID, kAccessKey);
       gw.AddK8s({kAccessID, kSAToken, kK8sConfig, ""});
     }
   };
 
-  // What Configure does: detect, then commit.
+  // What Configure does: detect, then commit (the routine starts with the commit).
   std::string Configure(auth::Authentication& a, Side& s, const qv::log::LoggerPtr& log) {
+    auto d = Detect(s, log);
+    Commit(a, s, d, log);
+    return d.token;
+  }
+  auth::Detection Detect(Side& s, const qv::log::LoggerPtr& log) {
     auto d = auth::ClientAuth(qv::Context::Background(), *s.client->V2Api, s.cfg, cloud, *log);
     EXPECT_FALSE(d.err) << d.err->Error();
+    return d.value;
+  }
+  void Commit(auth::Authentication& a, Side& s, const auth::Detection& d, const qv::log::LoggerPtr& log) {
     qv::config::Config committed = s.cfg;
-    committed.QuorvaneAccessType = d.value.access_type;
-    EXPECT_FALSE(a.StartAuthentication(s.client, committed, d.value.token, log));
-    return d.value.token;
+    committed.QuorvaneAccessType = d.access_type;
+    EXPECT_FALSE(a.StartAuthentication(s.client, committed, d.token, log));
   }
 
   Captured log;
@@ -72,8 +84,10 @@ TEST_F(Routine, StartsEmptyAndCommitsClientTokenAndMethodTogether) {
 
 TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
   auth::Authentication a(Options(kInterval, kTick));
-  Side s;
+  Side s(/*k8s_only=*/false, 60s);
   s.cfg.QuorvaneAccessType = "k8s";
+  // The third renewal waits before its answer: the token is the second's while the test looks.
+  s.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n >= 4; });
   const auto started = Clock::now();
   const std::string first = Configure(a, s, log.logger);
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 3, 5000ms)) << "detection and two renewals";
@@ -83,8 +97,10 @@ TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
 
   const auto seen = s.gw.Requests("/auth");
   for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].json["access-type"], "access_key") << i;
+  // The routine's schedule, which its own clock keeps however late a renewal is sent: the first
+  // renewal one tick and one interval in, each next one an interval after the one before was due.
   EXPECT_GE(seen[1].at - started, kInterval + kTick - 30ms) << "the first renewal comes one tick and one interval in";
-  EXPECT_GE(seen[2].at - seen[1].at, kInterval - 60ms);
+  EXPECT_GE(seen[2].at - started, 2 * kInterval + kTick - 30ms) << "the second renewal comes an interval later";
   EXPECT_GE(log.With("retrieving new token").size(), 2u);
   EXPECT_TRUE(default_log.Lines().empty());
 }
@@ -100,18 +116,32 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   options.retry_first = 20ms;
   options.retry_max = 80ms;
   auth::Authentication a(options);
-  Side s;
-  Configure(a, s, log.logger);
-  // The first renewal and four retries fail; the fifth retry succeeds.
+  Side s(/*k8s_only=*/false, 60s);
+  const auto detected = Detect(s, log.logger);
+  // The first renewal and four retries fail; the fifth retry succeeds (the faults are in place
+  // before the routine starts with the commit).
   s.gw.InjectFault("/auth", Gateway::Fault::Status(500, "gateway down"), 5);
+  // The next renewal after the outage waits before its answer until the outage's lines are read.
+  s.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n == 8; });
+  Commit(a, s, detected, log.logger);
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 7, kLong + 3000ms));
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, 2000ms));
+  // The detection, the failed renewal, its five retries (the next renewal may have come too).
   const auto seen = s.gw.Requests("/auth");
+  ASSERT_GE(seen.size(), 7u);
   const std::vector<milliseconds> least = {15ms, 35ms, 75ms, 75ms, 75ms};
-  for (size_t i = 2; i < seen.size(); ++i) {
+  for (size_t i = 2; i < 7; ++i) {
     const auto gap = seen[i].at - seen[i - 1].at;
     EXPECT_GE(gap, least[i - 2]) << "attempt " << i;
-    EXPECT_LT(gap, kLong / 2) << "attempt " << i << " waited for the next interval";
+  }
+  // The attempts after the failed renewal are the retries (debug, numbered), not renewals of
+  // the next interval (info, as the first; the next one may have begun meanwhile).
+  const auto attempts = log.With("retrieving new token");
+  ASSERT_GE(attempts.size(), 6u);
+  EXPECT_EQ(attempts[0].rfind("[INFO]", 0), 0u) << attempts[0];
+  for (size_t i = 1; i < 6; ++i) {
+    EXPECT_EQ(attempts[i].rfind("[DEBUG]", 0), 0u) << attempts[i];
+    EXPECT_NE(attempts[i].find("attempt=" + std::to_string(i + 1)), std::string::npos) << attempts[i];
   }
   EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
   EXPECT_EQ(s.gw.IssuedTokens().size(), 2u);
@@ -134,12 +164,14 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   EXPECT_NE(recovered[0].find("failed_attempts=5"), std::string::npos) << recovered[0];
   EXPECT_NE(recovered[0].find("failing_for="), std::string::npos) << recovered[0];
 
-  // The next renewal, one interval after the success; then an outage of one attempt, logged
-  // again.
-  ASSERT_TRUE(s.gw.WaitForCount("/auth", 8, kLong + 2000ms));
+  // The next renewal, one interval after the success; then an outage of one attempt (the
+  // renewal after it), logged again.
+  ASSERT_TRUE(s.gw.WaitForHeld(1, kLong + 2000ms));
   const auto next = s.gw.Requests("/auth");
+  ASSERT_EQ(next.size(), 8u);
   EXPECT_GE(next[7].at - next[6].at, kLong - 60ms);
   s.gw.InjectFault("/auth", Gateway::Fault::Status(503, "maintenance"), 1);
+  s.gw.ReleaseHeld();
   ASSERT_TRUE(log.WaitFor("failed_attempts=1", 1, kLong + 3000ms));
   EXPECT_EQ(default_log.Lines().size(), 2u);
   EXPECT_EQ(log.With("[ERROR]").size(), 4u) << "two outages, two lines each";
@@ -194,11 +226,12 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
   EXPECT_EQ(a.CurrentAuthenticator()->config->QuorvaneGatewayURL, new_side.gw.URL());
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 3000ms));
 
-  // Only the new routine renews, at the rate of one routine.
+  // Only the new routine renews, at the rate of one routine: over five intervals and a half, and
+  // at least two renewals whenever the machine runs them, no more than its own clock allows one.
   std::this_thread::sleep_for(5 * kInterval + kInterval / 2);
+  ASSERT_TRUE(new_side.gw.WaitForCount("/auth", 3, 20000ms)) << "the new routine renews";
   const int renewals = new_side.gw.Count("/auth") - 1;
   const auto window = Clock::now() - replaced;
-  EXPECT_GE(renewals, 2);
   EXPECT_LE(renewals, window / kInterval + 1) << "one routine, not two";
   EXPECT_LE(old_side.gw.Count("/auth"), old_count + 1) << "the old routine stopped";
   EXPECT_TRUE(new_side.gw.IsValidToken(CurrentToken(a)));
@@ -210,17 +243,20 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
   const auto again = Clock::now();
   std::this_thread::sleep_for(5 * kInterval + kInterval / 2);
   EXPECT_LE(new_side.gw.Count("/auth"), (Clock::now() - again) / kInterval + 1);
-  EXPECT_EQ(a.RunningRoutines(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; })) << "the replaced routine goes on";
 }
 
 TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
   auth::Authentication a(Options(kInterval, kTick));
-  Side old_side, new_side;
+  Side old_side(/*k8s_only=*/false, 60s), new_side;
+  // The old routine's first renewal waits before its answer until the new configuration is in.
+  old_side.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n == 2; });
   Configure(a, old_side, log.logger);
-  old_side.gw.InjectFault("/auth", Gateway::Fault::Slow(1200ms), 1);
-  ASSERT_TRUE(old_side.gw.WaitForCount("/auth", 2, 5000ms)) << "a renewal is in flight";
+  ASSERT_TRUE(old_side.gw.WaitForHeld(1, 5000ms)) << "a renewal is in flight";
 
   Configure(a, new_side, log.logger);
+  EXPECT_EQ(a.RunningRoutines(), 2) << "the old routine ended with its renewal in flight";
+  old_side.gw.ReleaseHeld();
   // The old routine ends once its renewal has come back (and tried to store its token).
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 5000ms));
   EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the slow renewal was answered";
@@ -266,14 +302,16 @@ TEST_F(Routine, RefreshTokenTriesTheCommittedMethodFirstThenTheDetection) {
 
 TEST_F(Routine, ARefreshInFlightAcrossANewConfigurationDoesNotOverwrite) {
   auth::Authentication a(Options(std::chrono::hours(1), kTick));  // no renewals here
-  Side old_side, new_side;
+  Side old_side(/*k8s_only=*/false, 60s), new_side;
   Configure(a, old_side, log.logger);
-  old_side.gw.InjectFault("/auth", Gateway::Fault::Slow(800ms), 1);
-  std::thread refresher(
-      [credentials = a.CurrentCredentials()] { credentials.RefreshToken(qv::Context::Background()); });
-  ASSERT_TRUE(old_side.gw.WaitForCount("/auth", 2, 5000ms));
+  // The refresh's login waits before its answer until the new configuration is in.
+  old_side.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n == 2; });
+  TestThread refresher([credentials = a.CurrentCredentials()] { credentials.RefreshToken(qv::Context::Background()); },
+                       [&] { old_side.gw.ReleaseHeld(); });
+  ASSERT_TRUE(old_side.gw.WaitForHeld(1, 5000ms));
   Configure(a, new_side, log.logger);
-  refresher.join();
+  old_side.gw.ReleaseHeld();
+  refresher.Join();
   EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the refresh got its token";
   EXPECT_TRUE(new_side.gw.IsValidToken(CurrentToken(a)));
 }

@@ -5,6 +5,7 @@
 // loses none of their keys.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -30,6 +31,7 @@ namespace qv::utils {
 namespace {
 
 using std::chrono::milliseconds;
+using quorvane::testing::WaitUntil;
 
 TEST(Concurrency, PublishesAndPruningCyclesLoseNoKey) {
   quorvane::testing::FakeGateway gw;
@@ -107,17 +109,22 @@ TEST(Concurrency, SecretLockWaitsForItsHolderAndGivesUpWithTheContext) {
   ASSERT_NE(late.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(late.err, qv::ContextDeadlineExceeded()));
 
-  // Released: the next caller gets it.
+  // Released: the next caller gets it, and not before.
+  std::atomic<bool> released{false};
   std::atomic<bool> got{false};
+  std::atomic<bool> got_while_held{false};
   std::thread waiter([&] {
     auto l = lock->Acquire(qv::Context::Background());
+    got_while_held = !released.load();
     got = !l.err;
   });
   std::this_thread::sleep_for(milliseconds(20));
   EXPECT_FALSE(got.load());
+  released = true;
   held.value.Release();
   waiter.join();
   EXPECT_TRUE(got.load());
+  EXPECT_FALSE(got_while_held.load()) << "the waiter got the lock while it was held";
 }
 
 // Publishes on several threads while the store moves to another secret: those that began on the
@@ -166,7 +173,9 @@ TEST(Concurrency, PublishesAcrossAMoveLoseNoKey) {
     });
     for (int k = 0; k < kKeysEach; ++k) want.insert("key-" + std::to_string(p) + "-" + std::to_string(k));
   }
-  while (published.load() < 3) std::this_thread::sleep_for(milliseconds(1));
+  // Some publishes have ended before the move (the others run across it). A bound, so that a
+  // publish that never returns fails the test rather than hanging it before the threads are joined.
+  EXPECT_TRUE(WaitUntil([&] { return published.load() >= 3; })) << "the publishes do not end";
   std::shared_ptr<JWTKeyStore> replaced;
   {
     std::lock_guard<std::mutex> lk(mu);
@@ -185,43 +194,52 @@ TEST(Concurrency, PublishesAcrossAMoveLoseNoKey) {
     for (const auto& k : doc.value.Keys) ids.insert(k.KeyID);
     return ids;
   };
-  EXPECT_TRUE(quorvane::testing::WaitUntil([&] { return in_moved() == want; }, milliseconds(10000)))
+  EXPECT_TRUE(WaitUntil([&] { return in_moved() == want; }, milliseconds(10000)))
       << gw.Secret("moved-jwt-keys").value_or("(no secret)");
   store->Stop();
 }
 
 // A store that is replaced is not waited for: the recheck running inside a token refresh (its
-// read was refused with 401) is cancelled, refresh included, and its Stop then returns at once,
-// where the refresh alone would have gone on for an hour.
+// read was refused with 401) is cancelled, refresh included, and Replacing returns while that
+// refresh is still running (it waits for that, up to a minute, once cancelled); its Stop then
+// returns, where the refresh alone would have gone on for an hour.
 TEST(Concurrency, ReplacingCancelsARecheckInsideItsTokenRefresh) {
   quorvane::testing::FakeGateway gw;
   gw.AcceptToken("tok");
   const auto cfg = std::make_shared<const config::Config>(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
-  const ServiceAccess access = uatest::Access(gw.Client(), std::make_shared<uatest::Tokens>("tok"));
+  auto wire = std::make_shared<uatest::Wire>();
+  const ServiceAccess access = uatest::Access(uatest::ClientOver(gw.URL(), wire), std::make_shared<uatest::Tokens>("tok"));
   JWTKeyStoreOptions quick;
-  quick.recheck_after = {milliseconds(50), milliseconds(5000)};
+  quick.recheck_after = {milliseconds(50), std::chrono::hours(1)};  // the second stays due
   std::atomic<bool> refreshing{false};
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> replacing_returned_first{false};
   std::atomic<bool> refresh_ended{false};
+  std::promise<void> replaced;
+  const std::shared_future<void> replacing_returned = replaced.get_future().share();
   ServiceAccess slow = access;
   slow.refresh_token = [&](const qv::Context& ctx, const std::string&) {
     refreshing = true;
-    (void)ctx.WaitFor(std::chrono::hours(1));
+    cancelled = ctx.WaitFor(std::chrono::hours(1));
+    replacing_returned_first = replacing_returned.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
     refresh_ended = true;
   };
   auto first = std::make_shared<JWTKeyStore>(cfg, slow, nullptr, quick);
+  // The recheck's read waits at the wire until its refusal is set up.
+  wire->Hold(uatest::NotFromThisThread());
   const JWTKey k1{"k1", "PUB-k1", 0};
   ASSERT_EQ(first->Publish(qv::Context::Background(), &k1).err, nullptr);
+  ASSERT_TRUE(wire->WaitForHeld(1));
   gw.FailNext("/get-secret-value", 401, R"({"error":"access token expired"})");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!refreshing.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(5));
-  ASSERT_TRUE(refreshing.load()) << "the recheck did not refresh";
+  wire->ReleaseHeld();
+  ASSERT_TRUE(WaitUntil([&] { return refreshing.load(); })) << "the recheck did not refresh";
 
-  const auto start = std::chrono::steady_clock::now();
   auto second = JWTKeyStore::Replacing(first, cfg, access, quick);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "Replacing waited for the recheck";
+  replaced.set_value();
   first->Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "Stop waited for the refresh";
   EXPECT_TRUE(refresh_ended.load());
+  EXPECT_TRUE(cancelled.load()) << "the refresh was not cancelled";
+  EXPECT_TRUE(replacing_returned_first.load()) << "Replacing waited for the recheck";
   // The rechecks go on with the new store.
   EXPECT_FALSE(second->DueRechecks().empty());
 }
@@ -267,16 +285,18 @@ TEST_F(OneLogin, CallersRefusedAtOnceShareOneLogin) {
   constexpr int kCallers = 3;
   std::atomic<int> refused{0};
   std::atomic<int> failures{0};
+  std::atomic<bool> apart{false};
   std::vector<std::thread> callers;
   for (int i = 0; i < kCallers; ++i) {
     callers.emplace_back([&] {
       // Each caller holds a configuration of its own, as a mint and the key store do, through
-      // the same credentials. The first answer is a refusal for every caller before any repeats.
+      // the same credentials. The first answer is a refusal for every caller before any repeats
+      // (bounded, so that a caller never refused fails the test rather than hanging it).
       ServiceAccess held = access_;
       ServiceAccess counted = held;
       counted.refresh_token = [&, held](const qv::Context& ctx, const std::string& token) {
         ++refused;
-        while (refused.load() < kCallers) std::this_thread::yield();
+        if (!WaitUntil([&] { return refused.load() >= kCallers; })) apart = true;
         held.refresh_token(ctx, token);
       };
       auto keys = ReadJWTKeys(qv::Context::Background(), cfg_, counted);
@@ -284,6 +304,7 @@ TEST_F(OneLogin, CallersRefusedAtOnceShareOneLogin) {
     });
   }
   for (auto& t : callers) t.join();
+  EXPECT_FALSE(apart.load()) << "the callers were not refused together";
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(refused.load(), kCallers);
   EXPECT_EQ(gw_.Count("/auth"), logins + 1);

@@ -387,9 +387,10 @@ TEST(JWTKeysDocument, ManyMembersReadInLinearTime) {
   std::string text = R"({"keys":[{"key_id":"k","public_key":"UA==","expires_at":5}])";
   for (int i = 0; i < 150000; ++i) text += ",\"k" + std::to_string(10000000 + i) + "\":0";
   text += "}";
-  const auto start = std::chrono::steady_clock::now();
+  // The thread's CPU time, which other work on the machine does not stretch.
+  const auto start = uatest::ThreadCPUTime();
   auto doc = ParseJWTKeysDocument(text);
-  const auto took = std::chrono::steady_clock::now() - start;
+  const auto took = uatest::ThreadCPUTime() - start;
   ASSERT_EQ(doc.err, nullptr) << doc.err->Error();
   ASSERT_EQ(doc.value.Keys.size(), 1u);
   EXPECT_EQ(doc.value.Keys[0].ExpiresAt, 5);

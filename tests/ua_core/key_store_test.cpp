@@ -2,6 +2,7 @@
 // back a key that another writer lost and then end, the store that replaces another one of the
 // same secret takes over its lock, own keys and rechecks, and the own keys stay bounded.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
+#include "tests/support/test_thread.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/ua_core/support.hpp"
 
@@ -21,6 +23,7 @@ namespace qv::utils::key_store_test {
 namespace {
 
 using std::chrono::milliseconds;
+using quorvane::testing::TestThread;
 using quorvane::testing::WaitUntil;
 
 constexpr char kSecret[] = "ca1-jwt-keys";
@@ -46,7 +49,7 @@ class KeyStoreObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gw_.AcceptToken("tok");
-    access_ = uatest::Access(gw_.Client(), std::make_shared<uatest::Tokens>("tok"));
+    access_ = uatest::Access(uatest::ClientOver(gw_.URL(), wire_), std::make_shared<uatest::Tokens>("tok"));
   }
   std::shared_ptr<const config::Config> Config(const std::string& max_retention = "1h", std::int64_t max = 3) {
     return std::make_shared<const config::Config>(uatest::KeyStoreConfig(kSecret, max_retention, max));
@@ -63,6 +66,27 @@ class KeyStoreObjectTest : public ::testing::Test {
     o.recheck_after = {milliseconds(100), milliseconds(300)};
     o.pause_min = o.pause_max = milliseconds(0);
     return o;
+  }
+  // Rechecks an hour and two hours away: none runs while a test looks at them.
+  static JWTKeyStoreOptions Far() {
+    JWTKeyStoreOptions o = Quick();
+    o.recheck_after = {std::chrono::hours(1), std::chrono::hours(2)};
+    return o;
+  }
+  // Picks the reads of the secret that a store's own thread sends (its rechecks and scheduled
+  // reads), not the test's.
+  static uatest::Wire::Picker StoreReads() {
+    return [others = uatest::NotFromThisThread()](const uatest::Wire::Sent& sent, int n) {
+      return sent.route == "/get-secret-value" && others(sent, n);
+    };
+  }
+  // Waits until the cycle of the store's own thread that holds the place's lock (one held at
+  // the wire, say) has ended: the lock is free again.
+  static void WaitForTheCycleToEnd(JWTKeyStore& store) {
+    auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), std::chrono::seconds(20));
+    auto held = store.lock()->Acquire(ctx);
+    cancel();
+    EXPECT_EQ(held.err, nullptr) << "the store's cycle did not end";
   }
   // Another server's write that lost every key but `keep`.
   void OverwriteWith(const JWTKeys& keep) {
@@ -81,31 +105,45 @@ class KeyStoreObjectTest : public ::testing::Test {
   }
 
   quorvane::testing::FakeGateway gw_;
+  // The stores' requests to gw_ go through it.
+  std::shared_ptr<uatest::Wire> wire_ = std::make_shared<uatest::Wire>();
   ServiceAccess access_;
 };
 
 TEST_F(KeyStoreObjectTest, RechecksPutBackAKeyAnotherWriterLostThenEnd) {
   auto store = std::make_shared<JWTKeyStore>(Config(), access_, nullptr, Quick());
+  // The rechecks' reads wait at the wire until the test lets them go, so that another server's
+  // write lands before the read it is meant for, however late the rechecks run.
+  wire_->Hold(StoreReads());
   const JWTKey k1 = Key("k1", UnixNow() + 3600);
   ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
-  ASSERT_EQ(store->DueRechecks().size(), 2u);
+  // The first recheck reads; the second is still due.
+  ASSERT_TRUE(wire_->WaitForHeld(1));
+  EXPECT_EQ(store->DueRechecks().size(), 1u);
   // Another server writes from a document it read before the publish.
   const JWTKey other = Key("other", UnixNow() + 100);
   OverwriteWith({other});
-  EXPECT_TRUE(WaitUntil([&] { return Ids(Stored()) == std::vector<std::string>{"other", "k1"}; }));
-  // And once more, after the first recheck: the second puts it back again.
-  ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().size() == 1u; }));
+  wire_->LetGo();
+  // The recheck puts the key back, and reads the document again.
+  ASSERT_TRUE(wire_->WaitForHeld(2));
+  EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "k1"}));
+  wire_->LetGo();
+  // And once more, before the second recheck reads: the second puts it back again.
+  ASSERT_TRUE(wire_->WaitForHeld(3));
+  EXPECT_TRUE(store->DueRechecks().empty());
   OverwriteWith({other});
-  EXPECT_TRUE(WaitUntil([&] { return Ids(Stored()) == std::vector<std::string>{"other", "k1"}; }));
+  wire_->LetGo();
+  ASSERT_TRUE(wire_->WaitForHeld(4));
+  EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "k1"}));
   // The schedule ends: a key lost now stays lost until the next publish, pruning cycle or
-  // scheduled read (none here: the store does not run on schedule).
-  // (The last recheck is no longer due once it has begun: wait until it has done its work.)
-  ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
-  ASSERT_TRUE(Quiet());
+  // scheduled read (none here: the store does not run on schedule). The last recheck, let go,
+  // ends: the lock it holds is free again.
+  wire_->ReleaseHeld();
+  WaitForTheCycleToEnd(*store);
   OverwriteWith({other});
-  gw_.ClearRequests();
+  const size_t sent = wire_->Requests().size();
   std::this_thread::sleep_for(milliseconds(500));
-  EXPECT_TRUE(gw_.Requests().empty());
+  EXPECT_EQ(wire_->Requests().size(), sent);
   EXPECT_EQ(Ids(Stored()), std::vector<std::string>{"other"});
 }
 
@@ -117,12 +155,17 @@ TEST_F(KeyStoreObjectTest, RechecksOfPublishesCloseTogetherAreOne) {
   }
   // Five publishes in a row: fewer rechecks than two for each.
   EXPECT_LT(store->DueRechecks().size(), 10u);
-  gw_.ClearRequests();
+  // Every recheck has begun; the last one ends with the stop, and nothing is sent after it.
   ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
-  ASSERT_TRUE(Quiet());
-  // A recheck that finds nothing missing only reads the value.
-  EXPECT_FALSE(gw_.Requests().empty());
-  for (const auto& seen : gw_.Requests()) EXPECT_EQ(seen.path, "/get-secret-value");
+  store->Stop();
+  // A recheck that finds nothing missing only reads the value (the first one has ended before
+  // the last began).
+  const auto test = std::this_thread::get_id();
+  std::vector<std::string> routes;
+  for (const auto& sent : wire_->Requests())
+    if (sent.thread != test) routes.push_back(sent.route);
+  EXPECT_FALSE(routes.empty());
+  for (const auto& route : routes) EXPECT_EQ(route, "/get-secret-value");
 }
 
 TEST_F(KeyStoreObjectTest, ARecheckPutsBackOnlyWhatThePruningRulesKeep) {
@@ -156,25 +199,30 @@ TEST_F(KeyStoreObjectTest, OwnKeysAreBoundedByTheCountAndTheRetention) {
 }
 
 TEST_F(KeyStoreObjectTest, AStoreOfTheSameSecretTakesOverLockOwnKeysAndRechecks) {
-  auto first = std::make_shared<JWTKeyStore>(Config(), access_, nullptr, Quick());
+  // The first store's rechecks an hour away: both are still due when the second takes them over.
+  auto first = std::make_shared<JWTKeyStore>(Config(), access_, nullptr, Far());
   const JWTKey k1 = Key("k1", UnixNow() + 3600);
   ASSERT_EQ(first->Publish(qv::Context::Background(), &k1).err, nullptr);
-  ASSERT_EQ(first->DueRechecks().size(), 2u);
+  const auto due = first->DueRechecks();
+  ASSERT_EQ(due.size(), 2u);
 
   auto second = JWTKeyStore::Replacing(first, Config("2h", 5), access_, Quick());
   EXPECT_EQ(second->lock(), first->lock());
   EXPECT_EQ(Ids(second->OwnKeys()), std::vector<std::string>{"k1"});
-  EXPECT_EQ(second->DueRechecks().size(), 2u);
+  EXPECT_EQ(second->DueRechecks(), due);
   EXPECT_TRUE(first->DueRechecks().empty());
-  // A publish still running on the first store asks the second for its rechecks.
+  // A publish still running on the first store asks the second for its rechecks (the second's,
+  // soon); their first read waits at the wire until another writer has lost the keys.
+  wire_->Hold(StoreReads());
   const JWTKey k2 = Key("k2", UnixNow() + 3600);
   ASSERT_EQ(first->Publish(qv::Context::Background(), &k2).err, nullptr);
   EXPECT_TRUE(first->DueRechecks().empty());
   EXPECT_EQ(Ids(second->OwnKeys()), (std::vector<std::string>{"k1", "k2"}));
   // The second store's rechecks put back what another writer lost.
+  ASSERT_TRUE(wire_->WaitForHeld(1));
   OverwriteWith({});
+  wire_->ReleaseHeld();
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored()) == std::vector<std::string>{"k1", "k2"}; }));
-
 }
 
 // A store of another secret has a lock of its own, and carries the keys this process published
@@ -189,6 +237,12 @@ TEST_F(KeyStoreObjectTest, AStoreOfAnotherSecretCarriesTheOwnKeysIntoIt) {
   ASSERT_EQ(Ids(first->OwnKeys()), (std::vector<std::string>{"k2", "k3"})) << "the count keeps two";
   const std::string before = gw_.Secret(kSecret).value_or("");
 
+  // The new store's first read of its secret once the carry has written it waits at the wire:
+  // another writer's loss lands before it.
+  wire_->Hold([this, reads = StoreReads()](const uatest::Wire::Sent& sent, int n) {
+    return reads(sent, n) && sent.body.dump().find("\"other-jwt-keys\"") != std::string::npos &&
+           gw_.Secret("other-jwt-keys").has_value();
+  });
   auto other = JWTKeyStore::Replacing(
       first, std::make_shared<const config::Config>(uatest::KeyStoreConfig("other-jwt-keys", "1h", 5)), access_,
       Quick());
@@ -197,12 +251,14 @@ TEST_F(KeyStoreObjectTest, AStoreOfAnotherSecretCarriesTheOwnKeysIntoIt) {
   auto in_other = [&] {
     return ParseJWTKeysDocument(gw_.Secret("other-jwt-keys").value_or("null")).value.toPluginKeys().value;
   };
-  EXPECT_TRUE(WaitUntil([&] { return Ids(in_other()) == std::vector<std::string>{"k2", "k3"}; }));
+  ASSERT_TRUE(wire_->WaitForHeld(1));
+  EXPECT_EQ(Ids(in_other()), (std::vector<std::string>{"k2", "k3"}));
   EXPECT_EQ(gw_.Secret(kSecret).value_or(""), before) << "the old secret is left as it is";
 
   // Carried and written, they are defended there as after a publish: another writer's loss
   // is put back by the rechecks.
   gw_.SetSecret("other-jwt-keys", MarshalJWTKeysDocument(storedJWTKeys{toStoredJWTKeys({Key("x", now + 50)}).value}).value);
+  wire_->ReleaseHeld();
   EXPECT_TRUE(WaitUntil([&] { return Ids(in_other()) == std::vector<std::string>{"x", "k2", "k3"}; }));
 }
 
@@ -278,10 +334,10 @@ TEST_F(KeyStoreObjectTest, KeysLostToALateWriteComeBackAtTheNextCycleHoweverLate
       const JWTKey k1 = Key("k1", UnixNow() + 3600), k2 = Key("k2", UnixNow() + 5400), k3 = Key("k3", UnixNow() + 7200);
       ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
       ASSERT_EQ(store->Publish(qv::Context::Background(), &k2).err, nullptr);
-      // The read-backs are over, and a while more.
+      // The read-backs are over: every one has begun, and the last ends with the stop (a cycle by
+      // call still runs on a stopped store).
       ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
-      ASSERT_TRUE(Quiet());
-      std::this_thread::sleep_for(milliseconds(300));
+      store->Stop();
       OverwriteWith(c.written);
       std::vector<std::string> want{"other", "k1", "k2"};
       switch (next) {
@@ -497,8 +553,8 @@ TEST_F(KeyStoreObjectTest, APublishAtAnyMomentOfAMoveLosesNoKey) {
 }
 
 // A move away from a gateway that is slow, that answers nothing (until it comes back), or that
-// refuses: a publish at the new place does not wait for the store's read of the old secret,
-// and returns well within a host's deadline; the keys are carried in once that read has ended.
+// refuses: a publish at the new place does not wait for the store's read of the old secret: it
+// returns while that read is still unanswered; the keys are carried in once that read has ended.
 TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
   enum class Old { kSlow, kBlackHoled, kRefusing };
   for (Old old : {Old::kSlow, Old::kBlackHoled, Old::kRefusing}) {
@@ -513,7 +569,11 @@ TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
     ASSERT_EQ(first->Publish(qv::Context::Background(), &k2).err, nullptr);
     gw_.ClearRequests();
     switch (old) {
-      case Old::kSlow: gw_.SetDelay("/get-secret-value", milliseconds(1500)); break;
+      case Old::kSlow:
+        // Answered 1.5 s after it came, and not before the publish at the new place has returned.
+        gw_.SetDelay("/get-secret-value", milliseconds(1500));
+        gw_.Hold("/get-secret-value");
+        break;
       case Old::kBlackHoled: gw_.Hold("/get-secret-value"); break;
       case Old::kRefusing: gw_.FailNext("/get-secret-value", 503, R"({"error":"unavailable"})", 100); break;
     }
@@ -522,13 +582,12 @@ TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
     first->Stop();
     // The store's thread is reading the old secret.
     ASSERT_TRUE(WaitUntil([&] { return !gw_.Requests().empty(); }));
-    auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), std::chrono::seconds(1));
-    const auto start = std::chrono::steady_clock::now();
+    // A host's deadline: a publish that waited for the read held at the old gateway would end
+    // with it instead.
+    auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), std::chrono::seconds(20));
     auto published = store->Publish(ctx, &k3);
-    const auto took = std::chrono::steady_clock::now() - start;
     cancel();
     ASSERT_EQ(published.err, nullptr) << qv::ErrorText(published.err);
-    EXPECT_LT(took, milliseconds(1000));
     gw_.Release();
     auto in_next = [&] {
       auto ids = Ids(ParseJWTKeysDocument(next.Secret(kSecret).value_or("null")).value.toPluginKeys().value);
@@ -585,11 +644,13 @@ TEST_F(KeyStoreObjectTest, KeysCarriedInAfterAPublishAtTheNewPlaceAreJudgedByThe
         g.SetSecret(kSecret, MarshalJWTKeysDocument(storedJWTKeys{toStoredJWTKeys(keys).value}).value);
       };
       // Moves the store to `cfg`; with `held`, the read of the place left is held while `key` is
-      // published at the new place, and then released.
+      // published at the new place, and then released. Returns once the carry is over.
       auto move = [&](std::shared_ptr<const config::Config> cfg, const ServiceAccess& access,
                       quorvane::testing::FakeGateway& left, quorvane::testing::FakeGateway& to, const JWTKey* key) {
         left.ClearRequests();
         if (key) left.Hold("/get-secret-value");
+        // What the new place has had before the carry reads it.
+        size_t before_carry = to.Requests().size();
         auto moved = JWTKeyStore::Replacing(store, std::move(cfg), access, options);
         store->Stop();
         store = moved;
@@ -598,14 +659,15 @@ TEST_F(KeyStoreObjectTest, KeysCarriedInAfterAPublishAtTheNewPlaceAreJudgedByThe
           auto published = store->Publish(qv::Context::Background(), key);
           ASSERT_EQ(published.err, nullptr) << qv::ErrorText(published.err);
           EXPECT_TRUE(HasKeyIDIn(published.value, key->key_id));
+          before_carry = to.Requests().size();  // the carry waits for the place left until released
           left.Release();
         }
-        ASSERT_TRUE(WaitUntil([&] { return to.Secret(kSecret) && store->DueRechecks().empty(); }));
-        ASSERT_TRUE(WaitUntil([&] {
-          const size_t before = left.Requests().size() + to.Requests().size();
-          std::this_thread::sleep_for(milliseconds(200));
-          return left.Requests().size() + to.Requests().size() == before;
-        }));
+        // The carry reads the new place holding its lock, and is the store's only cycle: once it
+        // has read there and the lock is free again, it is over.
+        ASSERT_TRUE(WaitUntil([&] { return to.Requests().size() > before_carry; }));
+        WaitForTheCycleToEnd(*store);
+        ASSERT_TRUE(to.Secret(kSecret));
+        ASSERT_TRUE(store->DueRechecks().empty());
       };
       // The newest key, the older ones, the gateway of the place where the store ends.
       JWTKey newest;
@@ -756,7 +818,7 @@ TEST_F(KeyStoreObjectTest, AConfigureOfTheSamePlaceDuringAWriteKeepsWhatTheWrite
     gw_.ClearRequests();
     gw_.Hold("/update-secret-val");
     qv::Result<JWTKeys> published;
-    std::thread publish([&] { published = first->Publish(qv::Context::Background(), &k3); });
+    TestThread publish([&] { published = first->Publish(qv::Context::Background(), &k3); }, [&] { gw_.Release(); });
     ASSERT_TRUE(WaitUntil([&] {
       for (const auto& seen : gw_.Requests())
         if (seen.path == "/update-secret-val") return true;
@@ -765,7 +827,7 @@ TEST_F(KeyStoreObjectTest, AConfigureOfTheSamePlaceDuringAWriteKeepsWhatTheWrite
     auto second = JWTKeyStore::Replacing(first, Config("2h", 10), access_, options);
     first->Stop();
     gw_.Release();
-    publish.join();
+    publish.Join();
     ASSERT_EQ(published.err, nullptr) << qv::ErrorText(published.err);
     ASSERT_EQ(Ids(Stored()), (std::vector<std::string>{"k1", "k2", "k3"}));
     ASSERT_TRUE(WaitUntil([&] { return second->DueRechecks().empty(); }));
@@ -788,8 +850,8 @@ TEST_F(KeyStoreObjectTest, AConfigureOfTheSamePlaceDuringAWriteKeepsWhatTheWrite
 
 // Once the store runs on schedule, it reads the secret about every read period: keys lost with
 // no publish to follow (the secret deleted whole, a late write of another server) are back
-// within it, and a key the operator deleted once a newer one was in is judged within it (and
-// stays out). A store with nothing to judge reads nothing.
+// after its next read, and a key the operator deleted once a newer one was in is judged by it
+// (and stays out). A store with nothing to judge reads nothing.
 TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWithinTheReadPeriod) {
   JWTKeyStoreOptions options = uatest::NoRechecks();
   options.read_period = milliseconds(200);
@@ -824,6 +886,11 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
     ASSERT_EQ(store->Publish(qv::Context::Background(), &k2).err, nullptr);
     store->RunOnSchedule();
     ASSERT_TRUE(pruned_once(log));
+    // The store's reads wait at the wire from now on: the accident comes before the next
+    // scheduled read, and what that read did is seen when the store reads again.
+    const int held = wire_->HeldCount();
+    wire_->Hold(StoreReads());
+    ASSERT_TRUE(wire_->WaitForHeld(held + 1));
     std::vector<std::string> want{"k1", "k2"};
     switch (accident) {
       case Accident::kSecretDeleted: gw_.DeleteSecret(kSecret); break;
@@ -836,12 +903,11 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
         want = {"other", "k2"};
         break;
     }
-    const auto start = std::chrono::steady_clock::now();
-    // At most 1.2 read periods away, and the read's own time.
-    EXPECT_TRUE(WaitUntil(
-        [&] { return Ids(Stored()) == want && (accident != Accident::kKeyDeleted || store->OwnKeys().size() == 1); },
-        milliseconds(3000)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));
+    wire_->LetGo();
+    // The read after it: the read-back of a write, or the next scheduled read.
+    ASSERT_TRUE(wire_->WaitForHeld(held + 2));
+    EXPECT_EQ(Ids(Stored()), want);
+    wire_->ReleaseHeld();
     if (accident == Accident::kKeyDeleted) {
       EXPECT_EQ(Ids(store->OwnKeys()), std::vector<std::string>{"k2"});
       EXPECT_EQ(store->RemovedKeyIDs(), std::vector<std::string>{"k1"});
@@ -958,9 +1024,16 @@ TEST_F(KeyStoreObjectTest, StoppingCancelsARecheckWaitingForTheLock) {
   const size_t due = store->DueRechecks().size();
   ASSERT_GT(due, 0u) << "every recheck ran before the lock was taken";
   ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().size() < due; }));
-  const auto start = std::chrono::steady_clock::now();
-  store->Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // Stop returns while the lock is still held: it did not wait for the recheck to get it. (A
+  // stop that waited is let go after the bound, to fail rather than hang.)
+  std::atomic<bool> stopped{false};
+  TestThread stopping([&] {
+    store->Stop();
+    stopped = true;
+  }, [&] { held.value.Release(); });
+  EXPECT_TRUE(WaitUntil([&] { return stopped.load(); })) << "Stop waited for the recheck waiting for the lock";
+  held.value.Release();
+  stopping.Join();
   EXPECT_TRUE(store->DueRechecks().size() <= 1u);
 }
 

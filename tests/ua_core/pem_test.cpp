@@ -17,6 +17,7 @@
 
 #include "server/upstream-authority/pem.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
+#include "tests/ua_core/support.hpp"
 
 namespace qv::ua {
 namespace {
@@ -253,9 +254,10 @@ TEST(PEM, ManyBeginLinesWithoutEndStayFast) {
   std::string s;
   for (int i = 0; i < 200000; ++i) s += "-----BEGIN CERTIFICATE-----\n";
   s += "AAAA\n-----END OTHER-----\n";
-  auto start = std::chrono::steady_clock::now();
+  // The thread's CPU time, which other work on the machine does not stretch.
+  auto start = uatest::ThreadCPUTime();
   auto r = ParseCertificates(s);
-  auto took = std::chrono::steady_clock::now() - start;
+  auto took = uatest::ThreadCPUTime() - start;
   ASSERT_NE(r.err, nullptr);
   EXPECT_EQ(r.err->Error(), "no PEM blocks");
   EXPECT_LT(took, std::chrono::seconds(5));
@@ -267,9 +269,10 @@ TEST(PEM, ManyBeginLinesBeforeOneCompleteBlockStayFast) {
   std::string s;
   for (int i = 0; i < 40000; ++i) s += "-----BEGIN CERTIFICATE-----\n";
   s += F().a.PEM();
-  auto start = std::chrono::steady_clock::now();
+  // The thread's CPU time, which other work on the machine does not stretch.
+  auto start = uatest::ThreadCPUTime();
   auto r = ParseCertificates(s);
-  auto took = std::chrono::steady_clock::now() - start;
+  auto took = uatest::ThreadCPUTime() - start;
   ASSERT_EQ(r.err, nullptr) << r.err->Error();
   ASSERT_EQ(r.value.size(), 1u);
   EXPECT_EQ(r.value[0].DER(), F().a.DER());

@@ -105,7 +105,8 @@ class PruneCycleTest : public ::testing::Test {
   void ResetGateway() {
     gw_ = std::make_unique<quorvane::testing::FakeGateway>();
     gw_->AcceptToken("tok");
-    access_ = uatest::Access(gw_->Client(), std::make_shared<uatest::Tokens>("tok"));
+    wire_ = std::make_shared<uatest::Wire>();
+    access_ = uatest::Access(uatest::ClientOver(gw_->URL(), wire_), std::make_shared<uatest::Tokens>("tok"));
     log_ = uatest::CapturedLog();
     if (store_) store_ = NewStore(store_->config());
   }
@@ -127,24 +128,6 @@ class PruneCycleTest : public ::testing::Test {
     EXPECT_EQ(doc.err, nullptr);
     return doc.value.toPluginKeys().value;
   }
-  // True once the gateway has seen no new request for `quiet`; false if that takes longer
-  // than `bound`.
-  bool QuietFor(std::chrono::milliseconds quiet, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    auto seen = gw_->Requests().size();
-    auto since = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(milliseconds(10));
-      const auto now_seen = gw_->Requests().size();
-      if (now_seen != seen) {
-        seen = now_seen;
-        since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since >= quiet) {
-        return true;
-      }
-    }
-    return false;
-  }
   // How many pruning cycles the store has logged (each ends with a line of its own).
   int Cycles() const {
     int n = 0;
@@ -153,6 +136,8 @@ class PruneCycleTest : public ::testing::Test {
   }
 
   std::unique_ptr<quorvane::testing::FakeGateway> gw_;
+  // The stores' requests to gw_ go through it: what a store sent is known as it sends it.
+  std::shared_ptr<uatest::Wire> wire_;
   ServiceAccess access_;
   uatest::CapturedLog log_;
   // The options of the stores SetConfig makes (the pruning period among them).
@@ -257,13 +242,11 @@ TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   store_->RunOnSchedule();
   EXPECT_TRUE(WaitUntil([&] { return Cycles() >= 4; }));
   store_->Stop();
-  // A request the stop cut short may still reach the gateway after Stop returned; a busy
-  // machine can take a while to read it. Once the gateway has been quiet for a while, nothing
-  // more may come: a schedule that went on would be heard every 20 ms.
-  EXPECT_TRUE(QuietFor(milliseconds(200), seconds(5))) << "requests went on after the store stopped";
-  gw_->ClearRequests();
+  // Nothing is sent once Stop has returned (a request the stop cut short was sent before, even
+  // where the gateway reads it only later): a schedule that went on would send every 20 ms.
+  const size_t sent = wire_->Requests().size();
   std::this_thread::sleep_for(milliseconds(200));
-  EXPECT_TRUE(gw_->Requests().empty());
+  EXPECT_EQ(wire_->Requests().size(), sent) << "requests went on after the store stopped";
 }
 
 // A new configuration's store prunes its own secret at once and on its own period, and the
@@ -281,17 +264,25 @@ TEST_F(PruneScheduleTest, TheStoreOfANewConfigurationPrunesItsSecretAtOnceAndThe
                                   access_, options_, log_.logger);
   store_->RunOnSchedule();
   first->Stop();
+  // From here on the replaced store sends nothing (what it sent before, a request cut short
+  // included, was noted before Stop returned).
+  const size_t stopped = wire_->Requests().size();
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("second")) == std::vector<std::string>{"k"}; }));
-  gw_->ClearRequests();
-  std::this_thread::sleep_for(milliseconds(100));
-  bool second = false;
-  for (const auto& seen : gw_->Requests()) {
-    const std::string body = seen.body.dump();
-    EXPECT_EQ(body.find("\"first\""), std::string::npos) << "the replaced store went on: " << body;
-    second |= body.find("\"second\"") != std::string::npos;
-  }
-  EXPECT_TRUE(second) << "the new store prunes on its period";
+  // The new store's cycles go on: a few more of them, whenever the machine runs them.
+  auto of_second = [&] {
+    int n = 0;
+    const auto sent = wire_->Requests();
+    for (size_t i = stopped; i < sent.size(); ++i) n += sent[i].body.dump().find("\"second\"") != std::string::npos;
+    return n;
+  };
+  const int second_before = of_second();
+  EXPECT_TRUE(WaitUntil([&] { return of_second() >= second_before + 4; })) << "the new store prunes on its period";
   store_->Stop();
+  const auto sent = wire_->Requests();
+  for (size_t i = stopped; i < sent.size(); ++i) {
+    const std::string body = sent[i].body.dump();
+    EXPECT_EQ(body.find("\"first\""), std::string::npos) << "the replaced store went on: " << body;
+  }
 }
 
 }  // namespace

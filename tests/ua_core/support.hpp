@@ -1,17 +1,28 @@
 #pragma once
 // Shared pieces of the minting and key-store tests: a token store with a refresh that hands
-// out the next token, a configuration, and a logger that keeps its lines.
+// out the next token, a configuration, a logger that keeps its lines, the client's side of the
+// wire (what a store sent, and requests held before they are sent) and a thread's CPU time.
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "common/config/config.hpp"
 #include "common/utils/key_store.hpp"
 #include "common/utils/service_access.hpp"
+#include "quorvane/api_client.hpp"
+#include "quorvane/qv/http.hpp"
 #include "qv/log/log.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/support/kept_log.hpp"
@@ -89,5 +100,125 @@ struct CapturedLog : quorvane::testing::KeptLog {
     return out;
   }
 };
+
+// The client's side of the wire: a transport that notes every request as the client hands it
+// over, before it is sent, with the thread that sends it, and then sends it with the default
+// transport. What a store's own thread sent is known at once this way, a request that a stop
+// cut short included (the gateway may read that one later, or never). A test can hold the
+// requests it picks there, before they are sent, until it lets them go or the request's context
+// ends (a store that stops cancels its cycle): so it knows that the store's thread waits at that
+// request, and what it did before, whatever the machine's load.
+class Wire : public qv::http::HttpClient {
+ public:
+  struct Sent {
+    std::string route;       // the last segment of the URL's path ("/get-secret-value")
+    nlohmann::json body;     // null when the body is not JSON
+    std::thread::id thread;  // the thread that sent it
+  };
+  // Picks the requests to hold: `sent` as noted, `n` its route's count with it. Called with the
+  // wire's lock held: it must not call the wire.
+  using Picker = std::function<bool(const Sent& sent, int n)>;
+
+  explicit Wire(qv::http::HttpClientPtr inner = qv::http::DefaultClient()) : inner_(std::move(inner)) {}
+
+  qv::http::Outcome Do(const qv::http::Request& req) override {
+    const auto slash = req.url.rfind('/');
+    Sent sent{slash == std::string::npos ? req.url : req.url.substr(slash),
+              nlohmann::json::parse(req.body.value_or(""), nullptr, false), std::this_thread::get_id()};
+    if (sent.body.is_discarded()) sent.body = nullptr;
+    // Registered before the lock is taken: a context cancelled already runs it at once.
+    auto wake = req.ctx.OnCancel([this] {
+      std::lock_guard<std::mutex> lk(mu_);
+      cv_.notify_all();
+    });
+    const auto deadline = req.ctx.Deadline();
+    {
+      std::unique_lock<std::mutex> lk(mu_);
+      sent_.push_back(sent);
+      const int n = ++counts_[sent.route];
+      if (pick_ && pick_(sent, n)) {
+        ++held_;
+        cv_.notify_all();
+        const unsigned generation = generation_;
+        while (generation_ == generation && !req.ctx.Done()) {
+          if (deadline) {
+            cv_.wait_until(lk, *deadline);
+          } else {
+            cv_.wait(lk);
+          }
+        }
+      }
+    }
+    // A request whose context ended while it was held is not sent: the transport says so.
+    return inner_->Do(req);
+  }
+
+  // From now on, every request that `pick` picks waits before it is sent, until LetGo() or
+  // ReleaseHeld(), or until its context ends. A null picker holds none from now on.
+  void Hold(Picker pick) {
+    std::lock_guard<std::mutex> lk(mu_);
+    pick_ = std::move(pick);
+  }
+  // Lets every request held so far go on; the picker goes on picking those that come after.
+  void LetGo() {
+    std::lock_guard<std::mutex> lk(mu_);
+    ++generation_;
+    cv_.notify_all();
+  }
+  // Lets every request held so far go on, and holds none afterwards until Hold() again.
+  void ReleaseHeld() {
+    std::lock_guard<std::mutex> lk(mu_);
+    pick_ = nullptr;
+    ++generation_;
+    cv_.notify_all();
+  }
+  // How many requests have been held so far (those let go included).
+  int HeldCount() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return held_;
+  }
+  // Waits until at least n requests have been held so far; false on time-out.
+  bool WaitForHeld(int n, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+    std::unique_lock<std::mutex> lk(mu_);
+    return cv_.wait_for(lk, timeout, [&] { return held_ >= n; });
+  }
+  // Every request handed over so far, in that order.
+  std::vector<Sent> Requests() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return sent_;
+  }
+
+ private:
+  const qv::http::HttpClientPtr inner_;
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  Picker pick_;
+  unsigned generation_ = 0;  // LetGo and ReleaseHeld calls so far
+  int held_ = 0;
+  std::vector<Sent> sent_;
+  std::map<std::string, int> counts_;
+};
+
+// Picks the requests of every thread but the calling one: those of a store's own thread, when
+// the test's thread makes the picker.
+inline Wire::Picker NotFromThisThread() {
+  return [test = std::this_thread::get_id()](const Wire::Sent& sent, int) { return sent.thread != test; };
+}
+
+// A REST client whose only server is url, through wire.
+inline std::shared_ptr<quorvane::APIClient> ClientOver(const std::string& url, std::shared_ptr<Wire> wire) {
+  auto cfg = std::make_shared<quorvane::Configuration>();
+  cfg->Servers.push_back(quorvane::ServerConfiguration{url, "", {}});
+  cfg->HTTPClient = std::move(wire);
+  return quorvane::NewAPIClient(cfg);
+}
+
+// The CPU time the calling thread has used: what work of its own costs, however busy the
+// machine is with other work.
+inline std::chrono::nanoseconds ThreadCPUTime() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
 
 }  // namespace qv::uatest
