@@ -118,6 +118,21 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
       }
     });
   }
+  // And one request certain to outlive its configuration: it takes the credentials, and asks
+  // for the token once another configuration has been committed.
+  threads.emplace_back([&] {
+    const auth::Credentials c = a.CurrentCredentials();
+    const Side& own = c.client() == sides[0].client ? sides[0] : sides[1];
+    if (!WaitUntil([&] { return a.CurrentCredentials().client() != c.client(); })) {
+      ADD_FAILURE() << "no other configuration was committed";
+      return;
+    }
+    auto token = c.Token();
+    if (token.err) ADD_FAILURE() << "no token for a replaced configuration: " << token.err->Error();
+    else if (!own.gw.IsValidToken(token.value)) ADD_FAILURE() << "a token its gateway did not issue";
+    ++handed_out;
+    ++outlived;
+  });
   SwapWhileRunning(a, sides, stop, threads, [&] { return handed_out.load(); });
   EXPECT_GT(handed_out.load(), 0);
   EXPECT_GT(outlived.load(), 0) << "no request outlived its configuration";

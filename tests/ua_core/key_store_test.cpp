@@ -148,13 +148,25 @@ TEST_F(KeyStoreObjectTest, RechecksPutBackAKeyAnotherWriterLostThenEnd) {
 }
 
 TEST_F(KeyStoreObjectTest, RechecksOfPublishesCloseTogetherAreOne) {
+  {
+    // Rechecks an hour and two hours after each publish, none of which comes due meanwhile:
+    // five publishes in a row, minutes within one another, have at most two rechecks of each
+    // delay (those of one delay are jittered by a fifth of it either way, and one within a
+    // fifth of another is that one), rather than five.
+    auto far = std::make_shared<JWTKeyStore>(Config("1h", 100), access_, nullptr, Far());
+    for (int i = 0; i < 5; ++i) {
+      const JWTKey k = Key("f" + std::to_string(i), UnixNow() + 3600);
+      ASSERT_EQ(far->Publish(qv::Context::Background(), &k).err, nullptr);
+    }
+    EXPECT_LE(far->DueRechecks().size(), 4u);
+    far->Stop();
+  }
+  // Rechecks that run: five publishes in a row.
   auto store = std::make_shared<JWTKeyStore>(Config("1h", 100), access_, nullptr, Quick());
   for (int i = 0; i < 5; ++i) {
     const JWTKey k = Key("k" + std::to_string(i), UnixNow() + 3600);
     ASSERT_EQ(store->Publish(qv::Context::Background(), &k).err, nullptr);
   }
-  // Five publishes in a row: fewer rechecks than two for each.
-  EXPECT_LT(store->DueRechecks().size(), 10u);
   // Every recheck has begun; the last one ends with the stop, and nothing is sent after it.
   ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().empty(); }));
   store->Stop();
