@@ -347,6 +347,9 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
     TransportSettings ts;
     if (cut == Cut::kRequestTimeout) ts.request_timeout = Ms(300);
     auto client = NewCurlClient(ts);
+    // Taken before the deadline and the canceller's pause begin: each cut comes 300 ms or more
+    // after it, however late this thread runs.
+    const auto start = std::chrono::steady_clock::now();
     qv::Context ctx = qv::Context::Background();
     qv::CancelFunc cancel = [] {};
     if (cut == Cut::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
@@ -357,7 +360,6 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
         std::this_thread::sleep_for(Ms(300));
         cancel();
       });
-    auto start = std::chrono::steady_clock::now();
     auto out = client->Do(Post(server.Origin() + "/slow", "{}", ctx));
     Ms took = Since(start);
     if (canceller.joinable()) canceller.join();
@@ -1007,6 +1009,8 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
         qv::http::HttpClientPtr client;
         for (const Case& c : cases) {
           client = NewCurlClient(c.ts);
+          // (Before the deadline and the canceller's pause begin.)
+          const auto start = std::chrono::steady_clock::now();
           qv::Context ctx = qv::Context::Background();
           qv::CancelFunc cancel = [] {};
           if (c.ctx == Ctx::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
@@ -1017,7 +1021,6 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
               std::this_thread::sleep_for(Ms(200));
               cancel();
             });
-          const auto start = std::chrono::steady_clock::now();
           const auto ended = client->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth", "{}", ctx));
           out.Write(EndedLine(c.name, Since(start), ended));
           if (canceller.joinable()) canceller.join();
