@@ -39,6 +39,7 @@
 #include "tests/support/private_resolver.hpp"
 #include "tests/support/raw_http_server.hpp"
 #include "tests/support/sanitized.hpp"
+#include "tests/support/wait.hpp"
 
 namespace quorvane {
 namespace {
@@ -601,15 +602,24 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
   }
 }
 
+// Six calls at once. Under the cap, no more than two reach the server at a time (each answer
+// takes 300 ms, so that the calls overlap while the cap holds them back). Without it, each answer
+// waits until all six are in flight: they all are at once, however the threads run.
 TEST(Transport, CapsOpenConnectionsPerHost) {
   struct Case {
     int cap;
     bool want_capped;
   };
+  constexpr int kCalls = 6;
   for (Case c : {Case{2, true}, Case{0, false}}) {
     Loopback server;
-    server.SetHandler([](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(Ms(300));
+    server.SetHandler([&server, c](const httplib::Request&, httplib::Response& res) {
+      if (c.want_capped) {
+        std::this_thread::sleep_for(Ms(300));
+      } else {
+        // (A cap where there should be none leaves them waiting out the bound; the test fails.)
+        testing::WaitUntil([&] { return server.MaxInFlight() >= kCalls; }, std::chrono::seconds(20));
+      }
       res.set_content("{}", "application/json");
     });
     TransportSettings ts;
@@ -617,17 +627,17 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
     auto client = NewCurlClient(ts);
     std::vector<std::thread> callers;
     std::atomic<int> ok{0};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kCalls; ++i)
       callers.emplace_back([&] {
         auto out = client->Do(Post(server.Origin() + "/busy"));
         if (!out.err && out.response && out.response->status_code == 200) ++ok;
       });
     for (auto& t : callers) t.join();
-    EXPECT_EQ(ok.load(), 6) << "cap " << c.cap;
+    EXPECT_EQ(ok.load(), kCalls) << "cap " << c.cap;
     if (c.want_capped) {
       EXPECT_LE(server.MaxInFlight(), c.cap);
     } else {
-      EXPECT_GT(server.MaxInFlight(), 2);
+      EXPECT_EQ(server.MaxInFlight(), kCalls);
     }
   }
 }
