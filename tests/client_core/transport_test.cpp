@@ -39,6 +39,7 @@
 #include "tests/support/private_resolver.hpp"
 #include "tests/support/raw_http_server.hpp"
 #include "tests/support/sanitized.hpp"
+#include "tests/support/test_thread.hpp"
 #include "tests/support/wait.hpp"
 
 namespace quorvane {
@@ -652,8 +653,10 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   ts.max_conns_per_host = 1;
   auto client = NewCurlClient(ts);
   auto [busy_ctx, stop_busy] = qv::WithCancel(qv::Context::Background());
-  std::thread busy([&, ctx = busy_ctx] { client->Do(Post(server.Origin() + "/hold", "{}", ctx)); });
-  while (server.SeenCount() == 0) std::this_thread::sleep_for(Ms(5));
+  testing::TestThread busy([&, ctx = busy_ctx] { client->Do(Post(server.Origin() + "/hold", "{}", ctx)); },
+                           [stop = stop_busy] { stop(); });
+  // The one connection is taken: the server holds the first request's answer.
+  ASSERT_TRUE(testing::WaitUntil([&] { return server.SeenCount() == 1; })) << "the first request never came";
 
   auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), Ms(200));
   auto start = std::chrono::steady_clock::now();
@@ -661,7 +664,7 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   Ms took = Since(start);
   cancel();
   stop_busy();
-  busy.join();
+  busy.Join();
   ASSERT_NE(out.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextDeadlineExceeded())) << out.err->Error();
   EXPECT_LT(took, Ms(1500));
