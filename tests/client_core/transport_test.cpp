@@ -1291,7 +1291,9 @@ TEST(Transport, EachEndingHasItsCause) {
       Request r = Post(server.URL() + "/auth");
       r.method = method;
       r.header.Add("Expect", "100-continue");
-      auto out = NewCurlClient({})->Do(r);
+      TransportSettings ts;
+      ts.expect_continue_timeout = testing::RefusesExpectations::kBodyHeldBack;
+      auto out = NewCurlClient(ts)->Do(r);
       EXPECT_EQ(server.Requests(), 2) << "the heads the server read";
       EXPECT_EQ(server.Bodies(), std::vector<std::string>{"{}"});
       return out;

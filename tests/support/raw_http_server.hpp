@@ -384,9 +384,12 @@ class RelayProxy {
 // (the body, which the client holds back until it is told to go on, is not read), and any other
 // with 200, on a kept-alive connection; or, with `close_first`, the first of those others by
 // closing the connection without an answer. Each answer goes `late` after its request came. It
-// counts the heads that came, and keeps the bodies read.
+// counts the heads that came, and keeps the bodies read. A client holds a body back only for a
+// while (libcurl's expect_continue_timeout, 1 s by default), then sends it unasked: a test whose
+// 417 must come first gives its client kBodyHeldBack, longer than any wait for the answer here.
 class RefusesExpectations {
  public:
+  static constexpr std::chrono::milliseconds kBodyHeldBack{std::chrono::minutes(5)};
   explicit RefusesExpectations(bool close_first = false, std::chrono::milliseconds late = {})
       : close_first_(close_first), late_(late) {}
   std::string URL() const { return "http://127.0.0.1:" + std::to_string(conns_.port()); }
