@@ -136,15 +136,20 @@ struct Ending {
   qv::http::Outcome out;
   Ms took{0};
 };
+// When the call of a row began, on the row's thread.
+thread_local std::chrono::steady_clock::time_point t_call_began;
+// For a row whose call makes calls of its own before the one it is about: that one's time is
+// measured from here.
+void TheCallMeasuredBegins() { t_call_began = std::chrono::steady_clock::now(); }
 // Makes the calls all at once, each on a thread of its own; how each ended, in their order.
 std::vector<Ending> CallAllAtOnce(const std::vector<EndingRow>& rows) {
   std::vector<Ending> ended(rows.size());
   std::vector<std::thread> calls;
   for (size_t i = 0; i < rows.size(); ++i)
     calls.emplace_back([&, i] {
-      const auto start = std::chrono::steady_clock::now();
+      TheCallMeasuredBegins();
       ended[i].out = rows[i].call();
-      ended[i].took = Since(start);
+      ended[i].took = Since(t_call_began);
     });
   for (auto& t : calls) t.join();
   return ended;
@@ -385,13 +390,16 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
 // request_timeout bounds the whole call: the redirects it follows on the origin, the request
 // sent again without the caller's `Expect` after a 417, and the one libcurl sends again on a
 // fresh connection after a kept-alive one closed unanswered all share it, each exchange well
-// within it alone; the error names the setting. A call whose exchanges end within it is
-// answered; the context's deadline ends the same chain as it did.
+// within it alone; the error names the setting. The same call under a bound above what its
+// exchanges take is answered: the bound alone ended it. (That bound is far above their answers'
+// pauses, which only ever make the call longer: the work around them may take any time on a
+// loaded machine.) The context's deadline ends the same chain as the bound did.
 TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
   static constexpr Ms kBound(1000);
-  auto bounded = [] {
+  static constexpr Ms kAbove(10000);  // the longest chain here waits 2.4 s for its answers
+  auto bounded = [](Ms bound) {
     TransportSettings ts;
-    ts.request_timeout = kBound;
+    ts.request_timeout = bound;
     return ts;
   };
   // `hops` redirects on one origin before the answer, each answer `late`.
@@ -414,18 +422,20 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
     };
   };
   // A POST with the caller's `Expect: 100-continue`: the 417 and the answer to the request sent
-  // again each come `late`.
-  auto expectation_refused = [bounded](Ms late) {
+  // again each come `late`, and the client holds the body back until the 417 comes.
+  auto expectation_refused = [bounded](Ms late, Ms bound) {
     return [=] {
       testing::RefusesExpectations server(false, late);
       Request r = Post(server.URL() + "/auth");
       r.header.Add("Expect", "100-continue");
-      return NewCurlClient(bounded())->Do(r);
+      TransportSettings ts = bounded(bound);
+      ts.expect_continue_timeout = testing::RefusesExpectations::kBodyHeldBack;
+      return NewCurlClient(ts)->Do(r);
     };
   };
   // A second GET on a kept-alive connection that the server reads and closes `late` without an
   // answer: libcurl sends it again on a fresh connection, answered `late` too.
-  auto resent = [bounded](Ms late) {
+  auto resent = [bounded](Ms late, Ms bound) {
     return [=] {
       testing::RawHttpServer server([late](const testing::RawHttpServer::Arrival& a) {
         if (a.request == 1) return testing::RawHttpServer::Action::kAnswer;
@@ -433,26 +443,28 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
         return a.connection == 1 ? testing::RawHttpServer::Action::kCloseWithoutAnswer
                                  : testing::RawHttpServer::Action::kAnswer;
       });
-      auto client = NewCurlClient(bounded());
+      auto client = NewCurlClient(bounded(bound));
       Request get;
       get.url = server.URL() + "/auth";
       auto first = client->Do(get);
       EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+      TheCallMeasuredBegins();
       return client->Do(get);
     };
   };
   const std::string timed_out = "(request_timeout: 1000 ms)";
   const std::vector<EndingRow> rows = {
-      {"3 redirects, each answered 600 ms late", redirects(3, Ms(600), bounded()), "timed out", timed_out},
-      {"3 redirects, each answered 150 ms late", redirects(3, Ms(150), bounded()), "", "answered 200 OK"},
-      {"a 417 and the answer to the request sent again, 600 ms late each", expectation_refused(Ms(600)),
+      {"3 redirects, each answered 600 ms late", redirects(3, Ms(600), bounded(kBound)), "timed out", timed_out},
+      {"3 redirects, each answered 600 ms late, under a bound of 10 s", redirects(3, Ms(600), bounded(kAbove)), "",
+       "answered 200 OK"},
+      {"a 417 and the answer to the request sent again, 600 ms late each", expectation_refused(Ms(600), kBound),
        "timed out", timed_out},
-      {"a 417 and the answer to the request sent again, 300 ms late each", expectation_refused(Ms(300)), "",
-       "answered 200 OK"},
-      {"a request libcurl sends again on a fresh connection, 600 ms late each time", resent(Ms(600)), "timed out",
+      {"a 417 and the answer to the request sent again, 600 ms late each, under a bound of 10 s",
+       expectation_refused(Ms(600), kAbove), "", "answered 200 OK"},
+      {"a request libcurl sends again on a fresh connection, 600 ms late each time", resent(Ms(600), kBound), "timed out",
        timed_out},
-      {"a request libcurl sends again on a fresh connection, 300 ms late each time", resent(Ms(300)), "",
-       "answered 200 OK"},
+      {"a request libcurl sends again on a fresh connection, 600 ms late each time, under a bound of 10 s",
+       resent(Ms(600), kAbove), "", "answered 200 OK"},
       {"3 redirects, 600 ms late each, under a context deadline of 1000 ms", redirects(3, Ms(600), {}, kBound),
        "context deadline exceeded", "context deadline exceeded"},
   };
@@ -461,7 +473,6 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
     SCOPED_TRACE(rows[i].name);
     const std::string text = ExpectEnding(rows[i], ended[i].out);
     if (!ended[i].out.err) continue;
-    // (The resent row's first call, answered at once, comes before the bound's call.)
     EXPECT_GE(ended[i].took, kBound - Ms(50)) << text;
     EXPECT_LT(ended[i].took, kBound + Ms(500)) << text;
   }
