@@ -138,8 +138,8 @@ struct Ending {
 };
 // When the call of a row began, on the row's thread.
 thread_local std::chrono::steady_clock::time_point t_call_began;
-// For a row whose call makes calls of its own before the one it is about: that one's time is
-// measured from here.
+// For a row that sets up servers and clients, or makes calls of its own, before the call it is
+// about: that call's time is measured from here.
 void TheCallMeasuredBegins() { t_call_began = std::chrono::steady_clock::now(); }
 // Makes the calls all at once, each on a thread of its own; how each ended, in their order.
 std::vector<Ending> CallAllAtOnce(const std::vector<EndingRow>& rows) {
@@ -415,8 +415,10 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       });
       qv::Context ctx = qv::Context::Background();
       qv::CancelFunc cancel = [] {};
+      auto client = NewCurlClient(ts);
+      TheCallMeasuredBegins();
       if (deadline.count() > 0) std::tie(ctx, cancel) = qv::WithTimeout(ctx, deadline);
-      auto out = NewCurlClient(ts)->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
+      auto out = client->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
       cancel();
       return out;
     };
@@ -430,7 +432,9 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       r.header.Add("Expect", "100-continue");
       TransportSettings ts = bounded(bound);
       ts.expect_continue_timeout = testing::RefusesExpectations::kBodyHeldBack;
-      return NewCurlClient(ts)->Do(r);
+      auto client = NewCurlClient(ts);
+      TheCallMeasuredBegins();
+      return client->Do(r);
     };
   };
   // A second GET on a kept-alive connection that the server reads and closes `late` without an
