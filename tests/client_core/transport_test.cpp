@@ -1566,6 +1566,7 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
 // resolver of its own.
 TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   constexpr int kRounds = 5, kCalls = 50;
+  constexpr size_t kMoreThreads = 4, kMoreDescriptors = 8;  // resolutions in flight, their sockets
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
       [&](const testing::ChildOutput& out) {
@@ -1610,6 +1611,14 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
           for (auto& t : calls) t.join();
           for (const auto& line : lines) out.Write(line);
         }
+        // A thread that was joined may still be listed a moment longer, as it ends: the counts are
+        // taken once they are within the bounds, or 10 s on (well before the resolutions given up
+        // on would end, 30 s after they began).
+        testing::WaitUntil(
+            [&] {
+              return count("/proc/self/task") <= threads + kMoreThreads && count("/proc/self/fd") <= fds + kMoreDescriptors;
+            },
+            std::chrono::seconds(10));
         out.Write(EndedLine("threads " + std::to_string(threads) + " " + std::to_string(count("/proc/self/task")), Ms(0), {}));
         out.Write(EndedLine("descriptors " + std::to_string(fds) + " " + std::to_string(count("/proc/self/fd")), Ms(0), {}));
         const std::string port = server.URL().substr(server.URL().rfind(':') + 1);
@@ -1645,8 +1654,8 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
     return static_cast<long>(after) - static_cast<long>(before);
   };
   const Ended* rest = &lines[kRounds * kCalls];
-  EXPECT_LE(more(rest[0].name), 4) << rest[0].name;  // resolutions in flight
-  EXPECT_LE(more(rest[1].name), 8) << rest[1].name;  // their sockets
+  EXPECT_LE(more(rest[0].name), static_cast<long>(kMoreThreads)) << rest[0].name;
+  EXPECT_LE(more(rest[1].name), static_cast<long>(kMoreDescriptors)) << rest[1].name;
   EXPECT_EQ(rest[2].text, "answered 200 OK");
   EXPECT_LT(rest[2].took, Ms(1000));
   EXPECT_EQ(rest[3].text, "answered 200 OK");
