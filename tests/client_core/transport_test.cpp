@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <initializer_list>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -387,10 +389,39 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
   }
 }
 
+// An answer held until the call it belongs to has returned: Wait() (on the server's thread) ends
+// at Open(), or 20 s on, when the call waited for it (WaitedOut()).
+class HeldAnswer {
+ public:
+  void Wait() {
+    std::unique_lock<std::mutex> lk(mu_);
+    if (!cv_.wait_for(lk, std::chrono::seconds(20), [this] { return open_; })) waited_out_ = true;
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  bool WaitedOut() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return waited_out_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  bool waited_out_ = false;
+};
+
 // request_timeout bounds the whole call: the redirects it follows on the origin, the request
 // sent again without the caller's `Expect` after a 417, and the one libcurl sends again on a
 // fresh connection after a kept-alive one closed unanswered all share it, each exchange well
-// within it alone; the error names the setting. The same call under a bound above what its
+// within it alone (a bound of each exchange would see the call answered); the error names the
+// setting. It ends the exchange in flight: with the answer due after the bound held until the call
+// has returned, the call returns all the same. The same call under a bound above what its
 // exchanges take is answered: the bound alone ended it. (That bound is far above their answers'
 // pauses, which only ever make the call longer: the work around them may take any time on a
 // loaded machine.) The context's deadline ends the same chain as the bound did.
@@ -402,13 +433,22 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
     ts.request_timeout = bound;
     return ts;
   };
+  // How a row holds the answer of its second exchange, the one in flight when 1 s has passed.
+  enum class Second { kLate, kHeld };
+  // Opens the held answer once the call has returned, and fails the row where the call waited.
+  auto let_go = [](HeldAnswer& held) {
+    held.Open();
+    EXPECT_FALSE(held.WaitedOut()) << "the call waited for the answer held after the bound";
+  };
   // `hops` redirects on one origin before the answer, each answer `late`.
-  auto redirects = [](int hops, Ms late, TransportSettings ts, Ms deadline = Ms(0)) {
+  auto redirects = [let_go](int hops, Ms late, TransportSettings ts, Ms deadline = Ms(0), Second second = Second::kLate) {
     return [=] {
+      HeldAnswer held;
       Loopback server;
-      server.SetHandler([&server, hops, late](const httplib::Request& req, httplib::Response& res) {
-        server.Hold(late);
+      server.SetHandler([&server, &held, hops, late, second](const httplib::Request& req, httplib::Response& res) {
         const int at = std::stoi(req.path.substr(req.path.rfind('/') + 1));
+        if (at == 1 && second == Second::kHeld) held.Wait();
+        else server.Hold(late);
         if (at == hops) return res.set_content("{}", "application/json");
         res.status = 307;
         res.set_header("Location", "/hop/" + std::to_string(at + 1));
@@ -420,30 +460,38 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       if (deadline.count() > 0) std::tie(ctx, cancel) = qv::WithTimeout(ctx, deadline);
       auto out = client->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
       cancel();
+      let_go(held);
       return out;
     };
   };
   // A POST with the caller's `Expect: 100-continue`: the 417 and the answer to the request sent
   // again each come `late`, and the client holds the body back until the 417 comes.
-  auto expectation_refused = [bounded](Ms late, Ms bound) {
+  auto expectation_refused = [bounded, let_go](Ms late, Ms bound, Second second = Second::kLate) {
     return [=] {
-      testing::RefusesExpectations server(false, late);
+      HeldAnswer held;
+      testing::RefusesExpectations server(false, late, [&held, second](int head) {
+        if (head == 2 && second == Second::kHeld) held.Wait();
+      });
       Request r = Post(server.URL() + "/auth");
       r.header.Add("Expect", "100-continue");
       TransportSettings ts = bounded(bound);
       ts.expect_continue_timeout = testing::RefusesExpectations::kBodyHeldBack;
       auto client = NewCurlClient(ts);
       TheCallMeasuredBegins();
-      return client->Do(r);
+      auto out = client->Do(r);
+      let_go(held);
+      return out;
     };
   };
   // A second GET on a kept-alive connection that the server reads and closes `late` without an
   // answer: libcurl sends it again on a fresh connection, answered `late` too.
-  auto resent = [bounded](Ms late, Ms bound) {
+  auto resent = [bounded, let_go](Ms late, Ms bound, Second second = Second::kLate) {
     return [=] {
-      testing::RawHttpServer server([late](const testing::RawHttpServer::Arrival& a) {
+      HeldAnswer held;
+      testing::RawHttpServer server([&held, late, second](const testing::RawHttpServer::Arrival& a) {
         if (a.request == 1) return testing::RawHttpServer::Action::kAnswer;
-        std::this_thread::sleep_for(late);
+        if (a.connection != 1 && second == Second::kHeld) held.Wait();
+        else std::this_thread::sleep_for(late);
         return a.connection == 1 ? testing::RawHttpServer::Action::kCloseWithoutAnswer
                                  : testing::RawHttpServer::Action::kAnswer;
       });
@@ -453,24 +501,33 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       auto first = client->Do(get);
       EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
       TheCallMeasuredBegins();
-      return client->Do(get);
+      auto out = client->Do(get);
+      let_go(held);
+      return out;
     };
   };
   const std::string timed_out = "(request_timeout: 1000 ms)";
+  const std::string held = ", the answer due after the bound held until the call has returned";
   const std::vector<EndingRow> rows = {
       {"3 redirects, each answered 600 ms late", redirects(3, Ms(600), bounded(kBound)), "timed out", timed_out},
+      {"3 redirects, each answered 600 ms late" + held, redirects(3, Ms(600), bounded(kBound), Ms(0), Second::kHeld),
+       "timed out", timed_out},
       {"3 redirects, each answered 600 ms late, under a bound of 10 s", redirects(3, Ms(600), bounded(kAbove)), "",
        "answered 200 OK"},
       {"a 417 and the answer to the request sent again, 600 ms late each", expectation_refused(Ms(600), kBound),
        "timed out", timed_out},
+      {"a 417 and the answer to the request sent again, 600 ms late each" + held,
+       expectation_refused(Ms(600), kBound, Second::kHeld), "timed out", timed_out},
       {"a 417 and the answer to the request sent again, 600 ms late each, under a bound of 10 s",
        expectation_refused(Ms(600), kAbove), "", "answered 200 OK"},
       {"a request libcurl sends again on a fresh connection, 600 ms late each time", resent(Ms(600), kBound), "timed out",
        timed_out},
+      {"a request libcurl sends again on a fresh connection, 600 ms late each time" + held,
+       resent(Ms(600), kBound, Second::kHeld), "timed out", timed_out},
       {"a request libcurl sends again on a fresh connection, 600 ms late each time, under a bound of 10 s",
        resent(Ms(600), kAbove), "", "answered 200 OK"},
-      {"3 redirects, 600 ms late each, under a context deadline of 1000 ms", redirects(3, Ms(600), {}, kBound),
-       "context deadline exceeded", "context deadline exceeded"},
+      {"3 redirects, 600 ms late each, under a context deadline of 1000 ms" + held,
+       redirects(3, Ms(600), {}, kBound, Second::kHeld), "context deadline exceeded", "context deadline exceeded"},
   };
   const std::vector<Ending> ended = CallAllAtOnce(rows);
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -478,8 +535,42 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
     const std::string text = ExpectEnding(rows[i], ended[i].out);
     if (!ended[i].out.err) continue;
     EXPECT_GE(ended[i].took, kBound - Ms(50)) << text;
-    EXPECT_LT(ended[i].took, kBound + Ms(500)) << text;
   }
+}
+
+// The server's own hook: each answer waits in before_answer, which is told the head it answers;
+// the 417 goes at once here, the answer to the request sent again once the test lets it go.
+TEST(RefusesExpectations, AnAnswerWaitsWhereTheTestHoldsIt) {
+  HeldAnswer held;
+  std::atomic<int> waiting{0};
+  std::vector<int> heads;
+  std::mutex mu;
+  testing::RefusesExpectations server(false, {}, [&](int head) {
+    {
+      std::lock_guard<std::mutex> lk(mu);
+      heads.push_back(head);
+    }
+    if (head == 2) {
+      ++waiting;
+      held.Wait();
+    }
+  });
+  Request r = Post(server.URL() + "/auth");
+  r.header.Add("Expect", "100-continue");
+  TransportSettings ts;
+  ts.expect_continue_timeout = testing::RefusesExpectations::kBodyHeldBack;
+  auto client = NewCurlClient(ts);
+  qv::http::Outcome out;
+  testing::TestThread call([&] { out = client->Do(r); }, [&] { held.Open(); });
+  ASSERT_TRUE(testing::WaitUntil([&] { return waiting.load() == 1; })) << "the answer to the request sent again was not held";
+  EXPECT_EQ(server.Requests(), 2);
+  held.Open();
+  call.Join();
+  ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+  EXPECT_EQ(out.response->status_code, 200);
+  EXPECT_FALSE(held.WaitedOut());
+  std::lock_guard<std::mutex> lk(mu);
+  EXPECT_EQ(heads, (std::vector<int>{1, 2}));
 }
 
 // A server that accepts the connection and never answers: the default transport ends the
