@@ -3,22 +3,16 @@
 // left behind by a reading fails the run.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "quorvane/records/items/all.hpp"
 #include "quorvane/records/secrets/all.hpp"
+#include "tests/support/cpu_time.hpp"
 #include "tests/support/json.hpp"
 
 namespace quorvane {
 using namespace quorvane::testing;
 namespace {
-
-double SecondsOf(const std::function<void()>& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A map property given twice in one object is the last one given, not a merge of both, in
 // records that live in the answer's arena (list elements, boxed records) as well as at the top.
@@ -60,7 +54,7 @@ TEST(HostileAnswers, RepeatedLargeMapReadsInLinearTime) {
   }
   text += "}}}";
   Item item;
-  const double seconds = SecondsOf([&] { ASSERT_EQ(FromJSON(text, item), nullptr); });
+  const double seconds = ThreadCPUSeconds([&] { ASSERT_EQ(FromJSON(text, item), nullptr); });
   EXPECT_EQ(item.GetLinkedDetails().GetHosts().size(), static_cast<size_t>(n));
   EXPECT_EQ(item.GetLinkedDetails().GetHosts().begin()->first, "k1000001");
   EXPECT_FALSE(item.GetLinkedDetails().GetHosts().contains("a"));

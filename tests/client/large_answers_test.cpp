@@ -5,12 +5,12 @@
 
 #include <malloc.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 
 #include "quorvane/records/items/all.hpp"
 #include "quorvane/records/secrets/all.hpp"
+#include "tests/support/cpu_time.hpp"
 #include "tests/support/json.hpp"
 #include "tests/support/sanitized.hpp"
 
@@ -221,7 +221,8 @@ TEST(LargeAnswers, LittleStaysAfterALargeAnswer) {
 
 // A member given again and again, whatever its kind, is read as its last value, in time and
 // memory in proportion to the answer: a map of one key given 2000 times in a 52 kB answer reads
-// in at most 20 ms with at most 10 MB of growth, and 16 MiB of repetitions in at most 1 s.
+// in at most 20 ms of processor time with at most 10 MB of growth, and 16 MiB of repetitions in
+// at most 1 s (cpu_time.hpp).
 struct Repeated {
   const char* name;
   std::string (*member)(int i);  // the member given the i-th time
@@ -332,9 +333,9 @@ TEST(LargeAnswers, RepeatedMembersReadInLinearTimeAndMemory) {
     const long before = ResidentBytes();
     std::ofstream("/proc/self/clear_refs") << "5";
     Item item;
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(FromJSON(text, item), nullptr);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    qv::Err err;
+    const double ms = 1000 * ThreadCPUSeconds([&] { err = FromJSON(text, item); });
+    ASSERT_EQ(err, nullptr);
     const long growth = PeakBytes() - before;
     EXPECT_LE(ms, 20.0);
     EXPECT_LE(growth, 10l << 20) << "grew by " << growth << " bytes";
@@ -348,9 +349,9 @@ TEST(LargeAnswers, RepeatedMembersReadInLinearTimeAndMemory) {
     int given = 0;
     const std::string text = RepeatedAnswer(r, 2, std::size_t{16} << 20, given);
     Item item;
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(FromJSON(text, item), nullptr);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    qv::Err err;
+    const double s = ThreadCPUSeconds([&] { err = FromJSON(text, item); });
+    ASSERT_EQ(err, nullptr);
     EXPECT_LE(s, 1.0);
     EXPECT_EQ(r.expect(item), r.member(given - 1));
     RecordProperty(std::string("seconds_16MiB_") + r.name, std::to_string(s));

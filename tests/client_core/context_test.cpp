@@ -43,11 +43,13 @@ TEST(ContextCallbacks, UnregisteringWaitsForARunningCallback) {
     std::this_thread::sleep_for(Ms(200));
     finished = true;
   }));
-  std::thread canceller([cancel = cancel] { cancel(); });
-  while (!started) std::this_thread::yield();
+  std::jthread canceller([cancel = cancel] { cancel(); });
+  // (Looked at without pauses, so that the callback is still running when reset() is called.)
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!started && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_TRUE(started.load()) << "the callback never ran";
   reg.reset();
   EXPECT_TRUE(finished.load());
-  canceller.join();
 }
 
 // The transport ends its registration by assigning an empty one over it. Under a sanitizer

@@ -619,8 +619,11 @@ TEST_F(Prepare, DebugDumpWritesTheRequestSentAgainAfterA417) {
   cfg_->AddDefaultHeader("Expect", "100-continue");
   testing::RefusesExpectations server;
   // A transport of the test's own, which closes its connection before the server ends: the
-  // server serves one connection at a time, until the client closes it.
-  cfg_->HTTPClient = qv::http::NewCurlClient({});
+  // server serves one connection at a time, until the client closes it. It holds the body back
+  // until the 417 comes.
+  qv::http::TransportSettings ts;
+  ts.expect_continue_timeout = testing::RefusesExpectations::kBodyHeldBack;
+  cfg_->HTTPClient = qv::http::NewCurlClient(ts);
   HeaderParams headers{{"Content-Type", "application/json"}};
   auto req = Build(server.URL() + "/auth", "POST", RequestBody::Text("{}"), headers);
   ASSERT_EQ(req.err, nullptr) << qv::ErrorText(req.err);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <initializer_list>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -39,6 +41,8 @@
 #include "tests/support/private_resolver.hpp"
 #include "tests/support/raw_http_server.hpp"
 #include "tests/support/sanitized.hpp"
+#include "tests/support/test_thread.hpp"
+#include "tests/support/wait.hpp"
 
 namespace quorvane {
 namespace {
@@ -134,15 +138,20 @@ struct Ending {
   qv::http::Outcome out;
   Ms took{0};
 };
+// When the call of a row began, on the row's thread.
+thread_local std::chrono::steady_clock::time_point t_call_began;
+// For a row that sets up servers and clients, or makes calls of its own, before the call it is
+// about: that call's time is measured from here.
+void TheCallMeasuredBegins() { t_call_began = std::chrono::steady_clock::now(); }
 // Makes the calls all at once, each on a thread of its own; how each ended, in their order.
 std::vector<Ending> CallAllAtOnce(const std::vector<EndingRow>& rows) {
   std::vector<Ending> ended(rows.size());
   std::vector<std::thread> calls;
   for (size_t i = 0; i < rows.size(); ++i)
     calls.emplace_back([&, i] {
-      const auto start = std::chrono::steady_clock::now();
+      TheCallMeasuredBegins();
       ended[i].out = rows[i].call();
-      ended[i].took = Since(start);
+      ended[i].took = Since(t_call_began);
     });
   for (auto& t : calls) t.join();
   return ended;
@@ -347,6 +356,9 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
     TransportSettings ts;
     if (cut == Cut::kRequestTimeout) ts.request_timeout = Ms(300);
     auto client = NewCurlClient(ts);
+    // Taken before the deadline and the canceller's pause begin: each cut comes 300 ms or more
+    // after it, however late this thread runs.
+    const auto start = std::chrono::steady_clock::now();
     qv::Context ctx = qv::Context::Background();
     qv::CancelFunc cancel = [] {};
     if (cut == Cut::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
@@ -357,7 +369,6 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
         std::this_thread::sleep_for(Ms(300));
         cancel();
       });
-    auto start = std::chrono::steady_clock::now();
     auto out = client->Do(Post(server.Origin() + "/slow", "{}", ctx));
     Ms took = Since(start);
     if (canceller.joinable()) canceller.join();
@@ -378,89 +389,188 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
   }
 }
 
+// An answer held until the call it belongs to has returned: Wait() (on the server's thread) ends
+// at Open(), or 20 s on, when the call waited for it (WaitedOut()).
+class HeldAnswer {
+ public:
+  void Wait() {
+    std::unique_lock<std::mutex> lk(mu_);
+    if (!cv_.wait_for(lk, std::chrono::seconds(20), [this] { return open_; })) waited_out_ = true;
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  bool WaitedOut() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return waited_out_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  bool waited_out_ = false;
+};
+
 // request_timeout bounds the whole call: the redirects it follows on the origin, the request
 // sent again without the caller's `Expect` after a 417, and the one libcurl sends again on a
 // fresh connection after a kept-alive one closed unanswered all share it, each exchange well
-// within it alone; the error names the setting. A call whose exchanges end within it is
-// answered; the context's deadline ends the same chain as it did.
+// within it alone (a bound of each exchange would see the call answered); the error names the
+// setting. It ends the exchange in flight: with the answer due after the bound held until the call
+// has returned, the call returns all the same. The same call under a bound above what its
+// exchanges take is answered: the bound alone ended it. (That bound is far above their answers'
+// pauses, which only ever make the call longer: the work around them may take any time on a
+// loaded machine.) The context's deadline ends the same chain as the bound did.
 TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
   static constexpr Ms kBound(1000);
-  auto bounded = [] {
+  static constexpr Ms kAbove(10000);  // the longest chain here waits 2.4 s for its answers
+  auto bounded = [](Ms bound) {
     TransportSettings ts;
-    ts.request_timeout = kBound;
+    ts.request_timeout = bound;
     return ts;
   };
+  // How a row holds the answer of its second exchange, the one in flight when 1 s has passed.
+  enum class Second { kLate, kHeld };
+  // Opens the held answer once the call has returned, and fails the row where the call waited.
+  auto let_go = [](HeldAnswer& held) {
+    held.Open();
+    EXPECT_FALSE(held.WaitedOut()) << "the call waited for the answer held after the bound";
+  };
   // `hops` redirects on one origin before the answer, each answer `late`.
-  auto redirects = [](int hops, Ms late, TransportSettings ts, Ms deadline = Ms(0)) {
+  auto redirects = [let_go](int hops, Ms late, TransportSettings ts, Ms deadline = Ms(0), Second second = Second::kLate) {
     return [=] {
+      HeldAnswer held;
       Loopback server;
-      server.SetHandler([&server, hops, late](const httplib::Request& req, httplib::Response& res) {
-        server.Hold(late);
+      server.SetHandler([&server, &held, hops, late, second](const httplib::Request& req, httplib::Response& res) {
         const int at = std::stoi(req.path.substr(req.path.rfind('/') + 1));
+        if (at == 1 && second == Second::kHeld) held.Wait();
+        else server.Hold(late);
         if (at == hops) return res.set_content("{}", "application/json");
         res.status = 307;
         res.set_header("Location", "/hop/" + std::to_string(at + 1));
       });
       qv::Context ctx = qv::Context::Background();
       qv::CancelFunc cancel = [] {};
+      auto client = NewCurlClient(ts);
+      TheCallMeasuredBegins();
       if (deadline.count() > 0) std::tie(ctx, cancel) = qv::WithTimeout(ctx, deadline);
-      auto out = NewCurlClient(ts)->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
+      auto out = client->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
       cancel();
+      let_go(held);
       return out;
     };
   };
   // A POST with the caller's `Expect: 100-continue`: the 417 and the answer to the request sent
-  // again each come `late`.
-  auto expectation_refused = [bounded](Ms late) {
+  // again each come `late`, and the client holds the body back until the 417 comes.
+  auto expectation_refused = [bounded, let_go](Ms late, Ms bound, Second second = Second::kLate) {
     return [=] {
-      testing::RefusesExpectations server(false, late);
+      HeldAnswer held;
+      testing::RefusesExpectations server(false, late, [&held, second](int head) {
+        if (head == 2 && second == Second::kHeld) held.Wait();
+      });
       Request r = Post(server.URL() + "/auth");
       r.header.Add("Expect", "100-continue");
-      return NewCurlClient(bounded())->Do(r);
+      TransportSettings ts = bounded(bound);
+      ts.expect_continue_timeout = testing::RefusesExpectations::kBodyHeldBack;
+      auto client = NewCurlClient(ts);
+      TheCallMeasuredBegins();
+      auto out = client->Do(r);
+      let_go(held);
+      return out;
     };
   };
   // A second GET on a kept-alive connection that the server reads and closes `late` without an
   // answer: libcurl sends it again on a fresh connection, answered `late` too.
-  auto resent = [bounded](Ms late) {
+  auto resent = [bounded, let_go](Ms late, Ms bound, Second second = Second::kLate) {
     return [=] {
-      testing::RawHttpServer server([late](const testing::RawHttpServer::Arrival& a) {
+      HeldAnswer held;
+      testing::RawHttpServer server([&held, late, second](const testing::RawHttpServer::Arrival& a) {
         if (a.request == 1) return testing::RawHttpServer::Action::kAnswer;
-        std::this_thread::sleep_for(late);
+        if (a.connection != 1 && second == Second::kHeld) held.Wait();
+        else std::this_thread::sleep_for(late);
         return a.connection == 1 ? testing::RawHttpServer::Action::kCloseWithoutAnswer
                                  : testing::RawHttpServer::Action::kAnswer;
       });
-      auto client = NewCurlClient(bounded());
+      auto client = NewCurlClient(bounded(bound));
       Request get;
       get.url = server.URL() + "/auth";
       auto first = client->Do(get);
       EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
-      return client->Do(get);
+      TheCallMeasuredBegins();
+      auto out = client->Do(get);
+      let_go(held);
+      return out;
     };
   };
   const std::string timed_out = "(request_timeout: 1000 ms)";
+  const std::string held = ", the answer due after the bound held until the call has returned";
   const std::vector<EndingRow> rows = {
-      {"3 redirects, each answered 600 ms late", redirects(3, Ms(600), bounded()), "timed out", timed_out},
-      {"3 redirects, each answered 150 ms late", redirects(3, Ms(150), bounded()), "", "answered 200 OK"},
-      {"a 417 and the answer to the request sent again, 600 ms late each", expectation_refused(Ms(600)),
+      {"3 redirects, each answered 600 ms late", redirects(3, Ms(600), bounded(kBound)), "timed out", timed_out},
+      {"3 redirects, each answered 600 ms late" + held, redirects(3, Ms(600), bounded(kBound), Ms(0), Second::kHeld),
        "timed out", timed_out},
-      {"a 417 and the answer to the request sent again, 300 ms late each", expectation_refused(Ms(300)), "",
+      {"3 redirects, each answered 600 ms late, under a bound of 10 s", redirects(3, Ms(600), bounded(kAbove)), "",
        "answered 200 OK"},
-      {"a request libcurl sends again on a fresh connection, 600 ms late each time", resent(Ms(600)), "timed out",
+      {"a 417 and the answer to the request sent again, 600 ms late each", expectation_refused(Ms(600), kBound),
+       "timed out", timed_out},
+      {"a 417 and the answer to the request sent again, 600 ms late each" + held,
+       expectation_refused(Ms(600), kBound, Second::kHeld), "timed out", timed_out},
+      {"a 417 and the answer to the request sent again, 600 ms late each, under a bound of 10 s",
+       expectation_refused(Ms(600), kAbove), "", "answered 200 OK"},
+      {"a request libcurl sends again on a fresh connection, 600 ms late each time", resent(Ms(600), kBound), "timed out",
        timed_out},
-      {"a request libcurl sends again on a fresh connection, 300 ms late each time", resent(Ms(300)), "",
-       "answered 200 OK"},
-      {"3 redirects, 600 ms late each, under a context deadline of 1000 ms", redirects(3, Ms(600), {}, kBound),
-       "context deadline exceeded", "context deadline exceeded"},
+      {"a request libcurl sends again on a fresh connection, 600 ms late each time" + held,
+       resent(Ms(600), kBound, Second::kHeld), "timed out", timed_out},
+      {"a request libcurl sends again on a fresh connection, 600 ms late each time, under a bound of 10 s",
+       resent(Ms(600), kAbove), "", "answered 200 OK"},
+      {"3 redirects, 600 ms late each, under a context deadline of 1000 ms" + held,
+       redirects(3, Ms(600), {}, kBound, Second::kHeld), "context deadline exceeded", "context deadline exceeded"},
   };
   const std::vector<Ending> ended = CallAllAtOnce(rows);
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].name);
     const std::string text = ExpectEnding(rows[i], ended[i].out);
     if (!ended[i].out.err) continue;
-    // (The resent row's first call, answered at once, comes before the bound's call.)
     EXPECT_GE(ended[i].took, kBound - Ms(50)) << text;
-    EXPECT_LT(ended[i].took, kBound + Ms(500)) << text;
   }
+}
+
+// The server's own hook: each answer waits in before_answer, which is told the head it answers;
+// the 417 goes at once here, the answer to the request sent again once the test lets it go.
+TEST(RefusesExpectations, AnAnswerWaitsWhereTheTestHoldsIt) {
+  HeldAnswer held;
+  std::atomic<int> waiting{0};
+  std::vector<int> heads;
+  std::mutex mu;
+  testing::RefusesExpectations server(false, {}, [&](int head) {
+    {
+      std::lock_guard<std::mutex> lk(mu);
+      heads.push_back(head);
+    }
+    if (head == 2) {
+      ++waiting;
+      held.Wait();
+    }
+  });
+  Request r = Post(server.URL() + "/auth");
+  r.header.Add("Expect", "100-continue");
+  TransportSettings ts;
+  ts.expect_continue_timeout = testing::RefusesExpectations::kBodyHeldBack;
+  auto client = NewCurlClient(ts);
+  qv::http::Outcome out;
+  testing::TestThread call([&] { out = client->Do(r); }, [&] { held.Open(); });
+  ASSERT_TRUE(testing::WaitUntil([&] { return waiting.load() == 1; })) << "the answer to the request sent again was not held";
+  EXPECT_EQ(server.Requests(), 2);
+  held.Open();
+  call.Join();
+  ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+  EXPECT_EQ(out.response->status_code, 200);
+  EXPECT_FALSE(held.WaitedOut());
+  std::lock_guard<std::mutex> lk(mu);
+  EXPECT_EQ(heads, (std::vector<int>{1, 2}));
 }
 
 // A server that accepts the connection and never answers: the default transport ends the
@@ -599,15 +709,24 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
   }
 }
 
+// Six calls at once. Under the cap, no more than two reach the server at a time (each answer
+// takes 300 ms, so that the calls overlap while the cap holds them back). Without it, each answer
+// waits until all six are in flight: they all are at once, however the threads run.
 TEST(Transport, CapsOpenConnectionsPerHost) {
   struct Case {
     int cap;
     bool want_capped;
   };
+  constexpr int kCalls = 6;
   for (Case c : {Case{2, true}, Case{0, false}}) {
     Loopback server;
-    server.SetHandler([](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(Ms(300));
+    server.SetHandler([&server, c](const httplib::Request&, httplib::Response& res) {
+      if (c.want_capped) {
+        std::this_thread::sleep_for(Ms(300));
+      } else {
+        // (A cap where there should be none leaves them waiting out the bound; the test fails.)
+        testing::WaitUntil([&] { return server.MaxInFlight() >= kCalls; }, std::chrono::seconds(20));
+      }
       res.set_content("{}", "application/json");
     });
     TransportSettings ts;
@@ -615,17 +734,17 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
     auto client = NewCurlClient(ts);
     std::vector<std::thread> callers;
     std::atomic<int> ok{0};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kCalls; ++i)
       callers.emplace_back([&] {
         auto out = client->Do(Post(server.Origin() + "/busy"));
         if (!out.err && out.response && out.response->status_code == 200) ++ok;
       });
     for (auto& t : callers) t.join();
-    EXPECT_EQ(ok.load(), 6) << "cap " << c.cap;
+    EXPECT_EQ(ok.load(), kCalls) << "cap " << c.cap;
     if (c.want_capped) {
       EXPECT_LE(server.MaxInFlight(), c.cap);
     } else {
-      EXPECT_GT(server.MaxInFlight(), 2);
+      EXPECT_EQ(server.MaxInFlight(), kCalls);
     }
   }
 }
@@ -640,8 +759,10 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   ts.max_conns_per_host = 1;
   auto client = NewCurlClient(ts);
   auto [busy_ctx, stop_busy] = qv::WithCancel(qv::Context::Background());
-  std::thread busy([&, ctx = busy_ctx] { client->Do(Post(server.Origin() + "/hold", "{}", ctx)); });
-  while (server.SeenCount() == 0) std::this_thread::sleep_for(Ms(5));
+  testing::TestThread busy([&, ctx = busy_ctx] { client->Do(Post(server.Origin() + "/hold", "{}", ctx)); },
+                           [stop = stop_busy] { stop(); });
+  // The one connection is taken: the server holds the first request's answer.
+  ASSERT_TRUE(testing::WaitUntil([&] { return server.SeenCount() == 1; })) << "the first request never came";
 
   auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), Ms(200));
   auto start = std::chrono::steady_clock::now();
@@ -649,7 +770,7 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   Ms took = Since(start);
   cancel();
   stop_busy();
-  busy.join();
+  busy.Join();
   ASSERT_NE(out.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextDeadlineExceeded())) << out.err->Error();
   EXPECT_LT(took, Ms(1500));
@@ -1007,6 +1128,8 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
         qv::http::HttpClientPtr client;
         for (const Case& c : cases) {
           client = NewCurlClient(c.ts);
+          // (Before the deadline and the canceller's pause begin.)
+          const auto start = std::chrono::steady_clock::now();
           qv::Context ctx = qv::Context::Background();
           qv::CancelFunc cancel = [] {};
           if (c.ctx == Ctx::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
@@ -1017,7 +1140,6 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
               std::this_thread::sleep_for(Ms(200));
               cancel();
             });
-          const auto start = std::chrono::steady_clock::now();
           const auto ended = client->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth", "{}", ctx));
           out.Write(EndedLine(c.name, Since(start), ended));
           if (canceller.joinable()) canceller.join();
@@ -1275,7 +1397,9 @@ TEST(Transport, EachEndingHasItsCause) {
       Request r = Post(server.URL() + "/auth");
       r.method = method;
       r.header.Add("Expect", "100-continue");
-      auto out = NewCurlClient({})->Do(r);
+      TransportSettings ts;
+      ts.expect_continue_timeout = testing::RefusesExpectations::kBodyHeldBack;
+      auto out = NewCurlClient(ts)->Do(r);
       EXPECT_EQ(server.Requests(), 2) << "the heads the server read";
       EXPECT_EQ(server.Bodies(), std::vector<std::string>{"{}"});
       return out;
@@ -1533,6 +1657,7 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
 // resolver of its own.
 TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   constexpr int kRounds = 5, kCalls = 50;
+  constexpr size_t kMoreThreads = 4, kMoreDescriptors = 8;  // resolutions in flight, their sockets
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
       [&](const testing::ChildOutput& out) {
@@ -1577,6 +1702,14 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
           for (auto& t : calls) t.join();
           for (const auto& line : lines) out.Write(line);
         }
+        // A thread that was joined may still be listed a moment longer, as it ends: the counts are
+        // taken once they are within the bounds, or 10 s on (well before the resolutions given up
+        // on would end, 30 s after they began).
+        testing::WaitUntil(
+            [&] {
+              return count("/proc/self/task") <= threads + kMoreThreads && count("/proc/self/fd") <= fds + kMoreDescriptors;
+            },
+            std::chrono::seconds(10));
         out.Write(EndedLine("threads " + std::to_string(threads) + " " + std::to_string(count("/proc/self/task")), Ms(0), {}));
         out.Write(EndedLine("descriptors " + std::to_string(fds) + " " + std::to_string(count("/proc/self/fd")), Ms(0), {}));
         const std::string port = server.URL().substr(server.URL().rfind(':') + 1);
@@ -1612,8 +1745,8 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
     return static_cast<long>(after) - static_cast<long>(before);
   };
   const Ended* rest = &lines[kRounds * kCalls];
-  EXPECT_LE(more(rest[0].name), 4) << rest[0].name;  // resolutions in flight
-  EXPECT_LE(more(rest[1].name), 8) << rest[1].name;  // their sockets
+  EXPECT_LE(more(rest[0].name), static_cast<long>(kMoreThreads)) << rest[0].name;
+  EXPECT_LE(more(rest[1].name), static_cast<long>(kMoreDescriptors)) << rest[1].name;
   EXPECT_EQ(rest[2].text, "answered 200 OK");
   EXPECT_LT(rest[2].took, Ms(1000));
   EXPECT_EQ(rest[3].text, "answered 200 OK");

@@ -113,7 +113,9 @@ class FakeGateway {
   void SetValueAsJSON(bool on) { store_->SetValueAsJSON(on); }
   // Answer /get-secret-value with exactly this body (a JSON object), whatever is stored.
   void SetRawValueAnswer(std::optional<std::string> body) { store_->SetRawValueAnswer(std::move(body)); }
-  // The next `times` requests to path are answered with status and body, before any check.
+  // The next `times` requests to path are answered with status and body, before any check. A
+  // request takes its canned failure as it is recorded: once Requests() shows it, what it takes
+  // is decided, whatever its thread does afterwards.
   void FailNext(const std::string& path, int status, std::string body, int times = 1) {
     std::lock_guard<std::mutex> l(mu_);
     for (int i = 0; i < times; ++i) fail_[path].push_back({status, body});
@@ -125,7 +127,8 @@ class FakeGateway {
   }
 
   // Requests to path are answered no more (a gateway that black-holes them) until Release, or
-  // until the gateway stops: each waits, having been recorded.
+  // until the gateway stops: each waits, having been recorded. Whether a request is held is
+  // decided as it is recorded: one recorded before a Release goes on, also where a Hold follows.
   void Hold(const std::string& path) {
     std::lock_guard<std::mutex> l(mu_);
     held_.insert(path);
@@ -134,6 +137,7 @@ class FakeGateway {
     {
       std::lock_guard<std::mutex> l(mu_);
       held_.clear();
+      ++releases_;
     }
     released_.notify_all();
   }
@@ -189,26 +193,34 @@ class FakeGateway {
   }
 
   // Records the request and applies delays, canned failures and the token check; false when
-  // the request has been answered already.
+  // the request has been answered already. The request is recorded and given its delay, its
+  // canned failure and its hold in one step, under the lock.
   bool Admit(const std::string& path, const httplib::Request& q, httplib::Response& s, nlohmann::json& body) {
     body = nlohmann::json::parse(q.body, nullptr, false);
     if (body.is_discarded()) body = nullptr;
     std::chrono::milliseconds delay{0};
+    std::optional<Canned> canned;
+    bool held = false;
+    unsigned releases = 0;
     {
       std::lock_guard<std::mutex> l(mu_);
       seen_.push_back({path, body});
       auto d = delay_.find(path);
       if (d != delay_.end()) delay = d->second;
+      auto f = fail_.find(path);
+      if (f != fail_.end() && !f->second.empty()) {
+        canned = f->second.front();
+        f->second.erase(f->second.begin());
+      }
+      held = held_.count(path) > 0;
+      releases = releases_;
     }
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
     std::unique_lock<std::mutex> l(mu_);
-    released_.wait(l, [&] { return held_.count(path) == 0; });
-    auto f = fail_.find(path);
-    if (f != fail_.end() && !f->second.empty()) {
-      Canned c = f->second.front();
-      f->second.erase(f->second.begin());
-      s.status = c.status;
-      s.set_content(c.body, "application/json");
+    if (held) released_.wait(l, [&] { return releases_ != releases; });
+    if (canned) {
+      s.status = canned->status;
+      s.set_content(canned->body, "application/json");
       return false;
     }
     if (!body.is_object()) {
@@ -237,6 +249,7 @@ class FakeGateway {
   std::map<std::string, std::vector<Canned>> fail_;
   std::map<std::string, std::chrono::milliseconds> delay_;
   std::set<std::string> held_;
+  unsigned releases_ = 0;  // Release calls so far
   std::condition_variable released_;
   std::vector<Seen> seen_;
   ServerThread running_;

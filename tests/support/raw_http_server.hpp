@@ -384,11 +384,17 @@ class RelayProxy {
 // (the body, which the client holds back until it is told to go on, is not read), and any other
 // with 200, on a kept-alive connection; or, with `close_first`, the first of those others by
 // closing the connection without an answer. Each answer goes `late` after its request came. It
-// counts the heads that came, and keeps the bodies read.
+// counts the heads that came, and keeps the bodies read. A client holds a body back only for a
+// while (libcurl's expect_continue_timeout, 1 s by default), then sends it unasked: a test whose
+// 417 must come first gives its client kBodyHeldBack, longer than any wait for the answer here.
+// `before_answer`, when given, is called before each answer, after its pause, with the number of
+// the head it answers (from 1, across connections): a test holds an answer there.
 class RefusesExpectations {
  public:
-  explicit RefusesExpectations(bool close_first = false, std::chrono::milliseconds late = {})
-      : close_first_(close_first), late_(late) {}
+  static constexpr std::chrono::milliseconds kBodyHeldBack{std::chrono::minutes(5)};
+  explicit RefusesExpectations(bool close_first = false, std::chrono::milliseconds late = {},
+                               std::function<void(int head)> before_answer = {})
+      : close_first_(close_first), late_(late), before_answer_(std::move(before_answer)) {}
   std::string URL() const { return "http://127.0.0.1:" + std::to_string(conns_.port()); }
   int Requests() const { return requests_.load(); }
   std::vector<std::string> Bodies() {
@@ -403,7 +409,7 @@ class RefusesExpectations {
     std::string buf;
     RawRequest request;
     while (ReadRequest(c, buf, request, HasNoExpectation)) {
-      ++requests_;
+      const int head = ++requests_;
       const bool refused = !HasNoExpectation(request.head);
       if (!refused) {
         std::lock_guard<std::mutex> lk(mu_);
@@ -411,6 +417,7 @@ class RefusesExpectations {
         if (std::exchange(close_first_, false)) return;
       }
       std::this_thread::sleep_for(late_);
+      if (before_answer_) before_answer_(head);
       const std::string body = refused ? R"({"error":"expectation failed"})" : "{}";
       const std::string out = std::string(refused ? "HTTP/1.1 417 Expectation Failed" : "HTTP/1.1 200 OK") +
                               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -423,6 +430,7 @@ class RefusesExpectations {
   std::mutex mu_;
   bool close_first_;
   const std::chrono::milliseconds late_;
+  const std::function<void(int)> before_answer_;
   std::vector<std::string> bodies_;
   OneConnectionAtATime conns_{[this](int c) { Serve(c); }};  // last: it serves until it ends
 };
