@@ -60,6 +60,12 @@ std::string MissingFromSecret(const Gateway& gw, const std::vector<Server*>& ser
 
 class SpireE2ESeveral : public SpireE2E {
  protected:
+  // The plugin as released reads the secret back 1, 3, 10 and 30 s (each within a fifth) after
+  // a publish: the last is due within 36 s of it.
+  static constexpr milliseconds kReadBacksDue{36000};
+  // How long a loaded machine may take to run what is due, at most.
+  static constexpr milliseconds kToRun{30000};
+
   // Attests an agent to `at` with a join token made at `maker`, registers a workload of this
   // process's user under it and checks the SVID the agent hands out through the Workload API.
   void AgentServesWorkload(Server& maker, Server& at) {
@@ -103,8 +109,11 @@ TEST_F(SpireE2ESeveral, TwoServersSharingOneSecretPreparingTogetherKeepEveryKey)
   const std::vector<Server*> both{&a, &b};
   for (int round = 0; round < 3; ++round)
     for (const Result& r : PrepareTogether(both)) ASSERT_EQ(r.code, 0) << r.Both();
+  // What one's write lost of the other's keys, the other's read-backs put back: they come 1, 3,
+  // 10 and 30 s (each within a fifth) after its last publish, and run when the machine lets
+  // them.
   std::string missing;
-  EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromSecret(*gateway, both)).empty(); }, milliseconds(10000)))
+  EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromSecret(*gateway, both)).empty(); }, kReadBacksDue + kToRun))
       << "missing from the secret: " << missing;
   // Each one's bundle lists the other's active key.
   const auto ba = BundleJWTKeyIDs(a), bb = BundleJWTKeyIDs(b);
@@ -152,9 +161,9 @@ class SpireE2EHA : public SpireE2ESeveral {
 TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAttestEachOthersAgentsAndKeepEveryHeldKey) {
   for (int round = 0; round < 4; ++round)
     for (const Result& r : PrepareTogether(ha)) ASSERT_EQ(r.code, 0) << r.Both();
-  // Each plugin reads the secret back 1, 3, 10 and 30 s (each within 20 %) after its last
-  // publish, putting back what another server's write lost: the last ends within 36 s.
-  const auto read_backs_end = std::chrono::steady_clock::now() + seconds(40);
+  // Each plugin reads the secret back after its last publish (kReadBacksDue), putting back what
+  // another server's write lost. The publishes ended before the prepares' answers.
+  const auto read_backs_end = std::chrono::steady_clock::now() + kReadBacksDue;
 
   const std::string bundle = BundlePEM(*ha[0]);
   EXPECT_FALSE(PEMBlocks(bundle).empty());
@@ -167,10 +176,15 @@ TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAttestEachOthersAgentsAndKe
   // A join token made at one server attests an agent at another.
   AgentServesWorkload(*ha[0], *ha[1]);
 
-  // Past the last read-back, a server that exits failing the test at once.
+  // Past the last read-back's time, a server that exits failing the test at once.
   WaitFor([&] { return std::any_of(ha.begin(), ha.end(), [](Server* s) { return !s->Running(); }); },
           std::chrono::duration_cast<milliseconds>(read_backs_end - std::chrono::steady_clock::now()), milliseconds(200));
   for (Server* s : ha) ASSERT_EQ(s->Ended(), "");
+  // The read-backs are due by now, not necessarily done: on a loaded machine the last ones may
+  // still run, putting back what the servers' writes lost. A key that stays out fails here.
+  std::string missing;
+  EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromSecret(*gateway, ha)).empty(); }, kToRun))
+      << "missing from the secret: " << missing;
   // Each server holds its active key and the one it prepared last, and the secret has them all.
   const auto ids = gateway->SecretKeyIDs();
   const std::set<std::string> secret(ids.begin(), ids.end());
@@ -436,7 +450,11 @@ TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADME
   ExpectGone(revoked, {Gateway::kSecretName});
   // Every key a server holds is still in the secret.
   EXPECT_EQ(MissingFromSecret(*gateway, pair), "");
-  EXPECT_NE(a.Log().find("JWT key of this server removed from the secret; not putting it back"), std::string::npos);
+  // Said by the cycle of a's that first read the secret without the key (its own prepare's, at
+  // the latest), and written to the server's log by SPIRE, which may come after the CLI's answer.
+  EXPECT_TRUE(WaitFor(
+      [&] { return a.Log().find("JWT key of this server removed from the secret; not putting it back") != std::string::npos; },
+      milliseconds(30000)));
 
   // The README's steps, the other server preparing between every two.
   const Revoked revoked_by_steps = RevokeByTheREADMEsSteps(a, b);
