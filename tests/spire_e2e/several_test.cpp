@@ -213,11 +213,17 @@ TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAttestEachOthersAgentsAndKe
 // Two servers of one trust domain on one PostgreSQL datastore, sharing the default secret. The
 // plugins are the test build, whose read-backs of the secret come at a tenth of their delays
 // (0.1, 0.3, 1 and 3 s, each within a fifth) and whose reads of the secret come every second
-// (within a fifth) instead of every minute, so that the test need not wait long for them.
+// (within a fifth) instead of every minute, so that the test need not wait long for them. Each
+// server logs in with an access ID of its own (and the one access key), so that the gateway
+// tells which server read the secret when: a test waits for a server's reads, not for the time
+// they are due, which a loaded machine runs later.
 class SpireE2ERevocation : public SpireE2ESeveral {
  protected:
+  using Clock = std::chrono::steady_clock;
   static constexpr milliseconds kReadBacksEnd{4500};
   static constexpr milliseconds kReadPeriod{1000};
+
+  static std::string PairAccessID(int i) { return "p-spire-pair-" + std::to_string(i); }
 
   void SetUp() override {
     SpireE2ESeveral::SetUp();
@@ -227,6 +233,7 @@ class SpireE2ERevocation : public SpireE2ESeveral {
   void StartPair() {
     pg = std::make_unique<Postgres>();
     QV_NEED(pg->ok(), pg->error());
+    for (int i = 0; i < 3; ++i) gateway->gw.AddAccessKey(PairAccessID(i), Gateway::kAccessKey);
     for (int i = 0; i < 2; ++i) pair.push_back(&AddServer(PairOptions(i), PairPlugin()));
     pair[0]->Start();
     ASSERT_TRUE(BecomesHealthy(*pair[0]));
@@ -238,8 +245,9 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     for (auto& s : servers) s->Stop();
     pg.reset();
   }
-  virtual ServerOptions PairOptions(int) {
+  virtual ServerOptions PairOptions(int i) {
     ServerOptions o = Options();
+    o.plugin_data["access_id"] = PairAccessID(i);
     o.datastore = pg->ConnectionString();
     o.env["QV_TEST_RECHECK_UNIT_MS"] = "100";
     o.env["QV_TEST_READ_PERIOD_MS"] = std::to_string(kReadPeriod.count());
@@ -249,6 +257,26 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     return o;
   }
   virtual std::string PairPlugin() { return QV_UA_PLUGIN_TESTHOOKS; }
+
+  // How many times the server's plugin asked the gateway for the secret's value (a read of any
+  // of its cycles) that arrived at `from` or later: by the access ID it is configured with now.
+  size_t ReadsSince(const Server& s, Clock::time_point from) const {
+    const std::string id = s.Options().plugin_data.value("access_id", "");
+    size_t n = 0;
+    for (const auto& seen : gateway->gw.Requests("/get-secret-value"))
+      n += seen.at >= from && gateway->gw.CheckToken(seen.json).access_id == id;
+    return n;
+  }
+  // Waits until each server's plugin has read the secret n times from `from` on. The reads of a
+  // server's own schedule run one after the other: the second of them began once the cycle of
+  // the first had ended, what it wrote included.
+  ::testing::AssertionResult ReadAgain(const std::vector<Server*>& servers, size_t n, Clock::time_point from) const {
+    for (const Server* s : servers)
+      if (!WaitFor([&] { return ReadsSince(*s, from) >= n; }, kToRun))
+        return ::testing::AssertionFailure() << s->Dir() << " read the secret " << ReadsSince(*s, from) << " times, not "
+                                             << n;
+    return ::testing::AssertionSuccess();
+  }
 
   // The operator deletes a key from the secret, as with any client of the service.
   void DeleteFromTheSecret(const std::string& id, const std::string& secret = Gateway::kSecretName) {
@@ -372,16 +400,19 @@ class SpireE2ERevocation : public SpireE2ESeveral {
         if (InTheSecret(compromised, name)) DeleteFromTheSecret(compromised, name);
     };
     delete_where_it_is();
+    const auto deleted = Clock::now();
     other_prepares();
     restart_here(Restart::kAfterTheDeletion);
     if (!restarted) {
-      // Step 3: the owner reads the secret within 1.2 read periods and says it will not put the
-      // key back; the other server's reads come as often (no write of either is held back here).
+      // Step 3: the owner reads the secret (every read period by its schedule) and says it will
+      // not put the key back; the other server's reads come as often (no write of either is
+      // held back here). SPIRE writes the line to its log after the plugin said it.
+      EXPECT_TRUE(ReadAgain({&a}, 2, deleted));
       EXPECT_TRUE(WaitFor(
           [&] {
             return LogHasLine(a, {"JWT key of this server removed from the secret; not putting it back", compromised});
           },
-          3 * kReadPeriod))
+          kToRun))
           << "the owner did not judge the deletion";
       std::this_thread::sleep_for(kReadPeriod + kReadPeriod / 5);
     } else {
@@ -461,20 +492,28 @@ TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADME
   const std::string& compromised = revoked_by_steps.key;
   const std::string& backup = revoked_by_steps.backup;
 
-  // The backup taken before the revocation, restored: the owner takes the key out within its
-  // read period, and says so.
+  // The backup taken before the revocation, restored: the owner's next read takes the key out
+  // (the other's may put its newer keys back, from the backup, before that write: the owner's
+  // read after it takes the key out again), and the owner says so.
   gateway->secrets->Set(Gateway::kSecretName, backup);
+  const auto restored = Clock::now();
   ASSERT_TRUE(InTheSecret(compromised));
-  EXPECT_TRUE(WaitFor([&] { return !InTheSecret(compromised); }, 3 * kReadPeriod)) << "the restored key stays";
-  EXPECT_TRUE(LogHasLine(a, {"JWT key of this server removed from the secret is back in it; taking it out", compromised}));
+  EXPECT_TRUE(ReadAgain({&a}, 1, restored));
+  EXPECT_TRUE(WaitFor([&] { return !InTheSecret(compromised); }, kToRun)) << "the restored key stays";
+  EXPECT_TRUE(WaitFor(
+      [&] { return LogHasLine(a, {"JWT key of this server removed from the secret is back in it; taking it out", compromised}); },
+      kToRun));
   // A server that joins the datastore afterwards (it prepares its keys at once): no bundle
   // holds the key.
   Server& c = AddServer(PairOptions(2), PairPlugin());
   c.Start();
   ASSERT_TRUE(BecomesHealthy(c));
+  const auto joined = Clock::now();
   pair.push_back(&c);
   ExpectGone(compromised, {Gateway::kSecretName});
-  EXPECT_TRUE(WaitFor([&] { return SignedWithMissingFromTheSecret().empty(); }, 3 * kReadPeriod))
+  // What the joining server's write lost of the others' keys, their reads put back.
+  EXPECT_TRUE(ReadAgain(pair, 1, joined));
+  EXPECT_TRUE(WaitFor([&] { return SignedWithMissingFromTheSecret().empty(); }, kToRun))
       << SignedWithMissingFromTheSecret();
 }
 
@@ -527,7 +566,7 @@ TEST_F(SpireE2ERevocationAfterAMove, ARevokedKeyStaysOutAfterAMoveAwayAndBack) {
     const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
     if (HasFatalFailure()) return;
     // Three more reads of each server, the other preparing: it stays out.
-    std::this_thread::sleep_for(3 * kReadPeriod);
+    ASSERT_TRUE(ReadAgain(pair, 3, Clock::now()));
     Must(b, {"localauthority", "jwt", "prepare"});
     ExpectGone(revoked.key, steps.secrets);
     EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
@@ -584,7 +623,7 @@ TEST_F(SpireE2ERevocationAfterASlowMove, ARevokedKeyStaysOutWhenTheMovesReadEnds
   const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
   EXPECT_EQ(revoked.key, compromised);
   // Three more reads of each server, the other preparing: it stays out.
-  std::this_thread::sleep_for(3 * kReadPeriod);
+  ASSERT_TRUE(ReadAgain(pair, 3, Clock::now()));
   Must(b, {"localauthority", "jwt", "prepare"});
   ExpectGone(compromised, steps.secrets);
   EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
@@ -616,7 +655,10 @@ TEST_F(SpireE2ERevocationAfterARestart, TheREADMEsProcedureForARestartEndsWithTh
     steps.restart = at;
     const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
     if (HasFailure()) return;
-    std::this_thread::sleep_for(3 * kReadPeriod);
+    // Three more reads of each server that reads, the other preparing: it stays out. An owner
+    // restarted after step 1's prepare has published nothing through its new plugin, which has
+    // nothing of its own to judge then and does not read.
+    ASSERT_TRUE(ReadAgain(at == Restart::kBeforeStep1 ? pair : std::vector<Server*>{&b}, 3, Clock::now()));
     Must(b, {"localauthority", "jwt", "prepare"});
     ExpectGone(revoked.key, steps.secrets);
   }
@@ -632,6 +674,7 @@ class SpireE2ERevocationAndMove : public SpireE2ERevocation {
  protected:
   ServerOptions PairOptions(int i) override {
     ServerOptions o = Options();
+    o.plugin_data["access_id"] = PairAccessID(i);
     o.datastore = pg->ConnectionString();
     o.plugin_data_in_file = i == 0;
     return o;
