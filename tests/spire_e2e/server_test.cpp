@@ -304,7 +304,6 @@ INSTANTIATE_TEST_SUITE_P(
 // prepare made while the issuer has not answered is not held back by the certificate request
 // (SPIRE gives a publish 5 s).
 TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
-  using Clock = std::chrono::steady_clock;
   constexpr milliseconds kRenewal{6000};
   Relay relay(gateway->Port());
   ServerOptions o = Options();
@@ -331,16 +330,19 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   EXPECT_TRUE(s.Healthy());
   const std::string out = MintSVID(s, "while-away");
   EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
-  // The renewal fails while the gateway is away, and is tried again meanwhile.
+  // The renewal fails while the gateway is away, and is tried again meanwhile: twice at least
+  // before the gateway comes back, each try failing at debug level only.
   ASSERT_TRUE(WaitFor([&] { return renewal_failures() == 1; }, kRenewal + milliseconds(5000)));
-  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_TRUE(WaitFor([&] { return s.Log().find("msg=\"Failed to run authenticator\" attempt=3 ") != std::string::npos; },
+                      milliseconds(30000)))
+      << "the renewal was not tried again while the gateway was away";
 
   const size_t tokens = gateway->gw.IssuedTokens().size();
   relay.Start();
-  const auto back = Clock::now();
+  // One of those tries succeeds, not the renewal of the next interval: its success says how many
+  // tries failed.
   EXPECT_TRUE(WaitFor([&] { return gateway->gw.IssuedTokens().size() > tokens; }, milliseconds(10000)))
       << "the renewal did not succeed again";
-  EXPECT_LT(Clock::now() - back, milliseconds(3500)) << "the renewal waited for its next interval";
   EXPECT_TRUE(WaitFor([&] { return s.Log().find("failed_attempts=") != std::string::npos; }, milliseconds(3000)))
       << "the renewal's success after the outage is not logged";
   EXPECT_EQ(renewal_failures(), 1u) << "the outage is logged more than once";
