@@ -1,15 +1,19 @@
 // SPIRE's own reconfiguration of a running plugin, as an operator runs it: the server's plugin
 // configuration is in its plugin_data_file, the operator rewrites the file and sends the server
 // SIGUSR1, and the server calls the plugin's Configure while the plugin may be serving other
-// calls. The gateway answers through a relay that holds each answer back 0.4 s, as a gateway
-// across a slow network does, so that calls are in flight when the Configure comes.
+// calls. The calls in flight are held at the gateway until the server has said it reconfigured
+// the plugin, so that the Configure comes and takes effect while they run however the machine
+// is loaded; a move to another gateway goes through a relay that holds each answer back 0.4 s,
+// as a gateway across a slow network does.
 #include <set>
-#include <thread>
 
 #include "tests/spire_e2e/fixture.hpp"
+#include "tests/support/test_thread.hpp"
 
 namespace spire_e2e {
 namespace {
+
+using quorvane::testing::TestThread;
 
 constexpr milliseconds kSlowGateway{400};
 constexpr char kReconfigured[] = "Plugin reconfigured";
@@ -23,8 +27,8 @@ bool Holds(const std::vector<std::string>& ids, const std::string& id) {
 class SpireE2EReconfigure : public SpireE2E {
  protected:
   // A server whose plugin configuration is in its plugin_data_file, reaching the gateway
-  // through the slow relay.
-  Server& StartReconfigurable(milliseconds slow = kSlowGateway) {
+  // through a relay that holds each answer back `slow`.
+  Server& StartReconfigurable(milliseconds slow) {
     relay = std::make_unique<Relay>(gateway->Port(), slow);
     ServerOptions o = Options();
     o.plugin_data = PluginData(URLOf(*relay));
@@ -35,9 +39,18 @@ class SpireE2EReconfigure : public SpireE2E {
   // The plugin's configuration as the file now holds it.
   nlohmann::ordered_json Data(const Server& s) const { return s.Options().plugin_data; }
 
-  // Runs the CLI on a thread of its own.
-  std::thread InBackground(const Server& s, std::vector<std::string> args, Result& out) {
-    return std::thread([&s, args = std::move(args), &out] { out = s.Cli(args); });
+  // Holds the requests of these routes at the gateway from now on, until its ReleaseHeld().
+  void HoldRoutes(std::set<std::string> routes) {
+    gateway->gw.Hold([routes = std::move(routes)](const qv::standin::Gateway::Seen& seen, int) {
+      return routes.count(seen.route) != 0;
+    });
+  }
+
+  // Runs the CLI on a thread of its own, joined however the test ends (the held requests
+  // released first).
+  TestThread InBackground(const Server& s, std::vector<std::string> args, Result& out) {
+    return TestThread([&s, args = std::move(args), &out] { out = s.Cli(args); },
+                      [this] { gateway->gw.ReleaseHeld(); });
   }
 
   std::unique_ptr<Relay> relay;
@@ -48,22 +61,24 @@ class SpireE2EReconfigure : public SpireE2E {
 // it began with), and the prepared JWT key is in the secret. Then a file the plugin refuses:
 // the server keeps the configuration the plugin had, and minting and publishing go on.
 TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePluginRefuses) {
-  Server& s = StartReconfigurable();
+  Server& s = StartReconfigurable(milliseconds(0));
   ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(20000)));
 
   const int describes = gateway->gw.Count("/describe-item");
   const int mints = gateway->gw.Count("/get-pki-certificate");
+  HoldRoutes({"/describe-item", "/get-pki-certificate"});
   Result jwt, x509;
-  std::thread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
-  std::thread x509_prepare = InBackground(s, {"localauthority", "x509", "prepare"}, x509);
-  // Both have reached the gateway: the publish's first request, and the mint.
-  EXPECT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(20000)));
-  EXPECT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", mints + 1, milliseconds(20000)));
+  TestThread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
+  TestThread x509_prepare = InBackground(s, {"localauthority", "x509", "prepare"}, x509);
+  // Both have reached the gateway and wait there: the publish's first request, and the mint.
+  ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(20000)));
+  ASSERT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", mints + 1, milliseconds(20000)));
   nlohmann::ordered_json changed = Data(s);
   changed["jwt_keys_max_count"] = 12;
   EXPECT_EQ(s.Reconfigure(changed), kReconfigured);
-  jwt_prepare.join();
-  x509_prepare.join();
+  gateway->gw.ReleaseHeld();
+  jwt_prepare.Join();
+  x509_prepare.Join();
   EXPECT_EQ(jwt.code, 0) << jwt.Both();
   EXPECT_EQ(x509.code, 0) << x509.Both();
   const auto held = LocalAuthorities(s, "jwt");
@@ -88,20 +103,20 @@ TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePl
 // old key (and every token it issued so far expires), prepares keep working with the new one.
 TEST_F(SpireE2EReconfigure, ARotatedAccessKeyKeepsPreparesWorkingThroughTheChangeAndAfter) {
   constexpr char kNewKey[] = "ak-spire-rotated-7Pw3";
-  // Half as slow: the publish that meets the expired token makes seven exchanges (a refused
-  // request, the login, the repeat and the rest), within the 5 s SPIRE gives a publish.
-  Server& s = StartReconfigurable(kSlowGateway / 2);
+  Server& s = StartReconfigurable(milliseconds(0));
   ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(20000)));
   gateway->gw.AlsoAcceptAccessKey(Gateway::kAccessID, kNewKey);
 
   const int describes = gateway->gw.Count("/describe-item");
+  HoldRoutes({"/describe-item"});
   Result during;
-  std::thread prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, during);
-  EXPECT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(20000)));
+  TestThread prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, during);
+  ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(20000)));
   nlohmann::ordered_json rotated = Data(s);
   rotated["access_key"] = kNewKey;
   EXPECT_EQ(s.Reconfigure(rotated), kReconfigured);
-  prepare.join();
+  gateway->gw.ReleaseHeld();
+  prepare.Join();
   EXPECT_EQ(during.code, 0) << during.Both();
 
   gateway->gw.RefuseAccessKey(Gateway::kAccessID, Gateway::kAccessKey);
@@ -127,7 +142,7 @@ TEST_F(SpireE2EReconfigure, ARotatedAccessKeyKeepsPreparesWorkingThroughTheChang
 // a prepare, and the old secret is left as it is. The next X.509 authority is signed by the new
 // gateway's issuer, and SVIDs minted once it is active chain to the new gateway's root.
 TEST_F(SpireE2EReconfigure, TheServersKeysFollowItToAnotherSecretAndAnotherGateway) {
-  Server& s = StartReconfigurable();
+  Server& s = StartReconfigurable(kSlowGateway);
   Must(s, {"localauthority", "jwt", "prepare"});
   const auto held = LocalAuthorities(s, "jwt");
   ASSERT_EQ(held.count("active"), 1u);

@@ -11,6 +11,7 @@
 
 #include "qv/standin/x509.hpp"
 #include "tests/spire_e2e/fixture.hpp"
+#include "tests/support/test_thread.hpp"
 
 namespace spire_e2e {
 namespace {
@@ -293,16 +294,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The gateway goes away, comes back, restarts (forgetting every token it issued), refuses a
-// token once, and takes 6 s to issue a certificate. While it is away prepares fail and the
-// server keeps issuing SVIDs; the token renewal that fails meanwhile is tried again within
-// seconds, so that it succeeds soon after the gateway is back (the test build renews every 6 s
-// and retries 0.2 s after a failure, doubling up to 2 s), and the outage is one failure line
-// in the log however long it lasts. Afterwards every prepare succeeds: a mint whose token is
-// refused logs in again, a JWT prepare whose token expired while the secret was deleted creates
-// the secret, and a JWT prepare made while the issuer is slow is not held back by the
-// certificate request (SPIRE gives a publish 5 s).
+// token once, and is slow to issue a certificate: it holds the request back until a JWT prepare
+// made meanwhile has come back. While it is away prepares fail and the server keeps issuing
+// SVIDs; the token renewal that fails meanwhile is tried again within seconds, so that it
+// succeeds soon after the gateway is back (the test build renews every 6 s and retries 0.2 s
+// after a failure, doubling up to 2 s), and the outage is one failure line in the log however
+// long it lasts. Afterwards every prepare succeeds: a mint whose token is refused logs in again,
+// a JWT prepare whose token expired while the secret was deleted creates the secret, and a JWT
+// prepare made while the issuer has not answered is not held back by the certificate request
+// (SPIRE gives a publish 5 s).
 TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
-  using Clock = std::chrono::steady_clock;
   constexpr milliseconds kRenewal{6000};
   Relay relay(gateway->Port());
   ServerOptions o = Options();
@@ -329,16 +330,19 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   EXPECT_TRUE(s.Healthy());
   const std::string out = MintSVID(s, "while-away");
   EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
-  // The renewal fails while the gateway is away, and is tried again meanwhile.
+  // The renewal fails while the gateway is away, and is tried again meanwhile: twice at least
+  // before the gateway comes back, each try failing at debug level only.
   ASSERT_TRUE(WaitFor([&] { return renewal_failures() == 1; }, kRenewal + milliseconds(5000)));
-  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_TRUE(WaitFor([&] { return s.Log().find("msg=\"Failed to run authenticator\" attempt=3 ") != std::string::npos; },
+                      milliseconds(30000)))
+      << "the renewal was not tried again while the gateway was away";
 
   const size_t tokens = gateway->gw.IssuedTokens().size();
   relay.Start();
-  const auto back = Clock::now();
+  // One of those tries succeeds, not the renewal of the next interval: its success says how many
+  // tries failed.
   EXPECT_TRUE(WaitFor([&] { return gateway->gw.IssuedTokens().size() > tokens; }, milliseconds(10000)))
       << "the renewal did not succeed again";
-  EXPECT_LT(Clock::now() - back, milliseconds(3500)) << "the renewal waited for its next interval";
   EXPECT_TRUE(WaitFor([&] { return s.Log().find("failed_attempts=") != std::string::npos; }, milliseconds(3000)))
       << "the renewal's success after the outage is not logged";
   EXPECT_EQ(renewal_failures(), 1u) << "the outage is logged more than once";
@@ -366,16 +370,20 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   const auto recreated = gateway->SecretKeyIDs();
   EXPECT_NE(std::find(recreated.begin(), recreated.end(), LocalAuthorities(s, "jwt").at("prepared")), recreated.end());
 
-  // A slow issuer and a JWT prepare meanwhile.
+  // An issuer that answers only once a JWT prepare made meanwhile has come back: a publish that
+  // waited for the certificate request would fail at SPIRE's 5 s.
   const int before_slow = gateway->gw.Count("/get-pki-certificate");
-  gateway->gw.InjectFault("/get-pki-certificate", qv::standin::Gateway::Fault::Slow(milliseconds(6000)), 1);
+  const int held_before = gateway->gw.HeldCount();
+  gateway->gw.Hold([before_slow](const qv::standin::Gateway::Seen& seen, int n) {
+    return seen.route == "/get-pki-certificate" && n == before_slow + 1;
+  });
   Result slow;
-  std::thread x509_prepare([&] { slow = s.Cli({"localauthority", "x509", "prepare"}); });
-  EXPECT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", before_slow + 1, milliseconds(10000)));
-  const auto asked = Clock::now();
+  quorvane::testing::TestThread x509_prepare([&] { slow = s.Cli({"localauthority", "x509", "prepare"}); },
+                                             [&] { gateway->gw.ReleaseHeld(); });
+  ASSERT_TRUE(gateway->gw.WaitForHeld(held_before + 1, milliseconds(10000)));
   Must(s, {"localauthority", "jwt", "prepare"});
-  EXPECT_LT(Clock::now() - asked, milliseconds(5000));
-  x509_prepare.join();
+  gateway->gw.ReleaseHeld();
+  x509_prepare.Join();
   EXPECT_EQ(slow.code, 0) << slow.Both();
 }
 

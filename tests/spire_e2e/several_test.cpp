@@ -60,6 +60,12 @@ std::string MissingFromSecret(const Gateway& gw, const std::vector<Server*>& ser
 
 class SpireE2ESeveral : public SpireE2E {
  protected:
+  // The plugin as released reads the secret back 1, 3, 10 and 30 s (each within a fifth) after
+  // a publish: the last is due within 36 s of it.
+  static constexpr milliseconds kReadBacksDue{36000};
+  // How long a loaded machine may take to run what is due, at most.
+  static constexpr milliseconds kToRun{30000};
+
   // Attests an agent to `at` with a join token made at `maker`, registers a workload of this
   // process's user under it and checks the SVID the agent hands out through the Workload API.
   void AgentServesWorkload(Server& maker, Server& at) {
@@ -103,8 +109,11 @@ TEST_F(SpireE2ESeveral, TwoServersSharingOneSecretPreparingTogetherKeepEveryKey)
   const std::vector<Server*> both{&a, &b};
   for (int round = 0; round < 3; ++round)
     for (const Result& r : PrepareTogether(both)) ASSERT_EQ(r.code, 0) << r.Both();
+  // What one's write lost of the other's keys, the other's read-backs put back: they come 1, 3,
+  // 10 and 30 s (each within a fifth) after its last publish, and run when the machine lets
+  // them.
   std::string missing;
-  EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromSecret(*gateway, both)).empty(); }, milliseconds(10000)))
+  EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromSecret(*gateway, both)).empty(); }, kReadBacksDue + kToRun))
       << "missing from the secret: " << missing;
   // Each one's bundle lists the other's active key.
   const auto ba = BundleJWTKeyIDs(a), bb = BundleJWTKeyIDs(b);
@@ -152,9 +161,9 @@ class SpireE2EHA : public SpireE2ESeveral {
 TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAttestEachOthersAgentsAndKeepEveryHeldKey) {
   for (int round = 0; round < 4; ++round)
     for (const Result& r : PrepareTogether(ha)) ASSERT_EQ(r.code, 0) << r.Both();
-  // Each plugin reads the secret back 1, 3, 10 and 30 s (each within 20 %) after its last
-  // publish, putting back what another server's write lost: the last ends within 36 s.
-  const auto read_backs_end = std::chrono::steady_clock::now() + seconds(40);
+  // Each plugin reads the secret back after its last publish (kReadBacksDue), putting back what
+  // another server's write lost. The publishes ended before the prepares' answers.
+  const auto read_backs_end = std::chrono::steady_clock::now() + kReadBacksDue;
 
   const std::string bundle = BundlePEM(*ha[0]);
   EXPECT_FALSE(PEMBlocks(bundle).empty());
@@ -167,10 +176,15 @@ TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAttestEachOthersAgentsAndKe
   // A join token made at one server attests an agent at another.
   AgentServesWorkload(*ha[0], *ha[1]);
 
-  // Past the last read-back, a server that exits failing the test at once.
+  // Past the last read-back's time, a server that exits failing the test at once.
   WaitFor([&] { return std::any_of(ha.begin(), ha.end(), [](Server* s) { return !s->Running(); }); },
           std::chrono::duration_cast<milliseconds>(read_backs_end - std::chrono::steady_clock::now()), milliseconds(200));
   for (Server* s : ha) ASSERT_EQ(s->Ended(), "");
+  // The read-backs are due by now, not necessarily done: on a loaded machine the last ones may
+  // still run, putting back what the servers' writes lost. A key that stays out fails here.
+  std::string missing;
+  EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromSecret(*gateway, ha)).empty(); }, kToRun))
+      << "missing from the secret: " << missing;
   // Each server holds its active key and the one it prepared last, and the secret has them all.
   const auto ids = gateway->SecretKeyIDs();
   const std::set<std::string> secret(ids.begin(), ids.end());
@@ -199,11 +213,17 @@ TEST_F(SpireE2EHA, ServersOnOneDatastoreShowOneBundleAttestEachOthersAgentsAndKe
 // Two servers of one trust domain on one PostgreSQL datastore, sharing the default secret. The
 // plugins are the test build, whose read-backs of the secret come at a tenth of their delays
 // (0.1, 0.3, 1 and 3 s, each within a fifth) and whose reads of the secret come every second
-// (within a fifth) instead of every minute, so that the test need not wait long for them.
+// (within a fifth) instead of every minute, so that the test need not wait long for them. Each
+// server logs in with an access ID of its own (and the one access key), so that the gateway
+// tells which server read the secret when: a test waits for a server's reads, not for the time
+// they are due, which a loaded machine runs later.
 class SpireE2ERevocation : public SpireE2ESeveral {
  protected:
+  using Clock = std::chrono::steady_clock;
   static constexpr milliseconds kReadBacksEnd{4500};
   static constexpr milliseconds kReadPeriod{1000};
+
+  static std::string PairAccessID(int i) { return "p-spire-pair-" + std::to_string(i); }
 
   void SetUp() override {
     SpireE2ESeveral::SetUp();
@@ -213,6 +233,7 @@ class SpireE2ERevocation : public SpireE2ESeveral {
   void StartPair() {
     pg = std::make_unique<Postgres>();
     QV_NEED(pg->ok(), pg->error());
+    for (int i = 0; i < 3; ++i) gateway->gw.AddAccessKey(PairAccessID(i), Gateway::kAccessKey);
     for (int i = 0; i < 2; ++i) pair.push_back(&AddServer(PairOptions(i), PairPlugin()));
     pair[0]->Start();
     ASSERT_TRUE(BecomesHealthy(*pair[0]));
@@ -224,8 +245,9 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     for (auto& s : servers) s->Stop();
     pg.reset();
   }
-  virtual ServerOptions PairOptions(int) {
+  virtual ServerOptions PairOptions(int i) {
     ServerOptions o = Options();
+    o.plugin_data["access_id"] = PairAccessID(i);
     o.datastore = pg->ConnectionString();
     o.env["QV_TEST_RECHECK_UNIT_MS"] = "100";
     o.env["QV_TEST_READ_PERIOD_MS"] = std::to_string(kReadPeriod.count());
@@ -235,6 +257,27 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     return o;
   }
   virtual std::string PairPlugin() { return QV_UA_PLUGIN_TESTHOOKS; }
+
+  // How many times the server's plugin asked the gateway for the secret's value (a read of any
+  // of its cycles) that arrived at `from` or later: by the access ID it is configured with now.
+  size_t ReadsSince(const Server& s, Clock::time_point from) const {
+    const std::string id = s.Options().plugin_data.value("access_id", "");
+    size_t n = 0;
+    for (const auto& seen : gateway->gw.Requests("/get-secret-value"))
+      n += seen.at >= from && gateway->gw.CheckToken(seen.json).access_id == id;
+    return n;
+  }
+  // Waits until each server's plugin has read the secret n times from `from` on (within the
+  // deadline, from now). The reads of a server's own schedule run one after the other: the
+  // second of them began once the cycle of the first had ended, what it wrote included.
+  ::testing::AssertionResult ReadAgain(const std::vector<Server*>& servers, size_t n, Clock::time_point from,
+                                       milliseconds deadline = kToRun) const {
+    for (const Server* s : servers)
+      if (!WaitFor([&] { return ReadsSince(*s, from) >= n; }, deadline))
+        return ::testing::AssertionFailure() << s->Dir() << " read the secret " << ReadsSince(*s, from) << " times, not "
+                                             << n;
+    return ::testing::AssertionSuccess();
+  }
 
   // The operator deletes a key from the secret, as with any client of the service.
   void DeleteFromTheSecret(const std::string& id, const std::string& secret = Gateway::kSecretName) {
@@ -358,16 +401,19 @@ class SpireE2ERevocation : public SpireE2ESeveral {
         if (InTheSecret(compromised, name)) DeleteFromTheSecret(compromised, name);
     };
     delete_where_it_is();
+    const auto deleted = Clock::now();
     other_prepares();
     restart_here(Restart::kAfterTheDeletion);
     if (!restarted) {
-      // Step 3: the owner reads the secret within 1.2 read periods and says it will not put the
-      // key back; the other server's reads come as often (no write of either is held back here).
+      // Step 3: the owner reads the secret (every read period by its schedule) and says it will
+      // not put the key back; the other server's reads come as often (no write of either is
+      // held back here). SPIRE writes the line to its log after the plugin said it.
+      EXPECT_TRUE(ReadAgain({&a}, 2, deleted));
       EXPECT_TRUE(WaitFor(
           [&] {
             return LogHasLine(a, {"JWT key of this server removed from the secret; not putting it back", compromised});
           },
-          3 * kReadPeriod))
+          kToRun))
           << "the owner did not judge the deletion";
       std::this_thread::sleep_for(kReadPeriod + kReadPeriod / 5);
     } else {
@@ -436,27 +482,39 @@ TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADME
   ExpectGone(revoked, {Gateway::kSecretName});
   // Every key a server holds is still in the secret.
   EXPECT_EQ(MissingFromSecret(*gateway, pair), "");
-  EXPECT_NE(a.Log().find("JWT key of this server removed from the secret; not putting it back"), std::string::npos);
+  // Said by the cycle of a's that first read the secret without the key (its own prepare's, at
+  // the latest), and written to the server's log by SPIRE, which may come after the CLI's answer.
+  EXPECT_TRUE(WaitFor(
+      [&] { return a.Log().find("JWT key of this server removed from the secret; not putting it back") != std::string::npos; },
+      milliseconds(30000)));
 
   // The README's steps, the other server preparing between every two.
   const Revoked revoked_by_steps = RevokeByTheREADMEsSteps(a, b);
   const std::string& compromised = revoked_by_steps.key;
   const std::string& backup = revoked_by_steps.backup;
 
-  // The backup taken before the revocation, restored: the owner takes the key out within its
-  // read period, and says so.
+  // The backup taken before the revocation, restored: the owner's next read takes the key out
+  // (the other's may put its newer keys back, from the backup, before that write: the owner's
+  // read after it takes the key out again), and the owner says so.
   gateway->secrets->Set(Gateway::kSecretName, backup);
+  const auto restored = Clock::now();
   ASSERT_TRUE(InTheSecret(compromised));
-  EXPECT_TRUE(WaitFor([&] { return !InTheSecret(compromised); }, 3 * kReadPeriod)) << "the restored key stays";
-  EXPECT_TRUE(LogHasLine(a, {"JWT key of this server removed from the secret is back in it; taking it out", compromised}));
+  EXPECT_TRUE(ReadAgain({&a}, 1, restored));
+  EXPECT_TRUE(WaitFor([&] { return !InTheSecret(compromised); }, kToRun)) << "the restored key stays";
+  EXPECT_TRUE(WaitFor(
+      [&] { return LogHasLine(a, {"JWT key of this server removed from the secret is back in it; taking it out", compromised}); },
+      kToRun));
   // A server that joins the datastore afterwards (it prepares its keys at once): no bundle
   // holds the key.
   Server& c = AddServer(PairOptions(2), PairPlugin());
   c.Start();
   ASSERT_TRUE(BecomesHealthy(c));
+  const auto joined = Clock::now();
   pair.push_back(&c);
   ExpectGone(compromised, {Gateway::kSecretName});
-  EXPECT_TRUE(WaitFor([&] { return SignedWithMissingFromTheSecret().empty(); }, 3 * kReadPeriod))
+  // What the joining server's write lost of the others' keys, their reads put back.
+  EXPECT_TRUE(ReadAgain(pair, 1, joined));
+  EXPECT_TRUE(WaitFor([&] { return SignedWithMissingFromTheSecret().empty(); }, kToRun))
       << SignedWithMissingFromTheSecret();
 }
 
@@ -509,7 +567,7 @@ TEST_F(SpireE2ERevocationAfterAMove, ARevokedKeyStaysOutAfterAMoveAwayAndBack) {
     const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
     if (HasFatalFailure()) return;
     // Three more reads of each server, the other preparing: it stays out.
-    std::this_thread::sleep_for(3 * kReadPeriod);
+    ASSERT_TRUE(ReadAgain(pair, 3, Clock::now()));
     Must(b, {"localauthority", "jwt", "prepare"});
     ExpectGone(revoked.key, steps.secrets);
     EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
@@ -566,7 +624,7 @@ TEST_F(SpireE2ERevocationAfterASlowMove, ARevokedKeyStaysOutWhenTheMovesReadEnds
   const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
   EXPECT_EQ(revoked.key, compromised);
   // Three more reads of each server, the other preparing: it stays out.
-  std::this_thread::sleep_for(3 * kReadPeriod);
+  ASSERT_TRUE(ReadAgain(pair, 3, Clock::now()));
   Must(b, {"localauthority", "jwt", "prepare"});
   ExpectGone(compromised, steps.secrets);
   EXPECT_EQ(SignedWithMissingFromTheSecret(), "");
@@ -598,7 +656,10 @@ TEST_F(SpireE2ERevocationAfterARestart, TheREADMEsProcedureForARestartEndsWithTh
     steps.restart = at;
     const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
     if (HasFailure()) return;
-    std::this_thread::sleep_for(3 * kReadPeriod);
+    // Three more reads of each server that reads, the other preparing: it stays out. An owner
+    // restarted after step 1's prepare has published nothing through its new plugin, which has
+    // nothing of its own to judge then and does not read.
+    ASSERT_TRUE(ReadAgain(at == Restart::kBeforeStep1 ? pair : std::vector<Server*>{&b}, 3, Clock::now()));
     Must(b, {"localauthority", "jwt", "prepare"});
     ExpectGone(revoked.key, steps.secrets);
   }
@@ -614,6 +675,7 @@ class SpireE2ERevocationAndMove : public SpireE2ERevocation {
  protected:
   ServerOptions PairOptions(int i) override {
     ServerOptions o = Options();
+    o.plugin_data["access_id"] = PairAccessID(i);
     o.datastore = pg->ConnectionString();
     o.plugin_data_in_file = i == 0;
     return o;
@@ -639,7 +701,7 @@ TEST_F(SpireE2ERevocationAndMove, ARevokedKeyStaysOutWhenDeletedDuringTheReadBac
                                                    : "another secret";
     SCOPED_TRACE(what);
     const std::string revoked = ForcedRotation(a);
-    const auto published = std::chrono::steady_clock::now();
+    const auto published = Clock::now();
     std::this_thread::sleep_for(seconds(5));
     DeleteFromTheSecret(revoked, secret);
 
@@ -670,14 +732,14 @@ TEST_F(SpireE2ERevocationAndMove, ARevokedKeyStaysOutWhenDeletedDuringTheReadBac
           << "the first server's keys are not in " << secret;
     }
     Must(a, {"localauthority", "jwt", "prepare"});
+    const auto prepared = Clock::now();
     Must(b, {"localauthority", "jwt", "prepare"});
-    // Past the read-back 10 s after the forced rotation's publish where nothing moved; past the
-    // first read-backs of the new place otherwise.
-    if (move == Move::kNone) {
-      std::this_thread::sleep_until(published + seconds(13));
-    } else {
-      std::this_thread::sleep_for(seconds(4));
-    }
+    // Past the read-back 10 s after the forced rotation's publish where nothing moved (due
+    // within 12 s of it); past the first read-backs of the new place otherwise (those of the
+    // move, and the prepare's 1 and 3 s ones, due within 3.6 s of it). Two reads of the first
+    // server's from then on: the first may be that read-back itself, run late.
+    EXPECT_TRUE(ReadAgain({&a}, 2, move == Move::kNone ? published + seconds(12) : prepared + milliseconds(3600),
+                          kReadBacksDue + kToRun));
     ExpectGone(revoked, secrets);
     // Every key a server signs with or prepared is in its secret.
     for (const auto& k : ActiveAndPrepared(a)) {

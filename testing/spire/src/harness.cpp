@@ -315,12 +315,15 @@ void Relay::Stop() {
   std::vector<std::thread> pumps;
   {
     std::lock_guard<std::mutex> l(mu_);
-    for (const auto& s : sockets_) shutdown(s.get(), SHUT_RDWR);
+    for (const auto& c : connections_) {
+      shutdown(c->client.get(), SHUT_RDWR);
+      shutdown(c->upstream.get(), SHUT_RDWR);
+    }
     pumps.swap(pumps_);
   }
   for (auto& t : pumps) t.join();
   std::lock_guard<std::mutex> l(mu_);
-  sockets_.clear();
+  connections_.clear();
 }
 
 void Relay::Accept() {
@@ -335,33 +338,39 @@ void Relay::Accept() {
     const int one = 1;
     setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     setsockopt(upstream.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_unique<Connection>();
+    c->client = std::move(client);
+    c->upstream = std::move(upstream);
     std::lock_guard<std::mutex> l(mu_);
-    const int c = client.get(), u = upstream.get();
-    sockets_.push_back(std::move(client));
-    sockets_.push_back(std::move(upstream));
-    pumps_.emplace_back([this, c, u] { Pump(c, u); });
-    pumps_.emplace_back([this, c, u] { Pump(u, c); });
+    Connection* conn = c.get();
+    connections_.push_back(std::move(c));
+    pumps_.emplace_back([this, conn] { Pump(*conn, false); });
+    pumps_.emplace_back([this, conn] { Pump(*conn, true); });
   }
 }
 
-bool Relay::IsUpstream(int fd) {
-  std::lock_guard<std::mutex> l(mu_);
-  const auto at = std::find_if(sockets_.begin(), sockets_.end(), [fd](const UniqueFd& s) { return s.get() == fd; });
-  return at != sockets_.end() && (at - sockets_.begin()) % 2 == 1;
-}
-
-void Relay::Pump(int from, int to) {
+void Relay::Pump(Connection& c, bool answers) {
+  const int from = answers ? c.upstream.get() : c.client.get();
+  const int to = answers ? c.client.get() : c.upstream.get();
   char buf[16384];
   while (running_) {
     pollfd p{from, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     const ssize_t n = read(from, buf, sizeof buf);
     if (n <= 0) break;
-    if (IsUpstream(from)) {
-      if (delay_.count() > 0) std::this_thread::sleep_for(delay_);
+    if (answers) {
       std::unique_lock<std::mutex> l(mu_);
+      // The first bytes of an answer wait the delay, once: the rest of it follows as it comes.
+      if (c.answer_due) {
+        c.answer_due = false;
+        if (delay_.count() > 0) released_.wait_for(l, delay_, [&] { return !running_; });
+      }
       released_.wait(l, [&] { return !held_ || !running_; });
       if (!running_) break;
+    } else {
+      // Noted before the request goes on: the target may answer before send() returns here.
+      std::lock_guard<std::mutex> l(mu_);
+      c.answer_due = true;
     }
     ssize_t done = 0;
     while (done < n) {

@@ -93,10 +93,12 @@ class Process {
   int status_ = 0;
 };
 
-// A TCP relay from a port of 127.0.0.1 to another, each chunk of an answer (from the target)
-// held back `delay`. Stop() closes the port and every connection through it; Start() opens the same
-// port again. Hold() keeps every answer back from then on, as a gateway that takes its time does,
-// until Release() (or Stop()).
+// A TCP relay from a port of 127.0.0.1 to another, each answer (from the target) held back
+// `delay`: the first bytes the target sends after the client sent a request on that connection
+// wait, and the rest of that answer goes on as it comes, however the target wrote it (headers and
+// body apart or together), so that a slow target is equally slow for every answer. Stop() closes
+// the port and every connection through it; Start() opens the same port again. Hold() keeps every
+// answer back from then on, as a gateway that takes its time does, until Release() (or Stop()).
 class Relay {
  public:
   explicit Relay(int target_port, milliseconds delay = milliseconds(0));
@@ -108,9 +110,17 @@ class Relay {
   void Release();
 
  private:
+  // One connection through the relay: the client's socket and the target's, which the pumps use
+  // while they run.
+  struct Connection {
+    qv::UniqueFd client;
+    qv::UniqueFd upstream;
+    bool answer_due = false;  // the client sent bytes the target has not begun to answer; under mu_
+  };
   void Accept();
-  void Pump(int from, int to);
-  bool IsUpstream(int fd);
+  // Copies what one side sends to the other: the target's answers (answers) or the client's
+  // requests.
+  void Pump(Connection& c, bool answers);
 
   int target_;
   milliseconds delay_;
@@ -119,10 +129,9 @@ class Relay {
   qv::UniqueFd listener_;
   std::thread acceptor_;
   std::mutex mu_;
-  // Each connection's two sockets, the client's first; the pumps use them while they run.
-  std::vector<qv::UniqueFd> sockets_;
+  std::vector<std::unique_ptr<Connection>> connections_;
   std::vector<std::thread> pumps_;
-  std::condition_variable released_;
+  std::condition_variable released_;  // Release(), Stop()
   bool held_ = false;
 };
 

@@ -1,0 +1,132 @@
+// The harness's TCP relay, which the tests under SPIRE put between a server and the gateway to
+// slow it: each answer is held back its delay once, however the target writes it, and each
+// request's answer again. Its target here is a server of the test's own that writes an answer in
+// two pieces, the second only once the client has the first, so that the relay certainly reads
+// them apart.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "qv/spire/harness.hpp"
+#include "tests/support/loopback_socket.hpp"
+#include "tests/support/test_thread.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Long enough that a second wait of it shows whatever the load, short enough for a test.
+constexpr milliseconds kDelay{3000};
+
+// Reads from fd until `want` bytes came (false when the connection ends first, or nothing comes
+// for a minute).
+bool ReadExactly(int fd, std::string& out, size_t want) {
+  while (out.size() < want) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 60000) <= 0) return false;
+    char buf[256];
+    const ssize_t n = read(fd, buf, std::min(sizeof buf, want - out.size()));
+    if (n <= 0) return false;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& s) {
+  return send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+}
+
+qv::UniqueFd Connect(int port) {
+  qv::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return qv::UniqueFd();
+  return fd;
+}
+
+// A target that answers each request ("ask", 3 bytes) on one connection with "head" and then,
+// once the test says the client has it, "body", noting when it sent the body.
+class TwoPieceTarget {
+ public:
+  TwoPieceTarget() : socket_(quorvane::testing::BindLoopback(1)) {}
+  int Port() const { return socket_.port; }
+
+  // Serves `requests` requests of one connection on a thread of its own.
+  void Serve(int requests) {
+    thread_ = quorvane::testing::TestThread(
+        [this, requests] {
+          qv::UniqueFd conn(accept4(socket_.fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
+          for (int i = 0; i < requests; ++i) {
+            std::string ask;
+            if (!ReadExactly(conn.get(), ask, 3) || !WriteAll(conn.get(), "head")) return;
+            if (head_read_[i].get_future().wait_for(std::chrono::minutes(1)) != std::future_status::ready) return;
+            body_sent_promise_[i].set_value(Clock::now());
+            if (!WriteAll(conn.get(), "body")) return;
+          }
+        },
+        // A test that failed before it said so: the pieces still due go out at once.
+        [this] {
+          for (auto& p : head_read_) try {
+              p.set_value();
+            } catch (const std::future_error&) {
+            }
+          shutdown(socket_.fd.get(), SHUT_RDWR);
+        });
+  }
+  // The client has the head of answer i: the target sends its body.
+  void HeadRead(int i) { head_read_[i].set_value(); }
+  // When the target began to send the body of answer i (nullopt when it did not within a minute).
+  std::optional<Clock::time_point> BodySent(int i) {
+    if (body_sent_[i].wait_for(std::chrono::minutes(1)) != std::future_status::ready) return std::nullopt;
+    return body_sent_[i].get();
+  }
+
+ private:
+  quorvane::testing::LoopbackSocket socket_;
+  std::promise<void> head_read_[2];
+  std::promise<Clock::time_point> body_sent_promise_[2];
+  std::future<Clock::time_point> body_sent_[2]{body_sent_promise_[0].get_future(), body_sent_promise_[1].get_future()};
+  quorvane::testing::TestThread thread_;
+};
+
+// One answer in two pieces is held back once: its first piece waits the delay, and the second,
+// read apart, follows as it comes. A second request on the connection is held back again.
+TEST(Relay, HoldsBackEachAnswerOnceHoweverTheTargetWritesIt) {
+  TwoPieceTarget target;
+  target.Serve(2);
+  qv::spire::Relay relay(target.Port(), kDelay);
+  const qv::UniqueFd client = Connect(relay.Port());
+  ASSERT_TRUE(client);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("answer " + std::to_string(i + 1));
+    const auto asked = Clock::now();
+    ASSERT_TRUE(WriteAll(client.get(), "ask"));
+    std::string head;
+    ASSERT_TRUE(ReadExactly(client.get(), head, 4));
+    EXPECT_EQ(head, "head");
+    // The relay's own wait: at least the delay, however quick the rest.
+    EXPECT_GE(Clock::now() - asked, kDelay);
+    target.HeadRead(i);
+    std::string body;
+    ASSERT_TRUE(ReadExactly(client.get(), body, 4));
+    const auto got = Clock::now();
+    EXPECT_EQ(body, "body");
+    const auto sent = target.BodySent(i);
+    ASSERT_TRUE(sent.has_value());
+    // A relay that held this piece back too would have taken the delay again from the moment
+    // the target sent it.
+    EXPECT_LT(got - *sent, kDelay) << "the second piece of one answer was held back again";
+  }
+}
+
+}  // namespace
