@@ -13,6 +13,7 @@
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
 #include "qv/core/status.hpp"
+#include "tests/support/cpu_time.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
 
@@ -388,13 +389,12 @@ TEST(JWTKeysDocument, ManyMembersReadInLinearTime) {
   for (int i = 0; i < 150000; ++i) text += ",\"k" + std::to_string(10000000 + i) + "\":0";
   text += "}";
   // The thread's CPU time, which other work on the machine does not stretch.
-  const auto start = uatest::ThreadCPUTime();
-  auto doc = ParseJWTKeysDocument(text);
-  const auto took = uatest::ThreadCPUTime() - start;
+  qv::Result<storedJWTKeys> doc;
+  const double took = quorvane::testing::ThreadCPUSeconds([&] { doc = ParseJWTKeysDocument(text); });
   ASSERT_EQ(doc.err, nullptr) << doc.err->Error();
   ASSERT_EQ(doc.value.Keys.size(), 1u);
   EXPECT_EQ(doc.value.Keys[0].ExpiresAt, 5);
-  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_LT(took, 2.0);
 
   auto last = ParseJWTKeysDocument(
       R"({"keys":[{"key_id":"a","public_key":"UA=="}],"KEYS":[{"key_id":"b","public_key":"UA==","Key_ID":"c"}]})");

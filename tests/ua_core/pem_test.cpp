@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "server/upstream-authority/pem.hpp"
+#include "tests/support/cpu_time.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
 #include "tests/ua_core/support.hpp"
 
@@ -255,12 +256,11 @@ TEST(PEM, ManyBeginLinesWithoutEndStayFast) {
   for (int i = 0; i < 200000; ++i) s += "-----BEGIN CERTIFICATE-----\n";
   s += "AAAA\n-----END OTHER-----\n";
   // The thread's CPU time, which other work on the machine does not stretch.
-  auto start = uatest::ThreadCPUTime();
-  auto r = ParseCertificates(s);
-  auto took = uatest::ThreadCPUTime() - start;
+  decltype(ParseCertificates(s)) r;
+  const double took = quorvane::testing::ThreadCPUSeconds([&] { r = ParseCertificates(s); });
   ASSERT_NE(r.err, nullptr);
   EXPECT_EQ(r.err->Error(), "no PEM blocks");
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_LT(took, 5.0);
 }
 
 // Many begin lines before one block that does end: each begin line's body would run to that
@@ -270,13 +270,12 @@ TEST(PEM, ManyBeginLinesBeforeOneCompleteBlockStayFast) {
   for (int i = 0; i < 40000; ++i) s += "-----BEGIN CERTIFICATE-----\n";
   s += F().a.PEM();
   // The thread's CPU time, which other work on the machine does not stretch.
-  auto start = uatest::ThreadCPUTime();
-  auto r = ParseCertificates(s);
-  auto took = uatest::ThreadCPUTime() - start;
+  decltype(ParseCertificates(s)) r;
+  const double took = quorvane::testing::ThreadCPUSeconds([&] { r = ParseCertificates(s); });
   ASSERT_EQ(r.err, nullptr) << r.err->Error();
   ASSERT_EQ(r.value.size(), 1u);
   EXPECT_EQ(r.value[0].DER(), F().a.DER());
-  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_LT(took, 2.0);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // Shared pieces of the minting and key-store tests: a token store with a refresh that hands
 // out the next token, a configuration, a logger that keeps its lines, the client's side of the
 // wire (what a store sent, and requests held before they are sent) and a thread's CPU time.
-#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -211,14 +210,6 @@ inline std::shared_ptr<quorvane::APIClient> ClientOver(const std::string& url, s
   cfg->Servers.push_back(quorvane::ServerConfiguration{url, "", {}});
   cfg->HTTPClient = std::move(wire);
   return quorvane::NewAPIClient(cfg);
-}
-
-// The CPU time the calling thread has used: what work of its own costs, however busy the
-// machine is with other work.
-inline std::chrono::nanoseconds ThreadCPUTime() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 }  // namespace qv::uatest
