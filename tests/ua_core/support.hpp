@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the minting and key-store tests: a token store with a refresh that hands
 // out the next token, a configuration, a logger that keeps its lines, the client's side of the
-// wire (what a store sent, and requests held before they are sent) and a thread's CPU time.
+// wire (what a store sent, and requests held before they are sent).
 
 #include <atomic>
 #include <chrono>
