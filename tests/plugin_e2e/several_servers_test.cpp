@@ -6,6 +6,8 @@
 #include <barrier>
 #include <set>
 
+#include "tests/support/wait.hpp"
+
 namespace e2e {
 namespace {
 
@@ -59,21 +61,32 @@ TEST_F(SeveralServers, EveryUnexpiredKeyOfEitherServerSurvives) {
   ta.join();
   tb.join();
 
-  // Once both have run a pruning cycle after the last round, nothing is missing.
+  // Both run their pruning cycles after the last round, and each cycle puts back the keys of
+  // its server that an overlapping write lost; two cycles that overlap can lose one again, so
+  // the document holds every key, each once, as soon as one server's cycle meets none of the
+  // other's, a few cycles on.
   ASSERT_TRUE(WaitForPruneCycles(*a, 2));
   ASSERT_TRUE(WaitForPruneCycles(*b, 2));
-  auto stored = world->secrets->Get(kSecretName);
-  ASSERT_TRUE(stored);
-  const auto doc = nlohmann::json::parse(*stored);
-  std::set<std::string> ids;
-  for (const auto& k : doc["keys"]) ids.insert(k["key_id"].get<std::string>());
   std::set<std::string> want;
   for (int i = 0; i < rounds; ++i) {
     want.insert("a" + std::to_string(i));
     want.insert("b" + std::to_string(i));
   }
+  std::set<std::string> ids;
+  size_t entries = 0;
+  auto holds_every_key_once = [&] {
+    ids.clear();
+    entries = 0;
+    auto stored = world->secrets->Get(kSecretName);
+    if (!stored) return false;
+    const auto doc = nlohmann::json::parse(*stored);
+    for (const auto& k : doc["keys"]) ids.insert(k["key_id"].get<std::string>());
+    entries = doc["keys"].size();
+    return ids == want && entries == want.size();
+  };
+  EXPECT_TRUE(quorvane::testing::WaitUntil(holds_every_key_once, milliseconds(10000)));
   EXPECT_EQ(ids, want);
-  EXPECT_EQ(doc["keys"].size(), want.size()) << "each key once";
+  EXPECT_EQ(entries, want.size()) << "each key once";
 
   for (auto* p : {a.get(), b.get()}) {
     EXPECT_TRUE(p->LogProblems().empty()) << p->LogProblems().front();
