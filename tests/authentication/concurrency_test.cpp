@@ -118,10 +118,12 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
       }
     });
   }
-  // And one request certain to outlive its configuration: it takes the credentials, and asks
-  // for the token once another configuration has been committed.
+  // And one request certain to outlive its configuration: it takes the credentials before the
+  // swaps begin, and asks for the token once another configuration has been committed.
+  std::atomic<bool> taken{false};
   threads.emplace_back([&] {
     const auth::Credentials c = a.CurrentCredentials();
+    taken = true;
     const Side& own = c.client() == sides[0].client ? sides[0] : sides[1];
     if (!WaitUntil([&] { return a.CurrentCredentials().client() != c.client(); })) {
       ADD_FAILURE() << "no other configuration was committed";
@@ -133,6 +135,7 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
     ++handed_out;
     ++outlived;
   });
+  if (!WaitUntil([&] { return taken.load(); })) ADD_FAILURE() << "the request to outlive its configuration never began";
   SwapWhileRunning(a, sides, stop, threads, [&] { return handed_out.load(); });
   EXPECT_GT(handed_out.load(), 0);
   EXPECT_GT(outlived.load(), 0) << "no request outlived its configuration";
