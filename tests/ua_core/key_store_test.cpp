@@ -123,16 +123,16 @@ TEST_F(KeyStoreObjectTest, RechecksPutBackAKeyAnotherWriterLostThenEnd) {
   // Another server writes from a document it read before the publish.
   const JWTKey other = Key("other", UnixNow() + 100);
   OverwriteWith({other});
-  wire_->LetGo();
+  wire_->ReleaseHeldSoFar();
   // The recheck puts the key back, and reads the document again.
   ASSERT_TRUE(wire_->WaitForHeld(2));
   EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "k1"}));
-  wire_->LetGo();
+  wire_->ReleaseHeldSoFar();
   // And once more, before the second recheck reads: the second puts it back again.
   ASSERT_TRUE(wire_->WaitForHeld(3));
   EXPECT_TRUE(store->DueRechecks().empty());
   OverwriteWith({other});
-  wire_->LetGo();
+  wire_->ReleaseHeldSoFar();
   ASSERT_TRUE(wire_->WaitForHeld(4));
   EXPECT_EQ(Ids(Stored()), (std::vector<std::string>{"other", "k1"}));
   // The schedule ends: a key lost now stays lost until the next publish, pruning cycle or
@@ -915,7 +915,7 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
         want = {"other", "k2"};
         break;
     }
-    wire_->LetGo();
+    wire_->ReleaseHeldSoFar();
     // The read after it: the read-back of a write, or the next scheduled read.
     ASSERT_TRUE(wire_->WaitForHeld(held + 2));
     EXPECT_EQ(Ids(Stored()), want);

@@ -152,14 +152,15 @@ class Wire : public qv::http::HttpClient {
     return inner_->Do(req);
   }
 
-  // From now on, every request that `pick` picks waits before it is sent, until LetGo() or
-  // ReleaseHeld(), or until its context ends. A null picker holds none from now on.
+  // From now on, every request that `pick` picks waits before it is sent, until
+  // ReleaseHeldSoFar() or ReleaseHeld(), or until its context ends. A null picker holds none
+  // from now on. (The stand-in gateway's Hold speaks the same way, on the server's side.)
   void Hold(Picker pick) {
     std::lock_guard<std::mutex> lk(mu_);
     pick_ = std::move(pick);
   }
   // Lets every request held so far go on; the picker goes on picking those that come after.
-  void LetGo() {
+  void ReleaseHeldSoFar() {
     std::lock_guard<std::mutex> lk(mu_);
     ++generation_;
     cv_.notify_all();
@@ -192,7 +193,7 @@ class Wire : public qv::http::HttpClient {
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
   Picker pick_;
-  unsigned generation_ = 0;  // LetGo and ReleaseHeld calls so far
+  unsigned generation_ = 0;  // ReleaseHeldSoFar and ReleaseHeld calls so far
   int held_ = 0;
   std::vector<Sent> sent_;
   std::map<std::string, int> counts_;

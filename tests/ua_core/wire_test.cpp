@@ -109,9 +109,9 @@ TEST_F(WireTest, NotesEveryRequestAsItIsHandedOverWithItsRouteBodyAndThread) {
 }
 
 // A picked request waits before it is sent: the gateway has not seen it until the test lets it
-// go. LetGo lets go of those held so far and the picker goes on picking; ReleaseHeld ends the
-// holding. The picker is told each request's count on its route.
-TEST_F(WireTest, HoldsThePickedRequestsBeforeTheyAreSentUntilLetGo) {
+// go. ReleaseHeldSoFar lets go of those held so far and the picker goes on picking; ReleaseHeld
+// ends the holding. The picker is told each request's count on its route.
+TEST_F(WireTest, HoldsThePickedRequestsBeforeTheyAreSentUntilReleased) {
   auto behind = std::make_shared<Behind>();
   Wire wire(behind);
   std::vector<std::pair<std::string, int>> asked;
@@ -132,15 +132,15 @@ TEST_F(WireTest, HoldsThePickedRequestsBeforeTheyAreSentUntilLetGo) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(gw_.Paths(), std::vector<std::string>{"/describe-item"}) << "the held request was sent";
   behind->LettingGo();
-  wire.LetGo();
+  wire.ReleaseHeldSoFar();
   a.Join();
-  EXPECT_EQ(behind->LetGoThen(), std::vector<bool>{true}) << "the held request was sent before LetGo";
+  EXPECT_EQ(behind->LetGoThen(), std::vector<bool>{true}) << "the held request was sent before ReleaseHeldSoFar";
   EXPECT_EQ(first, 200);
   EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/get-secret-value"}));
 
   int second = 0;
   TestThread b([&] { second = Status(Read(wire)); }, [&] { wire.ReleaseHeld(); });
-  ASSERT_TRUE(wire.WaitForHeld(2)) << "the picker picks on after LetGo";
+  ASSERT_TRUE(wire.WaitForHeld(2)) << "the picker picks on after ReleaseHeldSoFar";
   EXPECT_EQ(gw_.Paths().size(), 2u);
   wire.ReleaseHeld();
   b.Join();
