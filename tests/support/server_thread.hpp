@@ -1,6 +1,7 @@
 #pragma once
 // An httplib server run on 127.0.0.1 at a free port, in a thread of its own, until Stop() or
 // destruction. Register the routes first: Start() returns once the server accepts connections.
+// The stand-in gateway serves through it too.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -21,9 +22,14 @@ class ServerThread {
   ServerThread& operator=(const ServerThread&) = delete;
 
   void Start(httplib::Server& server) {
+    const int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) throw std::runtime_error("cannot bind a loopback port");
+    Listen(server, port);
+  }
+  // Serves a server already bound to port (of 127.0.0.1); returns once it accepts connections.
+  void Listen(httplib::Server& server, int port) {
     server_ = &server;
-    port_ = server.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+    port_ = port;
     auto listening = std::make_shared<std::atomic<bool>>(true);
     thread_ = std::thread([&server, listening] {
       server.listen_after_bind();

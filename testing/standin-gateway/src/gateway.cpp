@@ -7,13 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 
+#include "tests/support/server_thread.hpp"
 #include "tls.hpp"
 
 namespace qv::standin {
@@ -118,20 +118,8 @@ Gateway::Gateway(Options options) : options_(std::move(options)) {
   server_->Delete(".*", refuse);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("stand-in gateway: cannot bind 127.0.0.1");
-  auto listening = std::make_shared<std::atomic<bool>>(true);
-  thread_ = std::thread([this, listening] {
-    server_->listen_after_bind();
-    *listening = false;
-  });
-  // Until the accept loop runs, stop() would not reach it: wait for it, or for its end where it
-  // cannot run.
-  while (!server_->is_running()) {
-    if (!*listening) {
-      thread_.join();
-      throw std::runtime_error("stand-in gateway: cannot serve on 127.0.0.1");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  serving_ = std::make_unique<quorvane::testing::ServerThread>();
+  serving_->Listen(*server_, port_);
 }
 
 Gateway::~Gateway() {
@@ -140,8 +128,7 @@ Gateway::~Gateway() {
     stopping_ = true;
   }
   cv_.notify_all();
-  server_->stop();
-  if (thread_.joinable()) thread_.join();
+  serving_->Stop();
   if (!ca_file_.empty()) {
     std::error_code ec;
     std::filesystem::remove(ca_file_, ec);

@@ -33,6 +33,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+namespace quorvane::testing {
+class ServerThread;
+}
+
 namespace qv::standin {
 
 class Gateway {
@@ -220,7 +224,7 @@ class Gateway {
 
   Options options_;
   std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  std::unique_ptr<quorvane::testing::ServerThread> serving_;  // server_'s thread
   int port_ = -1;
   std::string ca_file_;
 
