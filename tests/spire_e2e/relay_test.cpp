@@ -2,15 +2,18 @@
 // slow it: each answer is held back its delay once, however the target writes it, and each
 // request's answer again. Its target here is a server of the test's own that writes an answer in
 // two pieces, the second only once the client has the first, so that the relay certainly reads
-// them apart.
+// them apart. A hold keeps every answer back until Release or Stop; a relay started again holds
+// nothing.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,87 @@ TEST(Relay, HoldsBackEachAnswerOnceHoweverTheTargetWritesIt) {
     // A relay that held this piece back too would have taken the delay again from the moment
     // the target sent it.
     EXPECT_LT(got - *sent, kDelay) << "the second piece of one answer was held back again";
+  }
+}
+
+// A target that answers the one request ("ask") of each of `connections` connections, one after
+// another, with "answer", and notes that it sent it; it then waits for the connection's end.
+class AnsweringTarget {
+ public:
+  explicit AnsweringTarget(int connections) : socket_(quorvane::testing::BindLoopback(4)) {
+    for (int i = 0; i < connections; ++i) answered_.push_back(std::make_unique<std::promise<void>>());
+    thread_ = quorvane::testing::TestThread(
+        [this] {
+          for (auto& answered : answered_) {
+            qv::UniqueFd conn(accept4(socket_.fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            std::string ask;
+            if (!conn || !ReadExactly(conn.get(), ask, 3) || !WriteAll(conn.get(), "answer")) return;
+            answered->set_value();
+            char b;
+            while (read(conn.get(), &b, 1) > 0) {
+            }
+          }
+        },
+        [this] { shutdown(socket_.fd.get(), SHUT_RDWR); });
+  }
+  int Port() const { return socket_.port; }
+  // Whether the target sent the answer on connection i (within a minute).
+  bool Answered(size_t i) {
+    return answered_[i]->get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  }
+
+ private:
+  quorvane::testing::LoopbackSocket socket_;
+  std::vector<std::unique_ptr<std::promise<void>>> answered_;
+  quorvane::testing::TestThread thread_;
+};
+
+// Whether anything comes on fd within `within` (or the connection ends).
+bool Readable(int fd, milliseconds within) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, static_cast<int>(within.count())) > 0;
+}
+
+// A hold keeps the answer back until the relay stops, which closes the connection without it;
+// after Start the relay holds nothing, with no Release in between. A hold made then still holds,
+// and Release lets its answer go.
+TEST(Relay, AStopEndsTheHold) {
+  AnsweringTarget target(3);
+  qv::spire::Relay relay(target.Port());
+  relay.Hold();
+  {
+    const qv::UniqueFd client = Connect(relay.Port());
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(WriteAll(client.get(), "ask"));
+    ASSERT_TRUE(target.Answered(0));
+    // Held: the answer is in the relay and stays there (were it let through, it would come at
+    // once; a slow machine can only make this check miss it, never fail it).
+    EXPECT_FALSE(Readable(client.get(), milliseconds(300))) << "the held answer came";
+    relay.Stop();
+    std::string got;
+    EXPECT_FALSE(ReadExactly(client.get(), got, 6));
+    EXPECT_EQ(got, "") << "the held answer came through the stop";
+  }
+  relay.Start();
+  {
+    const qv::UniqueFd client = Connect(relay.Port());
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(WriteAll(client.get(), "ask"));
+    std::string got;
+    EXPECT_TRUE(ReadExactly(client.get(), got, 6)) << "the relay still holds after Stop and Start";
+    EXPECT_EQ(got, "answer");
+  }
+  relay.Hold();
+  {
+    const qv::UniqueFd client = Connect(relay.Port());
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(WriteAll(client.get(), "ask"));
+    ASSERT_TRUE(target.Answered(2));
+    EXPECT_FALSE(Readable(client.get(), milliseconds(300))) << "the held answer came";
+    relay.Release();
+    std::string got;
+    EXPECT_TRUE(ReadExactly(client.get(), got, 6));
+    EXPECT_EQ(got, "answer");
   }
 }
 

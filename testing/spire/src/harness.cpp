@@ -307,6 +307,8 @@ void Relay::Stop() {
   {
     std::lock_guard<std::mutex> l(mu_);
     running_ = false;
+    // A Stop ends the hold too: after Start() the answers go on as they come.
+    held_ = false;
   }
   released_.notify_all();
   shutdown(listener_.get(), SHUT_RDWR);
@@ -520,19 +522,34 @@ void Server::WritePluginDataFile() const {
   fs::rename(file + ".new", file);
 }
 
+namespace {
+const char kReconfigured[] = "Plugin reconfigured", kNotReconfigured[] = "Failed to reconfigure plugin";
+}  // namespace
+
 std::string Server::Reconfigure(nlohmann::ordered_json plugin_data, milliseconds deadline) {
-  static const std::string kDone = "Plugin reconfigured", kFailed = "Failed to reconfigure plugin";
+  const Reconfiguration begun = BeginReconfigure(std::move(plugin_data));
+  if (!begun.signalled) return "";
+  return AwaitReconfigured(begun, deadline);
+}
+
+Server::Reconfiguration Server::BeginReconfigure(nlohmann::ordered_json plugin_data) {
+  Reconfiguration r;
   const std::string before = Log();
-  const size_t done = Count(before, kDone), failed = Count(before, kFailed);
+  r.done = Count(before, kReconfigured);
+  r.failed = Count(before, kNotReconfigured);
   options_.plugin_data = std::move(plugin_data);
   WritePluginDataFile();
-  if (Pid() < 0 || ::kill(Pid(), SIGUSR1) != 0) return "";
+  r.signalled = Pid() >= 0 && ::kill(Pid(), SIGUSR1) == 0;
+  return r;
+}
+
+std::string Server::AwaitReconfigured(const Reconfiguration& begun, milliseconds deadline) const {
   std::string outcome;
   WaitFor(
       [&] {
         const std::string log = Log();
-        if (Count(log, kDone) > done) outcome = kDone;
-        else if (Count(log, kFailed) > failed) outcome = kFailed;
+        if (Count(log, kReconfigured) > begun.done) outcome = kReconfigured;
+        else if (Count(log, kNotReconfigured) > begun.failed) outcome = kNotReconfigured;
         return !outcome.empty();
       },
       deadline);

@@ -98,7 +98,8 @@ class Process {
 // wait, and the rest of that answer goes on as it comes, however the target wrote it (headers and
 // body apart or together), so that a slow target is equally slow for every answer. Stop() closes
 // the port and every connection through it; Start() opens the same port again. Hold() keeps every
-// answer back from then on, as a gateway that takes its time does, until Release() (or Stop()).
+// answer back from then on, as a gateway that takes its time does, until Release() or Stop(): a
+// relay started again holds nothing until the next Hold().
 class Relay {
  public:
   explicit Relay(int target_port, milliseconds delay = milliseconds(0));
@@ -227,6 +228,16 @@ class Server {
   // What the server logged of it: "Plugin reconfigured", "Failed to reconfigure plugin", or ""
   // when it said neither within the deadline.
   std::string Reconfigure(nlohmann::ordered_json plugin_data, milliseconds deadline = milliseconds(30000));
+  // Reconfigure in two steps, for a test that holds the plugin's Configure (its login at the
+  // gateway) and does more meanwhile: BeginReconfigure rewrites the file and signals the server
+  // (`signalled` false when there is no process to signal); AwaitReconfigured then says what the
+  // server logged of that reconfiguration, as Reconfigure does.
+  struct Reconfiguration {
+    size_t done = 0, failed = 0;  // the server's lines of each outcome before the signal
+    bool signalled = false;
+  };
+  Reconfiguration BeginReconfigure(nlohmann::ordered_json plugin_data);
+  std::string AwaitReconfigured(const Reconfiguration& begun, milliseconds deadline = milliseconds(30000)) const;
 
   // spire-server <args...> -socketPath <this server's socket>.
   Result Cli(std::vector<std::string> args, milliseconds timeout = milliseconds(60000)) const;
