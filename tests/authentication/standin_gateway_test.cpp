@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -269,6 +270,66 @@ TEST(StandinGateway, RequestsHeldSoFarGoOnAndTheNextIsHeldInTurn) {
   EXPECT_EQ(second.status, 200);
   EXPECT_EQ(Post(gw, "/auth", kLogin).status, 200) << "held no more";
   EXPECT_EQ(gw.HeldCount(), 2);
+}
+
+// A hold of a whole route holds as many requests as come, past the size of httplib's own pool of
+// workers: each is counted and held, and every one is answered once released.
+TEST(StandinGateway, AHoldOfAWholeRouteHoldsMoreRequestsThanThePoolHasWorkers) {
+  Gateway gw;
+  gw.AddAccessKey("p-1", "k-1");
+  gw.Hold([](const Gateway::Seen& seen, int) { return seen.route == "/auth"; });
+  const int n = static_cast<int>(CPPHTTPLIB_THREAD_POOL_COUNT) + 4;
+  std::vector<Answer> answers(static_cast<size_t>(n));
+  std::vector<TestThread> clients;
+  for (int i = 0; i < n; ++i)
+    clients.emplace_back([&gw, &answers, i] { answers[static_cast<size_t>(i)] = Post(gw, "/auth", kLogin); },
+                         [&gw] { gw.ReleaseHeld(); });
+  // Each request comes at once; the bound only ends a test whose requests are never counted.
+  ASSERT_TRUE(gw.WaitForHeld(n, 60000ms)) << gw.HeldCount() << " of " << n << " requests held";
+  EXPECT_EQ(gw.Count("/auth"), n);
+  gw.ReleaseHeld();
+  for (auto& c : clients) c.Join();
+  for (int i = 0; i < n; ++i) EXPECT_EQ(answers[static_cast<size_t>(i)].status, 200) << i;
+}
+
+// ReleaseHeldOf lets the requests of one route go on: those of another stay held until their own
+// release, and the picker goes on holding the route released.
+TEST(StandinGateway, ReleasingTheHeldRequestsOfOneRouteLeavesTheOthersHeld) {
+  Gateway gw;
+  gw.AddAccessKey("p-1", "k-1");
+  const std::string token = Login(gw);
+  ASSERT_FALSE(token.empty());
+  gw.Route("/echo", [](const Gateway::Call&) { return Gateway::Reply::Json({{"ok", true}}); });
+  gw.Hold([](const Gateway::Seen& seen, int) { return seen.route == "/auth" || seen.route == "/echo"; });
+  Answer login, echo, again;
+  std::atomic<bool> echoed{false}, answered_again{false};
+  TestThread a([&] { login = Post(gw, "/auth", kLogin); }, [&] { gw.ReleaseHeld(); });
+  TestThread b(
+      [&] {
+        echo = Post(gw, "/echo", json{{"token", token}});
+        echoed = true;
+      },
+      [&] { gw.ReleaseHeld(); });
+  ASSERT_TRUE(gw.WaitForHeld(2, 60000ms));
+  gw.ReleaseHeldOf("/auth");
+  a.Join();
+  EXPECT_EQ(login.status, 200);
+  // (A request let go wrongly may not have been answered yet: this check can miss it, never fail
+  // on a slow machine.)
+  EXPECT_FALSE(echoed) << "the request of the other route was let go";
+  TestThread c(
+      [&] {
+        again = Post(gw, "/auth", kLogin);
+        answered_again = true;
+      },
+      [&] { gw.ReleaseHeld(); });
+  ASSERT_TRUE(gw.WaitForHeld(3, 60000ms)) << "the picker no longer holds the route released";
+  EXPECT_FALSE(answered_again);
+  gw.ReleaseHeld();
+  b.Join();
+  c.Join();
+  EXPECT_EQ(echo.status, 200);
+  EXPECT_EQ(again.status, 200);
 }
 
 // A request held when the gateway stops goes on, and the gateway's end does not wait for a

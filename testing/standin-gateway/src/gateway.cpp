@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,55 @@ int PortOf(const sockaddr_storage& a) {
   if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
   return -1;
 }
+
+// The server's workers: a thread for each connection being served, started when none is idle.
+// httplib's own pool has a fixed number of threads (CPPHTTPLIB_THREAD_POOL_COUNT, 8 at least),
+// and a connection beyond them waits unread: a request held at the gateway keeps its worker, so
+// a hold of a whole route would leave every request past the pool's size uncounted, never held,
+// and a test waiting for it to be counted would wait out its bound.
+class GrowingPool : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override {
+    std::lock_guard<std::mutex> lk(mu_);
+    jobs_.push_back(std::move(fn));
+    // An idle worker takes it, unless as many jobs wait as there are idle workers.
+    if (idle_ < jobs_.size()) threads_.emplace_back([this] { Work(); });
+    else cv_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      shutdown_ = true;
+    }
+    cv_.notify_all();
+    // Only the server's own thread enqueues, and it has stopped doing so: no thread is added.
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lk(mu_);
+    for (;;) {
+      ++idle_;
+      cv_.wait(lk, [this] { return shutdown_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;  // shutting down, nothing left to serve
+      std::function<void()> fn = std::move(jobs_.front());
+      jobs_.pop_front();
+      lk.unlock();
+      fn();
+      lk.lock();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  bool shutdown_ = false;
+};
 
 }  // namespace
 
@@ -108,6 +158,8 @@ Gateway::Gateway(Options options) : options_(std::move(options)) {
   server_->set_keep_alive_timeout(1);
   // Answers go out at once rather than waiting on the client's delayed acknowledgement.
   server_->set_tcp_nodelay(true);
+  // As many workers as connections: held requests never keep others from being counted.
+  server_->new_task_queue = [] { return new GrowingPool(); };
   server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); });
   auto refuse = [](const httplib::Request&, httplib::Response& res) {
     res.status = 405;
@@ -293,9 +345,9 @@ void Gateway::Sleep(std::chrono::milliseconds d, unsigned releases) {
   cv_.wait_for(lk, d, [this, releases] { return stopping_ || releases_ != releases; });
 }
 
-void Gateway::WaitWhileHeld(unsigned holds) {
+void Gateway::WaitWhileHeld(unsigned holds, const std::string& route, unsigned route_holds) {
   std::unique_lock<std::mutex> lk(mu_);
-  cv_.wait(lk, [this, holds] { return stopping_ || hold_generation_ != holds; });
+  cv_.wait(lk, [&] { return stopping_ || hold_generation_ != holds || route_releases_[route] != route_holds; });
 }
 
 void Gateway::Hold(HoldPicker pick) {
@@ -316,6 +368,14 @@ void Gateway::ReleaseHeldSoFar() {
   {
     std::lock_guard<std::mutex> lk(mu_);
     ++hold_generation_;
+  }
+  cv_.notify_all();
+}
+
+void Gateway::ReleaseHeldOf(const std::string& route) {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    ++route_releases_[route];
   }
   cv_.notify_all();
 }
@@ -421,6 +481,7 @@ void Gateway::Dispatch(const httplib::Request& req, httplib::Response& res) {
   bool faulted = false;
   unsigned releases = 0;
   std::optional<unsigned> held;
+  unsigned route_holds = 0;
   {
     std::lock_guard<std::mutex> lk(mu_);
     seen_.push_back(seen);
@@ -430,10 +491,11 @@ void Gateway::Dispatch(const httplib::Request& req, httplib::Response& res) {
     if (hold_ && hold_(seen, n)) {
       ++held_;
       held = hold_generation_;
+      route_holds = route_releases_[seen.route];
     }
   }
   cv_.notify_all();
-  if (held) WaitWhileHeld(*held);
+  if (held) WaitWhileHeld(*held, seen.route, route_holds);
 
   auto send = [&res](const Reply& r) {
     res.status = r.status;

@@ -18,7 +18,9 @@
 // every request is recorded and counted per route. A request is recorded, counted and given its
 // route's next fault in one step, so that whoever waits for a route's Nth request knows that
 // this request took the Nth fault, whatever the threads do afterwards; and a test can hold
-// requests between that step and their answer (Hold). Only loopback is ever served.
+// requests between that step and their answer (Hold), as many at once as it likes: each
+// connection is served by a thread of its own, so held requests never keep another from being
+// counted. Only loopback is ever served.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -182,6 +184,9 @@ class Gateway {
   void ReleaseHeld();
   // Lets every request held so far go on, and goes on holding those the picker picks.
   void ReleaseHeldSoFar();
+  // Lets the requests of route held so far go on; those of other routes stay held, and the
+  // picker goes on holding those it picks.
+  void ReleaseHeldOf(const std::string& route);
   // How many requests have been held so far (those released included).
   int HeldCount() const;
   // Waits until at least n requests have been held so far; false on time-out.
@@ -218,8 +223,9 @@ class Gateway {
   // Sleeps d unless the gateway stops first or ReleaseSlowAnswers() is called after the
   // request was counted (`releases`: the count of releases then).
   void Sleep(std::chrono::milliseconds d, unsigned releases);
-  // Waits until the hold of generation `holds` ends (ReleaseHeld) or the gateway stops.
-  void WaitWhileHeld(unsigned holds);
+  // Waits until the hold of generation `holds` ends (ReleaseHeld), the requests of route held
+  // in its release generation `route_holds` are let go (ReleaseHeldOf) or the gateway stops.
+  void WaitWhileHeld(unsigned holds, const std::string& route, unsigned route_holds);
   void DropConnection(const httplib::Request& req, httplib::Response& res);
 
   Options options_;
@@ -234,6 +240,7 @@ class Gateway {
   unsigned releases_ = 0;  // ReleaseSlowAnswers calls so far
   HoldPicker hold_;
   unsigned hold_generation_ = 0;  // ReleaseHeld calls so far
+  std::map<std::string, unsigned> route_releases_;  // ReleaseHeldOf calls so far, per route
   int held_ = 0;                  // requests held so far
   std::map<std::string, std::set<std::string>> access_keys_;  // access id -> the access keys accepted
   std::vector<K8sIdentity> k8s_;
