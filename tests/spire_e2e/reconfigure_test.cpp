@@ -3,8 +3,14 @@
 // SIGUSR1, and the server calls the plugin's Configure while the plugin may be serving other
 // calls. The calls in flight are held at the gateway until the server has said it reconfigured
 // the plugin, so that the Configure comes and takes effect while they run however the machine
-// is loaded; a move to another gateway goes through a relay that holds each answer back 0.4 s,
+// is loaded. SPIRE gives a JWT key's publish 5 s, and a reconfiguration on a loaded machine can
+// take longer (the file read, the plugin's parse, its login at the gateway): so the Configure
+// starts first and is held at its login, which no deadline of SPIRE's bounds, the publish then
+// reaches the gateway and is held there, and only then the login goes on. What the publish's
+// 5 s then cover is the commit and its line in the server's log, besides the publish's own
+// requests. A move to another gateway goes through a relay that holds each answer back 0.4 s,
 // as a gateway across a slow network does.
+#include <functional>
 #include <set>
 
 #include "tests/spire_e2e/fixture.hpp"
@@ -17,6 +23,7 @@ using quorvane::testing::TestThread;
 
 constexpr milliseconds kSlowGateway{400};
 constexpr char kReconfigured[] = "Plugin reconfigured";
+constexpr milliseconds kKeysFollow{90000};
 
 std::string URLOf(const Relay& relay) { return "http://127.0.0.1:" + std::to_string(relay.Port()) + "/v2"; }
 
@@ -39,11 +46,28 @@ class SpireE2EReconfigure : public SpireE2E {
   // The plugin's configuration as the file now holds it.
   nlohmann::ordered_json Data(const Server& s) const { return s.Options().plugin_data; }
 
-  // Holds the requests of these routes at the gateway from now on, until its ReleaseHeld().
-  void HoldRoutes(std::set<std::string> routes) {
-    gateway->gw.Hold([routes = std::move(routes)](const qv::standin::Gateway::Seen& seen, int) {
-      return routes.count(seen.route) != 0;
+  // Holds the requests of these routes at the gateway from now on, until its ReleaseHeld(), and
+  // the logins that `login` picks.
+  void HoldRoutes(std::set<std::string> routes,
+                  std::function<bool(const nlohmann::json&)> login = [](const nlohmann::json&) { return false; }) {
+    gateway->gw.Hold([routes = std::move(routes), login = std::move(login)](const qv::standin::Gateway::Seen& seen,
+                                                                          int) {
+      return routes.count(seen.route) != 0 || (seen.route == "/auth" && login(seen.json));
     });
+  }
+
+  // Starts SPIRE's reconfiguration with the plugin's Configure held at its login (the only login
+  // the gateway sees meanwhile: the test logs in itself only once the holds are over). The login
+  // is held from here on, until its ReleaseHeldOf("/auth") or ReleaseHeld().
+  ::testing::AssertionResult BeginHeldAtLogin(Server& s, nlohmann::ordered_json data, Server::Reconfiguration& begun) {
+    const int logins = gateway->gw.Count("/auth");
+    begun = s.BeginReconfigure(std::move(data));
+    if (!begun.signalled) return ::testing::AssertionFailure() << "the server could not be signalled";
+    // The bound ends a test whose Configure never comes (SPIRE reads the file, starts the call,
+    // the plugin parses it: seconds on a loaded machine).
+    if (!gateway->gw.WaitForCount("/auth", logins + 1, milliseconds(60000)))
+      return ::testing::AssertionFailure() << "the Configure did not log in at the gateway";
+    return ::testing::AssertionSuccess();
   }
 
   // Runs the CLI on a thread of its own, joined however the test ends (the held requests
@@ -62,20 +86,26 @@ class SpireE2EReconfigure : public SpireE2E {
 // the server keeps the configuration the plugin had, and minting and publishing go on.
 TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePluginRefuses) {
   Server& s = StartReconfigurable(milliseconds(0));
-  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(20000)));
+  // The server's first key, published as it starts (the bound: SPIRE's start on a loaded machine).
+  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(90000)));
 
   const int describes = gateway->gw.Count("/describe-item");
   const int mints = gateway->gw.Count("/get-pki-certificate");
-  HoldRoutes({"/describe-item", "/get-pki-certificate"});
+  nlohmann::ordered_json changed = Data(s);
+  changed["jwt_keys_max_count"] = 12;
+  HoldRoutes({"/describe-item", "/get-pki-certificate"}, [](const nlohmann::json&) { return true; });
+  Server::Reconfiguration begun;
+  ASSERT_TRUE(BeginHeldAtLogin(s, changed, begun));
   Result jwt, x509;
   TestThread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
   TestThread x509_prepare = InBackground(s, {"localauthority", "x509", "prepare"}, x509);
   // Both have reached the gateway and wait there: the publish's first request, and the mint.
-  ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(20000)));
-  ASSERT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", mints + 1, milliseconds(20000)));
-  nlohmann::ordered_json changed = Data(s);
-  changed["jwt_keys_max_count"] = 12;
-  EXPECT_EQ(s.Reconfigure(changed), kReconfigured);
+  // (The bounds end a test whose calls never come: SPIRE's CLI and server on a loaded machine.)
+  ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
+  ASSERT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", mints + 1, milliseconds(60000)));
+  // The Configure goes on and takes effect while both are held.
+  gateway->gw.ReleaseHeldOf("/auth");
+  EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
   gateway->gw.ReleaseHeld();
   jwt_prepare.Join();
   x509_prepare.Join();
@@ -104,17 +134,20 @@ TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePl
 TEST_F(SpireE2EReconfigure, ARotatedAccessKeyKeepsPreparesWorkingThroughTheChangeAndAfter) {
   constexpr char kNewKey[] = "ak-spire-rotated-7Pw3";
   Server& s = StartReconfigurable(milliseconds(0));
-  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(20000)));
+  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(90000)));
   gateway->gw.AlsoAcceptAccessKey(Gateway::kAccessID, kNewKey);
 
   const int describes = gateway->gw.Count("/describe-item");
-  HoldRoutes({"/describe-item"});
-  Result during;
-  TestThread prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, during);
-  ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(20000)));
   nlohmann::ordered_json rotated = Data(s);
   rotated["access_key"] = kNewKey;
-  EXPECT_EQ(s.Reconfigure(rotated), kReconfigured);
+  HoldRoutes({"/describe-item"}, [&](const nlohmann::json& login) { return login.value("access-key", "") == kNewKey; });
+  Server::Reconfiguration begun;
+  ASSERT_TRUE(BeginHeldAtLogin(s, rotated, begun));
+  Result during;
+  TestThread prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, during);
+  ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
+  gateway->gw.ReleaseHeldOf("/auth");
+  EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
   gateway->gw.ReleaseHeld();
   prepare.Join();
   EXPECT_EQ(during.code, 0) << during.Both();
@@ -157,14 +190,17 @@ TEST_F(SpireE2EReconfigure, TheServersKeysFollowItToAnotherSecretAndAnotherGatew
   nlohmann::ordered_json renamed = Data(s);
   renamed["jwt_keys_secret_name"] = "moved-jwt-keys";
   ASSERT_EQ(s.Reconfigure(renamed), kReconfigured);
-  EXPECT_TRUE(WaitFor([&] { return holds_both(gateway->SecretKeyIDs("moved-jwt-keys")); }, milliseconds(15000)))
+  // The new store carries the keys at once (a recheck as it starts, and its pruning cycle), and
+  // rechecks the move 1, 3, 10 and 30 s later: the bound lets all of them run, each request 0.4 s
+  // behind the relay and slower on a loaded machine, and ends a test whose keys never follow.
+  EXPECT_TRUE(WaitFor([&] { return holds_both(gateway->SecretKeyIDs("moved-jwt-keys")); }, kKeysFollow))
       << "the server's keys did not follow it to the new secret";
 
   Gateway second;
   Relay second_relay(second.Port(), kSlowGateway);
   nlohmann::ordered_json moved = PluginData(URLOf(second_relay));
   ASSERT_EQ(s.Reconfigure(moved), kReconfigured);
-  EXPECT_TRUE(WaitFor([&] { return holds_both(second.SecretKeyIDs()); }, milliseconds(15000)))
+  EXPECT_TRUE(WaitFor([&] { return holds_both(second.SecretKeyIDs()); }, kKeysFollow))
       << "the server's keys did not follow it to the new gateway";
   EXPECT_EQ(gateway->ReadSecret().value_or(""), first_secret) << "the first secret was changed";
 
