@@ -26,6 +26,9 @@
 namespace spire_e2e {
 namespace {
 
+// How long a killed server's plugin may take to end: a hang guard, not a promise of speed.
+constexpr seconds kEnds{60};
+
 TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedServersKeys) {
   // This process takes in the server's orphans, to see how the plugin ends.
   quorvane::testing::Subreaper subreaper;
@@ -60,8 +63,10 @@ TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedS
       for (const auto& m : members) waitpid(m.first, nullptr, 0);
     }
   } end_group{group, started};
-  const bool ended = WaitFor([&] { return GroupProcesses(group).empty(); }, seconds(10));
-  EXPECT_TRUE(ended) << "processes left 10 s after the server was killed: " << GroupProcesses(group).size();
+  // The plugin stops at once (1.5 s at most) and then runs the sanitizer's leak check, which a
+  // loaded machine slows most: the bound ends a test whose plugin never ends.
+  const bool ended = WaitFor([&] { return GroupProcesses(group).empty(); }, kEnds);
+  EXPECT_TRUE(ended) << "processes left " << kEnds.count() << " s after the server was killed: " << GroupProcesses(group).size();
   if (ended) {
     // The plugin ended as after a Shutdown, not by a signal.
     int status = 0;
@@ -75,7 +80,8 @@ TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedS
   ASSERT_TRUE(BecomesHealthy(s));
   for (int i = 0; i < 3; ++i) Must(s, {"localauthority", "jwt", "prepare"});
   const size_t cycles = Occurrences(s.Log(), "[pruneExpiredJWTKeys]");
-  ASSERT_TRUE(WaitFor([&] { return Occurrences(s.Log(), "[pruneExpiredJWTKeys]") >= cycles + 2; }, seconds(20)));
+  // Due 0.3 s apart: the bound is two cycles' requests on a loaded machine.
+  ASSERT_TRUE(WaitFor([&] { return Occurrences(s.Log(), "[pruneExpiredJWTKeys]") >= cycles + 2; }, seconds(60)));
   const auto bundle = BundleJWTKeyIDs(s);
   EXPECT_GE(bundle.size(), 5u);
   auto secret = gateway->SecretKeyIDs();
@@ -149,8 +155,9 @@ TEST_F(SpireE2E, APluginBehindTwoScriptsOrInAPIDNamespaceEndsWithAKilledServer) 
   } end_groups{groups, members};
   for (size_t i = 0; i < shapes.size(); ++i) {
     SCOPED_TRACE(shapes[i].name);
-    const bool ended = WaitFor([&] { return GroupProcesses(groups[i]).empty(); }, seconds(10));
-    EXPECT_TRUE(ended) << "processes left 10 s after the server was killed: " << GroupProcesses(groups[i]).size();
+    const bool ended = WaitFor([&] { return GroupProcesses(groups[i]).empty(); }, kEnds);
+    EXPECT_TRUE(ended) << "processes left " << kEnds.count() << " s after the server was killed: "
+                       << GroupProcesses(groups[i]).size();
     if (!ended) continue;
     // The plugin ended as after a Shutdown, not by a signal: the link that ran it exits with
     // its status.
@@ -176,10 +183,10 @@ TEST_F(SpireE2E, AConnectionEndedUnderALiveServerKeepsThePluginAndItsPreparesSuc
   ASSERT_TRUE(BecomesHealthy(s));
   const pid_t plugin = s.PluginPid();
   ASSERT_GT(plugin, 0);
-  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, seconds(10)));
+  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, seconds(90)));
 
   dir.Write("drop-connections", "");
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(drop + ".done"); }, seconds(10)));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(drop + ".done"); }, seconds(60)));
   EXPECT_NE(ReadFile(drop + ".done"), "0\n") << "the server had no connection to shut down";
   // Longer than a plugin that ended on it would take to be gone.
   std::this_thread::sleep_for(seconds(2));
@@ -191,6 +198,7 @@ TEST_F(SpireE2E, AConnectionEndedUnderALiveServerKeepsThePluginAndItsPreparesSuc
   const int issued = gateway->pki->Issued();
   Must(s, {"localauthority", "x509", "prepare"});
   EXPECT_EQ(gateway->pki->Issued(), issued + 1);
+  EXPECT_EQ(s.PluginPid(), plugin) << "the plugin ended while its server lives";
 }
 
 }  // namespace

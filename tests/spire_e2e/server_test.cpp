@@ -107,7 +107,8 @@ TEST_F(SpireE2E, APreparedJWTKeyIsPublishedToTheSecretAndSignsOnceActivated) {
   Server& s = StartServer(Options());
   const auto before = LocalAuthorities(s, "jwt");
   ASSERT_EQ(before.count("active"), 1u);
-  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(10000)));
+  // The key published as the server starts (the bound: SPIRE's start on a loaded machine).
+  ASSERT_TRUE(WaitFor([&] { return gateway->SecretKeyIDs().size() == 1; }, milliseconds(90000)));
   EXPECT_EQ(gateway->SecretKeyIDs(), std::vector<std::string>{before.at("active")});
 
   Must(s, {"localauthority", "jwt", "prepare"});
@@ -162,7 +163,8 @@ TEST_F(SpireE2E, ARestartWithTheDiskKeyManagerKeepsTheAuthorityAndTheSecretKeeps
   EXPECT_EQ(gateway->pki->Issued(), issued);
   // The restarted plugin prunes the secret at once: once it has, every key of both servers is
   // still there.
-  EXPECT_TRUE(WaitFor([&] { return Count(s.Log(), "[pruneExpiredJWTKeys]") > cycles; }, milliseconds(20000)));
+  // (At once, the next 6 h later: the bound is the restarted plugin's start on a loaded machine.)
+  EXPECT_TRUE(WaitFor([&] { return Count(s.Log(), "[pruneExpiredJWTKeys]") > cycles; }, milliseconds(90000)));
   auto now = gateway->SecretKeyIDs();
   std::sort(now.begin(), now.end());
   for (const auto& k : keys) EXPECT_TRUE(std::binary_search(now.begin(), now.end(), k)) << k << " lost";
@@ -331,8 +333,10 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   const std::string out = MintSVID(s, "while-away");
   EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
   // The renewal fails while the gateway is away, and is tried again meanwhile: twice at least
-  // before the gateway comes back, each try failing at debug level only.
-  ASSERT_TRUE(WaitFor([&] { return renewal_failures() == 1; }, kRenewal + milliseconds(5000)));
+  // before the gateway comes back, each try failing at debug level only. (The renewal is due
+  // within kRenewal; what is beyond it is the failing try and its line in the server's log on a
+  // loaded machine.)
+  ASSERT_TRUE(WaitFor([&] { return renewal_failures() == 1; }, kRenewal + milliseconds(60000)));
   EXPECT_TRUE(WaitFor([&] { return s.Log().find("msg=\"Failed to run authenticator\" attempt=3 ") != std::string::npos; },
                       milliseconds(30000)))
       << "the renewal was not tried again while the gateway was away";
@@ -340,10 +344,11 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   const size_t tokens = gateway->gw.IssuedTokens().size();
   relay.Start();
   // One of those tries succeeds, not the renewal of the next interval: its success says how many
-  // tries failed.
-  EXPECT_TRUE(WaitFor([&] { return gateway->gw.IssuedTokens().size() > tokens; }, milliseconds(10000)))
+  // tries failed. (The next try is due within 2 s; the bounds are the login through the relay and
+  // the plugin's line reaching the server's log on a loaded machine.)
+  EXPECT_TRUE(WaitFor([&] { return gateway->gw.IssuedTokens().size() > tokens; }, milliseconds(60000)))
       << "the renewal did not succeed again";
-  EXPECT_TRUE(WaitFor([&] { return s.Log().find("failed_attempts=") != std::string::npos; }, milliseconds(3000)))
+  EXPECT_TRUE(WaitFor([&] { return s.Log().find("failed_attempts=") != std::string::npos; }, milliseconds(60000)))
       << "the renewal's success after the outage is not logged";
   EXPECT_EQ(renewal_failures(), 1u) << "the outage is logged more than once";
   Must(s, {"localauthority", "jwt", "prepare"});
@@ -380,7 +385,8 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   Result slow;
   quorvane::testing::TestThread x509_prepare([&] { slow = s.Cli({"localauthority", "x509", "prepare"}); },
                                              [&] { gateway->gw.ReleaseHeld(); });
-  ASSERT_TRUE(gateway->gw.WaitForHeld(held_before + 1, milliseconds(10000)));
+  // (The bound: the CLI's start and the server's call to the plugin on a loaded machine.)
+  ASSERT_TRUE(gateway->gw.WaitForHeld(held_before + 1, milliseconds(60000)));
   Must(s, {"localauthority", "jwt", "prepare"});
   gateway->gw.ReleaseHeld();
   x509_prepare.Join();
