@@ -19,6 +19,10 @@ namespace {
 using quorvane::testing::TestThread;
 using quorvane::testing::WaitUntil;
 
+// The lines awaited with this were written before the call that caused them returned: the wait
+// is only for the host's reader of the plugin's standard error, which a loaded machine slows.
+constexpr milliseconds kLogRead{10000};
+
 TEST_F(PluginE2E, WithoutTheCookieThePluginRefusesToRun) {
   qv::standin::StartOptions o;
   o.plugin_path = QV_UA_PLUGIN_RELEASED;
@@ -46,7 +50,7 @@ TEST_F(PluginE2E, ReleasedBinaryConfiguresFromHCLAndShutsDown) {
                         "Starting runForeverWithContext"}) {
     const std::string prefix = m;
     EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(prefix, 0) == 0; },
-                                 milliseconds(3000)))
+                                 kLogRead))
         << m;
   }
   for (const auto& e : host->Logs()) EXPECT_TRUE(e.json) << "not a JSON record: " << e.raw;
@@ -87,7 +91,7 @@ TEST_F(PluginE2E, ServerIdFileIsCreatedPrivately) {
   EXPECT_EQ(st.st_mode & 0777, 0600);
   EXPECT_EQ(st.st_size, 36);
   EXPECT_TRUE(host->WaitForLog([](const qv::standin::LogEntry& e) { return e.message == "Loaded server id"; },
-                               milliseconds(1000)));
+                               kLogRead));
 }
 
 // A ConfigureRequest without core_configuration: an empty trust domain, not a crash.
@@ -167,7 +171,7 @@ TEST_F(PluginE2E, AGatewayPasswordThatBeginsWithWhatEndsAHostIsHidden) {
     const std::string named_url = "authWithAccessKey ERR: authentication failed http://" + user + ":xxxxx@127.0.0.1:" +
                                   port + "/v2, parse \"http://" + user + ":xxxxx@127.0.0.1:" + port + "/v2/auth\": ";
     EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(named_url, 0) == 0; },
-                                 milliseconds(3000)))
+                                 kLogRead))
         << user;
   }
 }
@@ -433,11 +437,11 @@ TEST_F(PluginE2E, TheSupplementalRootsFollowTheConfiguration) {
 
 // The old gateway hangs on logins while a read of its key store is inside a token refresh
 // (the read was refused with 401). Configure to a healthy gateway neither waits for that
-// refresh nor holds the host's calls behind it: it returns within seconds, a mint started
+// refresh nor holds the host's calls behind it: it returns while the old gateway holds the
+// login, a mint started
 // while it runs reaches its issuer meanwhile and succeeds once the issuer answers, and a mint
 // the host gave up on while it waited for that one is never sent to the issuer.
 TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
-  using Clock = std::chrono::steady_clock;
   // The store reads the secret about every 0.2 s while it holds a key of its own: a read comes
   // after the faults below, however long the test takes to set them.
   Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "100"}, {"QV_TEST_READ_PERIOD_MS", "200"}});
@@ -461,14 +465,12 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
     world->gw.ReleaseHeld();
     second.gw.ReleaseHeld();
   };
-  const auto start = Clock::now();
-  Clock::time_point configured;
+  // The old gateway holds the login until Configure has returned: a Configure that waited for
+  // it would wait for ever, so it has a deadline (the plugin's own work in it takes far less
+  // on any machine).
   grpc::Status configure_status;
   TestThread configure(
-      [&] {
-        configure_status = Configure(Conf::For(second.gw.URL()));
-        configured = Clock::now();
-      },
+      [&] { configure_status = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(20000)); },
       release);
   ASSERT_TRUE(second.gw.WaitForCount("/auth", 1, milliseconds(10000))) << "Configure did not log in at the new gateway";
   MintResult first;
@@ -482,8 +484,8 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
   EXPECT_EQ(given_up.responses, 0);
   // Configure is done while the old gateway still holds the login.
   configure.Join();
-  EXPECT_TRUE(configure_status.ok()) << configure_status.error_message();
-  EXPECT_LT(configured - start, std::chrono::seconds(5)) << "Configure waited for the old gateway";
+  EXPECT_TRUE(configure_status.ok()) << configure_status.error_code() << " " << configure_status.error_message()
+                                      << ": Configure waited for the old gateway";
   release();
   minter.Join();
   ASSERT_TRUE(first.status.ok()) << first.status.error_message();
@@ -610,27 +612,81 @@ TEST_F(PluginE2E, OverlappingConfigureCallsTakeEffectInTheOrderTheyArrive) {
 
 // A Configure the host gives up on (its deadline passes while the plugin logs in) is not
 // applied: the host keeps thinking the configuration it had is in force, and so does the plugin.
+// The deadline must pass while the login is held at the gateway, whatever the plugin did before
+// it: a loaded machine may take longer than any one deadline to bring the plugin to its login
+// (then it sends none, and that Configure shows nothing here). So the host tries again with a
+// deadline twice as long, each time at a gateway of its own, until one passes with the login
+// held; on a machine that is not loaded the first one does.
 TEST_F(PluginE2E, AConfigureTheHostGaveUpOnIsNotApplied) {
   Launch();
   ConfigureOK(Conf::For(world->gw.URL()));
-  World other;
-  // The login is answered only once the plugin has given it up.
-  other.gw.Hold([](const Gateway::Seen& s, int) { return s.route == "/auth"; });
-  grpc::Status st = host->Configure(Conf::For(other.gw.URL()).HCL(), "example.org", milliseconds(500));
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED) << st.error_message();
-  ASSERT_TRUE(other.gw.WaitForHeld(1, milliseconds(10000))) << "the plugin did not log in at the other gateway";
+  // Kept to the end: a login that set out as an earlier deadline passed may still come, and
+  // none of them shares a port with a later one.
+  std::vector<std::unique_ptr<World>> tried;
+  World* other = nullptr;
+  for (milliseconds deadline(500); deadline <= milliseconds(16000) && !other; deadline *= 2) {
+    auto next = std::make_unique<World>();
+    // The login is answered only once the plugin has given it up.
+    next->gw.Hold([](const Gateway::Seen& s, int) { return s.route == "/auth"; });
+    grpc::Status st = host->Configure(Conf::For(next->gw.URL()).HCL(), "example.org", deadline);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED) << st.error_message();
+    // Held as the host's deadline passed (the plugin's passes a little later: it counts from
+    // the call's arrival).
+    if (next->gw.HeldCount() > 0) other = next.get();
+    tried.push_back(std::move(next));
+  }
+  ASSERT_NE(other, nullptr) << "the plugin did not log in at the other gateway within a 16 s deadline";
   // The login ends with the host's deadline, and the detection with it: after that line the
   // Configure commits nothing.
-  const std::string failed = "authWithAccessKey ERR: authentication failed " + other.gw.URL() + ", ";
+  const std::string failed = "authWithAccessKey ERR: authentication failed " + other->gw.URL() + ", ";
   EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(failed, 0) == 0; },
                                milliseconds(10000)))
       << "the login did not end with the host's deadline";
-  other.gw.ReleaseHeld();
+  for (auto& w : tried) w->gw.ReleaseHeld();
   auto r = Mint(x509::MakeCSR("spire-ca"));
   ASSERT_TRUE(r.status.ok()) << r.status.error_message();
   EXPECT_EQ(world->pki->Issued(), 1) << "the configuration the host gave up on was applied";
+  for (auto& w : tried) EXPECT_EQ(w->pki->Issued(), 0);
+  EXPECT_EQ(other->gw.Count("/auth"), 1) << "the plugin went on logging in after the host gave up";
+}
+
+// The same when the host cancels the call (as a server that stops while it configures a
+// plugin does), here only once the login is held: the login ends with the call, nothing of the
+// Configure is applied, and the plugin logs in no more there.
+TEST_F(PluginE2E, AConfigureTheHostCancelledIsNotApplied) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  World other;
+  other.gw.Hold([](const Gateway::Seen& s, int) { return s.route == "/auth"; });
+  grpc::ClientContext call;
+  grpc::Status st;
+  TestThread configure(
+      [&] {
+        auto stub = spire::service::common::config::v1::Config::NewStub(host->channel());
+        spire::service::common::config::v1::ConfigureRequest req;
+        req.mutable_core_configuration()->set_trust_domain("example.org");
+        req.set_hcl_configuration(Conf::For(other.gw.URL()).HCL());
+        spire::service::common::config::v1::ConfigureResponse resp;
+        st = stub->Configure(&call, req, &resp);
+      },
+      [&] {
+        call.TryCancel();
+        other.gw.ReleaseHeld();
+      });
+  ASSERT_TRUE(other.gw.WaitForHeld(1, milliseconds(10000))) << "the plugin did not log in at the other gateway";
+  call.TryCancel();
+  configure.Join();
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::CANCELLED) << st.error_message();
+  const std::string failed = "authWithAccessKey ERR: authentication failed " + other.gw.URL() + ", ";
+  EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(failed, 0) == 0; },
+                               milliseconds(10000)))
+      << "the login did not end with the host's call";
+  other.gw.ReleaseHeld();
+  auto r = Mint(x509::MakeCSR("spire-ca"));
+  ASSERT_TRUE(r.status.ok()) << r.status.error_message();
+  EXPECT_EQ(world->pki->Issued(), 1) << "the configuration the host cancelled was applied";
   EXPECT_EQ(other.pki->Issued(), 0);
-  EXPECT_EQ(other.gw.Count("/auth"), 1) << "the plugin went on logging in after the host gave up";
+  EXPECT_EQ(other.gw.Count("/auth"), 1) << "the plugin went on logging in after the host cancelled";
 }
 
 }  // namespace
