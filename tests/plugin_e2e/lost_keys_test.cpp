@@ -62,9 +62,10 @@ class LostKeys : public PluginE2E {
 
 // Another writer's document lands after the publish has returned, without the key: the store's
 // next read-back on its schedule puts the key back beside the other writer's. The gateway holds
-// the server's reads from its write on; those of the publish itself go on as they come, and the
-// first held once the publish has returned is one of the schedule's, which reads the other
-// writer's document.
+// the server's reads from its write on. The first of them is the publish's own read-back (the
+// publish answers only once it is answered), and it goes on; the next one comes once the
+// publish has answered, and is one of the schedule's: it stays held until the other writer's
+// document is in place, and then reads that one.
 TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
   // The read-backs after a publish only: the periodic reads come many minutes later.
   auto a = StartServer({{"QV_TEST_READ_PERIOD_MS", "1000000"}});
@@ -82,17 +83,15 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
         published = true;
       },
       [&] { world->gw.ReleaseHeld(); });
-  // A read let through after the publish had ended, as its answer was on its way to the host, is
-  // one of the schedule's that finds the key: the next one is held in turn.
-  int let_through = 0;
-  for (;;) {
-    ASSERT_TRUE(world->gw.WaitForHeld(let_through + 1, milliseconds(20000))) << "no read-back after the publish";
-    if (published) break;
-    world->gw.ReleaseHeldSoFar();
-    ++let_through;
-  }
+  // The publish's read-back: while it is held, the publish has not answered.
+  ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(20000))) << "the publish did not read the secret back";
+  EXPECT_FALSE(published) << "the publish answered before its read-back";
+  world->gw.ReleaseHeldSoFar();
+  // However late this thread learns that the publish ended, the schedule's first read-back
+  // waits at the gateway meanwhile.
   publish.Join();
   ASSERT_TRUE(a1.status.ok()) << a1.status.error_message();
+  ASSERT_TRUE(world->gw.WaitForHeld(2, milliseconds(20000))) << "no read-back after the publish";
   ASSERT_EQ(StoredIds(), (std::set<std::string>{"a1"}));
 
   world->gw.Hold(nullptr);
