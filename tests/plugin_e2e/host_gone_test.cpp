@@ -17,6 +17,7 @@
 #include "qv/core/unique_fd.hpp"
 #include "tests/plugin_e2e/fixture.hpp"
 #include "tests/support/orphans.hpp"
+#include "tests/support/wait.hpp"
 
 extern char** environ;
 
@@ -25,6 +26,7 @@ namespace {
 
 using quorvane::testing::ChildrenOf;
 using quorvane::testing::WaitChild;
+using quorvane::testing::WaitUntil;
 
 // The standin-host program run with env applied to this process's environment, in a process
 // group of its own; its standard output is read line by line (each within a time limit: a host
@@ -205,6 +207,18 @@ std::map<pid_t, int> ReapChain(const std::vector<pid_t>& chain, milliseconds lim
   }
 }
 
+// The plugin sees its host gone at once (the kernel's parent-death signal, or POLLERR on its
+// standard output, wake its watch) or at the watch's next look, kWatchPoll (200 ms) on, and then
+// stops within 1.5 s, as after a Shutdown, before the host's 2 s grace: 1.7 s by its design. The
+// rest of this bound is what a loaded machine adds: the watch's and the stopping threads'
+// turns, a gRPC server's shutdown.
+constexpr milliseconds kStopsAfterItsHost{10000};
+// After it stopped, the plugin exits: in the sanitizer builds after the leak check, which
+// reads every thread and the whole heap and can take many seconds on a loaded machine. No
+// promise of the plugin's bounds this; the limit only keeps a plugin that hangs there from
+// holding up the test.
+constexpr milliseconds kExitsAfterItsStop{60000};
+
 bool CanMakePIDNamespaces() {
   return std::system("/usr/bin/unshare --pid --fork --mount-proc /bin/true >/dev/null 2>&1") == 0;
 }
@@ -241,18 +255,25 @@ TEST_F(PluginE2E, APluginWhoseHostIsKilledEndsAsAfterAShutdown) {
   const std::vector<pid_t> children = ChildrenOf(wrapper);
   ASSERT_EQ(children.size(), 1u) << "the wrapper runs the plugin as its child";
   const pid_t plugin = children[0];
-  // It renews its token (the login of Configure, then renewals).
-  for (int i = 0; i < 500 && world->gw.Requests("/auth").size() < 3; ++i) std::this_thread::sleep_for(milliseconds(20));
-  ASSERT_GE(world->gw.Requests("/auth").size(), 3u);
+  // It renews its token (the login of Configure, then renewals every 200 ms; the limit is what
+  // a loaded machine may add to the 0.4 s that takes).
+  ASSERT_TRUE(world->gw.WaitForCount("/auth", 3, milliseconds(20000)));
 
   host_process.Kill();
-  auto status = WaitChild(plugin, milliseconds(10000));
+  // The plugin sees its host gone at once (or at its watch's next look, 200 ms on), and stops
+  // within 1.5 s: its socket is then removed. Then it exits, after the sanitizer build's leak
+  // check, which a loaded machine can make last many seconds, and which is no part of the end
+  // the plugin promises: its wait is only the test's own limit.
+  const bool stopped = WaitUntil([&] { return !std::filesystem::exists(socket_path) || Ended(plugin); },
+                                 kStopsAfterItsHost);
+  auto status = WaitChild(plugin, stopped ? kExitsAfterItsStop : milliseconds(0));
   if (!status) {
     ::kill(plugin, SIGKILL);
-    WaitChild(plugin, milliseconds(5000));
+    WaitChild(plugin, kExitsAfterItsStop);
   }
-  WaitChild(wrapper, milliseconds(5000));
-  ASSERT_TRUE(status.has_value()) << "the plugin outlived its host by 10 s";
+  WaitChild(wrapper, kExitsAfterItsStop);
+  ASSERT_TRUE(stopped) << "the plugin had not stopped " << kStopsAfterItsHost.count() << " ms after its host ended";
+  ASSERT_TRUE(status.has_value()) << "the plugin had not exited " << kExitsAfterItsStop.count() << " ms after it stopped";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
   EXPECT_FALSE(std::filesystem::exists(socket_path)) << "socket left behind";
   // The plugin's leak check ran at its exit; its reports went to the host's folder.
@@ -364,13 +385,17 @@ TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
         }
       ASSERT_TRUE(holding) << "the host did not configure the plugin: " << Contents(home.Path("standin-host.err"));
     }
-    for (int i = 0; i < 500 && found.empty(); ++i) {
-      found = ProcessesWith(plugin, marker);
-      // Where the wrapper kills the host, the plugin may have come and gone already. (What
-      // earlier rows left to this process was reaped at their end.)
-      if (found.empty() && shape.end == End::kKilledByTheWrapper) found = EndedChildrenNamed(plugin);
-      if (found.empty()) std::this_thread::sleep_for(milliseconds(20));
-    }
+    // Where the wrapper kills the host, the plugin may yet have to start: a process's start,
+    // which a loaded machine slows, so the limit is only the test's own.
+    WaitUntil(
+        [&] {
+          found = ProcessesWith(plugin, marker);
+          // Where the wrapper kills the host, the plugin may have come and gone already. (What
+          // earlier rows left to this process was reaped at their end.)
+          if (found.empty() && shape.end == End::kKilledByTheWrapper) found = EndedChildrenNamed(plugin);
+          return !found.empty();
+        },
+        kExitsAfterItsStop);
     ASSERT_EQ(found.size(), 1u) << "one plugin process";
     const pid_t plugin_pid = found[0];
     // The plugin and the links above it, the plugin first: whichever of them this process
@@ -384,11 +409,20 @@ TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
     if (shape.end == End::kGroupTerminated) host_process.Signal(SIGTERM, true);
     if (shape.end == End::kGroupHungUp) host_process.Signal(SIGHUP, true);
 
-    bool gone = false;
-    for (int i = 0; i < 250 && !(gone = Ended(plugin_pid)); ++i) std::this_thread::sleep_for(milliseconds(20));
+    // Stopped (its socket removed, or ended by a signal) within what the plugin's design allows
+    // and a loaded machine adds; then ended, its leak check made (see kExitsAfterItsStop). Where
+    // the wrapper killed the host at once, the plugin may not have made its socket yet: then
+    // only its end is waited for.
+    const bool stopped =
+        WaitUntil([&] { return std::filesystem::is_empty(sockets) || Ended(plugin_pid); }, kStopsAfterItsHost);
+    const bool gone = stopped && WaitUntil([&] { return Ended(plugin_pid); }, kExitsAfterItsStop);
     if (!gone) ::kill(plugin_pid, SIGKILL);
-    EXPECT_TRUE(gone) << "the plugin outlived its host by 5 s";
-    const std::map<pid_t, int> reaped = ReapChain(chain, milliseconds(5000));
+    EXPECT_TRUE(stopped) << "the plugin had not stopped " << kStopsAfterItsHost.count() << " ms after its host ended";
+    EXPECT_TRUE(!stopped || gone) << "the plugin had not exited " << kExitsAfterItsStop.count() << " ms after it stopped";
+    // Each link above the plugin exits once what it runs has ended (a PID namespace's first
+    // process after the namespace is torn down): process ends a loaded machine slows, no
+    // promise of the plugin's.
+    const std::map<pid_t, int> reaped = ReapChain(chain, kExitsAfterItsStop);
     std::optional<int> status;
     for (pid_t p : chain)
       if (!status && reaped.count(p)) status = reaped.at(p);
