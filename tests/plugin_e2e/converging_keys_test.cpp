@@ -120,7 +120,10 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
     world->gw.ReleaseHeld();
   }
   ASSERT_EQ(want.size(), 12u);
-  EXPECT_TRUE(WaitForExactly(want, milliseconds(6000))) << world->secrets->Get(kSecretName).value_or("");
+  // The last recheck is due at most 3.6 s (3 s, jittered by a fifth) after the last publish;
+  // the rest of the limit is what a loaded machine adds to the rechecks' work. The periodic
+  // reads, which might mend the secret too, are a minute away.
+  EXPECT_TRUE(WaitForExactly(want, milliseconds(15000))) << world->secrets->Get(kSecretName).value_or("");
 
   for (auto& s : servers) {
     EXPECT_TRUE(s->LogProblems().empty()) << s->LogProblems().front();

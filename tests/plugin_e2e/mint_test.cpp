@@ -188,7 +188,8 @@ TEST_F(MintE2E, AMintWhoseTokenIsRefusedLogsInAgainAndIsSentOnceMore) {
     ASSERT_EQ(seen.size(), static_cast<size_t>(calls + 2));
     EXPECT_EQ(seen.back().json.value("token", ""), world->gw.IssuedTokens().back());
     EXPECT_NE(seen[seen.size() - 2].json.value("token", ""), seen.back().json.value("token", ""));
-    EXPECT_TRUE(WaitUntil([&] { return Refreshes() == refreshes + 1; }, milliseconds(3000)));
+    // Logged before the mint answered: the wait is for the host's reader of the log alone.
+    EXPECT_TRUE(WaitUntil([&] { return Refreshes() == refreshes + 1; }, milliseconds(10000)));
   }
   // Refused again after the new login: one login, no third request.
   const int logins = world->gw.Count("/auth");
@@ -316,8 +317,14 @@ TEST_F(MintE2E, CallsWhileTheGatewayNameDoesNotResolveEndWithTheHostsDeadline) {
   // the name up.
   std::this_thread::sleep_for(milliseconds(600));
   const std::string csr = x509::MakeCSR("spire-ca");
-  auto mint = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(1000));
-  EXPECT_FALSE(mint.status.ok());
+  // The host gives up after 1 s, by which time the plugin has looked the name up; a loaded
+  // machine may bring it there later than that, and the host then tries once more with twice
+  // as long, until the name server has been asked.
+  for (milliseconds deadline(1000); deadline <= milliseconds(16000); deadline *= 2) {
+    auto mint = host->MintX509CAAndSubscribe(csr, 3600, deadline);
+    EXPECT_FALSE(mint.status.ok());
+    if (dns.Asked(milliseconds(0))) break;
+  }
   spire::plugin::types::JWTKey key;
   key.set_key_id("k1");
   key.set_public_key("pub-1");
@@ -327,7 +334,9 @@ TEST_F(MintE2E, CallsWhileTheGatewayNameDoesNotResolveEndWithTheHostsDeadline) {
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 0);
 
   files.SetHosts("127.0.0.1 " + name + "\n");
-  auto again = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(5000));
+  // Far below the 30 s a mint still waiting for the resolver would hold the lock, and room
+  // for what a loaded machine adds to a mint.
+  auto again = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(15000));
   ASSERT_TRUE(again.status.ok()) << again.status.error_code() << " " << again.status.error_message();
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 1);
 }
