@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/http/src/resolver.hpp"
 #include "quorvane/qv/http.hpp"
 #include "tests/support/loopback.hpp"
 #include "tests/support/closed_port.hpp"
@@ -133,6 +134,9 @@ struct EndingRow {
   std::function<qv::http::Outcome()> call;
   std::string causes;
   std::string text;
+  // Other endings (causes, how the text goes on), that the call itself may find right for what
+  // its server actually sent (see UntilThePacingHeld); filled by the call.
+  std::shared_ptr<std::vector<std::pair<std::string, std::string>>> also = nullptr;
 };
 struct Ending {
   qv::http::Outcome out;
@@ -159,12 +163,68 @@ std::vector<Ending> CallAllAtOnce(const std::vector<EndingRow>& rows) {
 // Whether the call ended as its row says; the text of how it ended.
 std::string ExpectEnding(const EndingRow& row, const qv::http::Outcome& out) {
   const std::string text = out.err ? out.err->Error() : "answered " + (out.response ? out.response->status : "");
+  if (row.also)
+    for (const auto& [causes, also] : *row.also)
+      if (CausesOf(out.err) == causes && text.find(also) != std::string::npos) return text;
   EXPECT_EQ(CausesOf(out.err), row.causes) << text;
   EXPECT_NE(text.find(row.text), std::string::npos) << text;
   if (out.err) {
     EXPECT_EQ(out.response, nullptr);
   }
   return text;
+}
+
+// A piece of an answer as the no-progress bound counts it: when the server handed it to the
+// kernel (after `from`, by `to`: over loopback, it has then arrived), and its bytes.
+struct SentPiece {
+  std::chrono::steady_clock::time_point from, to;
+  size_t bytes = 0;
+};
+std::vector<SentPiece> SentPieces(const std::vector<testing::PacedServer::Sent>& sent,
+                                  const std::vector<testing::PacedServer::Piece>& pieces) {
+  std::vector<SentPiece> out;
+  for (size_t i = 0; i < sent.size() && i < pieces.size(); ++i)
+    out.push_back({sent[i].from, sent[i].to, pieces[i].bytes.size()});
+  return out;
+}
+
+// Whether, by what a server actually sent over a call from `began` to `ended`, a stretch of
+// `window` in it can have moved fewer than `need` bytes. (A server thread that wakes late leaves
+// a gap its pacing did not mean; the no-progress bound then rightly says what the gap held.) The
+// request's own bytes are left out: so the answer is yes a little more often than it might be.
+bool AWindowCanHoldFewer(const std::vector<SentPiece>& sent, std::chrono::steady_clock::time_point began,
+                         std::chrono::steady_clock::time_point ended, Ms window, size_t need) {
+  std::vector<SentPiece> at = {{began, began, 0}};
+  for (const SentPiece& p : sent)
+    if (p.from < ended) at.push_back({p.from, std::min(p.to, ended), p.bytes});
+  at.push_back({ended, ended, 0});
+  // A window that holds none of the pieces between i and j (both left out) lies between the
+  // arrivals of i and j: it is at most as long as j's latest arrival less i's earliest.
+  for (size_t i = 0; i < at.size(); ++i) {
+    size_t between = 0;
+    for (size_t j = i + 1; j < at.size() && between < need; between += at[j++].bytes)
+      if (at[j].to - at[i].from >= window) return true;
+  }
+  return false;
+}
+
+// A call against a server that paces its answer, and whether the server kept to its pacing, as
+// far as the ending is concerned: false when what it actually sent allows a window that the pacing
+// does not mean (AWindowCanHoldFewer).
+struct PacedRun {
+  qv::http::Outcome out;
+  bool slipped = false;
+  Ms took{0};
+};
+// Runs `attempt` until the server kept to its pacing, at most this many times: the last run. Where
+// the server slipped in each, its last ending may rightly be another, which the test then accepts
+// only as far as what was sent makes it right.
+constexpr int kPacedTries = 3;
+PacedRun UntilThePacingHeld(const std::function<PacedRun()>& attempt) {
+  PacedRun run;
+  for (int i = 0; i < kPacedTries; ++i)
+    if (run = attempt(); !run.slipped) break;
+  return run;
 }
 
 // A folder of the test's own, removed with what it holds.
@@ -179,6 +239,10 @@ struct TempFolder {
 
 // A host name that only the resolver of a test's child process looks up.
 constexpr char kGatewayName[] = "gateway.qv-test";
+// A call that waits on a resolution of a name server that never answers waits until the resolver
+// gives up (testing::kNameServerWait after the resolution began); one that ends well before did
+// not wait on it, however loaded the machine.
+constexpr Ms kWellBeforeTheResolverGivesUp = testing::kNameServerWait / 3;
 
 TEST(Transport, ReusesConnectionsUpToTheIdleCap) {
   struct Case {
@@ -1304,26 +1368,75 @@ TEST(Transport, EachEndingHasItsCause) {
     };
   };
   // An answer over TLS whose body comes a byte at a time, a byte every `every`, each byte in a
-  // TLS record of its own; no_progress_timeout at 2 s. TLS 1.3, or TLS 1.2 with that cipher.
-  auto tls_trickle = [post](int bytes, Ms every, std::string tls12_cipher = "") {
-    return [post, bytes, every, tls12_cipher] {
-      SelfSigned cert("IP:127.0.0.1");
-      Loopback server(std::make_unique<httplib::SSLServer>([&](SSL_CTX& ctx) {
-        return SSL_CTX_use_certificate(&ctx, cert.cert) == 1 && SSL_CTX_use_PrivateKey(&ctx, cert.key) == 1 &&
-               (tls12_cipher.empty() || (SSL_CTX_set_max_proto_version(&ctx, TLS1_2_VERSION) == 1 &&
-                                         SSL_CTX_set_cipher_list(&ctx, tls12_cipher.c_str()) == 1));
-      }));
-      server.SetHandler([&server, bytes, every](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(static_cast<size_t>(bytes), "application/json",
-                                 [&server, every](size_t, size_t, httplib::DataSink& sink) {
-                                   server.Hold(every);
-                                   return sink.write("x", 1);
-                                 });
+  // TLS record of its own; no_progress_timeout at 2 s. TLS 1.3, or TLS 1.2 with that cipher. A row
+  // of it ends as its pacing means; where the server slipped (UntilThePacingHeld) in each run, as
+  // what it sent then means, with the text given for that (a gap as long as the window holds no
+  // byte; a window with fewer than 2 is cut, as the no-progress bound says).
+  using Also = std::vector<std::pair<std::string, std::string>>;
+  auto tls_trickle = [](int bytes, Ms every, std::string tls12_cipher, bool cut, std::shared_ptr<Also> also) {
+    return [bytes, every, tls12_cipher, cut, also] {
+      constexpr Ms kWindow(2000);
+      PacedRun run = UntilThePacingHeld([&] {
+        std::mutex mu;
+        std::vector<SentPiece> sent;
+        auto record = [&](std::chrono::steady_clock::time_point from, size_t n) {
+          const auto to = std::chrono::steady_clock::now();
+          std::lock_guard<std::mutex> lk(mu);
+          sent.push_back({from, to, n});
+        };
+        const auto start = std::chrono::steady_clock::now();
+        PacedRun r;
+        {
+          SelfSigned cert("IP:127.0.0.1");
+          Loopback server(std::make_unique<httplib::SSLServer>([&](SSL_CTX& ctx) {
+            return SSL_CTX_use_certificate(&ctx, cert.cert) == 1 && SSL_CTX_use_PrivateKey(&ctx, cert.key) == 1 &&
+                   (tls12_cipher.empty() || (SSL_CTX_set_max_proto_version(&ctx, TLS1_2_VERSION) == 1 &&
+                                             SSL_CTX_set_cipher_list(&ctx, tls12_cipher.c_str()) == 1));
+          }));
+          server.SetHandler([&](const httplib::Request&, httplib::Response& res) {
+            // The head goes once the handler has returned, before the first byte is asked for.
+            auto head = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>(std::chrono::steady_clock::now());
+            res.set_content_provider(static_cast<size_t>(bytes), "application/json",
+                                     [&, head](size_t, size_t, httplib::DataSink& sink) {
+                                       if (*head) {
+                                         record(**head, 100);  // as many as a window could ask for
+                                         head->reset();
+                                       }
+                                       server.Hold(every);
+                                       const auto from = std::chrono::steady_clock::now();
+                                       const bool ok = sink.write("x", 1);
+                                       record(from, 1);
+                                       return ok;
+                                     });
+          });
+          TransportSettings ts;
+          ts.no_progress_timeout = kWindow;
+          ts.ca_file = cert.pem_path;
+          r.out = NewCurlClient(ts)->Do(Post("https://127.0.0.1:" + std::to_string(server.port()) + "/trickle"));
+        }
+        const auto ended = std::chrono::steady_clock::now();  // (the server's threads have ended)
+        // A row that is cut by its pacing slips where a window can hold no byte; one that is
+        // answered, where a window can hold fewer than 2.
+        r.slipped = AWindowCanHoldFewer(sent, start, ended, kWindow, cut ? 1 : 2);
+        if (r.slipped) {
+          also->clear();
+          if (AWindowCanHoldFewer(sent, start, ended, kWindow, 1))
+            also->push_back({"timed out", "/trickle\": no byte sent or received for 2000 ms (no_progress_timeout)"});
+          if (AWindowCanHoldFewer(sent, start, ended, kWindow, 2))
+            also->push_back({"timed out", "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"});
+        }
+        return r;
       });
-      TransportSettings ts;
-      ts.no_progress_timeout = Ms(2000);
-      return post("https://127.0.0.1:" + std::to_string(server.port()) + "/trickle", ts, &cert);
+      if (!run.slipped) also->clear();
+      return std::move(run.out);
     };
+  };
+  auto trickle_row = [tls_trickle](std::string name, int bytes, Ms every, std::string tls12_cipher, std::string causes,
+                                   std::string text) {
+    auto also = std::make_shared<Also>();
+    const bool cut = !causes.empty();
+    return EndingRow{std::move(name), tls_trickle(bytes, every, std::move(tls12_cipher), cut, also), std::move(causes),
+                     std::move(text), also};
   };
   // (Through a proxy's tunnel, whose answer to CONNECT is not the server's answer.)
   auto wants_certificate = [post](int tls_version, bool tunnel = false) {
@@ -1481,15 +1594,16 @@ TEST(Transport, EachEndingHasItsCause) {
        "not sent", "/auth\": Unsupported proxy syntax in ' http://127.0.0.1:9'"},
       {"10 redirects", redirects(10), "", "answered 200 OK"},
       {"11 redirects", redirects(11), "too many redirects", "/hop/10\": stopped after 10 redirects"},
-      {"TLS, a byte every 1.5 s", tls_trickle(6, Ms(1500)), "timed out",
-       "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms, below the minimum of 1 byte a second "
-       "(no_progress_timeout)"},
-      {"TLS, a byte every 0.4 s", tls_trickle(8, Ms(400)), "", "answered 200 OK"},
-      {"TLS 1.2 (AES-GCM), a byte every 1.5 s", tls_trickle(6, Ms(1500), "ECDHE-ECDSA-AES128-GCM-SHA256"), "timed out",
-       "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"},
-      {"TLS 1.2 (AES-CBC), a byte every 1.5 s", tls_trickle(6, Ms(1500), "ECDHE-ECDSA-AES128-SHA256"), "timed out",
-       "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"},
-      {"TLS 1.2 (AES-CBC), a byte every 0.4 s", tls_trickle(8, Ms(400), "ECDHE-ECDSA-AES128-SHA256"), "", "answered 200 OK"},
+      trickle_row("TLS, a byte every 1.5 s", 6, Ms(1500), "", "timed out",
+                  "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms, below the minimum of 1 byte a "
+                  "second (no_progress_timeout)"),
+      trickle_row("TLS, a byte every 0.4 s", 8, Ms(400), "", "", "answered 200 OK"),
+      trickle_row("TLS 1.2 (AES-GCM), a byte every 1.5 s", 6, Ms(1500), "ECDHE-ECDSA-AES128-GCM-SHA256", "timed out",
+                  "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"),
+      trickle_row("TLS 1.2 (AES-CBC), a byte every 1.5 s", 6, Ms(1500), "ECDHE-ECDSA-AES128-SHA256", "timed out",
+                  "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"),
+      trickle_row("TLS 1.2 (AES-CBC), a byte every 0.4 s", 8, Ms(400), "ECDHE-ECDSA-AES128-SHA256", "",
+                  "answered 200 OK"),
   };
   const std::vector<Ending> ended = CallAllAtOnce(rows);
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -1657,7 +1771,11 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
 // resolver of its own.
 TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   constexpr int kRounds = 5, kCalls = 50;
-  constexpr size_t kMoreThreads = 4, kMoreDescriptors = 8;  // resolutions in flight, their sockets
+  // The resolutions the design lets be in flight: of the one name, for addresses of both families
+  // (the direct rounds) and for IPv4 ones alone (the SOCKS4 rounds), at most kMostInFlight each,
+  // however slow the rounds (each that outlasts kAgain may start one more); a thread each, and
+  // its socket to the name server with, for a moment, another (the hosts file it reads first).
+  constexpr size_t kMoreThreads = 2 * qv::http::detail::kMostInFlight, kMoreDescriptors = 2 * kMoreThreads;
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
       [&](const testing::ChildOutput& out) {
@@ -1735,7 +1853,9 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   for (int i = 0; i < kRounds * kCalls; ++i) {
     SCOPED_TRACE(lines[i].name);
     EXPECT_EQ(lines[i].causes, "context deadline exceeded") << lines[i].text;
-    EXPECT_LT(lines[i].took, Ms(1500)) << lines[i].text;
+    // At its deadline (200 ms), plus what 50 threads waking at once on a loaded machine add: not
+    // held by the resolution it gave up on.
+    EXPECT_LT(lines[i].took, kWellBeforeTheResolverGivesUp) << lines[i].text;
   }
   auto more = [](const std::string& line) {
     std::istringstream in(line);
@@ -1747,10 +1867,12 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   const Ended* rest = &lines[kRounds * kCalls];
   EXPECT_LE(more(rest[0].name), static_cast<long>(kMoreThreads)) << rest[0].name;
   EXPECT_LE(more(rest[1].name), static_cast<long>(kMoreDescriptors)) << rest[1].name;
+  // At once: not behind the resolutions of the name server that never answers (a connection and
+  // an exchange on loopback, as slow as the machine is).
   EXPECT_EQ(rest[2].text, "answered 200 OK");
-  EXPECT_LT(rest[2].took, Ms(1000));
+  EXPECT_LT(rest[2].took, kWellBeforeTheResolverGivesUp);
   EXPECT_EQ(rest[3].text, "answered 200 OK");
-  EXPECT_LT(rest[3].took, Ms(1000));
+  EXPECT_LT(rest[3].took, kWellBeforeTheResolverGivesUp);
   EXPECT_EQ(rest[4].name, "proxy asked for the gateway");
 }
 
@@ -1791,15 +1913,27 @@ TEST(Transport, AnswerLargerThanMemoryIsAnError) {
 }
 
 // The head of an answer that trickles in, a byte at a time: its bytes count as they come, a
-// header line still incomplete included, so the exchange is not cut while they keep coming.
+// header line still incomplete included, so the exchange is not cut while they keep coming. (A
+// server late to send one by the whole window leaves the window empty, and the exchange is then
+// rightly cut: that run is made again.)
 TEST(Transport, AnswerHeadThatTricklesInIsNotCut) {
   std::vector<testing::PacedServer::Piece> pieces = {{Ms(0), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Slow: "}};
   for (int i = 0; i < 12; ++i) pieces.push_back({Ms(100), "a"});
   pieces.push_back({Ms(100), "\r\nContent-Length: 2\r\n\r\n{}"});
-  testing::PacedServer server(pieces);
   TransportSettings ts;
   ts.no_progress_timeout = Ms(600);  // less than half the 1.3 s the header line takes
-  auto out = NewCurlClient(ts)->Do(Post(server.URL() + "/slow-head"));
+  const PacedRun run = UntilThePacingHeld([&] {
+    testing::PacedServer server(pieces);
+    const auto start = std::chrono::steady_clock::now();
+    PacedRun r{NewCurlClient(ts)->Do(Post(server.URL() + "/slow-head"))};
+    r.slipped = AWindowCanHoldFewer(SentPieces(server.SentPieces(), pieces), start, std::chrono::steady_clock::now(),
+                                    ts.no_progress_timeout, 1);
+    return r;
+  });
+  const auto& out = run.out;
+  if (run.slipped && out.err &&
+      out.err->Error().ends_with("/slow-head\": no byte sent or received for 600 ms (no_progress_timeout)"))
+    return;  // the server left the window empty in each run: the cut was right
   ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
   EXPECT_EQ(out.response->header.Get("X-Slow"), "aaaaaaaaaaaa");
   EXPECT_EQ(out.response->body, "{}");
@@ -1807,25 +1941,39 @@ TEST(Transport, AnswerHeadThatTricklesInIsNotCut) {
 
 // A body that trickles in below the minimum rate (a byte every 1.5 s, where a window of 2 s asks
 // for two): the exchange ends once a window has moved too little, with ErrTimedOut and a text
-// that says so. No gap is as long as the window: a bound on silence alone would not end it.
+// that says so, while the body still comes. No gap is as long as the window: a bound on silence
+// alone would not end it. (A server late to send a byte by a quarter of the window leaves a gap
+// as long as the window, rightly said to hold no byte: that run is made again.)
 TEST(Transport, BodyThatTricklesBelowTheMinimumRateIsCut) {
   std::vector<testing::PacedServer::Piece> pieces = {
       {Ms(0), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 6\r\n\r\n"}};
   for (int i = 0; i < 6; ++i) pieces.push_back({Ms(1500), "x"});
-  testing::PacedServer server(pieces);
   TransportSettings ts;
   ts.no_progress_timeout = Ms(2000);
-  const auto start = std::chrono::steady_clock::now();
-  auto out = NewCurlClient(ts)->Do(Post(server.URL() + "/trickle"));
-  const Ms took = Since(start);
+  size_t sent_by_the_end = 0;
+  const PacedRun run = UntilThePacingHeld([&] {
+    testing::PacedServer server(pieces);
+    const auto start = std::chrono::steady_clock::now();
+    PacedRun r{NewCurlClient(ts)->Do(Post(server.URL() + "/trickle"))};
+    const auto ended = std::chrono::steady_clock::now();
+    const std::vector<SentPiece> sent = SentPieces(server.SentPieces(), pieces);
+    r.slipped = AWindowCanHoldFewer(sent, start, ended, ts.no_progress_timeout, 1);
+    sent_by_the_end = static_cast<size_t>(
+        std::count_if(sent.begin(), sent.end(), [&](const SentPiece& p) { return p.to <= ended; }));
+    return r;
+  });
+  const auto& out = run.out;
   ASSERT_NE(out.err, nullptr) << "answered " << out.response->status;
   EXPECT_EQ(out.response, nullptr);
   EXPECT_EQ(CausesOf(out.err), "timed out") << out.err->Error();
-  EXPECT_TRUE(out.err->Error().ends_with(
-      "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms, below the minimum of 1 byte a second "
-      "(no_progress_timeout)"))
-      << out.err->Error();
-  EXPECT_LT(took, Ms(6000));
+  if (!run.slipped || !out.err->Error().ends_with("/trickle\": no byte sent or received for 2000 ms (no_progress_timeout)")) {
+    EXPECT_TRUE(out.err->Error().ends_with(
+        "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms, below the minimum of 1 byte a second "
+        "(no_progress_timeout)"))
+        << out.err->Error();
+  }
+  // Cut while the body was still coming: before the server had sent its last byte.
+  EXPECT_LT(sent_by_the_end, pieces.size());
 }
 
 }  // namespace

@@ -75,13 +75,18 @@ class SilentNameServer {
   std::string error_;
 };
 
+// How long the resolver of ResolverFiles waits for its name server's answer (the most it allows):
+// a resolution that asks a name server that never answers ends this long after it began.
+inline constexpr std::chrono::seconds kNameServerWait{30};
+
 // The resolver's files, written into `dir`: names are looked up in `hosts`, then (with `dns`) by
-// asking `nameserver`, once, waiting 30 s for its answer (the most the resolver allows).
+// asking `nameserver`, once, waiting kNameServerWait for its answer.
 struct ResolverFiles {
   ResolverFiles(const std::string& dir, const std::string& nameserver, const std::string& hosts_text = "",
                 bool dns = true)
       : resolv_conf(dir + "/resolv.conf"), hosts(dir + "/hosts"), nsswitch(dir + "/nsswitch.conf") {
-    std::ofstream(resolv_conf) << "nameserver " << nameserver << "\noptions timeout:30 attempts:1\n";
+    std::ofstream(resolv_conf) << "nameserver " << nameserver << "\noptions timeout:" << kNameServerWait.count()
+                               << " attempts:1\n";
     std::ofstream(nsswitch) << (dns ? "hosts: files dns\n" : "hosts: files\n");
     SetHosts(hosts_text);
   }

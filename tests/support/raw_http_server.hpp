@@ -467,6 +467,17 @@ class PacedServer {
 
   std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
+  // When each piece went to the kernel, in the order sent (on every connection): handed over
+  // after `from`, and by `to` (over loopback, it has then arrived); a piece whose send has not
+  // returned yet has `to` at time_point::max().
+  struct Sent {
+    std::chrono::steady_clock::time_point from, to;
+  };
+  std::vector<Sent> SentPieces() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return sent_;
+  }
+
  private:
   void Serve() {
     for (;;) {
@@ -497,8 +508,21 @@ class PacedServer {
         if (cv_.wait_for(lk, pieces_[i].after, [this] { return stop_; })) return;
       }
       const std::string& bytes = pieces_[i].bytes;
+      size_t at = 0;
+      {
+        std::lock_guard<std::mutex> lk(mu_);
+        at = sent_.size();
+        sent_.push_back({std::chrono::steady_clock::now(), std::chrono::steady_clock::time_point::max()});
+      }
+      bool first = true;
       do {
-        if (::send(c, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return;
+        const bool ok = ::send(c, bytes.data(), bytes.size(), MSG_NOSIGNAL) >= 0;
+        if (first) {
+          first = false;
+          std::lock_guard<std::mutex> lk(mu_);
+          sent_[at].to = std::chrono::steady_clock::now();
+        }
+        if (!ok) return;
       } while (endless_ && i + 1 == pieces_.size() && !Stopped());
     }
   }
@@ -517,6 +541,7 @@ class PacedServer {
   std::condition_variable cv_;
   bool stop_ = false;
   int conn_ = -1;
+  std::vector<Sent> sent_;
   std::thread thread_;
 };
 

@@ -24,12 +24,6 @@ namespace qv::http::detail {
 
 namespace {
 
-// A resolution that has gone on this long without an answer (a name server that does not
-// answer, or answers late) lets a call start another, so that an answer that would now come
-// comes at once; at most this many of one name are in flight.
-constexpr auto kAgain = std::chrono::seconds(1);
-constexpr int kMostInFlight = 4;
-
 // Whether this host makes IPv6 sockets: as libcurl, ask for both families only then.
 bool Ipv6Works() {
   static const bool works = [] {

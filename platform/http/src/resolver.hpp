@@ -7,6 +7,7 @@
 // name again, as libcurl would). A resolution that every call waiting for it gave up on goes on
 // until the system's resolver ends it, and calls that come meanwhile wait for it. So a name
 // server that never answers holds a few threads per name, however many calls give up.
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,13 @@
 #include "quorvane/qv/context.hpp"
 
 namespace qv::http::detail {
+
+// A resolution that has gone on this long without an answer (a name server that does not
+// answer, or answers late) lets a call start another, so that an answer that would now come
+// comes at once; at most this many of one name are in flight, for each kind of lookup (both
+// families, and IPv4 alone).
+constexpr auto kAgain = std::chrono::seconds(1);
+constexpr int kMostInFlight = 4;
 
 struct Lookup {
   enum class How {
