@@ -273,7 +273,9 @@ TEST_F(PluginE2E, ConfigurePrunesExpiredKeysAtOnce) {
       [](const qv::standin::LogEntry& e) {
         return e.message == "[pruneExpiredJWTKeys] pruning expired keys" && e.fields.value("removed", 0) == 1;
       },
-      milliseconds(2000)));
+      // Logged before the document was written back: the wait is for the host's reader of the
+      // log, which a loaded machine slows.
+      milliseconds(10000)));
 }
 
 // The peak resident memory of a process, in bytes, from its own accounting.

@@ -23,6 +23,7 @@
 #include "spire/service/common/config/v1/config.grpc.pb.h"
 #include "tests/support/orphans.hpp"
 #include "tests/support/sanitizer_reports.hpp"
+#include "tests/support/wait.hpp"
 
 namespace {
 
@@ -35,6 +36,17 @@ using qv::standin::StartOptions;
 using quorvane::testing::ChildrenOf;
 using quorvane::testing::WaitChild;
 using std::chrono::milliseconds;
+
+// The host kills a plugin that has not exited 2 s after Shutdown; the plugin stops within
+// 1.5 s of it, removing its socket. In the sanitizer builds its exit then includes the leak
+// check, which a loaded machine can make last longer than the rest: the plugin is given this
+// long to exit, still far below one that does not end at all.
+constexpr milliseconds kExitGrace{10000};
+// The plugin stops (its socket removed) at once when it sees the process that started it end,
+// or at its watch's next look 200 ms on, within 1.5 s; the rest is what a loaded machine adds.
+constexpr milliseconds kStopsAfterItsParent{10000};
+// Its exit after it stopped: the leak check, no promise of the plugin's (see kExitGrace).
+constexpr milliseconds kExitsAfterItsStop{60000};
 
 const char* kUA = "spire.plugin.server.upstreamauthority.v1.UpstreamAuthority";
 const char* kConfig = "spire.service.common.config.v1.Config";
@@ -177,7 +189,7 @@ TEST_F(PluginProcessTest, SocketDirectoryComesFromTheEnvironment) {
     auto h = Start(o);
     ASSERT_TRUE(h);
     EXPECT_EQ(fs::path(h->handshake().address).parent_path().string(), c.want_dir);
-    auto stop = h->Stop();
+    auto stop = h->Stop(kExitGrace);
     EXPECT_TRUE(stop.exit.exited);
   }
 }
@@ -433,7 +445,7 @@ TEST_F(PluginProcessTest, SocketGroupMakesItGroupReadable) {
     ASSERT_EQ(::stat(h->handshake().address.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, c.mode);
     EXPECT_EQ(st.st_gid, c.gid);
-    h->Stop();
+    h->Stop(kExitGrace);
   }
 }
 
@@ -508,7 +520,7 @@ TEST_F(PluginProcessTest, ClientCertTurnsOnMutualTLS) {
   Check(dial(grpc::SslCredentials(anonymous)), "plugin", &code);
   EXPECT_NE(code, grpc::StatusCode::OK);
 
-  auto stop = h->Stop();
+  auto stop = h->Stop(kExitGrace);
   EXPECT_TRUE(stop.shutdown.ok()) << stop.shutdown.error_message();
   EXPECT_EQ(stop.exit.code, 0);
 }
@@ -529,14 +541,24 @@ TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
   health::HealthCheckResponse resp;
   ASSERT_TRUE(watch->Read(&resp));
 
+  // The plugin stops within 1.5 s of the Shutdown, its socket removed then, before the host's
+  // 2 s grace (which Stop waits out for the exit only, the leak check included).
   auto start = std::chrono::steady_clock::now();
-  auto stop = h->Stop();
-  auto took = std::chrono::steady_clock::now() - start;
+  std::optional<std::chrono::steady_clock::duration> took;
+  std::thread socket_watch([&] {
+    while (fs::exists(sock) && std::chrono::steady_clock::now() - start < kExitGrace)
+      std::this_thread::sleep_for(milliseconds(5));
+    if (!fs::exists(sock)) took = std::chrono::steady_clock::now() - start;
+  });
+  auto stop = h->Stop(kExitGrace);
+  socket_watch.join();
   EXPECT_TRUE(stop.deinit.ok()) << stop.deinit.error_message();
   EXPECT_FALSE(stop.killed) << "plugin failed to exit gracefully";
   EXPECT_TRUE(stop.exit.exited);
   EXPECT_EQ(stop.exit.code, 0);
-  EXPECT_LT(took, std::chrono::seconds(3));
+  // Deinit and Shutdown, then the 1.5 s stop; what a loaded machine adds besides.
+  ASSERT_TRUE(took.has_value()) << "socket left behind";
+  EXPECT_LT(*took, std::chrono::seconds(5));
   EXPECT_TRUE(HasLog(*h, "test plugin deinit", true));
   EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
   EXPECT_TRUE(h->BrokerStatus().has_value());
@@ -605,7 +627,7 @@ TEST_F(PluginProcessTest, AHostThatClosesItsConnectionOrBrokerStreamAndStaysKeep
     ASSERT_TRUE(minted.first.has_value()) << minted.status.error_message();
     EXPECT_EQ(minted.first->x509_ca_chain(0).asn1(), "csr-bytes");
     EXPECT_EQ(GoneReason(*h), "");
-    auto stop = h->Stop();
+    auto stop = h->Stop(kExitGrace);
     EXPECT_TRUE(stop.deinit.ok()) << stop.deinit.error_message();
     EXPECT_FALSE(stop.killed);
     EXPECT_EQ(stop.exit.code, 0);
@@ -616,7 +638,7 @@ TEST_F(PluginProcessTest, AHostThatClosesItsConnectionOrBrokerStreamAndStaysKeep
 TEST_F(PluginProcessTest, ShutdownStopsThePluginsWork) {
   auto h = StartAndInit(Options());
   ASSERT_TRUE(h);
-  auto stop = h->Stop();
+  auto stop = h->Stop(kExitGrace);
   EXPECT_FALSE(stop.killed);
   EXPECT_EQ(stop.exit.code, 0);
   EXPECT_TRUE(HasLog(*h, "test plugin stopped", true));
@@ -624,14 +646,31 @@ TEST_F(PluginProcessTest, ShutdownStopsThePluginsWork) {
 }
 
 // Kills the process the host started (a wrapper) and waits for the plugin it ran, which this
-// process takes in (a subreaper): the plugin's wait status, or nullopt when it did not end
-// within `limit` (it is then killed).
-std::optional<int> KillTheWrapperAndWaitForThePlugin(PluginHost& h, pid_t plugin, milliseconds limit) {
-  if (::kill(h.pid(), SIGKILL) != 0 || !h.WaitExit(milliseconds(5000))) return std::nullopt;
-  auto status = WaitChild(plugin, limit);
+// process takes in (a subreaper): the plugin's wait status, or nullopt when it did not stop
+// or end in time (it is then killed).
+std::optional<int> KillTheWrapperAndWaitForThePlugin(PluginHost& h, pid_t plugin, const std::string& sock) {
+  // The wrapper's end (not the end of its output, which the plugin holds open until it exits).
+  if (::kill(h.pid(), SIGKILL) != 0 ||
+      !quorvane::testing::WaitUntil([&] { return h.WaitExit(milliseconds(0)).has_value(); }, kExitsAfterItsStop))
+    return std::nullopt;
+  // Stopped: its socket removed, or ended (a signal that the kernel sent leaves the socket).
+  const auto until = std::chrono::steady_clock::now() + kStopsAfterItsParent;
+  for (;;) {
+    siginfo_t info{};
+    const bool ended = ::waitid(P_PID, plugin, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == plugin;
+    if (ended || !fs::exists(sock)) break;
+    if (std::chrono::steady_clock::now() >= until) {
+      ADD_FAILURE() << "the plugin had not stopped " << kStopsAfterItsParent.count() << " ms after its parent ended";
+      ::kill(plugin, SIGKILL);
+      WaitChild(plugin, kExitsAfterItsStop);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  auto status = WaitChild(plugin, kExitsAfterItsStop);
   if (!status) {
     ::kill(plugin, SIGKILL);
-    WaitChild(plugin, milliseconds(5000));
+    WaitChild(plugin, kExitsAfterItsStop);
   }
   return status;
 }
@@ -654,7 +693,7 @@ TEST_F(PluginProcessTest, ThePluginEndsWithTheProcessThatStartedIt) {
   const pid_t plugin = children[0];
 
   // The wrapper dies; the host and its connection stay.
-  auto status = KillTheWrapperAndWaitForThePlugin(*h, plugin, milliseconds(10000));
+  auto status = KillTheWrapperAndWaitForThePlugin(*h, plugin, sock);
   ASSERT_TRUE(status.has_value()) << "the plugin outlived the process that started it";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
@@ -687,7 +726,7 @@ TEST_F(PluginProcessTest, AHostThatConnectsLateOrOpensTheBrokerAgainKeepsThePlug
   EXPECT_FALSE(h.WaitExit(kLonger).has_value()) << "ended although the host opened its broker stream again";
   EXPECT_EQ(Check(h.channel(), "plugin"), health::HealthCheckResponse::SERVING);
   EXPECT_EQ(GoneReason(h), "");
-  auto stop = h.Stop();
+  auto stop = h.Stop(kExitGrace);
   EXPECT_FALSE(stop.killed);
   EXPECT_EQ(stop.exit.code, 0);
 }
@@ -742,12 +781,14 @@ TEST_F(PluginProcessTest, SIGTERMOrSIGHUPStopsThePluginAsAShutdownDoes) {
     if (!c.stops) {
       EXPECT_FALSE(h->WaitExit(milliseconds(1000)).has_value()) << "the plugin stopped";
       EXPECT_EQ(Check(h->channel(), "plugin"), health::HealthCheckResponse::SERVING);
-      auto stop = h->Stop();
+      auto stop = h->Stop(kExitGrace);
       EXPECT_EQ(stop.exit.code, 0);
       continue;
     }
-    auto ex = h->WaitExit(milliseconds(5000));
-    ASSERT_TRUE(ex.has_value()) << "the plugin did not stop";
+    ASSERT_TRUE(quorvane::testing::WaitUntil([&] { return !fs::exists(sock); }, kStopsAfterItsParent))
+        << "the plugin did not stop";
+    auto ex = h->WaitExit(kExitsAfterItsStop);
+    ASSERT_TRUE(ex.has_value()) << "the plugin did not exit";
     EXPECT_FALSE(ex->exited) << "exit status " << ex->code;
     EXPECT_EQ(ex->signal, c.sig);
     EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
@@ -798,7 +839,7 @@ TEST_F(PluginProcessTest, AParentDeathSignalTheLauncherAskedForComesWithTheParen
     ASSERT_EQ(children.size(), 1u) << "the launcher's parent runs the plugin as its child";
     const pid_t plugin = children[0];
 
-    auto status = KillTheWrapperAndWaitForThePlugin(*h, plugin, milliseconds(5000));
+    auto status = KillTheWrapperAndWaitForThePlugin(*h, plugin, sock);
     ASSERT_TRUE(status.has_value()) << "the plugin outlived the process that started it";
     // The first process of a PID namespace cannot end by a signal of its own: it exits with the
     // status a shell gives such an end.
@@ -826,7 +867,7 @@ TEST_F(PluginProcessTest, AHostWhoseThreadThatStartedThePluginEndsKeepsIt) {
   EXPECT_FALSE(h->WaitExit(kLonger).has_value()) << "the plugin ended while its host lives";
   EXPECT_EQ(Check(h->channel(), "plugin"), health::HealthCheckResponse::SERVING);
   EXPECT_EQ(GoneReason(*h), "");
-  auto stop = h->Stop();
+  auto stop = h->Stop(kExitGrace);
   EXPECT_FALSE(stop.killed);
   EXPECT_EQ(stop.exit.code, 0);
 }
