@@ -77,7 +77,7 @@ TEST_F(Concurrency, TokenReadsAndSwapsWhileRoutinesRenew) {
 
   // The last configuration is sides[0]'s; whatever was in flight for sides[1] has ended and
   // stored nothing, so the token is sides[0]'s.
-  ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 5000ms));
+  ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 60000ms));
   EXPECT_EQ(a.CurrentCredentials().client(), sides[0].client);
   EXPECT_TRUE(sides[0].gw.IsValidToken(CurrentToken(a)));
   const int other = sides[1].gw.Count("/auth");
@@ -143,7 +143,8 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
 
 // Refreshes refused together while the login one of them runs throws: every one returns
 // within its context, those that waited for the login woken when it ended, and the login
-// after them logs in at once.
+// after them logs in at once. The contexts are long (a refresh that waited for a login that
+// was over would wait them out), so that a loaded machine slowing the logins never does.
 TEST_F(Concurrency, RefreshesWaitingForALoginThatThrowsAreWokenAndTheNextOneLogsIn) {
   Side s;
   ThrowingAws aws;
@@ -159,7 +160,7 @@ TEST_F(Concurrency, RefreshesWaitingForALoginThatThrowsAreWokenAndTheNextOneLogs
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&] {
-      auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 5s);
+      auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 30s);
       a.CurrentCredentials().RefreshToken(ctx, first);
       if (ctx.Done()) ++waited_out;
     });
@@ -169,7 +170,7 @@ TEST_F(Concurrency, RefreshesWaitingForALoginThatThrowsAreWokenAndTheNextOneLogs
   EXPECT_EQ(log.With(std::string(auth::kLoginThrew)).size(), 1u);
   EXPECT_LE(s.gw.Count("/auth"), 1) << "one login at a time, and none once the token is renewed";
 
-  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 5s);
+  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 30s);
   const int before = s.gw.Count("/auth");
   a.CurrentCredentials().RefreshToken(ctx);
   EXPECT_FALSE(ctx.Done());

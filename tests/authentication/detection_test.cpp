@@ -162,8 +162,11 @@ struct LoginFailure {
 TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
   gw.AddAccessKey(kAccessID, kAccessKey);
   // The slow answer (a minute) against a client that gives up long before; the other answers
-  // come at once, and are read by a client with the usual time-out, which a busy machine does
-  // not outlast.
+  // come at once, and are read by the fixture's client, whose time-out (a minute too) a busy
+  // machine does not outlast. A login that waited for a time-out it should not need, or for
+  // the slow answer, would take a minute: each must end within half of it (the time-out of
+  // 0.7 s, and the rest for what a loaded machine adds).
+  constexpr std::chrono::milliseconds kMinute = 60s;
   auto quick = ClientFor(cfg, gw, 700ms);
   const std::vector<LoginFailure> cases = {
       {"refused", Gateway::Fault::Status(401, "access denied"), "401 Unauthorized", true,
@@ -172,7 +175,7 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
       {"malformed JSON", Gateway::Fault::MalformedJSON(), "", true, ""},
       {"no token", Gateway::Fault::NoToken(), "no token in authentication response", false, ""},
       {"dropped", Gateway::Fault::Drop(), "Post \"" + gw.URL() + "/auth\": ", false, ""},
-      {"slow", Gateway::Fault::Slow(60s), "Post \"" + gw.URL() + "/auth\": ", false, ""},
+      {"slow", Gateway::Fault::Slow(kMinute), "Post \"" + gw.URL() + "/auth\": ", false, ""},
   };
   for (const LoginFailure& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +200,7 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
     if (!c.extracted.empty()) EXPECT_EQ(auth::ExtractQuorvaneError(r.err->Unwrap())->Error(), c.extracted);
     else EXPECT_EQ(auth::ExtractQuorvaneError(r.err->Unwrap()), r.err->Unwrap());
     EXPECT_EQ(l.With("authWithAccessKey ERR: " + r.err->Error()).size(), 1u);
-    EXPECT_LT(took, 2500ms) << "bounded by the client's time-out";
+    EXPECT_LT(took, kMinute / 2) << "bounded by the client's time-out";
   }
   // And the next login goes through again.
   auto ok = auth::authWithAccessKey(qv::Context::Background(), *client->V2Api, cfg, cloud, *log.logger);

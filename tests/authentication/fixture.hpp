@@ -1,6 +1,6 @@
 #pragma once
-// What the authentication tests share: a REST client for a stand-in gateway with short
-// time-outs, a configuration for it, loggers that keep their lines, and cloud identity
+// What the authentication tests share: a REST client for a stand-in gateway, a configuration
+// for it, loggers that keep their lines, and cloud identity
 // sources that never leave the machine.
 #include <gtest/gtest.h>
 
@@ -35,9 +35,11 @@ inline constexpr const char* kAccessKey = "AK-Zr8Vq0wLxE4mYt6u";
 inline constexpr const char* kSAToken = "SA-eyJhbGciOiJSUzI1NiJ9.k8s-proof";
 inline constexpr const char* kK8sConfig = "k8s-conf-1";
 
-// A client for gw as the plugin builds it, but with short time-outs.
+// A client for gw as the plugin builds it, with the given time-outs. By default a minute: a
+// loaded machine never makes a login that is merely slow a failed one; a test in which the
+// time-out is to end a login gives a short one.
 inline std::shared_ptr<quorvane::APIClient> ClientFor(const qv::config::Config& cfg, const Gateway& gw,
-                                                      std::chrono::milliseconds timeout = 3000ms) {
+                                                      std::chrono::milliseconds timeout = 60000ms) {
   qv::http::TransportSettings s = qv::config::ClientTransportSettings();
   s.dial_timeout = timeout;
   s.request_timeout = timeout;

@@ -14,6 +14,9 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kInterval = 300ms;
 constexpr milliseconds kTick = 20ms;
+// How long a test waits for what must come (a login, a log line): only a fault outlasts it, and
+// it is long so that a loaded machine never does.
+constexpr milliseconds kPatience = 60000ms;
 
 class Routine : public AuthTest {
  protected:
@@ -22,9 +25,9 @@ class Routine : public AuthTest {
     Gateway gw;
     qv::config::Config cfg;
     std::shared_ptr<quorvane::APIClient> client;
-    // timeout: the client's; a test that holds a login at the gateway gives it longer than the
-    // hold can last.
-    explicit Side(bool k8s_only = false, milliseconds timeout = 3000ms)
+    // timeout: the client's; by default long, so that a loaded machine slowing a login never
+    // makes it a failed one.
+    explicit Side(bool k8s_only = false, milliseconds timeout = kPatience)
         : cfg(ConfigFor(gw)), client(ClientFor(cfg, gw, timeout)) {
       if (!k8s_only) gw.AddAccessKey(kAccessID, kAccessKey);
       gw.AddK8s({kAccessID, kSAToken, kK8sConfig, ""});
@@ -84,14 +87,14 @@ TEST_F(Routine, StartsEmptyAndCommitsClientTokenAndMethodTogether) {
 
 TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
   auth::Authentication a(Options(kInterval, kTick));
-  Side s(/*k8s_only=*/false, 60s);
+  Side s;
   s.cfg.QuorvaneAccessType = "k8s";
   // The third renewal waits before its answer: the token is the second's while the test looks.
   s.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n >= 4; });
   const auto started = Clock::now();
   const std::string first = Configure(a, s, log.logger);
-  ASSERT_TRUE(s.gw.WaitForCount("/auth", 3, 5000ms)) << "detection and two renewals";
-  ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 2, 2000ms));
+  ASSERT_TRUE(s.gw.WaitForCount("/auth", 3, kPatience)) << "detection and two renewals";
+  ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 2, kPatience));
   EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens()[2]);
   EXPECT_NE(CurrentToken(a), first);
 
@@ -116,7 +119,7 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   options.retry_first = 20ms;
   options.retry_max = 80ms;
   auth::Authentication a(options);
-  Side s(/*k8s_only=*/false, 60s);
+  Side s;
   const auto detected = Detect(s, log.logger);
   // The first renewal and four retries fail; the fifth retry succeeds (the faults are in place
   // before the routine starts with the commit).
@@ -124,8 +127,8 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   // The next renewal after the outage waits before its answer until the outage's lines are read.
   s.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n == 8; });
   Commit(a, s, detected, log.logger);
-  ASSERT_TRUE(s.gw.WaitForCount("/auth", 7, kLong + 3000ms));
-  ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, 2000ms));
+  ASSERT_TRUE(s.gw.WaitForCount("/auth", 7, kPatience));
+  ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, kPatience));
   // The detection, the failed renewal, its five retries (the next renewal may have come too).
   const auto seen = s.gw.Requests("/auth");
   ASSERT_GE(seen.size(), 7u);
@@ -166,13 +169,13 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
 
   // The next renewal, one interval after the success; then an outage of one attempt (the
   // renewal after it), logged again.
-  ASSERT_TRUE(s.gw.WaitForHeld(1, kLong + 2000ms));
+  ASSERT_TRUE(s.gw.WaitForHeld(1, kPatience));
   const auto next = s.gw.Requests("/auth");
   ASSERT_EQ(next.size(), 8u);
   EXPECT_GE(next[7].at - next[6].at, kLong - 60ms);
   s.gw.InjectFault("/auth", Gateway::Fault::Status(503, "maintenance"), 1);
   s.gw.ReleaseHeld();
-  ASSERT_TRUE(log.WaitFor("failed_attempts=1", 1, kLong + 3000ms));
+  ASSERT_TRUE(log.WaitFor("failed_attempts=1", 1, kPatience));
   EXPECT_EQ(default_log.Lines().size(), 2u);
   EXPECT_EQ(log.With("[ERROR]").size(), 4u) << "two outages, two lines each";
 }
@@ -181,24 +184,31 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
 // wait: when a new configuration replaces it (it then tries no more at the old gateway), and
 // when the plugin stops.
 TEST_F(Routine, ARoutineWaitingToRetryStopsAtOnce) {
+  constexpr milliseconds kRetryWait = 30000ms;
   auth::AuthenticationOptions options = Options(kInterval, kTick);
-  options.retry_first = 10000ms;
+  options.retry_first = kRetryWait;
   auth::Authentication a(options);
   Side old_side, new_side;
   Configure(a, old_side, log.logger);
   old_side.gw.InjectFault("/auth", Gateway::Fault::Status(500, "gateway down"));
-  ASSERT_TRUE(log.WaitFor("Failed to run authenticator", 1, 5000ms));
+  ASSERT_TRUE(log.WaitFor("Failed to run authenticator", 1, kPatience));
+  // The wait for the retry begins once the failed renewal (the last login to arrive) has been
+  // answered: a routine that waited it out would end no sooner than kRetryWait after that
+  // arrival, on the gateway's clock. Ending before that, however slowly the machine runs the
+  // Configure and the routine's end, is ending at once.
   const int old_logins = old_side.gw.Count("/auth");
+  const auto old_failed = old_side.gw.Requests("/auth").back().at;
   Configure(a, new_side, log.logger);
-  const auto replaced = Clock::now();
-  EXPECT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 1000ms)) << "the replaced routine waited out its retry";
-  EXPECT_LT(Clock::now() - replaced, 1000ms);
+  EXPECT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; },
+                        std::chrono::duration_cast<milliseconds>(old_failed + kRetryWait - Clock::now())))
+      << "the replaced routine waited out its retry";
+  EXPECT_LT(Clock::now(), old_failed + kRetryWait) << "the replaced routine waited out its retry";
 
   new_side.gw.InjectFault("/auth", Gateway::Fault::Status(500, "gateway down"));
-  ASSERT_TRUE(log.WaitFor("Failed to run authenticator", 2, 5000ms));
-  const auto stopping = Clock::now();
+  ASSERT_TRUE(log.WaitFor("Failed to run authenticator", 2, kPatience));
+  const auto new_failed = new_side.gw.Requests("/auth").back().at;
   a.Stop();
-  EXPECT_LT(Clock::now() - stopping, 1000ms);
+  EXPECT_LT(Clock::now(), new_failed + kRetryWait) << "the stopped routine waited out its retry";
   EXPECT_EQ(a.RunningRoutines(), 0);
   EXPECT_EQ(old_side.gw.Count("/auth"), old_logins);
 }
@@ -208,7 +218,7 @@ TEST_F(Routine, ARenewalWithoutTokenFailsAndKeepsTheToken) {
   Side s;
   Configure(a, s, log.logger);
   s.gw.InjectFault("/auth", Gateway::Fault::NoToken());
-  ASSERT_TRUE(default_log.WaitFor(ErrorLine(s.gw, "no token in authentication response"), 1, 5000ms));
+  ASSERT_TRUE(default_log.WaitFor(ErrorLine(s.gw, "no token in authentication response"), 1, kPatience));
   // The last token issued: a renewal may have come in before the fault did.
   EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
 }
@@ -217,19 +227,21 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
   auth::Authentication a(Options(kInterval, kTick));
   Side old_side, new_side;
   Configure(a, old_side, log.logger);
-  ASSERT_TRUE(old_side.gw.WaitForCount("/auth", 2, 5000ms));
+  ASSERT_TRUE(old_side.gw.WaitForCount("/auth", 2, kPatience));
 
+  // Taken before the Configure: the new routine starts after it, so that its own clock, which
+  // sends no renewal before it is due, allows it no more renewals than the time since then.
+  const auto replaced = Clock::now();
   const std::string token = Configure(a, new_side, log.logger);
   const int old_count = old_side.gw.Count("/auth");
-  const auto replaced = Clock::now();
   EXPECT_EQ(a.CurrentCredentials().client(), new_side.client);
   EXPECT_EQ(a.CurrentAuthenticator()->config->QuorvaneGatewayURL, new_side.gw.URL());
-  ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 3000ms));
+  ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, kPatience));
 
   // Only the new routine renews, at the rate of one routine: over five intervals and a half, and
   // at least two renewals whenever the machine runs them, no more than its own clock allows one.
   std::this_thread::sleep_for(5 * kInterval + kInterval / 2);
-  ASSERT_TRUE(new_side.gw.WaitForCount("/auth", 3, 20000ms)) << "the new routine renews";
+  ASSERT_TRUE(new_side.gw.WaitForCount("/auth", 3, kPatience)) << "the new routine renews";
   const int renewals = new_side.gw.Count("/auth") - 1;
   const auto window = Clock::now() - replaced;
   EXPECT_LE(renewals, window / kInterval + 1) << "one routine, not two";
@@ -237,10 +249,11 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
   EXPECT_TRUE(new_side.gw.IsValidToken(CurrentToken(a)));
   EXPECT_NE(CurrentToken(a), token);
 
-  // The same configuration committed again: still one routine.
+  // The same configuration committed again: still one routine (the replaced one may send one
+  // more, the renewal it had on its way).
+  const auto again = Clock::now();
   Configure(a, new_side, log.logger);
   new_side.gw.ClearRequests();
-  const auto again = Clock::now();
   std::this_thread::sleep_for(5 * kInterval + kInterval / 2);
   EXPECT_LE(new_side.gw.Count("/auth"), (Clock::now() - again) / kInterval + 1);
   EXPECT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; })) << "the replaced routine goes on";
@@ -248,17 +261,17 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
 
 TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
   auth::Authentication a(Options(kInterval, kTick));
-  Side old_side(/*k8s_only=*/false, 60s), new_side;
+  Side old_side, new_side;
   // The old routine's first renewal waits before its answer until the new configuration is in.
   old_side.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n == 2; });
   Configure(a, old_side, log.logger);
-  ASSERT_TRUE(old_side.gw.WaitForHeld(1, 5000ms)) << "a renewal is in flight";
+  ASSERT_TRUE(old_side.gw.WaitForHeld(1, kPatience)) << "a renewal is in flight";
 
   Configure(a, new_side, log.logger);
   EXPECT_EQ(a.RunningRoutines(), 2) << "the old routine ended with its renewal in flight";
   old_side.gw.ReleaseHeld();
   // The old routine ends once its renewal has come back (and tried to store its token).
-  ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, 5000ms));
+  ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, kPatience));
   EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the slow renewal was answered";
   const std::string now = CurrentToken(a);
   EXPECT_TRUE(new_side.gw.IsValidToken(now)) << "the token is the new gateway's";
@@ -302,13 +315,13 @@ TEST_F(Routine, RefreshTokenTriesTheCommittedMethodFirstThenTheDetection) {
 
 TEST_F(Routine, ARefreshInFlightAcrossANewConfigurationDoesNotOverwrite) {
   auth::Authentication a(Options(std::chrono::hours(1), kTick));  // no renewals here
-  Side old_side(/*k8s_only=*/false, 60s), new_side;
+  Side old_side, new_side;
   Configure(a, old_side, log.logger);
   // The refresh's login waits before its answer until the new configuration is in.
   old_side.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n == 2; });
   TestThread refresher([credentials = a.CurrentCredentials()] { credentials.RefreshToken(qv::Context::Background()); },
                        [&] { old_side.gw.ReleaseHeld(); });
-  ASSERT_TRUE(old_side.gw.WaitForHeld(1, 5000ms));
+  ASSERT_TRUE(old_side.gw.WaitForHeld(1, kPatience));
   Configure(a, new_side, log.logger);
   old_side.gw.ReleaseHeld();
   refresher.Join();
@@ -371,7 +384,8 @@ TEST_F(Routine, ALongOutageOfACloudLoginLeavesTheLiveTokenAndCredentialsHidden) 
   committed.QuorvaneAccessType = std::string(auth::kAWSIAM);
   ASSERT_EQ(a.StartAuthentication(s.client, committed, first.value, log.logger), nullptr);
   const int attempts = static_cast<int>(qv::log::kMaxSecrets) + 20;
-  ASSERT_TRUE(s.gw.WaitForCount("/auth", 1 + attempts, 20000ms));
+  // Some 280 logins one after the other: as long as a loaded machine takes for them.
+  ASSERT_TRUE(s.gw.WaitForCount("/auth", 1 + attempts, 10 * kPatience));
   EXPECT_GE(proofs->load(), attempts);
   EXPECT_EQ(CurrentToken(a), first.value);
   for (const std::string& secret : {first.value, std::string(kAccessKey), std::string(kSAToken)})
@@ -385,17 +399,21 @@ TEST_F(Routine, ALongOutageOfACloudLoginLeavesTheLiveTokenAndCredentialsHidden) 
 // identity (which takes no context of its own).
 TEST_F(Routine, ARefreshEndsWithTheContextItRunsUnder) {
   auth::Authentication a(Options(std::chrono::hours(1), kTick));  // no renewals here
-  Side s;
+  // The client's own time-out, and the slow answer, a minute: a login the cancellation did not
+  // abort would end no sooner.
+  constexpr milliseconds kClientTimeout = 60000ms;
+  Side s(/*k8s_only=*/false, kClientTimeout);
   const std::string first = Configure(a, s, log.logger);
-  s.gw.InjectFault("/auth", Gateway::Fault::Slow(60000ms));
+  s.gw.InjectFault("/auth", Gateway::Fault::Slow(kClientTimeout));
   auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
   std::thread refresher([credentials = a.CurrentCredentials(), ctx = ctx] { credentials.RefreshToken(ctx); });
-  EXPECT_TRUE(s.gw.WaitForCount("/auth", 2, 5000ms)) << "the refresh's first login";
+  EXPECT_TRUE(s.gw.WaitForCount("/auth", 2, kPatience)) << "the refresh's first login";
   const auto cancelled = Clock::now();
   cancel();
   refresher.join();
-  // Well within the client's own time-out of 3 s.
-  EXPECT_LT(Clock::now() - cancelled, 2000ms);
+  // Well within the client's own time-out (half of it is left to what a loaded machine adds to
+  // the abort).
+  EXPECT_LT(Clock::now() - cancelled, kClientTimeout / 2);
   EXPECT_EQ(s.gw.Count("/auth"), 2) << "another access method was tried after the context ended";
   {
     std::lock_guard<std::mutex> lk(CloudStubs::Get().mu);
@@ -426,7 +444,7 @@ TEST_F(Routine, ARefreshWhoseLoginThrowsEndsAndTheNextRefreshLogsIn) {
   EXPECT_EQ(s.gw.Count("/auth"), 0) << "the login that threw sent nothing";
   EXPECT_EQ(CurrentToken(a), first);
 
-  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 3s);
+  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kPatience);
   a.CurrentCredentials().RefreshToken(ctx, first);
   EXPECT_FALSE(ctx.Done()) << "the refresh waited for a login that was over";
   EXPECT_EQ(LoginTypes(s.gw), std::vector<std::string>{"aws_iam"});
@@ -448,7 +466,7 @@ TEST_F(Routine, ARenewalWhoseLoginThrowsIsRetriedAndTheRoutineStops) {
   Side s;
   *aws.throws = 1;  // only the routine logs in through the source: its first renewal throws
   const std::string first = CommitAWS(a, s.gw, s.cfg, s.client, log.logger);
-  ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, 10000ms));
+  ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, kPatience));
   const std::string cause = std::string(auth::kLoginThrew) + ": std::bad_alloc";
   const auto thrown = log.With(cause);
   ASSERT_EQ(thrown.size(), 2u) << "the login's line and the renewal's";

@@ -546,7 +546,7 @@ TEST_F(KeyStoreObjectTest, APublishAtAnyMomentOfAMoveLosesNoKey) {
         }));
       }
       if (when == When::kAfterIt) {
-        ASSERT_TRUE(WaitUntil([&] { return in_moved() == std::vector<std::string>{"k1", "k2"}; }, milliseconds(5000)));
+        ASSERT_TRUE(WaitUntil([&] { return in_moved() == std::vector<std::string>{"k1", "k2"}; }, milliseconds(60000)));
       }
       auto published = store->Publish(qv::Context::Background(), &k3);
       ASSERT_EQ(published.err, nullptr) << qv::ErrorText(published.err);
@@ -554,7 +554,7 @@ TEST_F(KeyStoreObjectTest, APublishAtAnyMomentOfAMoveLosesNoKey) {
       gw_.SetDelay("/get-secret-value", milliseconds(0));
       gw_.SetDelay("/create-secret", milliseconds(0));
       EXPECT_TRUE(
-          WaitUntil([&] { return in_moved() == std::vector<std::string>{"k1", "k2", "k3"}; }, milliseconds(5000)))
+          WaitUntil([&] { return in_moved() == std::vector<std::string>{"k1", "k2", "k3"}; }, milliseconds(60000)))
           << gw_.Secret(kMoved).value_or("(no secret)");
       // Stopped, the store writes no more: what is there stays.
       store->Stop();
@@ -606,7 +606,7 @@ TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
       std::sort(ids.begin(), ids.end());
       return ids;
     };
-    EXPECT_TRUE(WaitUntil([&] { return in_next() == std::vector<std::string>{"k1", "k2", "k3"}; }, milliseconds(5000)))
+    EXPECT_TRUE(WaitUntil([&] { return in_next() == std::vector<std::string>{"k1", "k2", "k3"}; }, milliseconds(60000)))
         << next.Secret(kSecret).value_or("(no secret)");
     store->Stop();
     gw_.SetDelay("/get-secret-value", milliseconds(0));

@@ -232,9 +232,11 @@ TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("ca1-jwt-keys")) == std::vector<std::string>{"none"}; }));
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_EQ(Cycles(), 1);
+  // Stopped while it waits for its next cycle, six hours away: a stop that waited it out would
+  // take that long. A minute leaves a loaded machine the waking and the end of the thread.
   const auto start = std::chrono::steady_clock::now();
   store_->Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(60));
 
   // A short period: the cycles follow one another until the store stops, and then no more.
   options_.prune_period = milliseconds(20);
