@@ -358,12 +358,14 @@ TEST_F(Operations, BuilderSettersLeaveTheOriginalAlone) {
 }
 
 TEST_F(Operations, TransportFailureComesBackUnchanged) {
+  // The answer is held until the call has ended, however long the deadline takes to come.
   server_.SetHandler([this](const httplib::Request&, httplib::Response& res) {
-    server_.Hold(std::chrono::seconds(5));
+    server_.Hold(std::chrono::minutes(5));
     res.set_content("{}", "application/json");
   });
   auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), std::chrono::milliseconds(200));
   auto out = client_->V2Api->Auth(ctx).Body(LoginBody()).Execute();
+  server_.Release();
   cancel();
   ASSERT_NE(out.err, nullptr);
   EXPECT_EQ(qv::ErrorAs<GenericOpenAPIError>(out.err), nullptr);

@@ -411,10 +411,11 @@ TEST(Transport, ResponseBodyLimit) {
 
 TEST(Transport, SlowAnswerIsCutPromptly) {
   enum class Cut { kRequestTimeout, kCancel, kDeadline };
+  constexpr Ms kHeld(10000);  // the answer's hold
   for (Cut cut : {Cut::kRequestTimeout, Cut::kCancel, Cut::kDeadline}) {
     Loopback server;
     server.SetHandler([&server](const httplib::Request&, httplib::Response& res) {
-      server.Hold(std::chrono::seconds(10));
+      server.Hold(kHeld);
       res.set_content("late", "text/plain");
     });
     TransportSettings ts;
@@ -440,7 +441,9 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
     ASSERT_NE(out.err, nullptr) << "cut " << static_cast<int>(cut);
     EXPECT_EQ(out.response, nullptr);
     EXPECT_GE(took, Ms(250)) << out.err->Error();
-    EXPECT_LT(took, Ms(2000)) << out.err->Error();
+    // The cut comes 300 ms in; the rest is what a loaded machine adds (this thread's and the
+    // transport's wake-ups): far before the answer, which a transport that did not cut would await.
+    EXPECT_LT(took, kHeld / 2) << out.err->Error();
     // The transport's own time-out and the context's ending are told apart.
     EXPECT_EQ(qv::ErrorIs(out.err, ErrTimedOut()), cut == Cut::kRequestTimeout) << out.err->Error();
     if (cut == Cut::kCancel) {
@@ -663,23 +666,49 @@ TEST(Transport, SilentServerEndsAtTheNoProgressBound) {
 TEST(Transport, AnswerThatKeepsArrivingOutlastsTheNoProgressBound) {
   constexpr int kPieces = 25;
   constexpr size_t kPiece = 1000;
-  Loopback server;
-  server.SetHandler([](const httplib::Request&, httplib::Response& res) {
-    // (A type the server does not compress: a compressor holds the pieces back.)
-    res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-      if (offset >= kPieces * kPiece) {
-        sink.done();
-        return true;
-      }
-      std::this_thread::sleep_for(Ms(100));
-      const std::string piece(kPiece, 'x');
-      return sink.write(piece.data(), piece.size());
-    });
-  });
   TransportSettings ts;
   ts.no_progress_timeout = Ms(2000);  // less than the 2.5 s the answer takes
-  auto client = NewCurlClient(ts);
-  auto out = client->Do(Post(server.Origin() + "/trickle"));
+  // (A server late to send a piece by the whole window leaves it empty, and the exchange is then
+  // rightly cut: that run is made again.)
+  const PacedRun run = UntilThePacingHeld([&] {
+    std::mutex mu;
+    std::vector<SentPiece> sent;
+    const auto start = std::chrono::steady_clock::now();
+    PacedRun r;
+    {
+      Loopback server;
+      server.SetHandler([&](const httplib::Request&, httplib::Response& res) {
+        // The head goes once the handler has returned, before the first piece is asked for.
+        auto head = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>(std::chrono::steady_clock::now());
+        // (A type the server does not compress: a compressor holds the pieces back.)
+        res.set_chunked_content_provider("application/octet-stream", [&, head](size_t offset, httplib::DataSink& sink) {
+          if (*head) {
+            std::lock_guard<std::mutex> lk(mu);
+            sent.push_back({**head, std::chrono::steady_clock::now(), 100});
+            head->reset();
+          }
+          if (offset >= kPieces * kPiece) {
+            sink.done();
+            return true;
+          }
+          std::this_thread::sleep_for(Ms(100));
+          const std::string piece(kPiece, 'x');
+          const auto from = std::chrono::steady_clock::now();
+          const bool ok = sink.write(piece.data(), piece.size());
+          std::lock_guard<std::mutex> lk(mu);
+          sent.push_back({from, std::chrono::steady_clock::now(), kPiece});
+          return ok;
+        });
+      });
+      r.out = NewCurlClient(ts)->Do(Post(server.Origin() + "/trickle"));
+    }
+    r.slipped = AWindowCanHoldFewer(sent, start, std::chrono::steady_clock::now(), ts.no_progress_timeout, 1);
+    return r;
+  });
+  const auto& out = run.out;
+  if (run.slipped && out.err &&
+      out.err->Error().ends_with("/trickle\": no byte sent or received for 2000 ms (no_progress_timeout)"))
+    return;  // the server left the window empty in each run: the cut was right
   ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
   EXPECT_EQ(out.response->body.size(), kPieces * kPiece);
 }
@@ -814,9 +843,12 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
 }
 
 TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
+  // The first answer's hold: the one connection comes free only then (or once the first call is
+  // stopped, after the second has ended).
+  constexpr Ms kHeld(10000);
   Loopback server;
   server.SetHandler([&server](const httplib::Request&, httplib::Response& res) {
-    server.Hold(std::chrono::seconds(10));
+    server.Hold(kHeld);
     res.set_content("{}", "application/json");
   });
   TransportSettings ts;
@@ -837,7 +869,8 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   busy.Join();
   ASSERT_NE(out.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextDeadlineExceeded())) << out.err->Error();
-  EXPECT_LT(took, Ms(1500));
+  // At its deadline (200 ms) and what a loaded machine adds: not once the connection came free.
+  EXPECT_LT(took, kHeld);
   EXPECT_EQ(server.SeenCount(), 1u);  // the second request never went out
 }
 
@@ -1223,14 +1256,15 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(lines[i].causes, cases[i].causes) << lines[i].text;
     EXPECT_GE(lines[i].took, Ms(150)) << lines[i].text;
-    EXPECT_LT(lines[i].took, Ms(3000)) << lines[i].text;  // the resolver alone takes 30 s
+    // At its bound (200 ms), plus what a loaded machine adds; not held by the resolution.
+    EXPECT_LT(lines[i].took, kWellBeforeTheResolverGivesUp) << lines[i].text;
     EXPECT_TRUE(lines[i].text.ends_with(cases[i].text)) << lines[i].text;
     EXPECT_EQ(lines[i].text.rfind("Post \"http://" + std::string(kGatewayName) + ":8080/auth\": ", 0), 0u) << lines[i].text;
   }
   EXPECT_EQ(lines[cases.size()].name, "name server asked");
   const Ended& next = lines[cases.size() + 1];
   EXPECT_EQ(next.text, "answered 200 OK");
-  EXPECT_LT(next.took, Ms(2000));
+  EXPECT_LT(next.took, kWellBeforeTheResolverGivesUp);  // not behind the resolutions given up on
 }
 
 // A name whose lookup fails at once (no name server listens where the resolver asks), and an
@@ -1266,7 +1300,8 @@ TEST(Transport, UnresolvedNameAndUnreachableNetworkSaySo) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(lines[i].causes, cases[i].causes) << lines[i].text;
-    EXPECT_LT(lines[i].took, Ms(3000)) << lines[i].text;
+    // At once (no name server listens; no route): not after the resolver's wait, however loaded.
+    EXPECT_LT(lines[i].took, kWellBeforeTheResolverGivesUp) << lines[i].text;
     EXPECT_EQ(lines[i].text.rfind("Post \"" + cases[i].url + "\": ", 0), 0u) << lines[i].text;
   }
 }

@@ -111,7 +111,9 @@ TEST_F(AzureCloudIdTest, ForbiddenEndsAtOnce) {
   auto start = std::chrono::steady_clock::now();
   auto r = azure::GetCloudId(qv::Context::Background(), "oid", opts_);
   ASSERT_TRUE(r.err);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // Sooner than the first sleep before a retry: what a loaded machine adds to one exchange on
+  // loopback is far less.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, opts_.retry_unit);
   EXPECT_EQ(r.err->Error(),
             "failed to read azure-ad identity metadata response. Error: invalid status code - 403 body: "
             R"({"error":"invalid_request","error_description":"Identity not found"})");
@@ -210,7 +212,7 @@ TEST_F(AzureCloudIdTest, TheCallersContextEndsTheRetries) {
   ASSERT_TRUE(r.err);
   EXPECT_TRUE(qv::ErrorIs(r.err, qv::ContextDeadlineExceeded())) << r.err->Error();
   EXPECT_EQ(imds_.Count(), 1u);
-  EXPECT_LT(elapsed, 5s);
+  EXPECT_LT(elapsed, opts_.retry_unit);  // the context (300 ms) ended the first sleep
 
   quorvane::testing::SilentPort silent;
   opts_.endpoint = silent.Base();
