@@ -339,28 +339,38 @@ TEST(Transport, ClosedWithoutAnswerOnAFreshConnection) {
 // two differ by a good part of a second, hence the wide steps.
 TEST(Transport, ConnectionIdlePastTheBoundIsNotUsedAgain) {
   using Action = testing::RawHttpServer::Action;
-  testing::RawHttpServer server([](const testing::RawHttpServer::Arrival& a) {
-    return a.idle >= Ms(2000) ? Action::kCloseWithoutAnswer : Action::kAnswer;
-  });
   TransportSettings ts;
   ts.idle_conn_timeout = Ms(1000);
-  auto client = NewCurlClient(ts);
-  const std::string url = server.URL() + "/describe-item";
-  ASSERT_EQ(client->Do(Post(url)).err, nullptr);
-  std::this_thread::sleep_for(Ms(20));
-  auto reused = client->Do(Post(url));
-  ASSERT_EQ(reused.err, nullptr) << qv::ErrorText(reused.err);
-  EXPECT_EQ(server.Connections(), 1);
-  std::this_thread::sleep_for(Ms(2100));
-  auto after_pause = client->Do(Post(url));
-  ASSERT_EQ(after_pause.err, nullptr) << qv::ErrorText(after_pause.err);
-  EXPECT_EQ(after_pause.response->status_code, 200);
-  EXPECT_EQ(server.Requests(), 3);
-  EXPECT_EQ(server.Connections(), 2);
+  // The short pause, as the client measures it, lies between the start of the first call and the
+  // end of the second: a machine that stalls this thread for the whole bound in between rightly
+  // makes a fresh connection. That run is made again (at most kPacedTries runs).
+  for (int run = 1;; ++run) {
+    testing::RawHttpServer server([](const testing::RawHttpServer::Arrival& a) {
+      return a.idle >= Ms(2000) ? Action::kCloseWithoutAnswer : Action::kAnswer;
+    });
+    auto client = NewCurlClient(ts);
+    const std::string url = server.URL() + "/describe-item";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(client->Do(Post(url)).err, nullptr);
+    std::this_thread::sleep_for(Ms(20));
+    auto reused = client->Do(Post(url));
+    const bool within = Since(start) < ts.idle_conn_timeout;
+    ASSERT_EQ(reused.err, nullptr) << qv::ErrorText(reused.err);
+    if (within) {
+      EXPECT_EQ(server.Connections(), 1) << "idle for less than the bound";
+    }
+    if (!within && server.Connections() != 1 && run < kPacedTries) continue;
+    const int before = server.Connections();
+    std::this_thread::sleep_for(Ms(2100));
+    auto after_pause = client->Do(Post(url));
+    ASSERT_EQ(after_pause.err, nullptr) << qv::ErrorText(after_pause.err);
+    EXPECT_EQ(after_pause.response->status_code, 200);
+    EXPECT_EQ(server.Requests(), 3);
+    EXPECT_EQ(server.Connections(), before + 1);
+    break;
+  }
 }
 
-// The largest body accepted: a larger answer is an error, announced or not, and the
-// connection it came on is not used again.
 TEST(Transport, ResponseBodyLimit) {
   Loopback server;
   server.SetHandler([](const httplib::Request& req, httplib::Response& res) {
