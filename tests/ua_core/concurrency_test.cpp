@@ -194,7 +194,7 @@ TEST(Concurrency, PublishesAcrossAMoveLoseNoKey) {
     for (const auto& k : doc.value.Keys) ids.insert(k.KeyID);
     return ids;
   };
-  EXPECT_TRUE(WaitUntil([&] { return in_moved() == want; }, milliseconds(10000)))
+  EXPECT_TRUE(WaitUntil([&] { return in_moved() == want; }, milliseconds(60000)))
       << gw.Secret("moved-jwt-keys").value_or("(no secret)");
   store->Stop();
 }

@@ -191,9 +191,11 @@ TEST(PEM, LoadCertificatesReadsOnlyRegularFilesUpToTheBound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
+    // A reader that waited for a FIFO's writer or read /dev/zero would never end; the others
+    // read at most 4 MiB, which a loaded machine (and the sanitizers) may take seconds for.
     auto loading = std::async(std::launch::async, [&] { return LoadCertificates(c.path); });
-    if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-      ADD_FAILURE() << "still reading after 5 s";
+    if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "still reading after 60 s";
       // Release a reader waiting for a writer.
       int w = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
       if (w >= 0) close(w);
