@@ -22,6 +22,7 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -89,13 +90,15 @@ sockaddr_in Loopback(int port) {
   return a;
 }
 
-// A socket listening on the port of 127.0.0.1; none when it cannot be had.
-UniqueFd Listen(int port) {
+// A socket bound to the port of 127.0.0.1, listening unless `listening` is false (then it holds
+// the port, and a connection to it is refused); none when it cannot be had.
+UniqueFd Listen(int port, bool listening = true) {
   UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const int one = 1;
   setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a = Loopback(port);
-  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd.get(), 64) != 0) return UniqueFd();
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (listening && listen(fd.get(), 64) != 0))
+    return UniqueFd();
   return fd;
 }
 
@@ -284,7 +287,12 @@ Relay::~Relay() { Stop(); }
 
 void Relay::Start() {
   if (running_) return;
+  // The port was held while the relay was stopped (a bound socket that does not listen): no
+  // other test's FreePort could hand it out meanwhile.
+  listener_.reset();
   listener_ = Listen(port_);
+  if (!listener_)
+    throw std::runtime_error("relay: cannot listen on 127.0.0.1:" + std::to_string(port_) + ": " + std::strerror(errno));
   running_ = true;
   acceptor_ = std::thread([this] { Accept(); });
 }
@@ -313,7 +321,10 @@ void Relay::Stop() {
   released_.notify_all();
   shutdown(listener_.get(), SHUT_RDWR);
   acceptor_.join();
+  // The port stays this relay's while it is stopped: connections to it are refused, and no
+  // other socket of the machine can bind it before Start() listens on it again.
   listener_.reset();
+  listener_ = Listen(port_, /*listening=*/false);
   std::vector<std::thread> pumps;
   {
     std::lock_guard<std::mutex> l(mu_);

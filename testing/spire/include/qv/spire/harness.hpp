@@ -97,7 +97,8 @@ class Process {
 // `delay`: the first bytes the target sends after the client sent a request on that connection
 // wait, and the rest of that answer goes on as it comes, however the target wrote it (headers and
 // body apart or together), so that a slow target is equally slow for every answer. Stop() closes
-// the port and every connection through it; Start() opens the same port again. Hold() keeps every
+// the port and every connection through it (the port stays bound, refusing connections, so that
+// nothing else takes it meanwhile); Start() opens the same port again, and throws when it cannot. Hold() keeps every
 // answer back from then on, as a gateway that takes its time does, until Release() or Stop(): a
 // relay started again holds nothing until the next Hold().
 class Relay {
