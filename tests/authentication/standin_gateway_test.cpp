@@ -281,11 +281,15 @@ TEST(StandinGateway, AHoldOfAWholeRouteHoldsMoreRequestsThanThePoolHasWorkers) {
   const int n = static_cast<int>(CPPHTTPLIB_THREAD_POOL_COUNT) + 4;
   std::vector<Answer> answers(static_cast<size_t>(n));
   std::vector<TestThread> clients;
-  for (int i = 0; i < n; ++i)
+  // One after the other, each sent once the one before it is held: a client is never kept from
+  // writing its request by the others (httplib drops a connection whose first request does not
+  // come within its keep-alive time-out, a second here). The bound only ends a test whose
+  // request is never counted.
+  for (int i = 0; i < n; ++i) {
     clients.emplace_back([&gw, &answers, i] { answers[static_cast<size_t>(i)] = Post(gw, "/auth", kLogin); },
                          [&gw] { gw.ReleaseHeld(); });
-  // Each request comes at once; the bound only ends a test whose requests are never counted.
-  ASSERT_TRUE(gw.WaitForHeld(n, 60000ms)) << gw.HeldCount() << " of " << n << " requests held";
+    ASSERT_TRUE(gw.WaitForHeld(i + 1, 60000ms)) << "request " << i + 1 << " was not counted while " << i << " were held";
+  }
   EXPECT_EQ(gw.Count("/auth"), n);
   gw.ReleaseHeld();
   for (auto& c : clients) c.Join();
