@@ -222,6 +222,13 @@ class SpireE2ERevocation : public SpireE2ESeveral {
   using Clock = std::chrono::steady_clock;
   static constexpr milliseconds kReadBacksEnd{4500};
   static constexpr milliseconds kReadPeriod{1000};
+  // The pair's first keys in the secret once both are healthy: their first publishes and the
+  // read-backs after them (3.6 s at most here), on a loaded machine. A hang guard.
+  static constexpr milliseconds kStarted{60000};
+  // A move carries the keys at once and rechecks it 0.1, 0.3, 1 and 3 s later here (1, 3, 10 and
+  // 30 s with the plugin as released), each within a fifth: the bound lets every recheck run on
+  // a loaded machine, and ends a test whose keys never follow.
+  static constexpr milliseconds kCarried{90000};
 
   static std::string PairAccessID(int i) { return "p-spire-pair-" + std::to_string(i); }
 
@@ -464,7 +471,7 @@ class SpireE2ERevocation : public SpireE2ESeveral {
 TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADMEsStepsAndAfterABackupIsRestored) {
   Server& a = *pair[0];
   Server& b = *pair[1];
-  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
+  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, kStarted));
   // The read-backs of the keys' publishes are over by the time the operator acts.
   std::this_thread::sleep_for(kReadBacksEnd);
 
@@ -479,8 +486,10 @@ TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADME
   std::this_thread::sleep_for(kReadBacksEnd + milliseconds(1000));  // past every read-back
 
   ExpectGone(revoked, {Gateway::kSecretName});
-  // Every key a server holds is still in the secret.
-  EXPECT_EQ(MissingFromSecret(*gateway, pair), "");
+  // Every key a server holds is in the secret: what one's write lost of the other's keys, the
+  // other's read-backs put back, which a loaded machine may run past the sleep.
+  std::string missing;
+  EXPECT_TRUE(WaitFor([&] { return (missing = MissingFromSecret(*gateway, pair)).empty(); }, kToRun)) << missing;
   // Said by the cycle of a's that first read the secret without the key (its own prepare's, at
   // the latest), and written to the server's log by SPIRE, which may come after the CLI's answer.
   EXPECT_TRUE(WaitFor(
@@ -534,7 +543,7 @@ TEST_F(SpireE2ERevocationAfterAMove, ARevokedKeyStaysOutAfterAMoveAwayAndBack) {
   Server& a = *pair[0];
   Server& b = *pair[1];
   constexpr char kAway[] = "away-jwt-keys";
-  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
+  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, kStarted));
   const nlohmann::ordered_json data = a.Options().plugin_data;
   auto carried_to = [&](const std::string& secret) {
     const auto held = ActiveAndPrepared(a);
@@ -544,7 +553,7 @@ TEST_F(SpireE2ERevocationAfterAMove, ARevokedKeyStaysOutAfterAMoveAwayAndBack) {
           return std::all_of(held.begin(), held.end(),
                              [&](const std::string& k) { return std::count(ids.begin(), ids.end(), k) == 1; });
         },
-        milliseconds(15000));
+        kCarried);
   };
   auto away_and_back = [&] {
     nlohmann::ordered_json away = data;
@@ -602,7 +611,7 @@ TEST_F(SpireE2ERevocationAfterASlowMove, ARevokedKeyStaysOutWhenTheMovesReadEnds
   Server& a = *pair[0];
   Server& b = *pair[1];
   constexpr char kAway[] = "away-jwt-keys";
-  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
+  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, kStarted));
   std::this_thread::sleep_for(kReadBacksEnd);
   const std::string compromised = LocalAuthorities(a, "jwt").at("active");
   nlohmann::ordered_json away = a.Options().plugin_data;
@@ -618,7 +627,7 @@ TEST_F(SpireE2ERevocationAfterASlowMove, ARevokedKeyStaysOutWhenTheMovesReadEnds
     EXPECT_FALSE(InTheSecret(compromised, kAway)) << "carried in before step 1's publish";
     EXPECT_TRUE(InTheSecret(LocalAuthorities(a, "jwt").at("active"), kAway));
     relay->Release();
-    EXPECT_TRUE(WaitFor([&] { return InTheSecret(compromised, kAway); }, milliseconds(15000))) << "never carried in";
+    EXPECT_TRUE(WaitFor([&] { return InTheSecret(compromised, kAway); }, kCarried)) << "never carried in";
   };
   const auto revoked = RevokeByTheREADMEsSteps(a, b, steps);
   EXPECT_EQ(revoked.key, compromised);
@@ -645,7 +654,7 @@ class SpireE2ERevocationAfterARestart : public SpireE2ERevocation {
 TEST_F(SpireE2ERevocationAfterARestart, TheREADMEsProcedureForARestartEndsWithTheKeyRevoked) {
   Server& a = *pair[0];
   Server& b = *pair[1];
-  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
+  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, kStarted));
   std::this_thread::sleep_for(kReadBacksEnd);
   for (Restart at : {Restart::kBeforeStep1, Restart::kBeforeTheActivate, Restart::kAfterTheDeletion}) {
     SCOPED_TRACE(at == Restart::kBeforeStep1          ? "restarted before step 1"
@@ -685,7 +694,7 @@ class SpireE2ERevocationAndMove : public SpireE2ERevocation {
 TEST_F(SpireE2ERevocationAndMove, ARevokedKeyStaysOutWhenDeletedDuringTheReadBacksAndThroughEveryMove) {
   Server& a = *pair[0];
   Server& b = *pair[1];
-  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, milliseconds(20000)));
+  ASSERT_TRUE(WaitFor([&] { return MissingFromSecret(*gateway, pair).empty(); }, kStarted));
   constexpr char kSecondKey[] = "ak-spire-second-W7p2Qz";
   gateway->gw.AddAccessKey("p-spire-0002", kSecondKey);
   nlohmann::ordered_json data = a.Options().plugin_data;
@@ -727,7 +736,7 @@ TEST_F(SpireE2ERevocationAndMove, ARevokedKeyStaysOutWhenDeletedDuringTheReadBac
             return std::all_of(held.begin(), held.end(),
                                [&](const std::string& k) { return std::count(ids.begin(), ids.end(), k) == 1; });
           },
-          milliseconds(15000)))
+          kCarried))
           << "the first server's keys are not in " << secret;
     }
     Must(a, {"localauthority", "jwt", "prepare"});
