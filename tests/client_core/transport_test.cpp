@@ -208,9 +208,9 @@ bool AWindowCanHoldFewer(const std::vector<SentPiece>& sent, std::chrono::steady
   return false;
 }
 
-// A call against a server that paces its answer, and whether the server kept to its pacing, as
-// far as the ending is concerned: false when what it actually sent allows a window that the pacing
-// does not mean (AWindowCanHoldFewer).
+// A call against a server that paces its answer, and whether the server slipped from its pacing,
+// as far as the ending is concerned: what it actually sent allows a window that the pacing does
+// not mean (AWindowCanHoldFewer).
 struct PacedRun {
   qv::http::Outcome out;
   bool slipped = false;
