@@ -281,11 +281,12 @@ class PluginE2E : public ::testing::Test {
   }
 
   // Waits for the first pruning cycle that Configure starts to finish (it ends with a line of
-  // its own whatever it found), so that its requests do not mix with a test's.
+  // its own whatever it found), so that its requests do not mix with a test's. The cycle starts
+  // at once and makes a request or two: the bound is only for a loaded machine to end it.
   void WaitForFirstPruneCycle() {
     ASSERT_TRUE(host->WaitForLog(
         [](const qv::standin::LogEntry& e) { return e.message.rfind("[pruneExpiredJWTKeys]", 0) == 0; },
-        milliseconds(10000)));
+        milliseconds(30000)));
   }
 
   using MintResult = qv::standin::StreamResult<spire::plugin::server::upstreamauthority::v1::MintX509CAResponse>;
@@ -310,9 +311,11 @@ class PluginE2E : public ::testing::Test {
     for (const auto& e : host->Logs()) out.push_back(e.message);
     return out;
   }
-  // Whether the plugin logged message (waiting a little: its standard error is read as it comes).
+  // Whether the plugin logged message (waiting a while: its standard error is read as it comes,
+  // by a reader of the host's that a loaded machine slows; the lines asked for are written
+  // before the call that caused them returns).
   bool Logged(const std::string& message) const {
-    return host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message == message; }, milliseconds(3000));
+    return host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message == message; }, milliseconds(10000));
   }
   // The access types of the gateway's login requests, in order.
   std::vector<std::string> LoginTypes(const Gateway& gw) const {
