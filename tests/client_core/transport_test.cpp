@@ -226,6 +226,13 @@ PacedRun UntilThePacingHeld(const std::function<PacedRun()>& attempt) {
     if (run = attempt(); !run.slipped) break;
   return run;
 }
+// When a paced server's first request arrived, from which on its pacing counts (`otherwise` where
+// none did: the call ended before its request was whole at the server, and no pacing of the
+// server's can account for that).
+std::chrono::steady_clock::time_point ArrivedOr(testing::PacedServer& server, std::chrono::steady_clock::time_point otherwise) {
+  const auto arrivals = server.Arrivals();
+  return arrivals.empty() ? otherwise : arrivals.front();
+}
 
 // A folder of the test's own, removed with what it holds.
 struct TempFolder {
@@ -343,7 +350,8 @@ TEST(Transport, ConnectionIdlePastTheBoundIsNotUsedAgain) {
   ts.idle_conn_timeout = Ms(1000);
   // The short pause, as the client measures it, lies between the start of the first call and the
   // end of the second: a machine that stalls this thread for the whole bound in between rightly
-  // makes a fresh connection. That run is made again (at most kPacedTries runs).
+  // makes a fresh connection. That run is made again, at most this many runs in all.
+  constexpr int kRuns = 3;
   for (int run = 1;; ++run) {
     testing::RawHttpServer server([](const testing::RawHttpServer::Arrival& a) {
       return a.idle >= Ms(2000) ? Action::kCloseWithoutAnswer : Action::kAnswer;
@@ -359,7 +367,7 @@ TEST(Transport, ConnectionIdlePastTheBoundIsNotUsedAgain) {
     if (within) {
       EXPECT_EQ(server.Connections(), 1) << "idle for less than the bound";
     }
-    if (!within && server.Connections() != 1 && run < kPacedTries) continue;
+    if (!within && server.Connections() != 1 && run < kRuns) continue;
     const int before = server.Connections();
     std::this_thread::sleep_for(Ms(2100));
     auto after_pause = client->Do(Post(url));
@@ -371,6 +379,8 @@ TEST(Transport, ConnectionIdlePastTheBoundIsNotUsedAgain) {
   }
 }
 
+// The largest body accepted: a larger answer is an error, announced or not, and the
+// connection it came on is not used again.
 TEST(Transport, ResponseBodyLimit) {
   Loopback server;
   server.SetHandler([](const httplib::Request& req, httplib::Response& res) {
@@ -683,13 +693,19 @@ TEST(Transport, AnswerThatKeepsArrivingOutlastsTheNoProgressBound) {
   const PacedRun run = UntilThePacingHeld([&] {
     std::mutex mu;
     std::vector<SentPiece> sent;
-    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> arrived;
     PacedRun r;
+    std::chrono::steady_clock::time_point ended;
     {
       Loopback server;
       server.SetHandler([&](const httplib::Request&, httplib::Response& res) {
-        // The head goes once the handler has returned, before the first piece is asked for.
+        // The request has arrived whole: the answer's pacing starts here. The head goes once the
+        // handler has returned, before the first piece is asked for.
         auto head = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>(std::chrono::steady_clock::now());
+        {
+          std::lock_guard<std::mutex> lk(mu);
+          if (!arrived) arrived = **head;
+        }
         // (A type the server does not compress: a compressor holds the pieces back.)
         res.set_chunked_content_provider("application/octet-stream", [&, head](size_t offset, httplib::DataSink& sink) {
           if (*head) {
@@ -711,8 +727,9 @@ TEST(Transport, AnswerThatKeepsArrivingOutlastsTheNoProgressBound) {
         });
       });
       r.out = NewCurlClient(ts)->Do(Post(server.Origin() + "/trickle"));
+      ended = std::chrono::steady_clock::now();
     }
-    r.slipped = AWindowCanHoldFewer(sent, start, std::chrono::steady_clock::now(), ts.no_progress_timeout, 1);
+    r.slipped = AWindowCanHoldFewer(sent, arrived.value_or(ended), ended, ts.no_progress_timeout, 1);
     return r;
   });
   const auto& out = run.out;
@@ -853,12 +870,15 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
 }
 
 TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
-  // The first answer's hold: the one connection comes free only then (or once the first call is
-  // stopped, after the second has ended).
-  constexpr Ms kHeld(10000);
+  // The one connection is taken by a first call whose answer is held until the second call has
+  // returned: a wait for a free connection that looked at its context only once one came free
+  // could return only after the hold (its fallback, far later), whatever the machine's speed.
+  constexpr Ms kHoldAtMost(60000);
   Loopback server;
-  server.SetHandler([&server](const httplib::Request&, httplib::Response& res) {
-    server.Hold(kHeld);
+  std::atomic<bool> first_answered{false};
+  server.SetHandler([&](const httplib::Request&, httplib::Response& res) {
+    server.Hold(kHoldAtMost);
+    first_answered = true;
     res.set_content("{}", "application/json");
   });
   TransportSettings ts;
@@ -866,7 +886,10 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   auto client = NewCurlClient(ts);
   auto [busy_ctx, stop_busy] = qv::WithCancel(qv::Context::Background());
   testing::TestThread busy([&, ctx = busy_ctx] { client->Do(Post(server.Origin() + "/hold", "{}", ctx)); },
-                           [stop = stop_busy] { stop(); });
+                           [&server, stop = stop_busy] {
+                             server.Release();
+                             stop();
+                           });
   // The one connection is taken: the server holds the first request's answer.
   ASSERT_TRUE(testing::WaitUntil([&] { return server.SeenCount() == 1; })) << "the first request never came";
 
@@ -874,13 +897,16 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   auto start = std::chrono::steady_clock::now();
   auto out = client->Do(Post(server.Origin() + "/second", "{}", ctx));
   Ms took = Since(start);
+  const bool connection_still_taken = !first_answered;
+  server.Release();
   cancel();
   stop_busy();
   busy.Join();
   ASSERT_NE(out.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextDeadlineExceeded())) << out.err->Error();
-  // At its deadline (200 ms) and what a loaded machine adds: not once the connection came free.
-  EXPECT_LT(took, kHeld);
+  // At its deadline, while the connection was still taken: not once it came free.
+  EXPECT_TRUE(connection_still_taken) << "the second call returned after " << took.count()
+                                      << " ms, once the first answer had freed the connection";
   EXPECT_EQ(server.SeenCount(), 1u);  // the second request never went out
 }
 
@@ -1424,13 +1450,14 @@ TEST(Transport, EachEndingHasItsCause) {
       PacedRun run = UntilThePacingHeld([&] {
         std::mutex mu;
         std::vector<SentPiece> sent;
+        std::optional<std::chrono::steady_clock::time_point> arrived;
         auto record = [&](std::chrono::steady_clock::time_point from, size_t n) {
           const auto to = std::chrono::steady_clock::now();
           std::lock_guard<std::mutex> lk(mu);
           sent.push_back({from, to, n});
         };
-        const auto start = std::chrono::steady_clock::now();
         PacedRun r;
+        std::chrono::steady_clock::time_point ended;
         {
           SelfSigned cert("IP:127.0.0.1");
           Loopback server(std::make_unique<httplib::SSLServer>([&](SSL_CTX& ctx) {
@@ -1439,8 +1466,13 @@ TEST(Transport, EachEndingHasItsCause) {
                                              SSL_CTX_set_cipher_list(&ctx, tls12_cipher.c_str()) == 1));
           }));
           server.SetHandler([&](const httplib::Request&, httplib::Response& res) {
-            // The head goes once the handler has returned, before the first byte is asked for.
+            // The request has arrived whole: the answer's pacing starts here. The head goes once
+            // the handler has returned, before the first byte is asked for.
             auto head = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>(std::chrono::steady_clock::now());
+            {
+              std::lock_guard<std::mutex> lk(mu);
+              if (!arrived) arrived = **head;
+            }
             res.set_content_provider(static_cast<size_t>(bytes), "application/json",
                                      [&, head](size_t, size_t, httplib::DataSink& sink) {
                                        if (*head) {
@@ -1458,16 +1490,18 @@ TEST(Transport, EachEndingHasItsCause) {
           ts.no_progress_timeout = kWindow;
           ts.ca_file = cert.pem_path;
           r.out = NewCurlClient(ts)->Do(Post("https://127.0.0.1:" + std::to_string(server.port()) + "/trickle"));
+          ended = std::chrono::steady_clock::now();
         }
-        const auto ended = std::chrono::steady_clock::now();  // (the server's threads have ended)
-        // A row that is cut by its pacing slips where a window can hold no byte; one that is
-        // answered, where a window can hold fewer than 2.
-        r.slipped = AWindowCanHoldFewer(sent, start, ended, kWindow, cut ? 1 : 2);
+        // (The server's threads have ended.) From the request's arrival to the call's end: a row
+        // that is cut by its pacing slips where a window can hold no byte; one that is answered,
+        // where a window can hold fewer than 2. A request that never arrived slips nowhere.
+        const auto began = arrived.value_or(ended);
+        r.slipped = AWindowCanHoldFewer(sent, began, ended, kWindow, cut ? 1 : 2);
         if (r.slipped) {
           also->clear();
-          if (AWindowCanHoldFewer(sent, start, ended, kWindow, 1))
+          if (AWindowCanHoldFewer(sent, began, ended, kWindow, 1))
             also->push_back({"timed out", "/trickle\": no byte sent or received for 2000 ms (no_progress_timeout)"});
-          if (AWindowCanHoldFewer(sent, start, ended, kWindow, 2))
+          if (AWindowCanHoldFewer(sent, began, ended, kWindow, 2))
             also->push_back({"timed out", "/trickle\": fewer than 2 bytes sent or received in the last 2000 ms"});
         }
         return r;
@@ -1969,9 +2003,9 @@ TEST(Transport, AnswerHeadThatTricklesInIsNotCut) {
   ts.no_progress_timeout = Ms(600);  // less than half the 1.3 s the header line takes
   const PacedRun run = UntilThePacingHeld([&] {
     testing::PacedServer server(pieces);
-    const auto start = std::chrono::steady_clock::now();
     PacedRun r{NewCurlClient(ts)->Do(Post(server.URL() + "/slow-head"))};
-    r.slipped = AWindowCanHoldFewer(SentPieces(server.SentPieces(), pieces), start, std::chrono::steady_clock::now(),
+    const auto ended = std::chrono::steady_clock::now();
+    r.slipped = AWindowCanHoldFewer(SentPieces(server.SentPieces(), pieces), ArrivedOr(server, ended), ended,
                                     ts.no_progress_timeout, 1);
     return r;
   });
@@ -1987,24 +2021,32 @@ TEST(Transport, AnswerHeadThatTricklesInIsNotCut) {
 // A body that trickles in below the minimum rate (a byte every 1.5 s, where a window of 2 s asks
 // for two): the exchange ends once a window has moved too little, with ErrTimedOut and a text
 // that says so, while the body still comes. No gap is as long as the window: a bound on silence
-// alone would not end it. (A server late to send a byte by a quarter of the window leaves a gap
-// as long as the window, rightly said to hold no byte: that run is made again.)
+// alone would not end it. After its second byte the server sends nothing more until the client
+// goes, so the only windows that hold some of the body but too little lie between 2 s after the
+// head and 2 s after that last byte: a transport that cuts within them says "fewer than", and
+// one that cuts later than it should (or by silence alone) finds the window empty, "no byte",
+// however fast or slow the machine. (A server late to send a byte by a quarter of the window
+// leaves a gap as long as the window, rightly said to hold no byte: that run is made again.)
 TEST(Transport, BodyThatTricklesBelowTheMinimumRateIsCut) {
-  std::vector<testing::PacedServer::Piece> pieces = {
-      {Ms(0), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 6\r\n\r\n"}};
-  for (int i = 0; i < 6; ++i) pieces.push_back({Ms(1500), "x"});
+  const std::vector<testing::PacedServer::Piece> pieces = {
+      {Ms(0), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 6\r\n\r\n"},
+      {Ms(1500), "x"},
+      {Ms(1500), "x"},
+      {Ms(60000), "xxxx"},  // not before the client has gone
+  };
+  constexpr size_t kPaced = 3;  // the head and the two bytes
   TransportSettings ts;
   ts.no_progress_timeout = Ms(2000);
-  size_t sent_by_the_end = 0;
   const PacedRun run = UntilThePacingHeld([&] {
     testing::PacedServer server(pieces);
-    const auto start = std::chrono::steady_clock::now();
     PacedRun r{NewCurlClient(ts)->Do(Post(server.URL() + "/trickle"))};
     const auto ended = std::chrono::steady_clock::now();
-    const std::vector<SentPiece> sent = SentPieces(server.SentPieces(), pieces);
-    r.slipped = AWindowCanHoldFewer(sent, start, ended, ts.no_progress_timeout, 1);
-    sent_by_the_end = static_cast<size_t>(
-        std::count_if(sent.begin(), sent.end(), [&](const SentPiece& p) { return p.to <= ended; }));
+    std::vector<SentPiece> sent = SentPieces(server.SentPieces(), pieces);
+    if (sent.size() > kPaced) sent.resize(kPaced);
+    // Whether the server's own pacing, from the request's arrival to its last paced byte (or the
+    // call's end, if that came first), left a window without a byte.
+    const auto paced_until = sent.size() == kPaced ? std::min(sent.back().to, ended) : ended;
+    r.slipped = AWindowCanHoldFewer(sent, ArrivedOr(server, ended), paced_until, ts.no_progress_timeout, 1);
     return r;
   });
   const auto& out = run.out;
@@ -2017,8 +2059,6 @@ TEST(Transport, BodyThatTricklesBelowTheMinimumRateIsCut) {
         "(no_progress_timeout)"))
         << out.err->Error();
   }
-  // Cut while the body was still coming: before the server had sent its last byte.
-  EXPECT_LT(sent_by_the_end, pieces.size());
 }
 
 }  // namespace

@@ -477,6 +477,12 @@ class PacedServer {
     std::lock_guard<std::mutex> lk(mu_);
     return sent_;
   }
+  // When each request had arrived whole (on every connection, in their order): the answer's
+  // pacing starts there.
+  std::vector<std::chrono::steady_clock::time_point> Arrivals() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return arrived_;
+  }
 
  private:
   void Serve() {
@@ -489,7 +495,13 @@ class PacedServer {
       }
       std::string buf;
       RawRequest request;
-      if (ReadRequest(c.get(), buf, request)) Answer(c.get());
+      if (ReadRequest(c.get(), buf, request)) {
+        {
+          std::lock_guard<std::mutex> lk(mu_);
+          arrived_.push_back(std::chrono::steady_clock::now());
+        }
+        Answer(c.get());
+      }
       if (reset_) {
         const linger now{1, 0};
         ::setsockopt(c.get(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
@@ -542,6 +554,7 @@ class PacedServer {
   bool stop_ = false;
   int conn_ = -1;
   std::vector<Sent> sent_;
+  std::vector<std::chrono::steady_clock::time_point> arrived_;
   std::thread thread_;
 };
 
