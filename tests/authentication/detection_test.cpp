@@ -1,5 +1,7 @@
 // The access methods and the detection of a working one, against the stand-in gateway through
 // the real REST client.
+#include <future>
+
 #include "fixture.hpp"
 #include "qv/core/status.hpp"
 
@@ -164,10 +166,12 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
   // The slow answer (a minute) against a client that gives up long before; the other answers
   // come at once, and are read by the fixture's client, whose time-out (a minute too) a busy
   // machine does not outlast. A login that waited for a time-out it should not need, or for
-  // the slow answer, would take a minute: each must end within half of it (the time-out of
-  // 0.7 s, and the rest for what a loaded machine adds).
+  // the slow answer, would take a minute: each must end within half of it. The slow one ends
+  // with the quick client's time-out: within it, one time-out more, and what the machine adds
+  // to a wait as long, measured as how late another thread of the test wakes from it.
   constexpr std::chrono::milliseconds kMinute = 60s;
-  auto quick = ClientFor(cfg, gw, 700ms);
+  constexpr std::chrono::milliseconds kQuickTimeout = 700ms;
+  auto quick = ClientFor(cfg, gw, kQuickTimeout);
   const std::vector<LoginFailure> cases = {
       {"refused", Gateway::Fault::Status(401, "access denied"), "401 Unauthorized", true,
        "Quorvnane error: access denied"},
@@ -182,10 +186,26 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
     // Until cleared: the transport may try a dropped request once more on a new connection.
     gw.InjectFault("/auth", c.fault);
     Captured l;
-    const auto& through = c.fault.kind == Gateway::Fault::Kind::kSlow ? quick : client;
+    const bool slow = c.fault.kind == Gateway::Fault::Kind::kSlow;
+    const auto& through = slow ? quick : client;
     const auto start = std::chrono::steady_clock::now();
+    std::future<std::chrono::steady_clock::duration> lateness;
+    if (slow) {
+      lateness = std::async(std::launch::async, [due = start + kQuickTimeout] {
+        std::this_thread::sleep_until(due);
+        return std::chrono::steady_clock::now() - due;
+      });
+    }
     auto r = auth::authWithAccessKey(qv::Context::Background(), *through->V2Api, cfg, cloud, *l.logger);
     const auto took = std::chrono::steady_clock::now() - start;
+    if (slow) {
+      const auto late = lateness.get();
+      EXPECT_LT(took, 2 * kQuickTimeout + late)
+          << "the quick client's time-out did not end the login: it took "
+          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, a thread waiting "
+          << kQuickTimeout.count() << " ms woke " << std::chrono::duration_cast<std::chrono::milliseconds>(late).count()
+          << " ms late";
+    }
     gw.ClearFaults();
     ASSERT_TRUE(r.err);
     EXPECT_EQ(r.value, "");

@@ -903,6 +903,8 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
     const int held = wire_->HeldCount();
     wire_->Hold(StoreReads());
     ASSERT_TRUE(wire_->WaitForHeld(held + 1));
+    // No sooner than the held read was sent: the store set its next read due then.
+    const auto first_read = std::chrono::steady_clock::now();
     std::vector<std::string> want{"k1", "k2"};
     switch (accident) {
       case Accident::kSecretDeleted: gw_.DeleteSecret(kSecret); break;
@@ -916,8 +918,22 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
         break;
     }
     wire_->ReleaseHeldSoFar();
-    // The read after it: the read-back of a write, or the next scheduled read.
+    // The read after it: the read-back of a write, or the next scheduled read. A scheduled read
+    // comes a read period (at most 1.2 of it) after the one before was sent; a loaded machine
+    // adds to that what it adds to a thread's wait, measured here as how late this thread wakes
+    // from a wait as long. One period more is left for the answer to the read let go.
+    const auto latest = options.read_period * 6 / 5;
+    std::this_thread::sleep_until(first_read + latest);
+    const auto late = std::chrono::steady_clock::now() - (first_read + latest);
     ASSERT_TRUE(wire_->WaitForHeld(held + 2));
+    const auto gap = std::chrono::steady_clock::now() - first_read;
+    // With nothing written after the accident, the read after it is the next scheduled read.
+    if (accident == Accident::kKeyDeleted) {
+      EXPECT_LE(gap, latest + late + options.read_period)
+          << "the next scheduled read came " << std::chrono::duration_cast<milliseconds>(gap).count()
+          << " ms after the one before, this thread woke "
+          << std::chrono::duration_cast<milliseconds>(late).count() << " ms late";
+    }
     EXPECT_EQ(Ids(Stored()), want);
     wire_->ReleaseHeld();
     if (accident == Accident::kKeyDeleted) {

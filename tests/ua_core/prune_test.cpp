@@ -226,14 +226,19 @@ class PruneScheduleTest : public PruneCycleTest {};
 
 TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   Store("ca1-jwt-keys", {Key("old", 5), Key("none", 0)});
+  // The scheduled reads as far away as the next cycle: what the store's thread waits for once the
+  // first cycle is over is hours away (the default read period, a minute and its jitter, is
+  // about as long as the bound on the stop below).
+  options_.read_period = std::chrono::hours(6);
   SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
   store_->RunOnSchedule();
   // The default period is six hours: a first cycle that comes at all came at once.
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("ca1-jwt-keys")) == std::vector<std::string>{"none"}; }));
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_EQ(Cycles(), 1);
-  // Stopped while it waits for its next cycle, six hours away: a stop that waited it out would
-  // take that long. A minute leaves a loaded machine the waking and the end of the thread.
+  // Stopped while it waits for its next cycle and its next read, both hours away: a stop that
+  // waited for either would take that long. A minute leaves a loaded machine the waking and the
+  // end of the thread.
   const auto start = std::chrono::steady_clock::now();
   store_->Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(60));
