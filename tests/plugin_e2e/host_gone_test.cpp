@@ -218,6 +218,12 @@ constexpr milliseconds kStopsAfterItsHost{10000};
 // promise of the plugin's bounds this; the limit only keeps a plugin that hangs there from
 // holding up the test.
 constexpr milliseconds kExitsAfterItsStop{60000};
+// The plugin's process started behind its launcher: a shell's fork and exec, the dynamic
+// loader, in the sanitizer builds the sanitizer runtime's set-up. A loaded machine can make a
+// process's start last seconds, and nothing of the plugin's bounds it: the limit is as long as
+// the host waits for a plugin to start (the stand-in host's wait for its handshake), so that a
+// start that never comes fails the test instead of holding it.
+const milliseconds kStartsBehindItsLauncher = qv::standin::StartOptions{}.handshake_timeout;
 
 bool CanMakePIDNamespaces() {
   return std::system("/usr/bin/unshare --pid --fork --mount-proc /bin/true >/dev/null 2>&1") == 0;
@@ -385,8 +391,8 @@ TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
         }
       ASSERT_TRUE(holding) << "the host did not configure the plugin: " << Contents(home.Path("standin-host.err"));
     }
-    // Where the wrapper kills the host, the plugin may yet have to start: a process's start,
-    // which a loaded machine slows, so the limit is only the test's own.
+    // Where the wrapper kills the host, the plugin may yet have to start (see
+    // kStartsBehindItsLauncher).
     WaitUntil(
         [&] {
           found = ProcessesWith(plugin, marker);
@@ -395,7 +401,7 @@ TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
           if (found.empty() && shape.end == End::kKilledByTheWrapper) found = EndedChildrenNamed(plugin);
           return !found.empty();
         },
-        kExitsAfterItsStop);
+        kStartsBehindItsLauncher);
     ASSERT_EQ(found.size(), 1u) << "one plugin process";
     const pid_t plugin_pid = found[0];
     // The plugin and the links above it, the plugin first: whichever of them this process

@@ -1,4 +1,5 @@
 // The plugin framework in a real plugin process, driven by the stand-in host.
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "grpc/health/v1/health.grpc.pb.h"
+#include "qv/core/unique_fd.hpp"
 #include "qv/pluginsdk/serve.hpp"
 #include "qv/standin/host.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
@@ -564,6 +566,90 @@ TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
   EXPECT_TRUE(h->BrokerStatus().has_value());
   watch_ctx.TryCancel();
   watch->Finish();
+}
+
+// A call whose handler does not look at its cancellation (here one blocked in a read) holds a
+// gRPC server's shutdown up for as long as it runs. The plugin does not wait for it past its
+// 1.5 s: it exits before the host kills it, 2 s after the Shutdown. (Its socket tells nothing
+// here: the server removes it as it stops listening, at the start of its shutdown.)
+TEST_F(PluginProcessTest, AShutdownEndsThePluginWhileACallIgnoresItsCancellation) {
+  using std::chrono::steady_clock;
+  // The plugin's wait, after the Shutdown, for its calls and its own work; then it exits.
+  constexpr milliseconds kStopWait{1500};
+  // The Shutdown's way to the plugin's stop, and the exit, on a quiet machine.
+  constexpr milliseconds kAroundTheWait{100};
+  // What the bound never passes, whatever the machine added: a stop that lets its calls run
+  // 3 s or more fails, as the host's kill would have ended it first.
+  constexpr milliseconds kAtMost{3000};
+  const auto ms = [](steady_clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
+
+  auto o = Options();
+  // The exit as a host sees it from the plugin as shipped: without the leak check that the
+  // sanitizer builds add to it, which a loaded machine can make last seconds, and which the
+  // other tests make.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+  auto h = StartAndInit(o);
+  ASSERT_TRUE(h);
+  LogCheck log_check(*h);
+  const std::string sock = h->handshake().address;
+
+  // The held call reads a FIFO until this test closes its end (opened for reading and writing,
+  // so that the open waits for nobody).
+  TempDir hold_dir;
+  const std::string fifo = hold_dir.path() + "/hold";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  struct Held {
+    qv::UniqueFd writer;
+    std::thread call;
+    // Released and awaited on every way out of the test; should the plugin never read the
+    // release, the call's deadline ends it.
+    ~Held() {
+      writer.reset();
+      if (call.joinable()) call.join();
+    }
+  } held;
+  held.writer = qv::UniqueFd(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(held.writer) << std::strerror(errno);
+  held.call = std::thread([&h, fifo] { h->Configure("hold = " + fifo, "example.org", milliseconds(30000)); });
+  ASSERT_TRUE(h->WaitForLog([](const auto& e) { return e.message == "holding the call"; }, milliseconds(20000)));
+
+  // The host's unload: Deinit, the broker stream closed, then the Shutdown, from whose sending
+  // the stop is timed. The process is looked at every 5 ms; what this thread's sleeps overran
+  // over the same span is what the machine added (its turns that came late).
+  EXPECT_TRUE(h->Deinit().ok());
+  h->CloseBroker();
+  const auto sent = steady_clock::now();
+  grpc::Status shutdown;
+  std::thread shutdown_call([&] { shutdown = h->Shutdown(); });
+  constexpr milliseconds kLook{5};
+  std::optional<qv::standin::ExitStatus> ex;
+  steady_clock::duration took{}, late{};
+  while (steady_clock::now() - sent < kExitGrace) {
+    if ((ex = h->WaitExit(milliseconds(0)))) {
+      took = steady_clock::now() - sent;
+      break;
+    }
+    const auto before = steady_clock::now();
+    std::this_thread::sleep_for(kLook);
+    late += steady_clock::now() - before - kLook;
+  }
+  shutdown_call.join();
+  EXPECT_TRUE(shutdown.ok()) << shutdown.error_message();
+  ASSERT_TRUE(ex.has_value()) << "the plugin was still running " << kExitGrace.count() << " ms after the Shutdown";
+  const steady_clock::duration bound = std::min<steady_clock::duration>(kStopWait + kAroundTheWait + late, kAtMost);
+  std::cout << "exited " << ms(took) << " ms after the Shutdown; the machine added " << ms(late) << " ms; bound "
+            << ms(bound) << " ms\n";
+  EXPECT_LT(took, bound) << "the plugin exited " << ms(took) << " ms after the Shutdown (bound " << ms(bound)
+                         << " ms: " << kStopWait.count() << " ms wait, " << kAroundTheWait.count() << " ms around it, "
+                         << ms(late) << " ms the machine added)";
+  EXPECT_TRUE(ex->exited);
+  EXPECT_EQ(ex->code, 0);
+  // Its output read to the end: the held call was never released in it.
+  ASSERT_TRUE(h->WaitExit(kExitsAfterItsStop).has_value());
+  EXPECT_FALSE(HasLog(*h, "the held call was released", true)) << "nothing held the stop";
+  EXPECT_TRUE(HasLog(*h, "test plugin stopped", true));
+  EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
 }
 
 TEST_F(PluginProcessTest, APluginTheHostKillsLeavesNoSocketBehind) {

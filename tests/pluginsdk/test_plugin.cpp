@@ -8,8 +8,14 @@
 //                          what was buffered before
 //   log_levels             log one line per level with typed fields
 //   log_default            log through the process's default logger
+//   hold = PATH            open the FIFO at PATH, log "holding the call", and read it until
+//                          its writers close it, never looking at the call's cancellation
+//                          (as a handler stuck in a blocking call); then log "the held call
+//                          was released"
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -59,6 +65,17 @@ class TestPlugin final : public ua::UpstreamAuthority::Service, public cfg::Conf
         logger_->Error("level error", {{"error", qv::MakeError("it \"broke\"\nbadly")}});
       }
       if (line == "log_default") qv::log::Default()->Error("daemon refresh ended with an error. boom");
+      if (line.rfind("hold = ", 0) == 0) {
+        const std::string path = line.substr(7);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return qv::pluginsdk::ToGrpcStatus(qv::MakeError("open " + path + " failed"));
+        logger_->Info("holding the call", {{"path", path}});
+        char buf[64];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;)
+          if (n < 0 && errno != EINTR) break;
+        ::close(fd);
+        logger_->Info("the held call was released");
+      }
     }
     return grpc::Status::OK;
   }
