@@ -3,15 +3,21 @@
 // request's answer again. Its target here is a server of the test's own that writes an answer in
 // two pieces, the second only once the client has the first, so that the relay certainly reads
 // them apart. A hold keeps every answer back until Release or Stop; a relay started again holds
-// nothing.
+// nothing. A stopped relay keeps its port from every other socket of the machine until it
+// starts again.
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -210,6 +216,93 @@ TEST(Relay, AStopEndsTheHold) {
     std::string got;
     EXPECT_TRUE(ReadExactly(client.get(), got, 6));
     EXPECT_EQ(got, "answer");
+  }
+}
+
+// What another process gets when it binds the port of 127.0.0.1, with SO_REUSEADDR or
+// without, and then listens on it (with `and_listen`): 0 when it could, else the errno of the step
+// that failed (-1 when the process could not be run).
+int BindInAnotherProcess(int port, bool reuse_address, bool and_listen) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only system calls in the child: the test's threads are not there.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = reuse_address ? 1 : 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (and_listen && listen(fd, 8) != 0))
+      _exit(errno & 0xff);
+    _exit(0);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (r != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// How many connections of the port of 127.0.0.1 wait out TIME_WAIT (its end of them).
+int TimeWaitsOn(int port) {
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // the heading
+  int n = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const auto colon = local.find(':');
+    if (colon == std::string::npos) continue;
+    if (local.substr(0, colon) == "0100007F" && std::stoi(local.substr(colon + 1), nullptr, 16) == port &&
+        state == "06")
+      ++n;
+  }
+  return n;
+}
+
+// A stopped relay keeps its port: connections to it are refused, and no other process can bind
+// it, with SO_REUSEADDR or without, nor bind and listen on it as FreePort's check does (which
+// would hand the port to another server, and make the relay's Start fail). Start listens on it
+// again, although the connections the stop closed wait out TIME_WAIT on the port; and so again
+// after a second stop.
+TEST(Relay, AStoppedRelayKeepsItsPort) {
+  AnsweringTarget target(3);
+  qv::spire::Relay relay(target.Port());
+  const int port = relay.Port();
+  for (size_t round = 0; round < 3; ++round) {
+    SCOPED_TRACE("connection " + std::to_string(round + 1));
+    {
+      const qv::UniqueFd client = Connect(port);
+      ASSERT_TRUE(client) << "the relay refused a connection after Start";
+      ASSERT_TRUE(WriteAll(client.get(), "ask"));
+      std::string got;
+      ASSERT_TRUE(ReadExactly(client.get(), got, 6));
+      EXPECT_EQ(got, "answer");
+      ASSERT_TRUE(target.Answered(round));
+      if (round == 2) break;
+      relay.Stop();
+      // The relay closed its side first (the client reads the end of the connection before it
+      // closes its own): the relay's end waits out TIME_WAIT on the port.
+      std::string rest;
+      ASSERT_FALSE(ReadExactly(client.get(), rest, 1)) << "the connection went on through the stop";
+    }
+    ASSERT_TRUE(qv::spire::WaitFor([&] { return TimeWaitsOn(port) > 0; }, std::chrono::seconds(30)))
+        << "no connection of the relay's port in TIME_WAIT after the stop";
+    for (const bool reuse : {true, false}) {
+      for (const bool and_listen : {true, false}) {
+        const int got = BindInAnotherProcess(port, reuse, and_listen);
+        EXPECT_EQ(got, EADDRINUSE) << "another process's bind" << (and_listen ? " and listen" : "")
+                                   << (reuse ? " with" : " without") << " SO_REUSEADDR on the stopped relay's port: "
+                                   << (got == 0 ? "it had the port" : got < 0 ? "it did not run" : std::strerror(got));
+      }
+    }
+    EXPECT_FALSE(Connect(port)) << "the stopped relay accepted a connection";
+    ASSERT_NO_THROW(relay.Start());
   }
 }
 

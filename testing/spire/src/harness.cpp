@@ -90,15 +90,15 @@ sockaddr_in Loopback(int port) {
   return a;
 }
 
-// A socket bound to the port of 127.0.0.1, listening unless `listening` is false (then it holds
-// the port, and a connection to it is refused); none when it cannot be had.
-UniqueFd Listen(int port, bool listening = true) {
+// A socket listening on the port of 127.0.0.1, with SO_REUSEADDR (so that the connections of an
+// earlier socket of the port, waiting out TIME_WAIT, do not keep it from the port); none when it
+// cannot be had.
+UniqueFd Listen(int port) {
   UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const int one = 1;
   setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a = Loopback(port);
-  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (listening && listen(fd.get(), 64) != 0))
-    return UniqueFd();
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd.get(), 64) != 0) return UniqueFd();
   return fd;
 }
 
@@ -279,19 +279,24 @@ void Process::Kill() {
 
 // ---- relay ----
 
+// The relay has one socket for its whole life, bound to its port from here to its end: a stop
+// does not give the port up (see Stop).
 Relay::Relay(int target_port, milliseconds delay) : target_(target_port), delay_(delay) {
   port_ = FreePort();
+  listener_ = Listen(port_);
+  if (!listener_)
+    throw std::runtime_error("relay: cannot listen on 127.0.0.1:" + std::to_string(port_) + ": " + std::strerror(errno));
   Start();
 }
 Relay::~Relay() { Stop(); }
 
 void Relay::Start() {
   if (running_) return;
-  // The port was held while the relay was stopped (a bound socket that does not listen): no
-  // other test's FreePort could hand it out meanwhile.
-  listener_.reset();
-  listener_ = Listen(port_);
-  if (!listener_)
+  // The same socket listens again. SO_REUSEADDR again first: the connections Stop closed wait
+  // out TIME_WAIT on the port, and without it they would keep the socket from listening.
+  const int one = 1;
+  setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (listen(listener_.get(), 64) != 0)
     throw std::runtime_error("relay: cannot listen on 127.0.0.1:" + std::to_string(port_) + ": " + std::strerror(errno));
   running_ = true;
   acceptor_ = std::thread([this] { Accept(); });
@@ -319,12 +324,17 @@ void Relay::Stop() {
     held_ = false;
   }
   released_.notify_all();
+  // The port stays this relay's while it is stopped: the socket stops listening but stays bound,
+  // so connections to it are refused, and no other socket of the machine can bind it, with
+  // SO_REUSEADDR or without, before Start() listens on it again. Closing it and binding the port
+  // anew would not do: a bound socket that never listened, with SO_REUSEADDR, lets another
+  // socket with SO_REUSEADDR bind the port and listen on it (as FreePort does), and then Start()
+  // could not have it. SO_REUSEADDR goes off while the socket still listens, and the shutdown
+  // ends the listening (the connections not yet accepted are reset) and wakes the acceptor.
+  const int zero = 0;
+  setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &zero, sizeof zero);
   shutdown(listener_.get(), SHUT_RDWR);
   acceptor_.join();
-  // The port stays this relay's while it is stopped: connections to it are refused, and no
-  // other socket of the machine can bind it before Start() listens on it again.
-  listener_.reset();
-  listener_ = Listen(port_, /*listening=*/false);
   std::vector<std::thread> pumps;
   {
     std::lock_guard<std::mutex> l(mu_);
@@ -343,6 +353,8 @@ void Relay::Accept() {
   while (running_) {
     pollfd p{listener_.get(), POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
+    // Shut down by Stop(), which cleared running_ first: accept() would only fail from now on.
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
     UniqueFd client(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!client) continue;
     UniqueFd upstream(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

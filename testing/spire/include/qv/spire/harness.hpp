@@ -96,9 +96,10 @@ class Process {
 // A TCP relay from a port of 127.0.0.1 to another, each answer (from the target) held back
 // `delay`: the first bytes the target sends after the client sent a request on that connection
 // wait, and the rest of that answer goes on as it comes, however the target wrote it (headers and
-// body apart or together), so that a slow target is equally slow for every answer. Stop() closes
-// the port and every connection through it (the port stays bound, refusing connections, so that
-// nothing else takes it meanwhile); Start() opens the same port again, and throws when it cannot. Hold() keeps every
+// body apart or together), so that a slow target is equally slow for every answer. Stop() stops
+// listening and closes every connection through it; the port stays the relay's, bound, refusing
+// connections, and no other socket of the machine can bind it meanwhile, with SO_REUSEADDR or
+// without. Start() listens on the same port again, and throws when it cannot. Hold() keeps every
 // answer back from then on, as a gateway that takes its time does, until Release() or Stop(): a
 // relay started again holds nothing until the next Hold().
 class Relay {
@@ -128,7 +129,7 @@ class Relay {
   milliseconds delay_;
   int port_ = 0;
   std::atomic<bool> running_{false};
-  qv::UniqueFd listener_;
+  qv::UniqueFd listener_;  // bound to port_ from the constructor on; listening while running_
   std::thread acceptor_;
   std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> connections_;
