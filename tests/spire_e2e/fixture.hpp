@@ -5,12 +5,15 @@
 // operator would look at it: no sanitizer report from its plugin processes, no error-level line
 // from the plugin in its log but those the test names (ExpectPluginError), and no exit of its
 // own (a server that ends unasked fails the test, with its log's last lines; waiting for a
-// server to become healthy ends at once when it exits).
+// server to become healthy ends at once when it exits). SPIRE's kill of a plugin process that
+// had stopped already is no error of the plugin's: the test's output says that the leak check
+// at that process's exit was cut short (Server::ExitsCutShort).
 //
 // SPIRE comes from scripts/spire.sh. Without it the tests skip, saying how to build it, unless
 // QV_REQUIRE_SPIRE is set (as scripts/test.sh does), when they fail.
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +61,15 @@ class SpireE2E : public ::testing::Test {
     for (auto& s : servers) {
       EXPECT_EQ(s->Ended(), "") << s->Dir();
       std::string unexpected;
+      const auto& cut_short = s->ExitsCutShort();
       for (const auto& line : PluginErrorLines(s->Log())) {
+        // SPIRE's kill of a plugin that had stopped: no fault of the plugin's, but its leak
+        // check did not run to its end, which the output says.
+        const auto cut = std::find_if(cut_short.begin(), cut_short.end(), [&](const auto& c) { return c.line == line; });
+        if (cut != cut_short.end()) {
+          std::cout << cut->note << "\n";
+          continue;
+        }
         const bool named = std::any_of(expected_plugin_errors.begin(), expected_plugin_errors.end(),
                                        [&](const std::string& part) { return line.find(part) != std::string::npos; });
         if (!named) unexpected += line + "\n";

@@ -516,6 +516,99 @@ nlohmann::ordered_json PluginData(const std::string& gateway_url) {
 
 // ---- server ----
 
+namespace {
+
+// A file's content from the given offset on.
+std::string ReadFrom(const std::string& path, std::uintmax_t offset) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// SPIRE's lines about its plugin's process: its start (with its pid), the one right before it
+// kills a plugin that has not exited 2 s after its Shutdown, and the one once the killed process
+// is gone (with its pid as "id").
+bool PluginLine(const std::string& line, const char* msg) {
+  return line.find(std::string(" msg=\"") + msg + "\"") != std::string::npos &&
+         line.find(" plugin_type=UpstreamAuthority") != std::string::npos;
+}
+bool Killed(const std::string& line) {
+  return PluginLine(line, "plugin process exited") && line.find(" error=\"signal: killed\"") != std::string::npos;
+}
+// The value of a field of a log line ("" when it has none).
+std::string Field(const std::string& line, const std::string& key) {
+  const auto at = line.find(" " + key + "=");
+  if (at == std::string::npos) return "";
+  const auto from = at + key.size() + 2;
+  return line.substr(from, line.find(' ', from) - from);
+}
+
+// The process that traces pid, when it is a child of pid's: the sanitizer's leak check, whose
+// tracer (a child process) holds every thread of the process stopped while it scans; 0 when none.
+pid_t OwnTracer(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  pid_t tracer = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("TracerPid:", 0) == 0) tracer = std::atoi(line.c_str() + 10);
+  if (tracer <= 0) return 0;
+  const std::string stat = ReadFile("/proc/" + std::to_string(tracer) + "/stat");
+  const auto close = stat.rfind(')');
+  char state = 0;
+  int parent = 0;
+  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return 0;
+  return parent == pid ? tracer : 0;
+}
+
+}  // namespace
+
+// Watches the server's plugin process from the server's start on (the pid SPIRE logs as it
+// starts it): whether it was seen in the leak check at its exit, which comes only once it has
+// stopped, while SPIRE had yet to log that it gave up waiting for it. The process is seen in
+// its leak check first and the log is read after, so a log without that line means that SPIRE
+// killed it, if it did, during the leak check.
+struct Server::ExitWatch {
+  ExitWatch(std::string log, std::uintmax_t from) : log(std::move(log)), from(from) {
+    thread = std::thread([this] { Run(); });
+  }
+  ~ExitWatch() { Finish(); }
+  // Ends the watch, once the server's process has ended.
+  void Finish() {
+    done = true;
+    if (thread.joinable()) thread.join();
+  }
+  // The first of the run's log lines for which `pick` holds.
+  std::string FirstLine(const std::function<bool(const std::string&)>& pick) const {
+    std::istringstream in(ReadFrom(log, from));
+    for (std::string line; std::getline(in, line);)
+      if (pick(line)) return line;
+    return "";
+  }
+  void Run() {
+    pid_t plugin = -1;
+    for (; !done; std::this_thread::sleep_for(milliseconds(10))) {
+      if (plugin < 0) {
+        const std::string started = FirstLine([](const std::string& l) { return PluginLine(l, "plugin started"); });
+        if (!started.empty()) plugin = std::atoi(Field(started, "pid").c_str());
+        if (plugin == 0) return;
+      } else if (OwnTracer(plugin) != 0) {
+        if (FirstLine([](const std::string& l) { return PluginLine(l, "plugin failed to exit gracefully"); }).empty())
+          in_leak_check = plugin;
+        return;
+      } else if (kill(plugin, 0) != 0 && errno == ESRCH) {
+        return;
+      }
+    }
+  }
+
+  const std::string log;
+  const std::uintmax_t from;  // the size of the log at the server's start
+  std::atomic<bool> done{false};
+  pid_t in_leak_check = -1;  // read once the thread has ended
+  std::thread thread;
+};
+
 Server::Server(std::string bin_dir, std::string plugin, std::string dir, ServerOptions options)
     : bin_dir_(std::move(bin_dir)), plugin_(std::move(plugin)), dir_(std::move(dir)), options_(std::move(options)) {
   fs::create_directories(dir_ + "/data");
@@ -630,8 +723,23 @@ void Server::Start() {
   Env env = options_.env;
   // The plugin inherits the server's environment: its sanitizer reports go to files here.
   for (auto& [var, v] : qv::sanitizer::ReportFileOptions(dir_ + "/sanitizer/report")) env[var] = v;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(log_, ec);
+  watch_ = std::make_unique<ExitWatch>(log_, ec ? 0 : size);
   process_ = std::make_unique<Process>(std::vector<std::string>{bin_dir_ + "/spire-server", "run", "-config", conf},
                                        log_, env);
+}
+
+void Server::EndRun() {
+  if (!watch_) return;
+  const std::unique_ptr<ExitWatch> watch = std::move(watch_);
+  watch->Finish();
+  if (watch->in_leak_check < 0) return;
+  const std::string pid = std::to_string(watch->in_leak_check);
+  const std::string line = watch->FirstLine([&](const std::string& l) { return Killed(l) && Field(l, "id") == pid; });
+  if (line.empty()) return;
+  cut_short_.push_back({line, "the leak check at the exit of plugin process " + pid + " of " + dir_ +
+                                  " was cut short: SPIRE killed the process during it, after the process had stopped"});
 }
 
 bool Server::Healthy() const {
@@ -655,6 +763,7 @@ void Server::NoteEnded() {
     ended_ = std::string("the server ") + (code >= 0 ? "exited with status " + std::to_string(code) : "was killed by a signal") +
              " without being stopped; the last lines of " + log_ + ":\n" + LogTail(30);
   process_.reset();
+  EndRun();
 }
 
 std::string Server::Ended() const { return ended_; }
@@ -665,6 +774,7 @@ std::optional<int> Server::WaitExit(milliseconds deadline) {
   if (!WaitFor([&] { return !process_->Running(); }, deadline)) return std::nullopt;
   const int code = process_->Stop();
   process_.reset();
+  EndRun();
   return code;
 }
 
@@ -672,6 +782,7 @@ void Server::Stop() {
   if (process_ && !process_->Running()) NoteEnded();
   if (process_) process_->Stop();
   process_.reset();
+  EndRun();
 }
 
 pid_t Server::Kill() {
@@ -680,6 +791,7 @@ pid_t Server::Kill() {
   exit_expected_ = true;
   process_->Kill();
   process_.reset();
+  EndRun();
   return group;
 }
 

@@ -258,6 +258,20 @@ class Server {
   // Sanitizer reports written by the plugin processes this server started: "" when none.
   std::string SanitizerReports() const;
 
+  // SPIRE gives a plugin 2 s from its Shutdown to exit, then kills it and logs that as an error
+  // of the plugin ("plugin process exited" error="signal: killed"). A plugin that had stopped by
+  // then loses only what follows its stop: the sanitizer build's leak check at its exit, which
+  // a loaded machine can hold past 2 s. Such kills of this server's plugin processes so far:
+  // the log line of each, and a note that says so, naming the process. A kill counts as one
+  // where the process was seen in its leak check (every thread held by a tracer of its own)
+  // before SPIRE logged that it gave up waiting ("plugin failed to exit gracefully", right
+  // before its kill).
+  struct ExitCutShort {
+    std::string line;
+    std::string note;
+  };
+  const std::vector<ExitCutShort>& ExitsCutShort() const { return cut_short_; }
+
  private:
   std::string Config() const;
   std::string PluginDataFile() const;
@@ -272,6 +286,13 @@ class Server {
   std::unique_ptr<Process> process_;
   bool exit_expected_ = false;
   std::string ended_;
+
+  // The watch of the plugin's process while the server runs (see ExitsCutShort).
+  struct ExitWatch;
+  std::unique_ptr<ExitWatch> watch_;
+  std::vector<ExitCutShort> cut_short_;
+  // Once the server's process has ended: what its run's log and watch tell of the plugin's end.
+  void EndRun();
 };
 
 // A SPIRE agent attested to a server by a join token, its Workload API on a socket of its own.
