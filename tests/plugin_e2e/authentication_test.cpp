@@ -254,9 +254,12 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
 }
 
 // A token the gateway no longer accepts (it restarted, or revoked it), met by a publish: the
-// refresh logs in again with the access method that was committed, well within the host's 5 s
-// for the call, and does not run the whole detection first (here the Azure identity alone
-// retries for longer than the host waits: its metadata service answers its path with 404).
+// refresh logs in again at once with the access method that was committed, and does not run the
+// whole detection first (here the Azure identity alone sleeps 6 s between its retries, longer
+// than SPIRE's 5 s for a publish: its metadata service answers its path with 404), so that the
+// publish comes within SPIRE's deadline. The test gives the call longer than that, so that a
+// loaded machine does not cut it short, and judges the refresh by the logins and the Azure
+// requests it made, and by its time against those sleeps.
 class RefreshWithinTheDeadline : public PluginE2E, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(RefreshWithinTheDeadline, APublishMeetingAnExpiredTokenLogsInOnceWithTheCommittedMethod) {
@@ -291,9 +294,10 @@ TEST_P(RefreshWithinTheDeadline, APublishMeetingAnExpiredTokenLogsInOnceWithTheC
   k.set_public_key("pub-1");
   // What the refresh does is told by the gateway and the metadata stand-in: one login with the
   // committed method, and no Azure request. The publish then takes that login and its own few
-  // requests, which a loaded machine slows: the call is given a minute rather than the host's
-  // 5 s, so that it is not cut short, and it must end before the Azure identity's sleeps
-  // (15 units), which a refresh that ran the detection could not be quicker than.
+  // requests, which a loaded machine slows: the call is given a minute rather than SPIRE's 5 s,
+  // so that it is not cut short, and it must end before the Azure identity's sleeps (15 units,
+  // 6 s: beyond SPIRE's 5 s), which a refresh that ran the detection, or waited as long for
+  // anything else, could not be quicker than however quiet the machine.
   const auto start = std::chrono::steady_clock::now();
   auto r = host->PublishJWTKeyAndSubscribe(k, milliseconds(60000));
   const auto took = std::chrono::steady_clock::now() - start;

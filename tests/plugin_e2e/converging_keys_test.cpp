@@ -15,9 +15,12 @@ namespace {
 
 class ConvergingKeys : public PluginE2E {
  protected:
-  // The test build: the key stores recheck 100 ms, 300 ms, 1 s and 3 s after each publish.
+  // The test build: the key stores recheck 100 ms, 300 ms, 1 s and 3 s after each publish, and
+  // read the document on their schedule only many minutes after Configure, so that what the
+  // publishes leave is mended by their read-backs and rechecks alone, however long a loaded
+  // machine takes to get to the last round.
   std::unique_ptr<PluginHost> StartConfigured(const Conf& conf) {
-    auto p = StartAnother(conf, {{"QV_TEST_RECHECK_UNIT_MS", "100"}});
+    auto p = StartAnother(conf, {{"QV_TEST_RECHECK_UNIT_MS", "100"}, {"QV_TEST_READ_PERIOD_MS", "1000000"}});
     if (!p) return nullptr;
     // The pruning cycle that Configure starts has passed; the next one is hours away.
     EXPECT_TRUE(p->WaitForLog(
@@ -122,7 +125,7 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
   ASSERT_EQ(want.size(), 12u);
   // The last recheck is due at most 3.6 s (3 s, jittered by a fifth) after the last publish;
   // the rest of the limit is what a loaded machine adds to the rechecks' work. The periodic
-  // reads, which might mend the secret too, are a minute away.
+  // reads, which might mend the secret too, come many minutes after Configure (above).
   EXPECT_TRUE(WaitForExactly(want, milliseconds(15000))) << world->secrets->Get(kSecretName).value_or("");
 
   for (auto& s : servers) {

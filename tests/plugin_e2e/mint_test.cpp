@@ -291,7 +291,7 @@ TEST_F(MintE2E, ASlowCertificateRequestHoldsBackNoPublishAndNoConfigure) {
 // and its name server never answers: the resolver would wait 30 s). A mint and a publish that the
 // host gives up on end when it does, and leave nothing behind: once the name resolves again, the
 // next mint is answered within the host's deadline (a mint still waiting for the resolver would
-// hold the plugin's write lock).
+// hold the plugin's mint lock until the resolver gives up, and the next one would wait for it).
 TEST_F(MintE2E, CallsWhileTheGatewayNameDoesNotResolveEndWithTheHostsDeadline) {
   if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace and port 53 need root";
   quorvane::testing::SilentNameServer dns;
@@ -318,12 +318,18 @@ TEST_F(MintE2E, CallsWhileTheGatewayNameDoesNotResolveEndWithTheHostsDeadline) {
   std::this_thread::sleep_for(milliseconds(600));
   const std::string csr = x509::MakeCSR("spire-ca");
   // The host gives up after 1 s, by which time the plugin has looked the name up; a loaded
-  // machine may bring it there later than that, and the host then tries once more with twice
-  // as long, until the name server has been asked.
-  for (milliseconds deadline(1000); deadline <= milliseconds(16000); deadline *= 2) {
-    auto mint = host->MintX509CAAndSubscribe(csr, 3600, deadline);
+  // machine may bring it there later than that, and the host then tries again, until the name
+  // server has been asked. Each try is 1 s, and a lookup it started is given 2 s to reach the
+  // name server before the next: the plugin keeps at most four lookups of a name in flight, one
+  // more each second a call waits for them, and the mint below needs one of them free.
+  // `quiet_until`: when the name server was last seen not asked. A lookup that asks it later
+  // waits for its answer until kNameServerWait after that at the soonest.
+  auto quiet_until = std::chrono::steady_clock::now();
+  for (int tries = 0; tries < 5; ++tries) {
+    auto mint = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(1000));
     EXPECT_FALSE(mint.status.ok());
-    if (dns.Asked(milliseconds(0))) break;
+    if (dns.Asked(milliseconds(2000))) break;
+    quiet_until = std::chrono::steady_clock::now();
   }
   spire::plugin::types::JWTKey key;
   key.set_key_id("k1");
@@ -334,9 +340,14 @@ TEST_F(MintE2E, CallsWhileTheGatewayNameDoesNotResolveEndWithTheHostsDeadline) {
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 0);
 
   files.SetHosts("127.0.0.1 " + name + "\n");
-  // Far below the 30 s a mint still waiting for the resolver would hold the lock, and room
-  // for what a loaded machine adds to a mint.
-  auto again = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(15000));
+  // A mint still waiting for the resolver holds the lock until kNameServerWait after
+  // quiet_until at the soonest: the host gives up 2 s before that. What is left (above 20 s, as
+  // the tries and the publish take a few seconds) is for a loaded machine's mint, which waits at
+  // most 1 s for a new lookup.
+  const auto give_up = quiet_until + quorvane::testing::kNameServerWait - std::chrono::seconds(2);
+  const auto left = std::chrono::duration_cast<milliseconds>(give_up - std::chrono::steady_clock::now());
+  ASSERT_GT(left, milliseconds(0)) << "the calls given up on took the whole resolver's wait";
+  auto again = host->MintX509CAAndSubscribe(csr, 3600, left);
   ASSERT_TRUE(again.status.ok()) << again.status.error_code() << " " << again.status.error_message();
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 1);
 }

@@ -10,6 +10,13 @@
 namespace e2e {
 namespace {
 
+// The test build with neither the read-backs after a publish nor the periodic reads of the
+// document (they come many minutes later): nothing but the test's own calls reaches the
+// gateway's secret routes after the first pruning cycle, so that a count is the calls' own, a
+// fault meant for one of them is taken by it, and what a publish left is not mended behind it.
+const std::map<std::string, std::optional<std::string>> kCallsOnly = {{"QV_TEST_RECHECK_UNIT_MS", "1000000"},
+                                                                      {"QV_TEST_READ_PERIOD_MS", "1000000"}};
+
 nlohmann::json StoredKeys(const World& w) {
   auto v = w.secrets->Get(kSecretName);
   if (!v) return nullptr;
@@ -53,8 +60,8 @@ TEST_F(PluginE2E, PublishCreatesThenUpdatesTheSecret) {
 }
 
 TEST_F(PluginE2E, PublishFailuresReachTheHost) {
-  // No rechecks: one of the first publish's would take a fault meant for a later publish.
-  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "1000000"}});
+  // No read of the schedule's: one would take a fault meant for a publish.
+  Launch(Build::kTestHooks, kCallsOnly);
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
@@ -108,7 +115,7 @@ TEST_F(PluginE2E, PublishFailuresReachTheHost) {
 // status of more than 8 KiB as RESOURCE_EXHAUSTED, and never learned why the call failed. It gets
 // the real code, the message's own words and the start of the service's text, marked as cut.
 TEST_F(PluginE2E, ALongServiceErrorTextReachesTheHostCutWithItsCode) {
-  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "1000000"}});  // no rechecks to take the faults
+  Launch(Build::kTestHooks, kCallsOnly);  // no read of the schedule's to take the faults
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
@@ -150,8 +157,8 @@ TEST_F(PluginE2E, ALongServiceErrorTextReachesTheHostCutWithItsCode) {
 // document (either of its two requests) is sent once more and the publish goes through; the
 // write is not sent again, and the publish fails with the transport's error.
 TEST_F(PluginE2E, AReadClosedWithoutAnswerIsSentOnceMoreAndAWriteIsNot) {
-  // No rechecks while the test counts requests.
-  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "1000000"}});
+  // No read of the schedule's while the test counts requests and drops one.
+  Launch(Build::kTestHooks, kCallsOnly);
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
@@ -201,8 +208,8 @@ TEST_F(PluginE2E, PublishWithoutKeyIsRefused) {
 
 // A secret request answered 401: one refresh (a new login), then one repeat with the new token.
 TEST_F(PluginE2E, PublishRefreshesOnceOn401) {
-  // No rechecks while the test counts requests (and injects faults).
-  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "1000000"}});
+  // No read of the schedule's while the test counts requests (and injects faults).
+  Launch(Build::kTestHooks, kCallsOnly);
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   ASSERT_TRUE(Publish("k1", "pub-1", 0).status.ok());
@@ -234,7 +241,9 @@ TEST_F(PluginE2E, PublishRefreshesOnceOn401) {
 // is refused, the plugin logs in again, the repeat answers that the secret does not exist, and
 // the publish creates it and answers the key.
 TEST_F(PluginE2E, APublishAfterTheTokenExpiredCreatesAnAbsentSecret) {
-  Launch(Build::kTestHooks, {{"QV_TEST_RECHECK_UNIT_MS", "1000000"}});
+  // No read of the schedule's: one creates an absent secret too, and logs in with the token
+  // expired.
+  Launch(Build::kTestHooks, kCallsOnly);
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   ASSERT_FALSE(world->secrets->Get(kSecretName).has_value());
@@ -259,7 +268,9 @@ TEST_F(PluginE2E, ConfigurePrunesExpiredKeysAtOnce) {
                                                    {{{"key_id", "old"}, {"public_key", "AQ=="}, {"expires_at", now - 7200}},
                                                     {{"key_id", "new"}, {"public_key", "Ag=="}, {"expires_at", 0}}}}}
                                        .dump());
-  Launch();
+  // No periodic read: it takes out keys remembered as removed, and the pruning cycle alone is
+  // to write the document.
+  Launch(Build::kTestHooks, kCallsOnly);
   ConfigureOK(Conf::For(world->gw.URL()).Set("jwt_keys_retention_period", "1h"));
   nlohmann::json doc;
   for (int i = 0; i < 200; ++i) {

@@ -3,12 +3,14 @@
 // SIGUSR1, and the server calls the plugin's Configure while the plugin may be serving other
 // calls. The calls in flight are held at the gateway until the server has said it reconfigured
 // the plugin, so that the Configure comes and takes effect while they run however the machine
-// is loaded. SPIRE gives a JWT key's publish 5 s, and a reconfiguration on a loaded machine can
-// take longer (the file read, the plugin's parse, its login at the gateway): so the Configure
-// starts first and is held at its login, which no deadline of SPIRE's bounds, the publish then
-// reaches the gateway and is held there, and only then the login goes on. What the publish's
-// 5 s then cover is the commit and its line in the server's log, besides the publish's own
-// requests. A move to another gateway goes through a relay that holds each answer back 0.4 s,
+// is loaded. SPIRE gives a JWT key's publish 5 s from its call, and a reconfiguration on a loaded
+// machine can take longer (the file read, the plugin's parse, its login at the gateway), as can
+// another CLI's start: so the Configure starts first and is held at its login, which no deadline
+// of SPIRE's bounds, any other call in flight then reaches the gateway and is held there (a mint
+// has no deadline of SPIRE's), the publish is the last to reach it and be held, and only then the
+// login goes on. What the publish's 5 s then cover is the rest of the Configure (its login's
+// answer and the commit), its line in the server's log as the test reads it, and the publish's
+// own requests. A move to another gateway goes through a relay that holds each answer back 0.4 s,
 // as a gateway across a slow network does.
 #include <functional>
 #include <set>
@@ -97,12 +99,14 @@ TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePl
   Server::Reconfiguration begun;
   ASSERT_TRUE(BeginHeldAtLogin(s, changed, begun));
   Result jwt, x509;
-  TestThread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
+  // The X.509 prepare first, until its mint waits at the gateway; then the JWT prepare, until its
+  // publish's first request waits there too. The publish's 5 s begin with its call, and until
+  // the Configure goes on the test waits for nothing else but that request. (The bounds end a
+  // test whose calls never come: SPIRE's CLI and server on a loaded machine.)
   TestThread x509_prepare = InBackground(s, {"localauthority", "x509", "prepare"}, x509);
-  // Both have reached the gateway and wait there: the publish's first request, and the mint.
-  // (The bounds end a test whose calls never come: SPIRE's CLI and server on a loaded machine.)
-  ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
   ASSERT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", mints + 1, milliseconds(60000)));
+  TestThread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
+  ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
   // The Configure goes on and takes effect while both are held.
   gateway->gw.ReleaseHeldOf("/auth");
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
