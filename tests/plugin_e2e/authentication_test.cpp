@@ -170,7 +170,10 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
 // lines and the access method's), and once when the renewal succeeds again; the attempts in
 // between only at debug level.
 TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfItsReturn) {
-  constexpr milliseconds kInterval{4000};
+  // Long beside the retries' waits: a try that waited for the interval, an interval after the
+  // failure or at the schedule's next tick, comes at least half an interval later than the
+  // bounds below allow.
+  constexpr milliseconds kInterval{8000};
   constexpr milliseconds kRetryFirst{50};
   constexpr milliseconds kRetryMax{10 * kRetryFirst};  // what the test build makes of QV_TEST_AUTH_RETRY_MS
   Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", std::to_string(kInterval.count())},
@@ -193,24 +196,27 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   {
     // On the gateway's clock. Each retry waits its turn after the attempt before has been
     // answered: never sooner than its wait, whatever the machine does. A routine that waited for
-    // its next interval instead would come at least an interval after each failure; the
-    // schedule takes 1.75 s for the six, and the rest of their six intervals (over 20 s) is what
-    // a loaded machine may add to six refused logins and their log lines.
+    // its next interval instead would come close to an interval after each (on the schedule's
+    // next tick, an interval after the one before, less how late that one was); the schedule
+    // takes 1.75 s for the six, and the rest of six half intervals (over 20 s) is what a loaded
+    // machine may add to six refused logins and their log lines.
     const auto attempts = world->gw.Requests("/auth");
     milliseconds wait = kRetryFirst;
     for (int i = kFailedRenewal + 1; i <= kFailedRenewal + kRetries; ++i) {
       EXPECT_GE(attempts[i].at - attempts[i - 1].at, wait) << "attempt " << i << " came before its wait was over";
       wait = std::min(2 * wait, kRetryMax);
     }
-    EXPECT_LT(attempts[kFailedRenewal + kRetries].at - attempts[kFailedRenewal].at, kRetries * kInterval)
+    EXPECT_LT(attempts[kFailedRenewal + kRetries].at - attempts[kFailedRenewal].at, kRetries * kInterval / 2)
         << "the failed renewal was not tried again soon";
   }
 
   // The gateway comes back while the last refused attempt is held at it (it has taken its
   // refusal already): the next attempt is the first to find it back, and it succeeds. It comes
   // one wait (at most 0.5 s) after that refusal is answered; a routine that waited for its
-  // interval would come an interval after. What lies between is one answer, two log lines and
-  // one request, which a loaded machine stretches, but not by the 3.5 s that remain.
+  // interval would come an interval after (on the schedule's next tick: an interval after the
+  // refused one was due, less the little it was late and the hold). What lies between is one
+  // answer, two log lines and one request, which a loaded machine stretches, but not by the
+  // 3.5 s that remain of half an interval.
   const int so_far = world->gw.Count("/auth");
   world->gw.Hold([so_far](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n > so_far; });
   ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(60000))) << "the retries stopped";
@@ -223,7 +229,7 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   ASSERT_TRUE(world->gw.WaitForCount("/auth", refused + 2, milliseconds(60000))) << "the retries stopped";
   {
     const auto attempts = world->gw.Requests("/auth");
-    EXPECT_LT(attempts[refused + 1].at - back, kInterval) << "the renewal waited for its next interval";
+    EXPECT_LT(attempts[refused + 1].at - back, kInterval / 2) << "the renewal waited for its next interval";
   }
   ASSERT_TRUE(WaitUntil([&] { return world->gw.IssuedTokens().size() > tokens; }, milliseconds(60000)));
   EXPECT_TRUE(host->WaitForLog(

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "qv/standin/x509.hpp"
@@ -299,14 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
 // token once, and is slow to issue a certificate: it holds the request back until a JWT prepare
 // made meanwhile has come back. While it is away prepares fail and the server keeps issuing
 // SVIDs; the token renewal that fails meanwhile is tried again within seconds, so that it
-// succeeds soon after the gateway is back (the test build renews every 6 s and retries 0.2 s
+// succeeds soon after the gateway is back (the test build renews every 12 s and retries 0.2 s
 // after a failure, doubling up to 2 s), and the outage is one failure line in the log however
 // long it lasts. Afterwards every prepare succeeds: a mint whose token is refused logs in again,
 // a JWT prepare whose token expired while the secret was deleted creates the secret, and a JWT
 // prepare made while the issuer has not answered is not held back by the certificate request
 // (SPIRE gives a publish 5 s).
 TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
-  constexpr milliseconds kRenewal{6000};
+  constexpr milliseconds kRenewal{12000};
   Relay relay(gateway->Port());
   ServerOptions o = Options();
   o.plugin_data["quorvane_gateway_url"] = "http://127.0.0.1:" + std::to_string(relay.Port()) + "/v2";
@@ -350,6 +351,47 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
       << "the renewal did not succeed again";
   EXPECT_TRUE(WaitFor([&] { return s.Log().find("failed_attempts=") != std::string::npos; }, milliseconds(60000)))
       << "the renewal's success after the outage is not logged";
+  {
+    // The try that succeeded came one wait (2 s at most) after the one before failed, on the
+    // plugin's own clock (the timestamp of its lines); a routine whose tries waited for the next
+    // interval would come close to kRenewal after (on the schedule's next tick: kRenewal after
+    // the one before was due, less the little it was late). Between the two lines are that
+    // wait, one wake of the routine and one line, which a loaded machine stretches, but not by
+    // the 4 s that remain of half the interval.
+    // (The last refused try is the one before the success: the gateway was away for each.)
+    const std::string log = s.Log();
+    auto line_with = [&](const std::string& a, const std::string& b) {
+      std::istringstream in(log);
+      std::string line;
+      while (std::getline(in, line))
+        if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) return line;
+      return std::string();
+    };
+    // Seconds since midnight of a line's timestamp="...THH:MM:SS.fffZ".
+    auto at = [](const std::string& line) {
+      const size_t t = line.find("timestamp=\"");
+      const size_t time = t == std::string::npos ? t : line.find('T', t);
+      if (time == std::string::npos) return -1.0;
+      return std::stoi(line.substr(time + 1, 2)) * 3600.0 + std::stoi(line.substr(time + 4, 2)) * 60.0 +
+             std::stod(line.substr(time + 7, line.find('Z', time) - time - 7));
+    };
+    const std::string success = line_with("failed_attempts=", "successfully retrieved new token");
+    const size_t n = success.find("failed_attempts=");
+    ASSERT_NE(n, std::string::npos);
+    const int failed = std::stoi(success.substr(n + std::string("failed_attempts=").size()));
+    ASSERT_GE(failed, 3) << success;
+    const std::string last_failure = line_with("msg=\"Failed to run authenticator\" attempt=" + std::to_string(failed) + " ", "");
+    const std::string next_try = line_with("msg=\"retrieving new token\" attempt=" + std::to_string(failed + 1) + " ", "");
+    ASSERT_FALSE(last_failure.empty());
+    ASSERT_FALSE(next_try.empty());
+    double gap = at(next_try) - at(last_failure);
+    if (gap < -43200) gap += 86400;  // past midnight
+    ASSERT_GE(at(last_failure), 0.0) << last_failure;
+    ASSERT_GE(at(next_try), 0.0) << next_try;
+    EXPECT_LT(gap, std::chrono::duration<double>(kRenewal / 2).count())
+        << "the try after the outage waited for the next interval: " << std::to_string(gap)
+        << " s after the last failure";
+  }
   EXPECT_EQ(renewal_failures(), 1u) << "the outage is logged more than once";
   Must(s, {"localauthority", "jwt", "prepare"});
   const auto held = LocalAuthorities(s, "jwt");
