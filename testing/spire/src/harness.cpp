@@ -587,10 +587,17 @@ struct Server::ExitWatch {
   }
   void Run() {
     pid_t plugin = -1;
+    std::uintmax_t scanned = from;  // the log's whole lines read so far for the start
     for (; !done; std::this_thread::sleep_for(milliseconds(10))) {
       if (plugin < 0) {
-        const std::string started = FirstLine([](const std::string& l) { return PluginLine(l, "plugin started"); });
-        if (!started.empty()) plugin = std::atoi(Field(started, "pid").c_str());
+        // Only what the log gained since the last look, up to its last whole line.
+        const std::string gained = ReadFrom(log, scanned);
+        const size_t end = gained.rfind('\n');
+        if (end == std::string::npos) continue;
+        scanned += end + 1;
+        std::istringstream in(gained.substr(0, end + 1));
+        for (std::string line; plugin < 0 && std::getline(in, line);)
+          if (PluginLine(line, "plugin started")) plugin = std::atoi(Field(line, "pid").c_str());
         if (plugin == 0) return;
       } else if (OwnTracer(plugin) != 0) {
         if (FirstLine([](const std::string& l) { return PluginLine(l, "plugin failed to exit gracefully"); }).empty())
