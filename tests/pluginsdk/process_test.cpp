@@ -23,6 +23,7 @@
 #include "qv/standin/host.hpp"
 #include "spire/plugin/server/upstreamauthority/v1/upstreamauthority.grpc.pb.h"
 #include "spire/service/common/config/v1/config.grpc.pb.h"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/orphans.hpp"
 #include "tests/support/sanitizer_reports.hpp"
 #include "tests/support/wait.hpp"
@@ -581,7 +582,6 @@ TEST_F(PluginProcessTest, AShutdownEndsThePluginWhileACallIgnoresItsCancellation
   // What the bound never passes, whatever the machine added: a stop that lets its calls run
   // 3 s or more fails, as the host's kill would have ended it first.
   constexpr milliseconds kAtMost{3000};
-  const auto ms = [](steady_clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
 
   auto o = Options();
   // The exit as a host sees it from the plugin as shipped: without the leak check that the
@@ -615,34 +615,26 @@ TEST_F(PluginProcessTest, AShutdownEndsThePluginWhileACallIgnoresItsCancellation
   ASSERT_TRUE(h->WaitForLog([](const auto& e) { return e.message == "holding the call"; }, milliseconds(20000)));
 
   // The host's unload: Deinit, the broker stream closed, then the Shutdown, from whose sending
-  // the stop is timed. The process is looked at every 5 ms; what this thread's sleeps overran
-  // over the same span is what the machine added (its turns that came late).
+  // the stop is timed, against the wait and what the machine added over the same span.
   EXPECT_TRUE(h->Deinit().ok());
   h->CloseBroker();
-  const auto sent = steady_clock::now();
+  quorvane::testing::TimeBound bound(kStopWait + kAroundTheWait, kAtMost);
   grpc::Status shutdown;
   std::thread shutdown_call([&] { shutdown = h->Shutdown(); });
-  constexpr milliseconds kLook{5};
   std::optional<qv::standin::ExitStatus> ex;
-  steady_clock::duration took{}, late{};
-  while (steady_clock::now() - sent < kExitGrace) {
+  steady_clock::time_point exited{};
+  while (bound.Elapsed() < kExitGrace) {
     if ((ex = h->WaitExit(milliseconds(0)))) {
-      took = steady_clock::now() - sent;
+      exited = steady_clock::now();
       break;
     }
-    const auto before = steady_clock::now();
-    std::this_thread::sleep_for(kLook);
-    late += steady_clock::now() - before - kLook;
+    std::this_thread::sleep_for(milliseconds(5));
   }
   shutdown_call.join();
   EXPECT_TRUE(shutdown.ok()) << shutdown.error_message();
   ASSERT_TRUE(ex.has_value()) << "the plugin was still running " << kExitGrace.count() << " ms after the Shutdown";
-  const steady_clock::duration bound = std::min<steady_clock::duration>(kStopWait + kAroundTheWait + late, kAtMost);
-  std::cout << "exited " << ms(took) << " ms after the Shutdown; the machine added " << ms(late) << " ms; bound "
-            << ms(bound) << " ms\n";
-  EXPECT_LT(took, bound) << "the plugin exited " << ms(took) << " ms after the Shutdown (bound " << ms(bound)
-                         << " ms: " << kStopWait.count() << " ms wait, " << kAroundTheWait.count() << " ms around it, "
-                         << ms(late) << " ms the machine added)";
+  EXPECT_TRUE(bound.EndedAt(exited)) << "the plugin's exit after the Shutdown (" << kStopWait.count() << " ms wait, "
+                                     << kAroundTheWait.count() << " ms around it)";
   EXPECT_TRUE(ex->exited);
   EXPECT_EQ(ex->code, 0);
   // Its output read to the end: the held call was never released in it.
