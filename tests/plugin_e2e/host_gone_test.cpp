@@ -17,6 +17,7 @@
 #include "qv/core/unique_fd.hpp"
 #include "tests/plugin_e2e/fixture.hpp"
 #include "tests/support/orphans.hpp"
+#include "tests/support/plugin_end.hpp"
 #include "tests/support/wait.hpp"
 
 extern char** environ;
@@ -25,6 +26,9 @@ namespace e2e {
 namespace {
 
 using quorvane::testing::ChildrenOf;
+using quorvane::testing::Ended;
+using quorvane::testing::ParentOf;
+using quorvane::testing::PluginEndBounds;
 using quorvane::testing::WaitChild;
 using quorvane::testing::WaitUntil;
 
@@ -135,21 +139,6 @@ std::string Contents(const std::string& path) {
   return ss.str();
 }
 
-// A process's parent, and whether it has ended (gone, or a zombie).
-pid_t ParentOf(pid_t pid) {
-  const std::string stat = Contents("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  char state = 0;
-  int parent = -1;
-  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return -1;
-  return parent;
-}
-bool Ended(pid_t pid) {
-  const std::string stat = Contents("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
-}
-
 // The processes running `program` whose environment holds `marker` (a NAME=VALUE entry).
 std::vector<pid_t> ProcessesWith(const std::string& program, const std::string& marker) {
   std::vector<pid_t> out;
@@ -207,11 +196,11 @@ std::map<pid_t, int> ReapChain(const std::vector<pid_t>& chain, milliseconds lim
   }
 }
 
-// The plugin sees its host gone at once (the kernel's parent-death signal, or POLLERR on its
-// standard output, wake its watch) or at the watch's next look, kWatchPoll (200 ms) on, and then
-// stops within 1.5 s, as after a Shutdown, before the host's 2 s grace: 1.7 s by its design. The
-// rest of this bound is what a loaded machine adds: the watch's and the stopping threads'
-// turns, a gRPC server's shutdown.
+// How long a test waits for a plugin's stop that does not come: only a fault outlasts it. The
+// plugin sees its host gone at once (the kernel's parent-death signal, or POLLERR on its
+// standard output, wake its watch) or at the watch's next look, 200 ms on, and stops within
+// 1.5 s, as after a Shutdown: what its design allows for that, and the machine's own delays
+// over the same span, bound it more closely (PluginEndBounds).
 constexpr milliseconds kStopsAfterItsHost{10000};
 // After it stopped, the plugin exits: in the sanitizer builds after the leak check, which
 // reads every thread and the whole heap and can take many seconds on a loaded machine. No
@@ -265,20 +254,21 @@ TEST_F(PluginE2E, APluginWhoseHostIsKilledEndsAsAfterAShutdown) {
   // a loaded machine may add to the 0.4 s that takes).
   ASSERT_TRUE(world->gw.WaitForCount("/auth", 3, milliseconds(20000)));
 
+  // The plugin sees its host gone at once (or at its watch's next look, 200 ms on): its stop
+  // begins, its socket removed, and is over within 1.5 s. Then it exits, after the sanitizer
+  // build's leak check, which a loaded machine can make last many seconds, and which is no part
+  // of the end the plugin promises: its wait is only the test's own limit.
+  PluginEndBounds bounds;
   host_process.Kill();
-  // The plugin sees its host gone at once (or at its watch's next look, 200 ms on), and stops
-  // within 1.5 s: its socket is then removed. Then it exits, after the sanitizer build's leak
-  // check, which a loaded machine can make last many seconds, and which is no part of the end
-  // the plugin promises: its wait is only the test's own limit.
-  const bool stopped = WaitUntil([&] { return !std::filesystem::exists(socket_path) || Ended(plugin); },
-                                 kStopsAfterItsHost);
+  const bool stopped =
+      bounds.Watch(plugin, [&] { return !std::filesystem::exists(socket_path); }, kStopsAfterItsHost);
   auto status = WaitChild(plugin, stopped ? kExitsAfterItsStop : milliseconds(0));
   if (!status) {
     ::kill(plugin, SIGKILL);
     WaitChild(plugin, kExitsAfterItsStop);
   }
   WaitChild(wrapper, kExitsAfterItsStop);
-  ASSERT_TRUE(stopped) << "the plugin had not stopped " << kStopsAfterItsHost.count() << " ms after its host ended";
+  ASSERT_TRUE(stopped);
   ASSERT_TRUE(status.has_value()) << "the plugin had not exited " << kExitsAfterItsStop.count() << " ms after it stopped";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
   EXPECT_FALSE(std::filesystem::exists(socket_path)) << "socket left behind";
@@ -411,16 +401,25 @@ TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
     for (pid_t p = ParentOf(plugin_pid); p > 1 && p != ::getpid() && p != host_process.pid(); p = ParentOf(p))
       chain.push_back(p);
 
+    // The plugin's end is bounded from the host's (PluginEndBounds): its stop begins as soon as
+    // it sees it (its socket removed, or ended by a signal) and is over within the stop's wait;
+    // then it ends, its leak check made (see kExitsAfterItsStop). Where the wrapper killed the
+    // host at once, the plugin may not have made its socket yet, and nothing of the plugin's
+    // bounds how long its start behind the launcher takes: its end is bounded from the first
+    // sight of its socket (its watch runs from before the socket is made), and where the socket
+    // came and went unseen only its end is waited for.
+    const auto socket_gone = [&] { return std::filesystem::is_empty(sockets); };
+    std::optional<PluginEndBounds> bounds;
+    if (shape.end != End::kKilledByTheWrapper) bounds.emplace();
     if (shape.end == End::kKilled) host_process.Kill();
     if (shape.end == End::kGroupTerminated) host_process.Signal(SIGTERM, true);
     if (shape.end == End::kGroupHungUp) host_process.Signal(SIGHUP, true);
+    if (shape.end == End::kKilledByTheWrapper &&
+        WaitUntil([&] { return !socket_gone() || Ended(plugin_pid); }, kStartsBehindItsLauncher) && !socket_gone())
+      bounds.emplace();
 
-    // Stopped (its socket removed, or ended by a signal) within what the plugin's design allows
-    // and a loaded machine adds; then ended, its leak check made (see kExitsAfterItsStop). Where
-    // the wrapper killed the host at once, the plugin may not have made its socket yet: then
-    // only its end is waited for.
-    const bool stopped =
-        WaitUntil([&] { return std::filesystem::is_empty(sockets) || Ended(plugin_pid); }, kStopsAfterItsHost);
+    const bool stopped = bounds ? bounds->Watch(plugin_pid, socket_gone, kStopsAfterItsHost)
+                                : WaitUntil([&] { return socket_gone() || Ended(plugin_pid); }, kStopsAfterItsHost);
     const bool gone = stopped && WaitUntil([&] { return Ended(plugin_pid); }, kExitsAfterItsStop);
     if (!gone) ::kill(plugin_pid, SIGKILL);
     EXPECT_TRUE(stopped) << "the plugin had not stopped " << kStopsAfterItsHost.count() << " ms after its host ended";

@@ -25,6 +25,7 @@
 #include "spire/service/common/config/v1/config.grpc.pb.h"
 #include "tests/support/machine_delay.hpp"
 #include "tests/support/orphans.hpp"
+#include "tests/support/plugin_end.hpp"
 #include "tests/support/sanitizer_reports.hpp"
 #include "tests/support/wait.hpp"
 
@@ -45,8 +46,8 @@ using std::chrono::milliseconds;
 // check, which a loaded machine can make last longer than the rest: the plugin is given this
 // long to exit, still far below one that does not end at all.
 constexpr milliseconds kExitGrace{10000};
-// The plugin stops (its socket removed) at once when it sees the process that started it end,
-// or at its watch's next look 200 ms on, within 1.5 s; the rest is what a loaded machine adds.
+// How long a test waits for a stop that does not come: only a fault outlasts it. What the
+// plugin's design allows for its end bounds it more closely (tests/support/plugin_end.hpp).
 constexpr milliseconds kStopsAfterItsParent{10000};
 // Its exit after it stopped: the leak check, no promise of the plugin's (see kExitGrace).
 constexpr milliseconds kExitsAfterItsStop{60000};
@@ -544,24 +545,20 @@ TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
   health::HealthCheckResponse resp;
   ASSERT_TRUE(watch->Read(&resp));
 
-  // The plugin stops within 1.5 s of the Shutdown, its socket removed then, before the host's
-  // 2 s grace (which Stop waits out for the exit only, the leak check included).
-  auto start = std::chrono::steady_clock::now();
-  std::optional<std::chrono::steady_clock::duration> took;
-  std::thread socket_watch([&] {
-    while (fs::exists(sock) && std::chrono::steady_clock::now() - start < kExitGrace)
-      std::this_thread::sleep_for(milliseconds(5));
-    if (!fs::exists(sock)) took = std::chrono::steady_clock::now() - start;
-  });
+  // The host's unload (Deinit, then Shutdown): the plugin's stop begins at once and is over
+  // within its 1.5 s wait, before the host's 2 s grace (which Stop waits out for the exit only,
+  // the leak check included).
+  quorvane::testing::PluginEndBounds bounds;
+  bool stopped = false;
+  std::thread end_watch(
+      [&] { stopped = bounds.Watch(h->pid(), [&] { return !fs::exists(sock); }, kStopsAfterItsParent); });
   auto stop = h->Stop(kExitGrace);
-  socket_watch.join();
+  end_watch.join();
   EXPECT_TRUE(stop.deinit.ok()) << stop.deinit.error_message();
   EXPECT_FALSE(stop.killed) << "plugin failed to exit gracefully";
   EXPECT_TRUE(stop.exit.exited);
   EXPECT_EQ(stop.exit.code, 0);
-  // Deinit and Shutdown, then the 1.5 s stop; what a loaded machine adds besides.
-  ASSERT_TRUE(took.has_value()) << "socket left behind";
-  EXPECT_LT(*took, std::chrono::seconds(5));
+  EXPECT_TRUE(stopped);
   EXPECT_TRUE(HasLog(*h, "test plugin deinit", true));
   EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
   EXPECT_TRUE(h->BrokerStatus().has_value());
@@ -575,13 +572,6 @@ TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
 // here: the server removes it as it stops listening, at the start of its shutdown.)
 TEST_F(PluginProcessTest, AShutdownEndsThePluginWhileACallIgnoresItsCancellation) {
   using std::chrono::steady_clock;
-  // The plugin's wait, after the Shutdown, for its calls and its own work; then it exits.
-  constexpr milliseconds kStopWait{1500};
-  // The Shutdown's way to the plugin's stop, and the exit, on a quiet machine.
-  constexpr milliseconds kAroundTheWait{100};
-  // What the bound never passes, whatever the machine added: a stop that lets its calls run
-  // 3 s or more fails, as the host's kill would have ended it first.
-  constexpr milliseconds kAtMost{3000};
 
   auto o = Options();
   // The exit as a host sees it from the plugin as shipped: without the leak check that the
@@ -618,7 +608,11 @@ TEST_F(PluginProcessTest, AShutdownEndsThePluginWhileACallIgnoresItsCancellation
   // the stop is timed, against the wait and what the machine added over the same span.
   EXPECT_TRUE(h->Deinit().ok());
   h->CloseBroker();
-  quorvane::testing::TimeBound bound(kStopWait + kAroundTheWait, kAtMost);
+  // The plugin's stop waits 1.5 s for the held call (tests/support/plugin_end.hpp); one that lets
+  // its calls run 3 s or more fails, as the host's kill would have ended it first.
+  using quorvane::testing::kAroundThePluginStop;
+  using quorvane::testing::kPluginStopWait;
+  quorvane::testing::TimeBound bound(kPluginStopWait + kAroundThePluginStop, quorvane::testing::kPluginEndAtMost);
   grpc::Status shutdown;
   std::thread shutdown_call([&] { shutdown = h->Shutdown(); });
   std::optional<qv::standin::ExitStatus> ex;
@@ -633,8 +627,8 @@ TEST_F(PluginProcessTest, AShutdownEndsThePluginWhileACallIgnoresItsCancellation
   shutdown_call.join();
   EXPECT_TRUE(shutdown.ok()) << shutdown.error_message();
   ASSERT_TRUE(ex.has_value()) << "the plugin was still running " << kExitGrace.count() << " ms after the Shutdown";
-  EXPECT_TRUE(bound.EndedAt(exited)) << "the plugin's exit after the Shutdown (" << kStopWait.count() << " ms wait, "
-                                     << kAroundTheWait.count() << " ms around it)";
+  EXPECT_TRUE(bound.EndedAt(exited)) << "the plugin's exit after the Shutdown (" << kPluginStopWait.count()
+                                     << " ms wait, " << kAroundThePluginStop.count() << " ms around it)";
   EXPECT_TRUE(ex->exited);
   EXPECT_EQ(ex->code, 0);
   // Its output read to the end: the held call was never released in it.
@@ -725,27 +719,14 @@ TEST_F(PluginProcessTest, ShutdownStopsThePluginsWork) {
 
 // Kills the process the host started (a wrapper) and waits for the plugin it ran, which this
 // process takes in (a subreaper): the plugin's wait status, or nullopt when it did not stop
-// or end in time (it is then killed).
+// or end in time (it is then killed). The plugin's end is bounded from the kill.
 std::optional<int> KillTheWrapperAndWaitForThePlugin(PluginHost& h, pid_t plugin, const std::string& sock) {
+  quorvane::testing::PluginEndBounds bounds;
+  if (::kill(h.pid(), SIGKILL) != 0) return std::nullopt;
+  const bool stopped = bounds.Watch(plugin, [&] { return !fs::exists(sock); }, kStopsAfterItsParent);
   // The wrapper's end (not the end of its output, which the plugin holds open until it exits).
-  if (::kill(h.pid(), SIGKILL) != 0 ||
-      !quorvane::testing::WaitUntil([&] { return h.WaitExit(milliseconds(0)).has_value(); }, kExitsAfterItsStop))
-    return std::nullopt;
-  // Stopped: its socket removed, or ended (a signal that the kernel sent leaves the socket).
-  const auto until = std::chrono::steady_clock::now() + kStopsAfterItsParent;
-  for (;;) {
-    siginfo_t info{};
-    const bool ended = ::waitid(P_PID, plugin, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == plugin;
-    if (ended || !fs::exists(sock)) break;
-    if (std::chrono::steady_clock::now() >= until) {
-      ADD_FAILURE() << "the plugin had not stopped " << kStopsAfterItsParent.count() << " ms after its parent ended";
-      ::kill(plugin, SIGKILL);
-      WaitChild(plugin, kExitsAfterItsStop);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  auto status = WaitChild(plugin, kExitsAfterItsStop);
+  quorvane::testing::WaitUntil([&] { return h.WaitExit(milliseconds(0)).has_value(); }, kExitsAfterItsStop);
+  auto status = stopped ? WaitChild(plugin, kExitsAfterItsStop) : std::nullopt;
   if (!status) {
     ::kill(plugin, SIGKILL);
     WaitChild(plugin, kExitsAfterItsStop);
@@ -855,6 +836,7 @@ TEST_F(PluginProcessTest, SIGTERMOrSIGHUPStopsThePluginAsAShutdownDoes) {
     ASSERT_TRUE(h);
     LogCheck log_check(*h);
     const std::string sock = h->handshake().address;
+    quorvane::testing::PluginEndBounds bounds;
     ASSERT_EQ(::kill(h->pid(), c.sig), 0);
     if (!c.stops) {
       EXPECT_FALSE(h->WaitExit(milliseconds(1000)).has_value()) << "the plugin stopped";
@@ -863,8 +845,7 @@ TEST_F(PluginProcessTest, SIGTERMOrSIGHUPStopsThePluginAsAShutdownDoes) {
       EXPECT_EQ(stop.exit.code, 0);
       continue;
     }
-    ASSERT_TRUE(quorvane::testing::WaitUntil([&] { return !fs::exists(sock); }, kStopsAfterItsParent))
-        << "the plugin did not stop";
+    ASSERT_TRUE(bounds.Watch(h->pid(), [&] { return !fs::exists(sock); }, kStopsAfterItsParent)) << "the plugin did not stop";
     auto ex = h->WaitExit(kExitsAfterItsStop);
     ASSERT_TRUE(ex.has_value()) << "the plugin did not exit";
     EXPECT_FALSE(ex->exited) << "exit status " << ex->code;
