@@ -12,6 +12,7 @@
 
 #include "qv/standin/gateway.hpp"
 #include "qv/standin/pki_secrets.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/test_thread.hpp"
 
 namespace {
@@ -36,6 +37,10 @@ Answer Post(const Gateway& gw, const std::string& route, const std::string& body
   return {r->status, json::parse(r->body, nullptr, false)};
 }
 Answer Post(const Gateway& gw, const std::string& route, const json& body) { return Post(gw, route, body.dump()); }
+
+// The gateway's end wakes every slow and held answer at once, and its server then stops: what
+// the tests' own end waits for, however long an answer was to be held.
+constexpr std::chrono::milliseconds kGatewaysEnd{500};
 
 std::string Login(const Gateway& gw) {
   Answer a = Post(gw, "/auth", json{{"access-type", "access_key"}, {"access-id", "p-1"}, {"access-key", "k-1"}});
@@ -191,9 +196,9 @@ TEST(StandinGateway, FaultsQueueUpPerRoute) {
   slow->InjectFault("/auth", Gateway::Fault::Slow(1h));
   TestThread client([&] { Post(*slow, "/auth", login); });
   ASSERT_TRUE(slow->WaitForCount("/auth", 1, 5000ms));
-  const auto stop_start = std::chrono::steady_clock::now();
+  quorvane::testing::TimeBound end(kGatewaysEnd);
   slow.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - stop_start, 60s);
+  EXPECT_TRUE(end.EndedNow()) << "the slow answer held up the gateway's end";
 }
 
 const json kLogin{{"access-type", "access_key"}, {"access-id", "p-1"}, {"access-key", "k-1"}};
@@ -344,7 +349,9 @@ TEST(StandinGateway, AHeldRequestDoesNotHoldUpTheGatewaysEnd) {
   gw->Hold([](const Gateway::Seen&, int) { return true; });
   TestThread client([&] { Post(*gw, "/auth", kLogin); });
   ASSERT_TRUE(gw->WaitForHeld(1, 10000ms));
+  quorvane::testing::TimeBound end(kGatewaysEnd);
   gw.reset();
+  EXPECT_TRUE(end.EndedNow()) << "the held request held up the gateway's end";
   client.Join();
 }
 

@@ -29,6 +29,7 @@
 
 #include "common/config/config.hpp"
 #include "qv/core/status.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace qv::config {
 namespace {
@@ -497,6 +498,10 @@ TEST_F(ServerIDFile, PathsThatAreNotSmallRegularFilesAreRefusedAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
+    // At once: what the path is, and its size, are seen before anything is read from it. The
+    // wait for the answer is only a limit that keeps a reader waiting for a writer from holding
+    // the test; the bound is a look at the file plus what the machine added meanwhile.
+    quorvane::testing::TimeBound at_once(std::chrono::milliseconds(100));
     auto loading = std::async(std::launch::async, [&] { return LoadServerID(c.path); });
     if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       ADD_FAILURE() << "still reading after 5 s";
@@ -504,6 +509,7 @@ TEST_F(ServerIDFile, PathsThatAreNotSmallRegularFilesAreRefusedAtOnce) {
       int w = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
       if (w >= 0) ::close(w);
     }
+    EXPECT_TRUE(at_once.EndedNow()) << "the path was not refused at once";
     auto r = loading.get();
     ASSERT_TRUE(r.err);
     EXPECT_EQ(CodeOf(r.err), c.code);
