@@ -273,11 +273,22 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
 
   // Only the new routine renews, at the rate of one routine: over five intervals and a half, and
   // at least two renewals whenever the machine runs them, no more than its own clock allows one.
+  // And no fewer than its schedule has due by then: it started before Configure returned, and
+  // each renewal reaches the gateway within a login of its due time, later only by what the
+  // machine added.
+  const auto committed = Clock::now();
+  quorvane::testing::MachineDelay delay;
   std::this_thread::sleep_for(5 * kInterval + kInterval / 2);
   ASSERT_TRUE(new_side.gw.WaitForCount("/auth", 3, kPatience)) << "the new routine renews";
   const int renewals = new_side.gw.Count("/auth") - 1;
   const auto window = Clock::now() - replaced;
   EXPECT_LE(renewals, window / kInterval + 1) << "one routine, not two";
+  delay.Stop();
+  const auto since = Clock::now() - committed;
+  const auto due = quorvane::testing::DueBy(since - delay.Added() - kLogin, kTick + kInterval, kInterval);
+  std::cout << "[renewals] " << renewals << " renewals in " << quorvane::testing::Ms(since) << " ms; due by then "
+            << due << " (the machine added " << quorvane::testing::Ms(delay.Added()) << " ms)" << std::endl;
+  EXPECT_GE(renewals, due) << "the new routine's renewals fell behind its schedule";
   EXPECT_LE(old_side.gw.Count("/auth"), old_count + 1) << "the old routine stopped";
   EXPECT_TRUE(new_side.gw.IsValidToken(CurrentToken(a)));
   EXPECT_NE(CurrentToken(a), token);
