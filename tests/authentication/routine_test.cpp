@@ -313,9 +313,12 @@ TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
 
   Configure(a, new_side, log.logger);
   EXPECT_EQ(a.RunningRoutines(), 2) << "the old routine ended with its renewal in flight";
+  // The old routine ends once its renewal has come back (and tried to store its token): within
+  // the answer's way back and the routine's end, with what the machine added.
+  TimeBound ended(kLogin + kAtOnce);
   old_side.gw.ReleaseHeld();
-  // The old routine ends once its renewal has come back (and tried to store its token).
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, kPatience));
+  EXPECT_TRUE(ended.EndedNow()) << "the old routine's end after its renewal came back";
   EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the slow renewal was answered";
   const std::string now = CurrentToken(a);
   EXPECT_TRUE(new_side.gw.IsValidToken(now)) << "the token is the new gateway's";
