@@ -102,10 +102,10 @@ TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
   s.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n >= 4; });
   const auto started = Clock::now();
   const std::string first = Configure(a, s, log.logger);
-  // From below: the routine started before Configure returned, so its first renewal is due a
-  // tick and an interval from now at the latest, the second an interval later; each reaches the
-  // gateway within one login's sending of its due time, and what the machine added. A schedule
-  // stretched by half (or more) comes half an interval late.
+  // And no later than the schedule: the routine started before Configure returned, so its first
+  // renewal is due a tick and an interval from now at the latest, the second an interval later;
+  // each reaches the gateway within one login's sending of its due time, and what the machine
+  // added. A schedule stretched by half (or more) comes half an interval late.
   TimeBound first_due(kTick + kInterval + kLogin), second_due(kTick + 2 * kInterval + kLogin);
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 3, kPatience)) << "detection and two renewals";
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 2, kPatience));

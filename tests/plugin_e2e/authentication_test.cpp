@@ -145,11 +145,11 @@ TEST_F(PluginE2E, TokenIsRenewedAndOneRoutineRuns) {
   const auto configuring = Clock::now();
   ConfigureOK(Conf::For(world->gw.URL()));
   const int configured = world->gw.Count("/auth");
-  // And from below: the last routine started before the Configure returned, so by any time t
-  // its renewals due by t - (now) are at least those of a schedule that starts now (the first a
-  // tick and an interval in), each at the gateway within a login of its due time, and no later
-  // than what the machine added over the span. A schedule stretched by half falls behind by a
-  // renewal every three intervals.
+  // And from below: the last routine started before this Configure returned, so by any time it
+  // has sent at least the renewals that a schedule starting now (the first a tick and an
+  // interval in, then one each interval) has due by then, each at the gateway within a login of
+  // its due time and later only by what the machine added over the span. A schedule stretched
+  // by half falls behind by a renewal every three intervals.
   const auto started = Clock::now();
   quorvane::testing::MachineDelay delay;
   constexpr int kReplaced = 2;
@@ -172,9 +172,9 @@ TEST_F(PluginE2E, TokenIsRenewedAndOneRoutineRuns) {
       << quorvane::testing::Ms(delay.Added()) << " ms the machine added): the renewals fell behind their schedule";
 }
 
-// A failed renewal is logged on both loggers and the routine goes on.
-// The retry comes after its wait (the plugin's first, a second, which the test build keeps
-// unless told otherwise), not later: the failed renewal is the first after the Configure's login.
+// A failed renewal is logged on both loggers and the routine goes on: the retry comes after its
+// wait (the plugin's first, a second, which the test build keeps unless told otherwise), and no
+// later. The failed renewal is the first after the Configure's login.
 TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
   constexpr milliseconds kFirstRetry{1000};
   Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", "300"}});
@@ -185,8 +185,7 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
                                milliseconds(60000)));
   // From the failed renewal's arrival: its refusal, the wait, and the retry's way to the gateway.
   const auto failed = world->gw.Requests("/auth").at(1).at;
-  TimeBound retried(kFirstRetry + kRenewalLogin,
-                    TimeBound::kNoMost, failed);
+  TimeBound retried(kFirstRetry + kRenewalLogin, TimeBound::kNoMost, failed);
   // The routine's own line (plain text, on the default logger).
   ASSERT_TRUE(host->WaitForLog(
       [](const qv::standin::LogEntry& e) { return e.message.find("daemon ") != std::string::npos &&
@@ -196,8 +195,7 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
   ASSERT_TRUE(world->gw.WaitForCount("/auth", after + 1, milliseconds(60000)));
   ASSERT_TRUE(world->gw.WaitForCount("/auth", 3, milliseconds(60000)));
   const auto retry = world->gw.Requests("/auth")[2].at;
-  EXPECT_GE(retry - failed, kFirstRetry)
-      << "the retry came before its wait was over";
+  EXPECT_GE(retry - failed, kFirstRetry) << "the retry came before its wait was over";
   EXPECT_TRUE(retried.EndedAt(retry)) << "the retry of the failed renewal";
 }
 
