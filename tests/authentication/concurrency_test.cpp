@@ -2,6 +2,7 @@
 // configurations, while configurations are swapped, routines renew and refreshes run, all at
 // once. Also run under ThreadSanitizer.
 #include "fixture.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace authtest {
 namespace {
@@ -144,7 +145,10 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
 // Refreshes refused together while the login one of them runs throws: every one returns
 // within its context, those that waited for the login woken when it ended, and the login
 // after them logs in at once. The contexts are long (a refresh that waited for a login that
-// was over would wait them out), so that a loaded machine slowing the logins never does.
+// was over would wait them out), so that a loaded machine slowing the logins never does; and
+// each refresh is bounded by what it waits for (the throwing login's 50 ms, one login more)
+// and what the machine added, which waiters that look for the login's end every few seconds,
+// instead of being woken, outlast.
 TEST_F(Concurrency, RefreshesWaitingForALoginThatThrowsAreWokenAndTheNextOneLogsIn) {
   Side s;
   ThrowingAws aws;
@@ -156,23 +160,34 @@ TEST_F(Concurrency, RefreshesWaitingForALoginThatThrowsAreWokenAndTheNextOneLogs
   const std::string first = CommitAWS(a, s.gw, s.cfg, s.client, log.logger);
   s.gw.ClearRequests();
 
+  // One login on loopback, as the design allows it (its answer at once; the lines it logs).
+  constexpr std::chrono::milliseconds kLogin = 100ms;
   std::atomic<int> waited_out{0};
   std::vector<std::thread> threads;
+  quorvane::testing::TimeBound all_returned(aws.before_throw + kLogin);
+  std::mutex ends_mu;
+  std::chrono::steady_clock::time_point last_end{};
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&] {
       auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 30s);
       a.CurrentCredentials().RefreshToken(ctx, first);
+      const auto end = std::chrono::steady_clock::now();
       if (ctx.Done()) ++waited_out;
+      std::lock_guard<std::mutex> lk(ends_mu);
+      last_end = std::max(last_end, end);
     });
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(waited_out.load(), 0) << "a refresh waited for a login that was over";
+  EXPECT_TRUE(all_returned.EndedAt(last_end)) << "the last of the four refreshes";
   EXPECT_EQ(log.With(std::string(auth::kLoginThrew)).size(), 1u);
   EXPECT_LE(s.gw.Count("/auth"), 1) << "one login at a time, and none once the token is renewed";
 
   auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 30s);
   const int before = s.gw.Count("/auth");
+  quorvane::testing::TimeBound next(kLogin);
   a.CurrentCredentials().RefreshToken(ctx);
+  EXPECT_TRUE(next.EndedNow()) << "the refresh after them";
   EXPECT_FALSE(ctx.Done());
   EXPECT_EQ(s.gw.Count("/auth"), before + 1);
   EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());

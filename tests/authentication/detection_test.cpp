@@ -1,9 +1,8 @@
 // The access methods and the detection of a working one, against the stand-in gateway through
 // the real REST client.
-#include <future>
-
 #include "fixture.hpp"
 #include "qv/core/status.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace authtest {
 namespace {
@@ -166,11 +165,16 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
   // The slow answer (a minute) against a client that gives up long before; the other answers
   // come at once, and are read by the fixture's client, whose time-out (a minute too) a busy
   // machine does not outlast. A login that waited for a time-out it should not need, or for
-  // the slow answer, would take a minute: each must end within half of it. The slow one ends
-  // with the quick client's time-out: within it, one time-out more, and what the machine adds
-  // to a wait as long, measured as how late another thread of the test wakes from it.
+  // the slow answer, would take a minute: each must end within half of it. Each ends as soon
+  // as its answer (or the lack of one) tells: the slow one with the quick client's time-out,
+  // the others within one exchange on loopback (a dropped one may be sent once more), each
+  // with what the machine added over the same span. A time-out stretched by half, or a failed
+  // login tried again after a pause, comes hundreds of milliseconds later.
   constexpr std::chrono::milliseconds kMinute = 60s;
   constexpr std::chrono::milliseconds kQuickTimeout = 700ms;
+  // What the transport's end of an exchange takes on loopback: its answer read and judged, or,
+  // after its time-out, the transfer cut.
+  constexpr std::chrono::milliseconds kExchange = 150ms;
   auto quick = ClientFor(cfg, gw, kQuickTimeout);
   const std::vector<LoginFailure> cases = {
       {"refused", Gateway::Fault::Status(401, "access denied"), "401 Unauthorized", true,
@@ -188,24 +192,10 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
     Captured l;
     const bool slow = c.fault.kind == Gateway::Fault::Kind::kSlow;
     const auto& through = slow ? quick : client;
-    const auto start = std::chrono::steady_clock::now();
-    std::future<std::chrono::steady_clock::duration> lateness;
-    if (slow) {
-      lateness = std::async(std::launch::async, [due = start + kQuickTimeout] {
-        std::this_thread::sleep_until(due);
-        return std::chrono::steady_clock::now() - due;
-      });
-    }
+    quorvane::testing::TimeBound bound(slow ? kQuickTimeout + kExchange : kExchange, 2 * kQuickTimeout);
     auto r = auth::authWithAccessKey(qv::Context::Background(), *through->V2Api, cfg, cloud, *l.logger);
-    const auto took = std::chrono::steady_clock::now() - start;
-    if (slow) {
-      const auto late = lateness.get();
-      EXPECT_LT(took, 2 * kQuickTimeout + late)
-          << "the quick client's time-out did not end the login: it took "
-          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, a thread waiting "
-          << kQuickTimeout.count() << " ms woke " << std::chrono::duration_cast<std::chrono::milliseconds>(late).count()
-          << " ms late";
-    }
+    const auto took = bound.Elapsed();
+    EXPECT_TRUE(bound.EndedNow()) << (slow ? "the quick client's time-out did not end the login" : "the failed login");
     gw.ClearFaults();
     ASSERT_TRUE(r.err);
     EXPECT_EQ(r.value, "");

@@ -3,6 +3,7 @@
 // configuration by the next, against stand-in gateways with shortened intervals.
 #include "fixture.hpp"
 #include "qv/core/status.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/test_thread.hpp"
 
 namespace authtest {
@@ -10,6 +11,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using quorvane::testing::TestThread;
+using quorvane::testing::TimeBound;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kInterval = 300ms;
@@ -17,6 +19,13 @@ constexpr milliseconds kTick = 20ms;
 // How long a test waits for what must come (a login, a log line): only a fault outlasts it, and
 // it is long so that a loaded machine never does.
 constexpr milliseconds kPatience = 60000ms;
+// What the design allows, besides the waits it sets, for one login at the loopback gateway (its
+// request and answer, and the lines logged about it), and for a thread that was woken to end
+// (a routine told to stop, a refresh whose context ended). The bounds made of them add what the
+// machine added over the same span; a fault that waits a time-out of its own, looks every few
+// seconds or stretches a schedule comes later than either.
+constexpr milliseconds kLogin = 50ms;
+constexpr milliseconds kAtOnce = 100ms;
 
 class Routine : public AuthTest {
  protected:
@@ -93,6 +102,11 @@ TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
   s.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n >= 4; });
   const auto started = Clock::now();
   const std::string first = Configure(a, s, log.logger);
+  // And no later than the schedule: the routine started before Configure returned, so its first
+  // renewal is due a tick and an interval from now at the latest, the second an interval later;
+  // each reaches the gateway within one login's sending of its due time, and what the machine
+  // added. A schedule stretched by half (or more) comes half an interval late.
+  TimeBound first_due(kTick + kInterval + kLogin), second_due(kTick + 2 * kInterval + kLogin);
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 3, kPatience)) << "detection and two renewals";
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 2, kPatience));
   EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens()[2]);
@@ -104,6 +118,8 @@ TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
   // renewal one tick and one interval in, each next one an interval after the one before was due.
   EXPECT_GE(seen[1].at - started, kInterval + kTick - 30ms) << "the first renewal comes one tick and one interval in";
   EXPECT_GE(seen[2].at - started, 2 * kInterval + kTick - 30ms) << "the second renewal comes an interval later";
+  EXPECT_TRUE(first_due.EndedAt(seen[1].at)) << "the first renewal, after its tick and interval";
+  EXPECT_TRUE(second_due.EndedAt(seen[2].at)) << "the second renewal, an interval later";
   EXPECT_GE(log.With("retrieving new token").size(), 2u);
   EXPECT_TRUE(default_log.Lines().empty());
 }
@@ -127,6 +143,12 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   // The next renewal after the outage waits before its answer until the outage's lines are read.
   s.gw.Hold([](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n == 8; });
   Commit(a, s, detected, log.logger);
+  // Soon, from above: the failed renewal is due a tick and an interval after the commit, and its
+  // five retries follow after their waits (300 ms in all), each after one refused login (a few
+  // milliseconds on loopback: 20 ms each are allowed). Retries that waited twice as long, or for
+  // the next interval, come 300 ms or more later.
+  constexpr milliseconds kRefusedLogin = 20ms;
+  TimeBound retried(kTick + kLong + 300ms + 6 * kRefusedLogin);
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 7, kPatience));
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, kPatience));
   // The detection, the failed renewal, its five retries (the next renewal may have come too).
@@ -137,6 +159,10 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
     const auto gap = seen[i].at - seen[i - 1].at;
     EXPECT_GE(gap, least[i - 2]) << "attempt " << i;
   }
+  EXPECT_TRUE(retried.EndedAt(seen[6].at)) << "the failed renewal and its five retries";
+  // The next renewal is due one interval after the success (which came within a login of the
+  // last retry's arrival): measured from that arrival.
+  TimeBound next_due(kLong + kLogin, TimeBound::kNoMost, seen[6].at);
   // The attempts after the failed renewal are the retries (debug, numbered), not renewals of
   // the next interval (info, as the first; the next one may have begun meanwhile).
   const auto attempts = log.With("retrieving new token");
@@ -173,6 +199,7 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   const auto next = s.gw.Requests("/auth");
   ASSERT_EQ(next.size(), 8u);
   EXPECT_GE(next[7].at - next[6].at, kLong - 60ms);
+  EXPECT_TRUE(next_due.EndedAt(next[7].at)) << "the renewal an interval after the outage ended";
   s.gw.InjectFault("/auth", Gateway::Fault::Status(503, "maintenance"), 1);
   s.gw.ReleaseHeld();
   ASSERT_TRUE(log.WaitFor("failed_attempts=1", 1, kPatience));
@@ -199,15 +226,21 @@ TEST_F(Routine, ARoutineWaitingToRetryStopsAtOnce) {
   const int old_logins = old_side.gw.Count("/auth");
   const auto old_failed = old_side.gw.Requests("/auth").back().at;
   Configure(a, new_side, log.logger);
+  // The replaced routine was told to stop before Configure returned: it ends at once, not once
+  // a look at the stop some seconds later finds it (the test looks every 5 ms).
+  TimeBound replaced(kAtOnce);
   EXPECT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; },
                         std::chrono::duration_cast<milliseconds>(old_failed + kRetryWait - Clock::now())))
       << "the replaced routine waited out its retry";
+  EXPECT_TRUE(replaced.EndedNow()) << "the replaced routine's end";
   EXPECT_LT(Clock::now(), old_failed + kRetryWait) << "the replaced routine waited out its retry";
 
   new_side.gw.InjectFault("/auth", Gateway::Fault::Status(500, "gateway down"));
   ASSERT_TRUE(log.WaitFor("Failed to run authenticator", 2, kPatience));
   const auto new_failed = new_side.gw.Requests("/auth").back().at;
+  TimeBound stopped(kAtOnce);
   a.Stop();
+  EXPECT_TRUE(stopped.EndedNow()) << "Stop, with the routine waiting to retry";
   EXPECT_LT(Clock::now(), new_failed + kRetryWait) << "the stopped routine waited out its retry";
   EXPECT_EQ(a.RunningRoutines(), 0);
   EXPECT_EQ(old_side.gw.Count("/auth"), old_logins);
@@ -240,11 +273,22 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
 
   // Only the new routine renews, at the rate of one routine: over five intervals and a half, and
   // at least two renewals whenever the machine runs them, no more than its own clock allows one.
+  // And no fewer than its schedule has due by then: it started before Configure returned, and
+  // each renewal reaches the gateway within a login of its due time, later only by what the
+  // machine added.
+  const auto committed = Clock::now();
+  quorvane::testing::MachineDelay delay;
   std::this_thread::sleep_for(5 * kInterval + kInterval / 2);
   ASSERT_TRUE(new_side.gw.WaitForCount("/auth", 3, kPatience)) << "the new routine renews";
   const int renewals = new_side.gw.Count("/auth") - 1;
   const auto window = Clock::now() - replaced;
   EXPECT_LE(renewals, window / kInterval + 1) << "one routine, not two";
+  delay.Stop();
+  const auto since = Clock::now() - committed;
+  const auto due = quorvane::testing::DueBy(since - delay.Added() - kLogin, kTick + kInterval, kInterval);
+  std::cout << "[renewals] " << renewals << " renewals in " << quorvane::testing::Ms(since) << " ms; due by then "
+            << due << " (the machine added " << quorvane::testing::Ms(delay.Added()) << " ms)" << std::endl;
+  EXPECT_GE(renewals, due) << "the new routine's renewals fell behind its schedule";
   EXPECT_LE(old_side.gw.Count("/auth"), old_count + 1) << "the old routine stopped";
   EXPECT_TRUE(new_side.gw.IsValidToken(CurrentToken(a)));
   EXPECT_NE(CurrentToken(a), token);
@@ -269,9 +313,12 @@ TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
 
   Configure(a, new_side, log.logger);
   EXPECT_EQ(a.RunningRoutines(), 2) << "the old routine ended with its renewal in flight";
+  // The old routine ends once its renewal has come back (and tried to store its token): within
+  // the answer's way back and the routine's end, with what the machine added.
+  TimeBound ended(kLogin + kAtOnce);
   old_side.gw.ReleaseHeld();
-  // The old routine ends once its renewal has come back (and tried to store its token).
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, kPatience));
+  EXPECT_TRUE(ended.EndedNow()) << "the old routine's end after its renewal came back";
   EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the slow renewal was answered";
   const std::string now = CurrentToken(a);
   EXPECT_TRUE(new_side.gw.IsValidToken(now)) << "the token is the new gateway's";
@@ -402,18 +449,23 @@ TEST_F(Routine, ARefreshEndsWithTheContextItRunsUnder) {
   // The client's own time-out, and the slow answer, a minute: a login the cancellation did not
   // abort would end no sooner.
   constexpr milliseconds kClientTimeout = 60000ms;
+  // What the transport takes to cut an exchange in flight once its context has ended, and the
+  // least time of a fault it is there to fail: an answer let run some seconds more.
+  constexpr milliseconds kCut = 300ms;
+  constexpr milliseconds kOwnTimeoutAtLeast = 3000ms;
   Side s(/*k8s_only=*/false, kClientTimeout);
   const std::string first = Configure(a, s, log.logger);
   s.gw.InjectFault("/auth", Gateway::Fault::Slow(kClientTimeout));
   auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
   std::thread refresher([credentials = a.CurrentCredentials(), ctx = ctx] { credentials.RefreshToken(ctx); });
   EXPECT_TRUE(s.gw.WaitForCount("/auth", 2, kPatience)) << "the refresh's first login";
-  const auto cancelled = Clock::now();
+  // The cancellation wakes the transport, which cuts the exchange: the refresh returns at once,
+  // within what the transport's cut takes and what the machine added, and before any time-out
+  // of a few seconds that a login run without the caller's context would end with.
+  TimeBound ended(kCut, kOwnTimeoutAtLeast);
   cancel();
   refresher.join();
-  // Well within the client's own time-out (half of it is left to what a loaded machine adds to
-  // the abort).
-  EXPECT_LT(Clock::now() - cancelled, kClientTimeout / 2);
+  EXPECT_TRUE(ended.EndedNow()) << "the refresh after its context ended";
   EXPECT_EQ(s.gw.Count("/auth"), 2) << "another access method was tried after the context ended";
   {
     std::lock_guard<std::mutex> lk(CloudStubs::Get().mu);
@@ -445,7 +497,10 @@ TEST_F(Routine, ARefreshWhoseLoginThrowsEndsAndTheNextRefreshLogsIn) {
   EXPECT_EQ(CurrentToken(a), first);
 
   auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kPatience);
+  // At once: one login, not a wait for the one that threw, however soon that would give up.
+  TimeBound next(kLogin);
   a.CurrentCredentials().RefreshToken(ctx, first);
+  EXPECT_TRUE(next.EndedNow()) << "the refresh after the one whose login threw";
   EXPECT_FALSE(ctx.Done()) << "the refresh waited for a login that was over";
   EXPECT_EQ(LoginTypes(s.gw), std::vector<std::string>{"aws_iam"});
   EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
@@ -466,7 +521,13 @@ TEST_F(Routine, ARenewalWhoseLoginThrowsIsRetriedAndTheRoutineStops) {
   Side s;
   *aws.throws = 1;  // only the routine logs in through the source: its first renewal throws
   const std::string first = CommitAWS(a, s.gw, s.cfg, s.client, log.logger);
+  // Soon: the renewal that throws is due a tick and an interval after the commit, and the retry
+  // logs in after its wait, not an interval later.
+  TimeBound retried(kTick + kInterval + options.retry_first + kLogin);
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, kPatience));
+  const auto logins = s.gw.Requests("/auth");
+  ASSERT_GE(logins.size(), 2u) << "the commit's login and the retry's";
+  EXPECT_TRUE(retried.EndedAt(logins[1].at)) << "the retry of the renewal that threw";
   const std::string cause = std::string(auth::kLoginThrew) + ": std::bad_alloc";
   const auto thrown = log.With(cause);
   ASSERT_EQ(thrown.size(), 2u) << "the login's line and the renewal's";

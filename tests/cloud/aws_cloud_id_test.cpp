@@ -11,6 +11,7 @@
 #include "qv/aws/sigv4.hpp"
 #include "qv/aws/testing.hpp"
 #include "tests/support/cloud_stand_in.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace {
 
@@ -495,7 +496,9 @@ TEST_F(AwsCloudIdTest, ContainerTokenWithLineBreakIsRefused) {
 // Every credential file of the chain is read only when it is a regular file (or a link to
 // one) of at most 512 KiB, opened without blocking: read whole, a FIFO held the chain until
 // something wrote to it, and /dev/zero or a huge file took the memory. The error names the
-// variable and the file.
+// variable and the file, and comes at once: from the file alone (250 ms allowed, with what the
+// machine added), so that a reader that waited a while for a FIFO's writer, however soon it gave
+// up, fails.
 TEST_F(AwsCloudIdTest, CredentialFilesAreReadOnlyWhenSmallRegularFiles) {
   StartSts("ASIAWEBIDENTITY");
   StartContainer("ASIACONTAINER");
@@ -527,12 +530,14 @@ TEST_F(AwsCloudIdTest, CredentialFilesAreReadOnlyWhenSmallRegularFiles) {
       quorvane::testing::ScopedEnv scoped;
       scoped.Set(v.name, path);
       for (const auto& [k, value] : v.with) scoped.Set(k, value);
+      quorvane::testing::TimeBound refused(std::chrono::milliseconds(250));
       auto r = quorvane::testing::WithoutBlocking(path, [] { return quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background()); });
       if (kind == FileKind::kSymlink) {
         ASSERT_FALSE(r.err) << r.err->Error();
         EXPECT_EQ(SigningKeyId(Decode(r.value)), v.key);
         continue;
       }
+      EXPECT_TRUE(refused.EndedNow()) << "the refusal";
       ASSERT_TRUE(r.err);
       const std::string named = v.name + " \"" + path + "\" is ";
       const std::string want = kind == FileKind::kFIFO        ? named + "a FIFO, not a regular file"

@@ -6,14 +6,20 @@
 
 #include "cloudprovider/azure/cloud_id.hpp"
 #include "tests/support/cloud_stand_in.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using quorvane::testing::StandIn;
+using quorvane::testing::TimeBound;
 namespace azure = quorvane::cloudprovider::azure;
 
 constexpr auto kUnit = 20ms;  // the retry sleep unit in these tests
+// What one exchange with the loopback stand-in takes by design (a connection, a request and
+// its answer, or a refusal), and what ending a wait or an exchange takes once the bound or the
+// context that ends it has passed. Bounds add what the machine added over the same span.
+constexpr std::chrono::milliseconds kExchange = 150ms;
 
 class AzureCloudIdTest : public ::testing::Test {
  protected:
@@ -108,12 +114,11 @@ TEST_F(AzureCloudIdTest, RetryableStatuses) {
 TEST_F(AzureCloudIdTest, ForbiddenEndsAtOnce) {
   Serve({{403, R"({"error":"invalid_request","error_description":"Identity not found"})"}});
   opts_.retry_unit = 2s;  // a sleep would show
-  auto start = std::chrono::steady_clock::now();
+  // One exchange, and never as long as the first sleep before a retry.
+  TimeBound bound(kExchange, opts_.retry_unit);
   auto r = azure::GetCloudId(qv::Context::Background(), "oid", opts_);
   ASSERT_TRUE(r.err);
-  // Sooner than the first sleep before a retry: what a loaded machine adds to one exchange on
-  // loopback is far less.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, opts_.retry_unit);
+  EXPECT_TRUE(bound.EndedNow()) << "a 403";
   EXPECT_EQ(r.err->Error(),
             "failed to read azure-ad identity metadata response. Error: invalid status code - 403 body: "
             R"({"error":"invalid_request","error_description":"Identity not found"})");
@@ -163,22 +168,28 @@ TEST_F(AzureCloudIdTest, AccessTokenOfTheWrongType) {
   EXPECT_EQ(r.err->Error().rfind("failed to unmarshal azure-ad identity metadata response. Error: ", 0), 0u);
 }
 
+// A refused connection is not retried: one refusal, and never as long as a sleep before a retry.
 TEST_F(AzureCloudIdTest, RefusedConnectionEndsAtOnce) {
   opts_.endpoint = quorvane::testing::ClosedPortBase();
+  opts_.retry_unit = 2s;  // a sleep would show
+  TimeBound bound(kExchange, opts_.retry_unit);
   auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   ASSERT_TRUE(r.err);
+  EXPECT_TRUE(bound.EndedNow()) << "a refused connection";
   EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
 }
 
 // A service that accepts the connection and never answers: the attempt's bound ends it
-// with a transport error, and no further attempt is made.
+// with a transport error, and no further attempt is made: one attempt's bound and the cut of
+// its exchange, which a second attempt, or a bound twice as long, outlasts.
 TEST_F(AzureCloudIdTest, ServiceThatNeverAnswersIsBounded) {
   quorvane::testing::SilentPort silent;
   opts_.endpoint = silent.Base();
   opts_.attempt_timeout = 300ms;
-  auto start = std::chrono::steady_clock::now();
+  TimeBound bound(opts_.attempt_timeout + kExchange, 3s);
   auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
-  auto elapsed = std::chrono::steady_clock::now() - start;
+  auto elapsed = bound.Elapsed();
+  EXPECT_TRUE(bound.EndedNow()) << "an attempt the service never answers";
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
   EXPECT_GE(elapsed, 250ms);
@@ -204,24 +215,32 @@ TEST_F(AzureCloudIdTest, NeverThroughAProxy) {
 TEST_F(AzureCloudIdTest, TheCallersContextEndsTheRetries) {
   Serve({{404, "no identity here"}});
   opts_.retry_unit = 10s;  // the first sleep alone would outlast the test's bound
-  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 300ms);
-  const auto start = std::chrono::steady_clock::now();
+  constexpr auto kDeadline = 300ms;
+  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kDeadline);
+  // The context's deadline, and the end of the sleep it cuts: a sleep that looked at the context
+  // now and then, rather than being woken by it, ends later.
+  TimeBound slept(kDeadline + kExchange, opts_.retry_unit);
   auto r = azure::GetCloudId(ctx, "", opts_);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const auto elapsed = slept.Elapsed();
+  EXPECT_TRUE(slept.EndedNow()) << "the sleep the context's deadline ended";
   cancel();
   ASSERT_TRUE(r.err);
   EXPECT_TRUE(qv::ErrorIs(r.err, qv::ContextDeadlineExceeded())) << r.err->Error();
   EXPECT_EQ(imds_.Count(), 1u);
   EXPECT_LT(elapsed, opts_.retry_unit);  // the context (300 ms) ended the first sleep
 
+  // An attempt in flight ends with the cancellation, long before its own bound (5 s).
   quorvane::testing::SilentPort silent;
   opts_.endpoint = silent.Base();
   auto [cancelled, cancel_now] = qv::WithCancel(qv::Context::Background());
+  constexpr auto kCancelAfter = 200ms;
+  TimeBound cut(kCancelAfter + kExchange, opts_.attempt_timeout);
   std::thread canceller([&, cancel_now = cancel_now] {
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(kCancelAfter);
     cancel_now();
   });
   auto hung = azure::GetCloudId(cancelled, "", opts_);
+  EXPECT_TRUE(cut.EndedNow()) << "the attempt the caller cancelled";
   canceller.join();
   ASSERT_TRUE(hung.err);
   EXPECT_TRUE(qv::ErrorIs(hung.err, qv::ContextCanceled())) << hung.err->Error();

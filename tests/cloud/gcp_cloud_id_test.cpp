@@ -16,6 +16,7 @@
 #include "qv/gcp/jwt.hpp"
 #include "qv/openssl/openssl.hpp"
 #include "tests/support/cloud_stand_in.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace {
 
@@ -338,7 +339,9 @@ TEST_F(MetadataServerTest, KeyFileWinsOverTheMetadataServer) {
 
 // The key file is read only when it is a regular file (or a link to one) of at most 512 KiB,
 // opened without blocking: read whole, a FIFO held the caller until something wrote to it, and
-// /dev/zero or a huge file took the memory. The error names the variable and the file.
+// /dev/zero or a huge file took the memory. The error names the variable and the file, and
+// comes at once: from the file alone (250 ms allowed, with what the machine added), so that a
+// reader that waited a while for a FIFO's writer, however soon it gave up, fails.
 TEST_F(ServiceAccountTest, TheKeyFileIsReadOnlyWhenASmallRegularFile) {
   std::ifstream key_file(std::getenv("GOOGLE_APPLICATION_CREDENTIALS"), std::ios::binary);
   const std::string good((std::istreambuf_iterator<char>(key_file)), std::istreambuf_iterator<char>());
@@ -348,11 +351,13 @@ TEST_F(ServiceAccountTest, TheKeyFileIsReadOnlyWhenASmallRegularFile) {
     SCOPED_TRACE(quorvane::testing::KindName(kind));
     const std::string path = quorvane::testing::MakeFile(dir_, kind, "named-key.json", good);
     env_.Set("GOOGLE_APPLICATION_CREDENTIALS", path);
+    quorvane::testing::TimeBound refused(std::chrono::milliseconds(250));
     auto r = quorvane::testing::WithoutBlocking(path, [] { return GetCloudID(qv::Context::Background(), "aud"); });
     if (kind == FileKind::kSymlink) {
       EXPECT_FALSE(r.err) << r.err->Error();
       continue;
     }
+    EXPECT_TRUE(refused.EndedNow()) << "the refusal";
     ASSERT_TRUE(r.err);
     const std::string named = "GOOGLE_APPLICATION_CREDENTIALS \"" + path + "\" is ";
     const std::string want = kind == FileKind::kFIFO        ? named + "a FIFO, not a regular file"

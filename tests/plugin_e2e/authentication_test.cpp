@@ -3,15 +3,24 @@
 #include <functional>
 
 #include "tests/plugin_e2e/fixture.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/wait.hpp"
 
 namespace e2e {
 namespace {
 
+using quorvane::testing::TimeBound;
 using quorvane::testing::WaitUntil;
 
 constexpr char kK8sID[] = "p-k8s-0002";
 constexpr char kSAToken[] = "sa-token-e2e-77aa";
+// What the design allows a renewal's login, besides the waits the routine sets: from its due
+// time (or the answer to the attempt before) to its arrival at the loopback gateway, and the
+// lines the plugin logs about it. Bounds made of it add what the machine added over the same
+// span.
+constexpr milliseconds kRenewalLogin{100};
+// The routine's outer tick in the test build (QV_TEST_AUTH_INTERVAL_MS sets it).
+constexpr milliseconds kTestTick{50};
 
 // The access key wins over a configured access_type, with exactly one login.
 TEST_F(PluginE2E, AccessKeyWinsOverConfiguredAccessType) {
@@ -136,6 +145,13 @@ TEST_F(PluginE2E, TokenIsRenewedAndOneRoutineRuns) {
   const auto configuring = Clock::now();
   ConfigureOK(Conf::For(world->gw.URL()));
   const int configured = world->gw.Count("/auth");
+  // And from below: the last routine started before this Configure returned, so by any time it
+  // has sent at least the renewals that a schedule starting now (the first a tick and an
+  // interval in, then one each interval) has due by then, each at the gateway within a login of
+  // its due time and later only by what the machine added over the span. A schedule stretched
+  // by half falls behind by a renewal every three intervals.
+  const auto started = Clock::now();
+  quorvane::testing::MachineDelay delay;
   constexpr int kReplaced = 2;
   constexpr int kLogins = 12;
   ASSERT_TRUE(world->gw.WaitForCount("/auth", configured + kLogins, milliseconds(60000))) << "the routine stopped renewing";
@@ -146,15 +162,30 @@ TEST_F(PluginE2E, TokenIsRenewedAndOneRoutineRuns) {
   EXPECT_LE(static_cast<long>(after.size()), allowed)
       << after.size() << " logins within " << std::chrono::duration_cast<milliseconds>(last - configuring).count()
       << " ms of the last Configure";
+  delay.Stop();
+  const auto span = last - started;
+  const auto due = quorvane::testing::DueBy(span - delay.Added() - kRenewalLogin, kTestTick + kInterval, kInterval);
+  std::cout << "[renewals] " << after.size() << " logins in " << quorvane::testing::Ms(span) << " ms; due by then "
+            << due << " (the machine added " << quorvane::testing::Ms(delay.Added()) << " ms)" << std::endl;
+  EXPECT_GE(static_cast<long>(after.size()), due)
+      << after.size() << " logins within " << quorvane::testing::Ms(span) << " ms of the last Configure's return ("
+      << quorvane::testing::Ms(delay.Added()) << " ms the machine added): the renewals fell behind their schedule";
 }
 
-// A failed renewal is logged on both loggers and the routine goes on.
+// A failed renewal is logged on both loggers and the routine goes on: the retry comes after its
+// wait (the plugin's first, a second, which the test build keeps unless told otherwise), and no
+// later. The failed renewal is the first after the Configure's login.
 TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
+  constexpr milliseconds kFirstRetry{1000};
   Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", "300"}});
-  ConfigureOK(Conf::For(world->gw.URL()));
+  world->gw.InjectFault("/auth", Gateway::Fault::Slow(milliseconds(0)), 1);
   world->gw.InjectFault("/auth", Gateway::Fault::Status(503, "maintenance"), 1);
+  ConfigureOK(Conf::For(world->gw.URL()));
   ASSERT_TRUE(host->WaitForLog([](const qv::standin::LogEntry& e) { return e.message == "Failed to run authenticator"; },
                                milliseconds(60000)));
+  // From the failed renewal's arrival: its refusal, the wait, and the retry's way to the gateway.
+  const auto failed = world->gw.Requests("/auth").at(1).at;
+  TimeBound retried(kFirstRetry + kRenewalLogin, TimeBound::kNoMost, failed);
   // The routine's own line (plain text, on the default logger).
   ASSERT_TRUE(host->WaitForLog(
       [](const qv::standin::LogEntry& e) { return e.message.find("daemon ") != std::string::npos &&
@@ -162,6 +193,10 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
       milliseconds(30000)));
   const int after = world->gw.Count("/auth");
   ASSERT_TRUE(world->gw.WaitForCount("/auth", after + 1, milliseconds(60000)));
+  ASSERT_TRUE(world->gw.WaitForCount("/auth", 3, milliseconds(60000)));
+  const auto retry = world->gw.Requests("/auth")[2].at;
+  EXPECT_GE(retry - failed, kFirstRetry) << "the retry came before its wait was over";
+  EXPECT_TRUE(retried.EndedAt(retry)) << "the retry of the failed renewal";
 }
 
 // The gateway is away when the renewal comes: the renewal is tried again within seconds, with
@@ -173,7 +208,7 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   // Long beside the retries' waits: a try that waited for the interval, an interval after the
   // failure or at the schedule's next tick, comes at least half an interval later than the
   // bounds below allow.
-  constexpr milliseconds kInterval{8000};
+  constexpr milliseconds kInterval{2000};
   constexpr milliseconds kRetryFirst{50};
   constexpr milliseconds kRetryMax{10 * kRetryFirst};  // what the test build makes of QV_TEST_AUTH_RETRY_MS
   Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", std::to_string(kInterval.count())},
@@ -191,6 +226,12 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   ASSERT_TRUE(host->WaitForLog(is("Failed to run authenticator", "error"), kInterval + milliseconds(60000)));
   constexpr int kFailedRenewal = 1;
   constexpr int kRetries = 6;  // waits of 0.05, 0.1, 0.2, 0.4, 0.5 and 0.5 s
+  constexpr milliseconds kRetryWaits{1750};
+  // From the failed renewal's arrival: the six waits, and each refused login before them, as
+  // the design allows them, with what the machine added; waits stretched by half or a try at
+  // the schedule's next tick come later. Never more than half of six intervals.
+  TimeBound retried(kRetryWaits + kRetries * kRenewalLogin, kRetries * kInterval / 2,
+                    world->gw.Requests("/auth").at(kFailedRenewal).at);
   ASSERT_TRUE(world->gw.WaitForCount("/auth", kFailedRenewal + kRetries + 1, milliseconds(60000)))
       << "the failed renewal was not tried again";
   {
@@ -198,8 +239,9 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
     // answered: never sooner than its wait, whatever the machine does. A routine that waited for
     // its next interval instead would come close to an interval after each (on the schedule's
     // next tick, an interval after the one before, less how late that one was); the schedule
-    // takes 1.75 s for the six, and the rest of six half intervals (over 20 s) is what a loaded
-    // machine may add to six refused logins and their log lines.
+    // takes 1.75 s for the six, and six refused logins and their log lines add what the design
+    // allows them and what the machine added over the same span (never more than six half
+    // intervals).
     const auto attempts = world->gw.Requests("/auth");
     milliseconds wait = kRetryFirst;
     for (int i = kFailedRenewal + 1; i <= kFailedRenewal + kRetries; ++i) {
@@ -208,6 +250,7 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
     }
     EXPECT_LT(attempts[kFailedRenewal + kRetries].at - attempts[kFailedRenewal].at, kRetries * kInterval / 2)
         << "the failed renewal was not tried again soon";
+    EXPECT_TRUE(retried.EndedAt(attempts[kFailedRenewal + kRetries].at)) << "the six retries";
   }
 
   // The gateway comes back while the last refused attempt is held at it (it has taken its
@@ -215,8 +258,8 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   // one wait (at most 0.5 s) after that refusal is answered; a routine that waited for its
   // interval would come an interval after (on the schedule's next tick: an interval after the
   // refused one was due, less the little it was late and the hold). What lies between is one
-  // answer, two log lines and one request, which a loaded machine stretches, but not by the
-  // 3.5 s that remain of half an interval.
+  // answer, two log lines and one request, as the design allows them, with what the machine
+  // added over the same span (never more than half an interval).
   const int so_far = world->gw.Count("/auth");
   world->gw.Hold([so_far](const Gateway::Seen& seen, int n) { return seen.route == "/auth" && n > so_far; });
   ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(60000))) << "the retries stopped";
@@ -225,11 +268,15 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   const size_t tokens = world->gw.IssuedTokens().size();
   world->gw.ClearFaults();
   const auto back = Gateway::Clock::now();
+  // One wait (the longest, 0.5 s) and one login, with what the machine added; never more than
+  // half an interval.
+  TimeBound found_back(kRetryMax + kRenewalLogin, kInterval / 2, back);
   world->gw.ReleaseHeld();
   ASSERT_TRUE(world->gw.WaitForCount("/auth", refused + 2, milliseconds(60000))) << "the retries stopped";
   {
     const auto attempts = world->gw.Requests("/auth");
     EXPECT_LT(attempts[refused + 1].at - back, kInterval / 2) << "the renewal waited for its next interval";
+    EXPECT_TRUE(found_back.EndedAt(attempts[refused + 1].at)) << "the try after the gateway's return";
   }
   ASSERT_TRUE(WaitUntil([&] { return world->gw.IssuedTokens().size() > tokens; }, milliseconds(60000)));
   EXPECT_TRUE(host->WaitForLog(
@@ -304,9 +351,15 @@ TEST_P(RefreshWithinTheDeadline, APublishMeetingAnExpiredTokenLogsInOnceWithTheC
   // so that it is not cut short, and it must end before the Azure identity's sleeps (15 units,
   // 6 s: beyond SPIRE's 5 s), which a refresh that ran the detection, or waited as long for
   // anything else, could not be quicker than however quiet the machine.
+  // Bounded too by what the design allows the publish (one login and its own few requests at
+  // the loopback gateway), with what the machine added: a refresh that paused or waited for
+  // anything else for a second or more fails, as one that ran the detection does.
+  constexpr milliseconds kPublishWithItsLogin{1000};
+  TimeBound published(kPublishWithItsLogin, 15 * kAzureUnit);
   const auto start = std::chrono::steady_clock::now();
   auto r = host->PublishJWTKeyAndSubscribe(k, milliseconds(60000));
   const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(published.EndedNow()) << "the publish that met the expired token";
   ASSERT_TRUE(r.status.ok()) << r.status.error_message();
   EXPECT_LT(took, 15 * kAzureUnit);
   EXPECT_EQ(LoginTypes(world->gw), std::vector<std::string>{method == "gcp" ? "gcp" : "k8s"});

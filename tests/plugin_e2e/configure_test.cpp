@@ -9,6 +9,7 @@
 
 #include "tests/plugin_e2e/fixture.hpp"
 #include "tests/support/loopback_socket.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/test_thread.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/support/fifo.hpp"
@@ -17,11 +18,25 @@ namespace e2e {
 namespace {
 
 using quorvane::testing::TestThread;
+using quorvane::testing::TimeBound;
 using quorvane::testing::WaitUntil;
 
 // The lines awaited with this were written before the call that caused them returned: the wait
 // is only for the host's reader of the plugin's standard error, which a loaded machine slows.
 constexpr milliseconds kLogRead{10000};
+
+// What the design allows a host call of the plugin that waits for nothing but the loopback
+// gateway: a Configure (its decoding, its logins, its commit and the start of the new key
+// store, the stop of the one it replaced), a mint or a publish (their few requests). The
+// sanitizer build takes some tens of milliseconds for one on a quiet machine. A bound made of
+// it adds what the machine added over the same span; a call that waited some seconds for
+// something it should not (a FIFO, a lock held meanwhile, a login left to a time-out of its
+// own, the calls of the configuration it replaced) ends later.
+constexpr milliseconds kHostCall{500};
+// From the end of a host call's context (its deadline passed, or the host cancelled it) to the
+// line of the login it cut, read by the host: the plugin's look at the call's cancellation
+// (every 50 ms), the transport's cut, and the line's way through the plugin's standard error.
+constexpr milliseconds kCutAndLogged{300};
 
 TEST_F(PluginE2E, WithoutTheCookieThePluginRefusesToRun) {
   qv::standin::StartOptions o;
@@ -276,8 +291,12 @@ TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
   WaitForFirstPruneCycle();
   const std::string fifo = home.Path("bundle.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TimeBound configured(kHostCall);
+  std::chrono::steady_clock::time_point configure_returned{};
   auto configure = std::async(std::launch::async, [&] {
-    return Configure(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", fifo));
+    grpc::Status st = Configure(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", fifo));
+    configure_returned = std::chrono::steady_clock::now();
+    return st;
   });
   // The mint and the publish go out once Configure has come to the bundle.
   EXPECT_TRUE(host->WaitForLog(
@@ -286,15 +305,20 @@ TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
       },
       milliseconds(5000)));
   const std::string csr = x509::MakeCSR("spire");
+  TimeBound answered(kHostCall);
   auto mint = std::async(std::launch::async, [&] { return Mint(csr).status; });
   auto publish = std::async(std::launch::async, [&] { return Publish("k1", "pub-1", 0).status; });
   // Both are answered before anything writes to the FIFO: a Configure still reading it would
-  // hold them until their host deadlines passed.
+  // hold them until their host deadlines passed. And they are answered as soon as calls that
+  // wait for nothing else are: a Configure that held them a while, and then let them go, fails.
   const grpc::Status minted = mint.get();
   EXPECT_TRUE(minted.ok()) << minted.error_message();
   const grpc::Status published = publish.get();
   EXPECT_TRUE(published.ok()) << published.error_message();
+  EXPECT_TRUE(answered.EndedNow()) << "the mint and the publish during the Configure";
   const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
+  // At once: a Configure that waited a while on the FIFO, however soon it gave up, fails.
+  EXPECT_TRUE(configured.EndedAt(configure_returned)) << "the Configure whose bundle is a FIFO";
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(),
             "failed to load supplemental bundle: supplemental_bundle_path \"" + fifo + "\" is a FIFO, not a regular file");
@@ -316,23 +340,32 @@ TEST_F(PluginE2E, CredentialFilesThatCannotBeReadFailTheDetectionAtOnceAndAreLog
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   const std::string csr = x509::MakeCSR("spire");
+  TimeBound configured(kHostCall);
+  std::chrono::steady_clock::time_point configure_returned{};
   auto configure = std::async(std::launch::async, [&] {
-    return Configure(Conf::For(world->gw.URL()).Set("access_key", "wrong-key-4242"));
+    grpc::Status st = Configure(Conf::For(world->gw.URL()).Set("access_key", "wrong-key-4242"));
+    configure_returned = std::chrono::steady_clock::now();
+    return st;
   });
   // The mint and the publish go out once the access key has failed: the detection comes to the
   // web identity token next.
   EXPECT_TRUE(host->WaitForLog(
       [](const qv::standin::LogEntry& e) { return e.message.rfind("authWithAccessKey ERR: ", 0) == 0; },
       milliseconds(5000)));
+  TimeBound answered(kHostCall);
   auto mint = std::async(std::launch::async, [&] { return Mint(csr).status; });
   auto publish = std::async(std::launch::async, [&] { return Publish("k1", "pub-1", 0).status; });
-  // Both are answered before anything writes to the FIFO.
+  // Both are answered before anything writes to the FIFO, and as soon as calls that wait for
+  // nothing else are.
   const grpc::Status minted = mint.get(), published = publish.get();
   EXPECT_TRUE(minted.ok()) << minted.error_message();
   EXPECT_TRUE(published.ok()) << published.error_message();
+  EXPECT_TRUE(answered.EndedNow()) << "the mint and the publish during the Configure";
   const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(), "failed to connect client and detect access type");
+  // At once: a detection that waited a while on the FIFO, however soon it gave up, fails.
+  EXPECT_TRUE(configured.EndedAt(configure_returned)) << "the Configure whose detection meets the files";
 
   std::vector<std::string> warnings;
   for (const auto& e : host->Logs())
@@ -468,16 +501,28 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
   // The old gateway holds the login until Configure has returned: a Configure that waited for
   // it would wait for ever, so it has a deadline (the plugin's own work in it takes far less
   // on any machine).
+  // The Configure is bounded by its own work, as the design allows it, and what the machine
+  // added: one that waited for the old gateway's login, until a time-out of its own ended it or
+  // the host's deadline did, fails.
   grpc::Status configure_status;
+  TimeBound configured(kHostCall);
+  std::chrono::steady_clock::time_point configure_returned{};
   TestThread configure(
-      [&] { configure_status = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(20000)); },
+      [&] {
+        configure_status = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(20000));
+        configure_returned = std::chrono::steady_clock::now();
+      },
       release);
   ASSERT_TRUE(second.gw.WaitForCount("/auth", 1, milliseconds(10000))) << "Configure did not log in at the new gateway";
   MintResult first;
-  TestThread minter([&] { first = Mint(x509::MakeCSR("spire-ca")); }, release);
-  // While the old gateway still holds the refresh's login.
+  const std::string csr = x509::MakeCSR("spire-ca");
+  TimeBound reached(kHostCall);
+  TestThread minter([&] { first = Mint(csr); }, release);
+  // While the old gateway still holds the refresh's login, and as soon as a mint that waits
+  // for nothing else does.
   ASSERT_TRUE(WaitUntil([&] { return issued() == 1; }, milliseconds(10000)))
       << "the mint did not reach an issuer: it waited for the old gateway";
+  EXPECT_TRUE(reached.EndedNow()) << "the mint's request at its issuer";
   // The host gives up on this one after half a second, while it waits for the first.
   auto given_up = host->MintX509CAAndSubscribe(x509::MakeCSR("spire-ca"), 3600, milliseconds(500));
   EXPECT_TRUE(given_up.left_open);
@@ -486,6 +531,7 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
   configure.Join();
   EXPECT_TRUE(configure_status.ok()) << configure_status.error_code() << " " << configure_status.error_message()
                                       << ": Configure waited for the old gateway";
+  EXPECT_TRUE(configured.EndedAt(configure_returned)) << "the Configure away from the hung login";
   release();
   minter.Join();
   ASSERT_TRUE(first.status.ok()) << first.status.error_message();
@@ -519,8 +565,11 @@ TEST_F(PluginE2E, APublishInFlightAcrossAReconfigureFinishesWithItsOwnGateway) {
   ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(10000)));
   world->gw.ExpireTokens();
   World second;
-  // (With a deadline: a Configure that waited for the publish would wait for ever.)
+  // (With a deadline: a Configure that waited for the publish would wait for ever; and within
+  // its own work, so that one that waited for it a while and then went on fails as well.)
+  TimeBound configured(kHostCall);
   grpc::Status st = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(20000));
+  EXPECT_TRUE(configured.EndedNow()) << "the Configure while a publish of the old configuration is held";
   world->gw.ReleaseHeld();
   publisher.Join();
   ASSERT_TRUE(st.ok()) << st.error_code() << " " << st.error_message();
@@ -572,8 +621,11 @@ TEST_F(PluginE2E, PublishesInFlightAcrossAConfigureWithTheSameSettingsAllSucceed
     publishers.emplace_back([&, i] { results[i] = Publish("k" + std::to_string(i), "pub-" + std::to_string(i), 0); },
                             [&] { world->gw.ReleaseHeld(); });
   ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(10000)));
-  // (With a deadline: a Configure that waited for the publishes would wait for ever.)
+  // (With a deadline: a Configure that waited for the publishes would wait for ever; and within
+  // its own work, so that one that waited for them a while and then went on fails as well.)
+  TimeBound configured(kHostCall);
   const grpc::Status st = host->Configure(conf.HCL(), "example.org", milliseconds(20000));
+  EXPECT_TRUE(configured.EndedNow()) << "the Configure while the publishes are held";
   EXPECT_TRUE(st.ok()) << st.error_code() << " " << st.error_message();
   world->gw.ReleaseHeld();
   for (auto& t : publishers) t.Join();
@@ -624,11 +676,15 @@ TEST_F(PluginE2E, AConfigureTheHostGaveUpOnIsNotApplied) {
   // none of them shares a port with a later one.
   std::vector<std::unique_ptr<World>> tried;
   World* other = nullptr;
+  // From the host's deadline on: the plugin's passes a little later, as it counts from the
+  // call's arrival, and the cut login's line follows at once.
+  std::optional<TimeBound> cut;
   for (milliseconds deadline(500); deadline <= milliseconds(16000) && !other; deadline *= 2) {
     auto next = std::make_unique<World>();
     // The login is answered only once the plugin has given it up.
     next->gw.Hold([](const Gateway::Seen& s, int) { return s.route == "/auth"; });
     grpc::Status st = host->Configure(Conf::For(next->gw.URL()).HCL(), "example.org", deadline);
+    cut.emplace(kCutAndLogged);
     EXPECT_EQ(st.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED) << st.error_message();
     // Held as the host's deadline passed (the plugin's passes a little later: it counts from
     // the call's arrival).
@@ -637,11 +693,13 @@ TEST_F(PluginE2E, AConfigureTheHostGaveUpOnIsNotApplied) {
   }
   ASSERT_NE(other, nullptr) << "the plugin did not log in at the other gateway within a 16 s deadline";
   // The login ends with the host's deadline, and the detection with it: after that line the
-  // Configure commits nothing.
+  // Configure commits nothing. At once: a login that ran under a time-out of its own, not the
+  // call's, ends later, whenever that time-out is.
   const std::string failed = "authWithAccessKey ERR: authentication failed " + other->gw.URL() + ", ";
   EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(failed, 0) == 0; },
                                milliseconds(10000)))
       << "the login did not end with the host's deadline";
+  EXPECT_TRUE(cut->EndedNow()) << "the login's line after the host's deadline";
   for (auto& w : tried) w->gw.ReleaseHeld();
   auto r = Mint(x509::MakeCSR("spire-ca"));
   ASSERT_TRUE(r.status.ok()) << r.status.error_message();
@@ -674,6 +732,7 @@ TEST_F(PluginE2E, AConfigureTheHostCancelledIsNotApplied) {
         other.gw.ReleaseHeld();
       });
   ASSERT_TRUE(other.gw.WaitForHeld(1, milliseconds(10000))) << "the plugin did not log in at the other gateway";
+  TimeBound cut(kCutAndLogged);
   call.TryCancel();
   configure.Join();
   EXPECT_EQ(st.error_code(), grpc::StatusCode::CANCELLED) << st.error_message();
@@ -681,6 +740,8 @@ TEST_F(PluginE2E, AConfigureTheHostCancelledIsNotApplied) {
   EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(failed, 0) == 0; },
                                milliseconds(10000)))
       << "the login did not end with the host's call";
+  // At once, as with the deadline.
+  EXPECT_TRUE(cut.EndedNow()) << "the login's line after the host's cancellation";
   other.gw.ReleaseHeld();
   auto r = Mint(x509::MakeCSR("spire-ca"));
   ASSERT_TRUE(r.status.ok()) << r.status.error_message();
