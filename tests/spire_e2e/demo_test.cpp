@@ -132,10 +132,12 @@ TEST_F(Demo, EndsInTheWorkloadsSVIDsWhoseChainAndKeyAreTheGateways) {
 
 // However the demo ends (interrupted, or killed outright), what it started ends with it, and
 // soon. Interrupted, the demo stops the SPIRE agent and server and looks every 100 ms whether
-// they have ended; once they have, it ends at its next look. Killed, the server and the agent
-// die with it (their parent-death signal), and the server's plugin stops at once, as with any
-// host that is gone, within the stop's 1.5 s (its leak check at exit follows).
-constexpr milliseconds kDemoLooks{100 + 100};
+// they have ended; once they have, it ends at its next look (its exit then tears down its
+// threads and the sanitizer build's mappings: a few tens of milliseconds on a quiet machine,
+// and more of that work than of waiting on a loaded one). Killed, the server and the agent die
+// with it (their parent-death signal), and the server's plugin stops at once, as with any host
+// that is gone, within the stop's 1.5 s (its leak check at exit follows).
+constexpr milliseconds kDemoLooks{100 + 300};
 constexpr milliseconds kPluginStops{250 + 1500 + 100};
 
 class DemoEnding : public Demo, public ::testing::WithParamInterface<int> {};
