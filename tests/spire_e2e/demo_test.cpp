@@ -4,10 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
 #include "tests/spire_e2e/fixture.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace spire_e2e {
 namespace {
@@ -31,6 +34,39 @@ std::vector<std::string> StillRunning(const std::string& dir) {
       std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
       out.push_back(pid + ": " + cmdline);
     }
+  }
+  return out;
+}
+
+// The live children of a process.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = e.path().filename();
+    if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+    const std::string stat = ReadFile(e.path().string() + "/stat");
+    const auto close = stat.rfind(')');
+    char state = 0;
+    int ppid = 0;
+    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+    if (ppid == parent && state != 'Z') out.push_back(std::stoi(pid));
+  }
+  return out;
+}
+
+// The processes that run the plugin's binary with `dir` in their environment (the demo's server
+// points its plugin's sanitizer reports into its folder).
+std::vector<pid_t> PluginProcesses(const std::string& dir) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = e.path().filename();
+    if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+    const std::string cmdline = ReadFile(e.path().string() + "/cmdline");
+    if (cmdline.rfind(std::string(QV_UA_PLUGIN_RELEASED) + '\0', 0) == 0 &&
+        ReadFile(e.path().string() + "/environ").find(dir) != std::string::npos && !ProcessEnded(std::stoi(pid)))
+      out.push_back(std::stoi(pid));
   }
   return out;
 }
@@ -94,7 +130,16 @@ TEST_F(Demo, EndsInTheWorkloadsSVIDsWhoseChainAndKeyAreTheGateways) {
   EXPECT_EQ(StillRunning(demo), std::vector<std::string>{});
 }
 
-// However the demo ends (interrupted, or killed outright), what it started ends with it.
+// However the demo ends (interrupted, or killed outright), what it started ends with it, and
+// soon. Interrupted, the demo stops the SPIRE agent and server and looks every 100 ms whether
+// they have ended; once they have, it ends at its next look (its exit then tears down its
+// threads and the sanitizer build's mappings: a few tens of milliseconds on a quiet machine,
+// and more of that work than of waiting on a loaded one). Killed, the server and the agent die
+// with it (their parent-death signal), and the server's plugin stops at once, as with any host
+// that is gone, within the stop's 1.5 s (its leak check at exit follows).
+constexpr milliseconds kDemoLooks{100 + 300};
+constexpr milliseconds kPluginStops{250 + 1500 + 100};
+
 class DemoEnding : public Demo, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DemoEnding, LeavesNothingRunning) {
@@ -105,8 +150,27 @@ TEST_P(DemoEnding, LeavesNothingRunning) {
       << ReadFile(log);
   ASSERT_TRUE(p.Running()) << ReadFile(log);
   ASSERT_FALSE(StillRunning(demo).empty());
+  const std::vector<pid_t> started = ChildrenOf(p.pid());
+  const std::vector<pid_t> plugins = PluginProcesses(demo);
+  ASSERT_EQ(plugins.size(), 1u) << "the demo's server runs one plugin";
+  ASSERT_FALSE(started.empty());
+  quorvane::testing::TimeBound plugin_stops(kPluginStops);
   kill(p.pid(), GetParam());
-  EXPECT_TRUE(WaitFor([&] { return !p.Running(); }, milliseconds(30000)));
+  if (GetParam() == SIGKILL) {
+    // The plugin's stop has ended once its leak check at exit began, or it is gone.
+    EXPECT_TRUE(WaitFor([&] { return InLeakCheckAtExit(plugins[0]) || ProcessEnded(plugins[0]); }, milliseconds(60000),
+                        milliseconds(5)));
+    EXPECT_TRUE(plugin_stops.EndedNow()) << "the plugin's stop after the demo and its server were killed";
+    EXPECT_TRUE(WaitFor([&] { return !p.Running(); }, milliseconds(30000)));
+  } else {
+    // From the moment what it started has ended (the server after its plugin), the demo ends
+    // at its next look.
+    EXPECT_TRUE(WaitFor([&] { return std::all_of(started.begin(), started.end(), ProcessEnded); }, milliseconds(60000),
+                        milliseconds(5)));
+    quorvane::testing::TimeBound demo_ends(kDemoLooks);
+    EXPECT_TRUE(WaitFor([&] { return !p.Running(); }, milliseconds(30000), milliseconds(5)));
+    EXPECT_TRUE(demo_ends.EndedNow()) << "the demo's end after what it started had ended";
+  }
   std::vector<std::string> left;
   EXPECT_TRUE(WaitFor([&] { return (left = StillRunning(demo)).empty(); }, milliseconds(15000)))
       << ::testing::PrintToString(left);

@@ -18,16 +18,93 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "tests/spire_e2e/fixture.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/orphans.hpp"
 
 namespace spire_e2e {
 namespace {
 
-// How long a killed server's plugin may take to end: a hang guard, not a promise of speed.
+using Clock = std::chrono::steady_clock;
+using quorvane::testing::TimeBound;
+
+// A killed server's plugin begins its stop at once: the server's end of the plugin's standard
+// output closes as the server dies, which wakes the plugin's watch (so does the parent-death
+// signal where the parent is the server). What is here: the kill reaching the server, the
+// plugin's wake and the start of its gRPC server's stop, which removes the socket as it stops
+// listening (tens of milliseconds on a quiet machine).
+constexpr milliseconds kBeginsItsStop{250};
+// The stop then ends within the plugin's wait for its own work, 1.5 s at most, and the
+// socket's removal and a flush after it; the sanitizer build's leak check at exit comes next.
+constexpr milliseconds kStops{1500 + 100};
+// How long a killed server's plugin may take to be gone: a hang guard for a plugin that never
+// ends (the exit follows the leak check, which a loaded machine slows most), not a promise of
+// speed: the bounds above are.
 constexpr seconds kEnds{60};
+
+// A killed server's plugin, watched from the kill on: its stop must begin at once (its socket
+// gone) and end within the stop's bound (the leak check at its exit begun, which comes only once
+// it has stopped, or the process gone), each bounded by the design plus what the machine added
+// since the kill.
+class EndOfAPlugin {
+ public:
+  EndOfAPlugin(std::string name, pid_t pid, std::string socket, Clock::time_point killed)
+      : name_(std::move(name)),
+        pid_(pid),
+        socket_(std::move(socket)),
+        begins_(kBeginsItsStop, TimeBound::kNoMost, killed),
+        stops_(kBeginsItsStop + kStops, TimeBound::kNoMost, killed) {}
+
+  // Looks once; whether both moments have been seen.
+  bool Look() {
+    const auto now = Clock::now();
+    if (!began_ && !std::filesystem::exists(socket_)) began_ = begins_.EndedAt(now);
+    if (!stopped_ && (InLeakCheckAtExit(pid_) || ProcessEnded(pid_))) stopped_ = stops_.EndedAt(now);
+    return began_ && stopped_;
+  }
+  void Expect() const {
+    if (began_)
+      EXPECT_TRUE(*began_) << "the stop of " << name_ << " began late after the server was killed (its socket went)";
+    else
+      ADD_FAILURE() << "the stop of " << name_ << " never began: its socket " << socket_ << " stayed";
+    if (stopped_)
+      EXPECT_TRUE(*stopped_) << "the stop of " << name_ << " ended late after the server was killed";
+    else
+      ADD_FAILURE() << "the stop of " << name_ << " never ended";
+  }
+
+ private:
+  std::string name_;
+  pid_t pid_;
+  std::string socket_;
+  TimeBound begins_, stops_;
+  std::optional<::testing::AssertionResult> began_, stopped_;
+};
+
+// Watches the plugins until each has stopped, or for kEnds at most, looking every 5 ms; then
+// says how each kept to its bounds.
+void WatchTheirEnds(std::vector<std::unique_ptr<EndOfAPlugin>>& plugins) {
+  WaitFor(
+      [&] {
+        bool all = true;
+        for (auto& p : plugins) all = p->Look() && all;
+        return all;
+      },
+      kEnds, milliseconds(5));
+  for (const auto& p : plugins) p->Expect();
+}
+
+// The plugin's socket in a folder that holds it alone.
+std::string OnlySocketIn(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) found.push_back(e.path());
+  EXPECT_EQ(found.size(), 1u) << "in " << folder;
+  return found.empty() ? folder + "/none" : found.front();
+}
 
 TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedServersKeys) {
   // This process takes in the server's orphans, to see how the plugin ends.
@@ -43,6 +120,8 @@ TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedS
   o.plugin_data["jwt_keys_max_count"] = 2;
   // Pruning every 0.3 s, as the restarted server's plugin prunes too.
   o.env["QV_TEST_PRUNE_PERIOD_MS"] = "300";
+  o.env["PLUGIN_UNIX_SOCKET_DIR"] = dir.Path("sockets");
+  std::filesystem::create_directories(*o.env["PLUGIN_UNIX_SOCKET_DIR"]);
   Server& s = AddServer(o, wrapper);
   s.Start();
   ASSERT_TRUE(BecomesHealthy(s));
@@ -52,8 +131,12 @@ TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedS
   for (const auto& [pid, name] : started)
     if (name.rfind("quorvane", 0) == 0) plugins.push_back(pid);
   ASSERT_EQ(plugins.size(), 1u) << "one plugin process, under its wrapper";
+  const std::string socket = OnlySocketIn(dir.Path("sockets"));
 
+  const auto killed = Clock::now();
   s.Kill();
+  std::vector<std::unique_ptr<EndOfAPlugin>> ends;
+  ends.push_back(std::make_unique<EndOfAPlugin>("the plugin under its wrapper", plugins[0], socket, killed));
   // Whatever is left of the killed server goes at the end (this process reaps it).
   struct EndGroup {
     pid_t group;
@@ -64,7 +147,8 @@ TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedS
     }
   } end_group{group, started};
   // The plugin stops at once (1.5 s at most) and then runs the sanitizer's leak check, which a
-  // loaded machine slows most: the bound ends a test whose plugin never ends.
+  // loaded machine slows most: kEnds ends a test whose plugin never ends.
+  WatchTheirEnds(ends);
   const bool ended = WaitFor([&] { return GroupProcesses(group).empty(); }, kEnds);
   EXPECT_TRUE(ended) << "processes left " << kEnds.count() << " s after the server was killed: " << GroupProcesses(group).size();
   if (ended) {
@@ -133,7 +217,15 @@ TEST_F(SpireE2E, APluginBehindTwoScriptsOrInAPIDNamespaceEndsWithAKilledServer) 
     for (const auto& [pid, name] : members.back()) plugins += name.rfind("quorvane", 0) == 0;
     ASSERT_EQ(plugins, 1u) << "one plugin process";
   }
+  std::vector<std::string> sockets;
+  for (size_t i = 0; i < shapes.size(); ++i) sockets.push_back(OnlySocketIn(dir.Path("sockets-" + std::to_string(i))));
+  const auto killed = Clock::now();
   for (Server* s : started) s->Kill();
+  std::vector<std::unique_ptr<EndOfAPlugin>> ends;
+  for (size_t i = 0; i < shapes.size(); ++i)
+    for (const auto& [pid, name] : members[i])
+      if (name.rfind("quorvane", 0) == 0)
+        ends.push_back(std::make_unique<EndOfAPlugin>("the plugin behind " + shapes[i].name, pid, sockets[i], killed));
   // Whatever is left of the killed servers goes at the end (this process reaps it).
   struct EndGroups {
     std::vector<pid_t>& groups;
@@ -153,6 +245,7 @@ TEST_F(SpireE2E, APluginBehindTwoScriptsOrInAPIDNamespaceEndsWithAKilledServer) 
           seconds(5), milliseconds(20));
     }
   } end_groups{groups, members};
+  WatchTheirEnds(ends);
   for (size_t i = 0; i < shapes.size(); ++i) {
     SCOPED_TRACE(shapes[i].name);
     const bool ended = WaitFor([&] { return GroupProcesses(groups[i]).empty(); }, kEnds);

@@ -10,12 +10,16 @@
 // has no deadline of SPIRE's), the publish is the last to reach it and be held, and only then the
 // login goes on. What the publish's 5 s then cover is the rest of the Configure (its login's
 // answer and the commit), its line in the server's log as the test reads it, and the publish's
-// own requests. A move to another gateway goes through a relay that holds each answer back 0.4 s,
+// own requests. The rest of the Configure waits for nothing (the replaced key store's cycles are
+// cancelled, and the calls in flight on it finish with their own configuration): from the
+// login's answer to the server's line it may take what its steps take on a quiet machine plus
+// what the machine added, so that the publish's 5 s are not spent there. A move to another gateway goes through a relay that holds each answer back 0.4 s,
 // as a gateway across a slow network does.
 #include <functional>
 #include <set>
 
 #include "tests/spire_e2e/fixture.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/test_thread.hpp"
 
 namespace spire_e2e {
@@ -26,6 +30,11 @@ using quorvane::testing::TestThread;
 constexpr milliseconds kSlowGateway{400};
 constexpr char kReconfigured[] = "Plugin reconfigured";
 constexpr milliseconds kKeysFollow{90000};
+// From the Configure's login let go to the server's line that it reconfigured the plugin: the
+// login's answer, the commit, the replaced key store's stop (its cycles cancelled), SPIRE's
+// line in its log and the test's look at it every 50 ms; a few tens of milliseconds on a quiet
+// machine.
+constexpr milliseconds kRestOfTheConfigure{500};
 
 std::string URLOf(const Relay& relay) { return "http://127.0.0.1:" + std::to_string(relay.Port()) + "/v2"; }
 
@@ -107,9 +116,11 @@ TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePl
   ASSERT_TRUE(gateway->gw.WaitForCount("/get-pki-certificate", mints + 1, milliseconds(60000)));
   TestThread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
   ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
-  // The Configure goes on and takes effect while both are held.
+  // The Configure goes on and takes effect while both are held, at once.
+  quorvane::testing::TimeBound rest(kRestOfTheConfigure);
   gateway->gw.ReleaseHeldOf("/auth");
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
+  EXPECT_TRUE(rest.EndedNow()) << "the rest of the Configure, with a publish and a mint in flight";
   gateway->gw.ReleaseHeld();
   jwt_prepare.Join();
   x509_prepare.Join();
@@ -150,8 +161,10 @@ TEST_F(SpireE2EReconfigure, ARotatedAccessKeyKeepsPreparesWorkingThroughTheChang
   Result during;
   TestThread prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, during);
   ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
+  quorvane::testing::TimeBound rest(kRestOfTheConfigure);
   gateway->gw.ReleaseHeldOf("/auth");
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
+  EXPECT_TRUE(rest.EndedNow()) << "the rest of the Configure, with a publish in flight";
   gateway->gw.ReleaseHeld();
   prepare.Join();
   EXPECT_EQ(during.code, 0) << during.Both();

@@ -4,6 +4,7 @@
 // gateway that goes away, restarts, refuses a token and is slow.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "qv/standin/x509.hpp"
 #include "tests/spire_e2e/fixture.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/test_thread.hpp"
 
 namespace spire_e2e {
@@ -22,6 +24,36 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
   return n;
+}
+
+// The first line of a log that holds both parts ("" when none).
+std::string LineWith(const std::string& log, const std::string& a, const std::string& b = "") {
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) return line;
+  return "";
+}
+
+// Seconds since midnight (UTC) of a plugin line's timestamp="...THH:MM:SS.fffZ"; -1 without one.
+double StampOf(const std::string& line) {
+  const size_t t = line.find("timestamp=\"");
+  const size_t time = t == std::string::npos ? t : line.find('T', t);
+  if (time == std::string::npos) return -1.0;
+  return std::stoi(line.substr(time + 1, 2)) * 3600.0 + std::stoi(line.substr(time + 4, 2)) * 60.0 +
+         std::stod(line.substr(time + 7, line.find('Z', time) - time - 7));
+}
+
+// Seconds since midnight (UTC) now, on the clock of the plugin's timestamps.
+double StampNow() {
+  const double since_epoch = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::fmod(since_epoch, 86400.0);
+}
+
+// b - a for two times of day, across midnight.
+double SecondsBetween(double a, double b) {
+  double d = b - a;
+  if (d < -43200) d += 86400;
+  return d;
 }
 
 std::string Trim(std::string s) {
@@ -300,18 +332,26 @@ INSTANTIATE_TEST_SUITE_P(
 // token once, and is slow to issue a certificate: it holds the request back until a JWT prepare
 // made meanwhile has come back. While it is away prepares fail and the server keeps issuing
 // SVIDs; the token renewal that fails meanwhile is tried again within seconds, so that it
-// succeeds soon after the gateway is back (the test build renews every 12 s and retries 0.2 s
-// after a failure, doubling up to 2 s), and the outage is one failure line in the log however
-// long it lasts. Afterwards every prepare succeeds: a mint whose token is refused logs in again,
+// succeeds soon after the gateway is back (the test build renews every 12 s and retries 0.1 s
+// after a failure, doubling up to 1 s), and the outage is one failure line in the log however
+// long it lasts. Each try after a failure comes its wait after it, as the plugin's timestamps
+// tell, no sooner and no later than the wait and one wake of the routine plus what the machine
+// added meanwhile; and by the gateway's return as many tries have come as the waits allow. Afterwards every prepare succeeds: a mint whose token is refused logs in again,
 // a JWT prepare whose token expired while the secret was deleted creates the secret, and a JWT
 // prepare made while the issuer has not answered is not held back by the certificate request
 // (SPIRE gives a publish 5 s).
 TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   constexpr milliseconds kRenewal{12000};
+  constexpr milliseconds kRetryFirst{100};
+  // The wait after the n-th failure: the first retry's, doubling, up to ten times it.
+  auto wait_after = [&](int n) { return std::min(kRetryFirst * (1 << std::min(n - 1, 4)), kRetryFirst * 10); };
+  // Between a failure's line and the next try's: one wake of the routine and one line.
+  constexpr milliseconds kOneWake{50};
   Relay relay(gateway->Port());
   ServerOptions o = Options();
   o.plugin_data["quorvane_gateway_url"] = "http://127.0.0.1:" + std::to_string(relay.Port()) + "/v2";
-  o.env = {{"QV_TEST_AUTH_INTERVAL_MS", std::to_string(kRenewal.count())}, {"QV_TEST_AUTH_RETRY_MS", "200"}};
+  o.env = {{"QV_TEST_AUTH_INTERVAL_MS", std::to_string(kRenewal.count())},
+           {"QV_TEST_AUTH_RETRY_MS", std::to_string(kRetryFirst.count())}};
   Server& s = AddServer(o, QV_UA_PLUGIN_TESTHOOKS);
   s.Start();
   ASSERT_TRUE(BecomesHealthy(s));
@@ -325,6 +365,8 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   };
 
   relay.Stop();
+  // What the machine adds from here until the renewal has succeeded again.
+  quorvane::testing::MachineDelay delay;
   Result failed = s.Cli({"localauthority", "jwt", "prepare"});
   EXPECT_NE(failed.code, 0);
   EXPECT_NE(failed.Both().find("Couldn't connect to server"), std::string::npos) << failed.Both();
@@ -333,17 +375,21 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
   EXPECT_TRUE(s.Healthy());
   const std::string out = MintSVID(s, "while-away");
   EXPECT_EQ(OpenSSLVerify(out, gateway->pki->Root().PEM(), ReadFile(out + "/svid.pem")), "");
-  // The renewal fails while the gateway is away, and is tried again meanwhile: twice at least
-  // before the gateway comes back, each try failing at debug level only. (The renewal is due
-  // within kRenewal; what is beyond it is the failing try and its line in the server's log on a
-  // loaded machine.)
+  // The renewal fails while the gateway is away, and is tried again meanwhile, each try failing
+  // at debug level only. (The renewal is due within kRenewal; what is beyond it is the failing
+  // try and its line in the server's log on a loaded machine.) The gateway stays away 3 s from
+  // the first failure, whatever the tries do: the waits after it (0.1, 0.2, 0.4, 0.8 and 1 s)
+  // have five tries begin in that time, the last after a wait of ten times the first, which is
+  // counted below once the renewal has succeeded.
   ASSERT_TRUE(WaitFor([&] { return renewal_failures() == 1; }, kRenewal + milliseconds(60000)));
+  std::this_thread::sleep_for(milliseconds(3000));
   EXPECT_TRUE(WaitFor([&] { return s.Log().find("msg=\"Failed to run authenticator\" attempt=3 ") != std::string::npos; },
                       milliseconds(30000)))
       << "the renewal was not tried again while the gateway was away";
 
   const size_t tokens = gateway->gw.IssuedTokens().size();
   relay.Start();
+  const double back = StampNow();
   // One of those tries succeeds, not the renewal of the next interval: its success says how many
   // tries failed. (The next try is due within 2 s; the bounds are the login through the relay and
   // the plugin's line reaching the server's log on a loaded machine.)
@@ -351,6 +397,7 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
       << "the renewal did not succeed again";
   EXPECT_TRUE(WaitFor([&] { return s.Log().find("failed_attempts=") != std::string::npos; }, milliseconds(60000)))
       << "the renewal's success after the outage is not logged";
+  delay.Stop();
   {
     // The try that succeeded came one wait (2 s at most) after the one before failed, on the
     // plugin's own clock (the timestamp of its lines); a routine whose tries waited for the next
@@ -360,21 +407,8 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
     // the 4 s that remain of half the interval.
     // (The last refused try is the one before the success: the gateway was away for each.)
     const std::string log = s.Log();
-    auto line_with = [&](const std::string& a, const std::string& b) {
-      std::istringstream in(log);
-      std::string line;
-      while (std::getline(in, line))
-        if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) return line;
-      return std::string();
-    };
-    // Seconds since midnight of a line's timestamp="...THH:MM:SS.fffZ".
-    auto at = [](const std::string& line) {
-      const size_t t = line.find("timestamp=\"");
-      const size_t time = t == std::string::npos ? t : line.find('T', t);
-      if (time == std::string::npos) return -1.0;
-      return std::stoi(line.substr(time + 1, 2)) * 3600.0 + std::stoi(line.substr(time + 4, 2)) * 60.0 +
-             std::stod(line.substr(time + 7, line.find('Z', time) - time - 7));
-    };
+    auto line_with = [&](const std::string& a, const std::string& b) { return LineWith(log, a, b); };
+    auto at = StampOf;
     const std::string success = line_with("failed_attempts=", "successfully retrieved new token");
     const size_t n = success.find("failed_attempts=");
     ASSERT_NE(n, std::string::npos);
@@ -391,6 +425,57 @@ TEST_F(SpireE2E, AGatewayAwayRestartedOrSlowCostsNoPrepareOnceItAnswers) {
     EXPECT_LT(gap, std::chrono::duration<double>(kRenewal / 2).count())
         << "the try after the outage waited for the next interval: " << std::to_string(gap)
         << " s after the last failure";
+
+    // Every try after a failure, by the plugin's timestamps: the n-th failure's line (the first
+    // at error level, without its attempt), then the next try's, its wait after it. A try that
+    // came later than its wait, one wake and what the machine added over the whole outage
+    // waited longer than the schedule says (a stretched wait, a look now and then); the
+    // timestamps are whole milliseconds.
+    const double added = std::chrono::duration<double>(delay.Added()).count();
+    const double wake = std::chrono::duration<double>(kOneWake).count();
+    std::vector<double> failures{at(line_with("level=error msg=\"Failed to run authenticator\"", ""))}, tries;
+    for (int n = 2; n <= failed + 1; ++n) {
+      const std::string a = " attempt=" + std::to_string(n) + " ";
+      tries.push_back(at(line_with("msg=\"retrieving new token\"" + a, "")));
+      if (n <= failed) failures.push_back(at(line_with("msg=\"Failed to run authenticator\"" + a, "")));
+    }
+    ASSERT_GE(failures.front(), 0.0) << "no first failure's line";
+    std::string gaps;
+    bool in_time = true;
+    for (size_t i = 0; i < tries.size(); ++i) {
+      ASSERT_GE(tries[i], 0.0) << "no line of attempt " << i + 2;
+      ASSERT_GE(failures[i], 0.0) << "no failure's line of attempt " << i + 1;
+      const double gap_i = SecondsBetween(failures[i], tries[i]);
+      const double wait = std::chrono::duration<double>(wait_after(static_cast<int>(i) + 1)).count();
+      gaps += " " + std::to_string(std::lround(gap_i * 1000)) + " (" + std::to_string(std::lround(wait * 1000)) + ")";
+      in_time = in_time && gap_i >= wait - 0.005 && gap_i <= wait + wake + added;
+    }
+    std::cout << "[tries] ms from each failure to the next try (the wait by design):" << gaps << "; the machine added "
+              << std::lround(added * 1000) << " ms\n";
+    EXPECT_TRUE(in_time) << "a try after a failure came before its wait, or later than its wait plus "
+                         << kOneWake.count() << " ms and what the machine added (" << std::lround(added * 1000)
+                         << " ms): ms from each failure to the next try (the wait by design):" << gaps;
+
+    // Counted from below: the tries that began before the gateway came back are at least as many
+    // as the waits that fit in the outage, less the tries' own time and what the machine added.
+    int begun = 0;
+    double trying = 0;
+    for (size_t i = 0; i < tries.size(); ++i) {
+      if (SecondsBetween(tries[i], back) <= 0) continue;
+      ++begun;
+      const double ended = i + 1 < failures.size() && SecondsBetween(failures[i + 1], back) > 0 ? failures[i + 1] : back;
+      trying += SecondsBetween(tries[i], ended);
+    }
+    const double waiting = SecondsBetween(failures.front(), back) - trying - added;
+    int due = 0;
+    for (double waited = 0;; ++due) {
+      waited += std::chrono::duration<double>(wait_after(due + 1)).count();
+      if (waited > waiting) break;
+    }
+    EXPECT_GE(begun, due) << "tries begun before the gateway came back, "
+                          << std::lround(SecondsBetween(failures.front(), back) * 1000) << " ms after the first failure ("
+                          << std::lround(trying * 1000) << " ms of them trying, the machine added "
+                          << std::lround(added * 1000) << " ms), against the waits that fit in the rest";
   }
   EXPECT_EQ(renewal_failures(), 1u) << "the outage is logged more than once";
   Must(s, {"localauthority", "jwt", "prepare"});

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/spire_e2e/fixture.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace spire_e2e {
 namespace {
@@ -229,6 +230,11 @@ class SpireE2ERevocation : public SpireE2ESeveral {
   // 30 s with the plugin as released), each within a fifth: the bound lets every recheck run on
   // a loaded machine, and ends a test whose keys never follow.
   static constexpr milliseconds kCarried{90000};
+  // The longest pause between two reads of a server's own schedule: the read period stretched by
+  // a fifth, and one cycle of another kind due at the same moment (a recheck that writes, a
+  // pruning cycle), which the read waits for. Reads of the other cycles come between and only
+  // shorten the pauses.
+  static constexpr milliseconds kLongestPause{kReadPeriod * 6 / 5 + milliseconds(250)};
 
   static std::string PairAccessID(int i) { return "p-spire-pair-" + std::to_string(i); }
 
@@ -276,12 +282,45 @@ class SpireE2ERevocation : public SpireE2ESeveral {
   }
   // Waits until each server's plugin has read the secret n times from `from` on. The reads of a
   // server's own schedule run one after the other: the second of them began once the cycle of
-  // the first had ended, what it wrote included.
+  // the first had ended, what it wrote included. (kToRun ends a test whose reads never come.)
+  // The reads that came while this waited came on schedule: the first within the longest pause
+  // of the wait's start, and each next within the longest pause of the one before, plus what the
+  // machine added over the wait.
   ::testing::AssertionResult ReadAgain(const std::vector<Server*>& servers, size_t n, Clock::time_point from) const {
+    const auto began = Clock::now();
+    quorvane::testing::MachineDelay delay;
     for (const Server* s : servers)
       if (!WaitFor([&] { return ReadsSince(*s, from) >= n; }, kToRun))
         return ::testing::AssertionFailure() << s->Dir() << " read the secret " << ReadsSince(*s, from) << " times, not "
                                              << n;
+    delay.Stop();
+    const auto ended = Clock::now();
+    const auto allowed = kLongestPause + delay.Added();
+    for (const Server* s : servers) {
+      const std::string id = s->Options().plugin_data.value("access_id", "");
+      std::vector<Clock::time_point> reads;
+      for (const auto& seen : gateway->gw.Requests("/get-secret-value"))
+        if (seen.at >= began && seen.at <= ended && gateway->gw.CheckToken(seen.json).access_id == id) reads.push_back(seen.at);
+      std::sort(reads.begin(), reads.end());
+      std::string pauses;
+      Clock::duration longest{};
+      auto last = began;
+      for (const auto& at : reads) {
+        pauses += " " + std::to_string(quorvane::testing::Ms(at - last));
+        longest = std::max(longest, at - last);
+        last = at;
+      }
+      if (!reads.empty())
+        std::cout << "[reads] " << s->Dir() << ": ms from the wait's start to each read and between them:" << pauses
+                  << " (allowed " << quorvane::testing::Ms(allowed) << ": " << kLongestPause.count() << " by design, "
+                  << quorvane::testing::Ms(delay.Added()) << " the machine added)\n";
+      if (longest > allowed)
+        return ::testing::AssertionFailure() << s->Dir() << " read the secret later than its schedule allows: ms from the "
+                                             << "wait's start to each read and between them:" << pauses << ", allowed "
+                                             << quorvane::testing::Ms(allowed) << " (" << kLongestPause.count()
+                                             << " by design, " << quorvane::testing::Ms(delay.Added())
+                                             << " the machine added)";
+    }
     return ::testing::AssertionSuccess();
   }
 

@@ -809,6 +809,16 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+bool InLeakCheckAtExit(pid_t pid) { return OwnTracer(pid) != 0; }
+
+bool ProcessEnded(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  char state = 0;
+  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c", &state) != 1) return true;
+  return state == 'Z' || state == 'X';
+}
+
 std::map<pid_t, std::string> GroupProcesses(pid_t group) {
   std::map<pid_t, std::string> out;
   std::error_code ec;
