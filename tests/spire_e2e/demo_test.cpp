@@ -11,6 +11,7 @@
 
 #include "tests/spire_e2e/fixture.hpp"
 #include "tests/support/machine_delay.hpp"
+#include "tests/support/plugin_end.hpp"
 
 namespace spire_e2e {
 namespace {
@@ -65,7 +66,7 @@ std::vector<pid_t> PluginProcesses(const std::string& dir) {
     if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
     const std::string cmdline = ReadFile(e.path().string() + "/cmdline");
     if (cmdline.rfind(std::string(QV_UA_PLUGIN_RELEASED) + '\0', 0) == 0 &&
-        ReadFile(e.path().string() + "/environ").find(dir) != std::string::npos && !ProcessEnded(std::stoi(pid)))
+        ReadFile(e.path().string() + "/environ").find(dir) != std::string::npos && !quorvane::testing::Ended(std::stoi(pid)))
       out.push_back(std::stoi(pid));
   }
   return out;
@@ -136,9 +137,8 @@ TEST_F(Demo, EndsInTheWorkloadsSVIDsWhoseChainAndKeyAreTheGateways) {
 // threads and the sanitizer build's mappings: a few tens of milliseconds on a quiet machine,
 // and more of that work than of waiting on a loaded one). Killed, the server and the agent die
 // with it (their parent-death signal), and the server's plugin stops at once, as with any host
-// that is gone, within the stop's 1.5 s (its leak check at exit follows).
+// that is gone, within the stop's 1.5 s (its leak check at exit follows: PluginEndBounds).
 constexpr milliseconds kDemoLooks{100 + 300};
-constexpr milliseconds kPluginStops{250 + 1500 + 100};
 
 class DemoEnding : public Demo, public ::testing::WithParamInterface<int> {};
 
@@ -154,18 +154,18 @@ TEST_P(DemoEnding, LeavesNothingRunning) {
   const std::vector<pid_t> plugins = PluginProcesses(demo);
   ASSERT_EQ(plugins.size(), 1u) << "the demo's server runs one plugin";
   ASSERT_FALSE(started.empty());
-  quorvane::testing::TimeBound plugin_stops(kPluginStops);
+  quorvane::testing::PluginEndBounds plugin_stops;
   kill(p.pid(), GetParam());
   if (GetParam() == SIGKILL) {
-    // The plugin's stop has ended once its leak check at exit began, or it is gone.
-    EXPECT_TRUE(WaitFor([&] { return InLeakCheckAtExit(plugins[0]) || ProcessEnded(plugins[0]); }, milliseconds(60000),
-                        milliseconds(5)));
-    EXPECT_TRUE(plugin_stops.EndedNow()) << "the plugin's stop after the demo and its server were killed";
+    // The plugin's stop is over once its leak check at exit began, or it is gone (its socket is
+    // the server's to name, so only the stop's end is bounded).
+    plugin_stops.Watch(plugins[0], nullptr, milliseconds(60000),
+                       "the plugin after the demo and its server were killed");
     EXPECT_TRUE(WaitFor([&] { return !p.Running(); }, milliseconds(30000)));
   } else {
     // From the moment what it started has ended (the server after its plugin), the demo ends
     // at its next look.
-    EXPECT_TRUE(WaitFor([&] { return std::all_of(started.begin(), started.end(), ProcessEnded); }, milliseconds(60000),
+    EXPECT_TRUE(WaitFor([&] { return std::all_of(started.begin(), started.end(), quorvane::testing::Ended); }, milliseconds(60000),
                         milliseconds(5)));
     quorvane::testing::TimeBound demo_ends(kDemoLooks);
     EXPECT_TRUE(WaitFor([&] { return !p.Running(); }, milliseconds(30000), milliseconds(5)));

@@ -23,66 +23,35 @@
 #include <thread>
 
 #include "tests/spire_e2e/fixture.hpp"
-#include "tests/support/machine_delay.hpp"
 #include "tests/support/orphans.hpp"
+#include "tests/support/plugin_end.hpp"
 
 namespace spire_e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using quorvane::testing::TimeBound;
+using quorvane::testing::PluginEndBounds;
 
 // A killed server's plugin begins its stop at once: the server's end of the plugin's standard
 // output closes as the server dies, which wakes the plugin's watch (so does the parent-death
-// signal where the parent is the server). What is here: the kill reaching the server, the
-// plugin's wake and the start of its gRPC server's stop, which removes the socket as it stops
-// listening (tens of milliseconds on a quiet machine).
-constexpr milliseconds kBeginsItsStop{250};
-// The stop then ends within the plugin's wait for its own work, 1.5 s at most, and the
-// socket's removal and a flush after it; the sanitizer build's leak check at exit comes next.
-constexpr milliseconds kStops{1500 + 100};
-// How long a killed server's plugin may take to be gone: a hang guard for a plugin that never
-// ends (the exit follows the leak check, which a loaded machine slows most), not a promise of
-// speed: the bounds above are.
+// signal where the parent is the server); the stop then ends within the plugin's wait for its
+// own work (PluginEndBounds: each bounded by the design plus what the machine added since the
+// kill). How long a killed server's plugin may take to be gone is only a hang guard for a
+// plugin that never ends (the exit follows the leak check, which a loaded machine slows most).
 constexpr seconds kEnds{60};
 
-// A killed server's plugin, watched from the kill on: its stop must begin at once (its socket
-// gone) and end within the stop's bound (the leak check at its exit begun, which comes only once
-// it has stopped, or the process gone), each bounded by the design plus what the machine added
-// since the kill.
-class EndOfAPlugin {
- public:
+// A killed server's plugin, watched from the kill on.
+struct EndOfAPlugin {
   EndOfAPlugin(std::string name, pid_t pid, std::string socket, Clock::time_point killed)
-      : name_(std::move(name)),
-        pid_(pid),
-        socket_(std::move(socket)),
-        begins_(kBeginsItsStop, TimeBound::kNoMost, killed),
-        stops_(kBeginsItsStop + kStops, TimeBound::kNoMost, killed) {}
-
-  // Looks once; whether both moments have been seen.
+      : name(std::move(name)), pid(pid), socket(std::move(socket)), bounds(killed) {}
+  // Looks once: whether its stop is over.
   bool Look() {
-    const auto now = Clock::now();
-    if (!began_ && !std::filesystem::exists(socket_)) began_ = begins_.EndedAt(now);
-    if (!stopped_ && (InLeakCheckAtExit(pid_) || ProcessEnded(pid_))) stopped_ = stops_.EndedAt(now);
-    return began_ && stopped_;
+    return bounds.Look(pid, [this] { return !std::filesystem::exists(socket); });
   }
-  void Expect() const {
-    if (began_)
-      EXPECT_TRUE(*began_) << "the stop of " << name_ << " began late after the server was killed (its socket went)";
-    else
-      ADD_FAILURE() << "the stop of " << name_ << " never began: its socket " << socket_ << " stayed";
-    if (stopped_)
-      EXPECT_TRUE(*stopped_) << "the stop of " << name_ << " ended late after the server was killed";
-    else
-      ADD_FAILURE() << "the stop of " << name_ << " never ended";
-  }
-
- private:
-  std::string name_;
-  pid_t pid_;
-  std::string socket_;
-  TimeBound begins_, stops_;
-  std::optional<::testing::AssertionResult> began_, stopped_;
+  std::string name;
+  pid_t pid;
+  std::string socket;
+  PluginEndBounds bounds;
 };
 
 // Watches the plugins until each has stopped, or for kEnds at most, looking every 5 ms; then
@@ -95,7 +64,7 @@ void WatchTheirEnds(std::vector<std::unique_ptr<EndOfAPlugin>>& plugins) {
         return all;
       },
       kEnds, milliseconds(5));
-  for (const auto& p : plugins) p->Expect();
+  for (const auto& p : plugins) p->bounds.Judge(p->name + " (its socket " + p->socket + ")");
 }
 
 // The plugin's socket in a folder that holds it alone.

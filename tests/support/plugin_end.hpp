@@ -1,6 +1,6 @@
 #pragma once
-// A plugin process's end as a test sees it from outside: when its stop began, and when the stop
-// was over.
+// A plugin process's end as a test sees it from outside, bounded by what the plugin's design
+// allows for it.
 //
 // The stop begins with the gRPC server's shutdown, which removes the plugin's socket as it stops
 // listening; the plugin then waits at most 1.5 s for its calls and its own work, and exits. In the
@@ -11,85 +11,15 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/support/machine_delay.hpp"
+#include "tests/support/process_state.hpp"
 
 namespace quorvane::testing {
-
-namespace plugin_end_detail {
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-// The state letter and the parent in /proc/PID/stat; state 0 when there is no such process.
-inline std::pair<char, pid_t> StateAndParent(pid_t pid) {
-  const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  char state = 0;
-  int parent = -1;
-  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return {0, -1};
-  return {state, parent};
-}
-}  // namespace plugin_end_detail
-
-// A process's parent; -1 when there is no such process.
-inline pid_t ParentOf(pid_t pid) { return plugin_end_detail::StateAndParent(pid).second; }
-
-// Whether a process has ended: gone, or a zombie not yet reaped.
-inline bool Ended(pid_t pid) {
-  const char state = plugin_end_detail::StateAndParent(pid).first;
-  return state == 0 || state == 'Z' || state == 'X';
-}
-
-// The process that traces pid, when it is a child of pid's: the sanitizer's leak check, whose
-// tracer holds every thread of the process stopped while it scans; 0 when there is none.
-inline pid_t OwnTracer(pid_t pid) {
-  std::istringstream status(plugin_end_detail::ReadAll("/proc/" + std::to_string(pid) + "/status"));
-  pid_t tracer = 0;
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("TracerPid:", 0) == 0) tracer = std::atoi(line.c_str() + 10);
-  if (tracer <= 0) return 0;
-  return plugin_end_detail::StateAndParent(tracer).second == pid ? tracer : 0;
-}
-
-struct PluginEnd {
-  using Clock = std::chrono::steady_clock;
-  // When its socket was first seen gone, or the process ended without that being seen.
-  std::optional<Clock::time_point> stop_began;
-  // When the process was first seen ended or in its leak check.
-  std::optional<Clock::time_point> stop_over;
-  bool ended = false;  // whether the process itself had ended by then
-};
-
-// Looks at the plugin process every 5 ms until its stop is over, or `limit` has passed.
-// `socket_gone` tells whether its socket has been removed.
-inline PluginEnd WatchPluginEnd(pid_t pid, const std::function<bool()>& socket_gone, std::chrono::milliseconds limit) {
-  using Clock = PluginEnd::Clock;
-  PluginEnd seen;
-  const auto until = Clock::now() + limit;
-  for (;;) {
-    const auto now = Clock::now();
-    const bool ended = Ended(pid);
-    if (!seen.stop_began && (ended || socket_gone())) seen.stop_began = now;
-    if (ended || OwnTracer(pid) != 0) {
-      seen.stop_over = now;
-      seen.ended = ended;
-      return seen;
-    }
-    if (now >= until) return seen;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 // What the plugin's design allows for its end. It sees the end of the process that started it,
 // its host's (nothing reads its standard output any more), a SIGTERM or SIGHUP and the host's
@@ -105,30 +35,58 @@ constexpr std::chrono::milliseconds kAroundThePluginStop{100};
 // ends its stop, 3 s late is not the plugin of this design.
 constexpr std::chrono::milliseconds kPluginEndAtMost{3000};
 
-// Bounds a plugin's end from the moment of what ended it (made just before it): its stop begins
-// as soon as its watch sees it, and is over within the stop's wait; to each bound the machine's
-// own delays over the same span are added.
+// Bounds a plugin's end from the moment of what ended it (`from`, taken just before it): its
+// stop begins as soon as its watch sees it (its socket removed, or the process ended), and is
+// over within the stop's wait (the process ended, or in its leak check); to each bound the
+// machine's own delays over the same span are added.
 class PluginEndBounds {
  public:
-  PluginEndBounds()
-      : begins_(kPluginSeesItsEndAtMost + kAroundThePluginStop, kPluginEndAtMost),
-        over_(kPluginSeesItsEndAtMost + kPluginStopWait + kAroundThePluginStop, kPluginEndAtMost) {}
-  // Watches the plugin's end for at most `limit`, and fails the test where it did not keep to
-  // the bounds: false when its stop was not over within `limit`.
-  bool Watch(pid_t plugin, const std::function<bool()>& socket_gone, std::chrono::milliseconds limit) {
-    const PluginEnd end = WatchPluginEnd(plugin, socket_gone, limit);
-    if (!end.stop_over) {
-      ADD_FAILURE() << "the plugin had not stopped " << limit.count() << " ms after what ended it";
+  using Clock = std::chrono::steady_clock;
+
+  explicit PluginEndBounds(Clock::time_point from = Clock::now())
+      : begins_(kPluginSeesItsEndAtMost + kAroundThePluginStop, kPluginEndAtMost, from),
+        over_(kPluginSeesItsEndAtMost + kPluginStopWait + kAroundThePluginStop, kPluginEndAtMost, from) {}
+
+  // Looks once at the plugin; `socket_gone` tells whether its socket has been removed (none
+  // where the test does not know the socket: then only the stop's end is bounded). Whether its
+  // stop is over.
+  bool Look(pid_t plugin, const std::function<bool()>& socket_gone) {
+    const auto now = Clock::now();
+    const bool ended = Ended(plugin);
+    if (socket_gone && !began_ && (ended || socket_gone())) began_ = now;
+    if (!over_at_ && (ended || OwnTracer(plugin) != 0)) over_at_ = now;
+    return over_at_.has_value();
+  }
+  // Fails the test where the plugin's stop did not keep to the bounds, or was not seen to be
+  // over; `what` names the plugin. Whether its stop was seen over.
+  bool Judge(const std::string& what, bool socket_known = true) {
+    if (socket_known) {
+      if (began_)
+        EXPECT_TRUE(begins_.EndedAt(*began_)) << "the stop of " << what << " began late";
+      else
+        ADD_FAILURE() << "the stop of " << what << " never began: its socket stayed";
+    }
+    if (!over_at_) {
+      ADD_FAILURE() << "the stop of " << what << " was never seen over";
       return false;
     }
-    EXPECT_TRUE(begins_.EndedAt(*end.stop_began)) << "the plugin's stop began late";
-    EXPECT_TRUE(over_.EndedAt(*end.stop_over)) << "the plugin's stop was over late";
+    EXPECT_TRUE(over_.EndedAt(*over_at_)) << "the stop of " << what << " was over late";
     return true;
+  }
+  // Looks every 5 ms until the plugin's stop is over, or `limit` has passed (a hang guard:
+  // only a fault outlasts it), and judges it.
+  bool Watch(pid_t plugin, const std::function<bool()>& socket_gone, std::chrono::milliseconds limit,
+             const std::string& what = "the plugin") {
+    const auto until = Clock::now() + limit;
+    while (!Look(plugin, socket_gone) && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Judge(what, static_cast<bool>(socket_gone));
   }
 
  private:
   TimeBound begins_;
   TimeBound over_;
+  std::optional<Clock::time_point> began_;
+  std::optional<Clock::time_point> over_at_;
 };
 
 }  // namespace quorvane::testing

@@ -29,6 +29,7 @@
 
 #include "qv/core/base64.hpp"
 #include "qv/sanitizer/reports.hpp"
+#include "tests/support/process_state.hpp"
 
 extern char** environ;
 
@@ -545,22 +546,6 @@ std::string Field(const std::string& line, const std::string& key) {
   return line.substr(from, line.find(' ', from) - from);
 }
 
-// The process that traces pid, when it is a child of pid's: the sanitizer's leak check, whose
-// tracer (a child process) holds every thread of the process stopped while it scans; 0 when none.
-pid_t OwnTracer(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  pid_t tracer = 0;
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("TracerPid:", 0) == 0) tracer = std::atoi(line.c_str() + 10);
-  if (tracer <= 0) return 0;
-  const std::string stat = ReadFile("/proc/" + std::to_string(tracer) + "/stat");
-  const auto close = stat.rfind(')');
-  char state = 0;
-  int parent = 0;
-  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return 0;
-  return parent == pid ? tracer : 0;
-}
-
 }  // namespace
 
 // Watches the server's plugin process from the server's start on (the pid SPIRE logs as it
@@ -599,7 +584,7 @@ struct Server::ExitWatch {
         for (std::string line; plugin < 0 && std::getline(in, line);)
           if (PluginLine(line, "plugin started")) plugin = std::atoi(Field(line, "pid").c_str());
         if (plugin == 0) return;
-      } else if (OwnTracer(plugin) != 0) {
+      } else if (quorvane::testing::OwnTracer(plugin) != 0) {
         if (FirstLine([](const std::string& l) { return PluginLine(l, "plugin failed to exit gracefully"); }).empty())
           in_leak_check = plugin;
         return;
@@ -807,16 +792,6 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
   return n;
-}
-
-bool InLeakCheckAtExit(pid_t pid) { return OwnTracer(pid) != 0; }
-
-bool ProcessEnded(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  char state = 0;
-  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c", &state) != 1) return true;
-  return state == 'Z' || state == 'X';
 }
 
 std::map<pid_t, std::string> GroupProcesses(pid_t group) {

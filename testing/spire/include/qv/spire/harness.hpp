@@ -337,11 +337,6 @@ nlohmann::json JWTPart(const std::string& jwt, int part);
 // The live processes of a process group, by pid, with their names; zombies and the group's
 // leader are left out. For a server's group (its pid): its plugins, and a wrapper that runs one.
 std::map<pid_t, std::string> GroupProcesses(pid_t group);
-// Whether the process is in the sanitizer build's leak check at its exit: every thread of it
-// held by a tracer that is its own child. The plugin makes that check only once it has stopped.
-bool InLeakCheckAtExit(pid_t pid);
-// Whether the process has ended: gone, or a zombie its parent has yet to reap.
-bool ProcessEnded(pid_t pid);
 // The lines of a server's log at level error from its UpstreamAuthority plugin: the plugin's
 // own, and SPIRE's about the plugin's process.
 std::vector<std::string> PluginErrorLines(const std::string& log);

@@ -1,0 +1,54 @@
+#pragma once
+// What /proc tells of another process: its parent, whether it has ended, and whether it is in
+// the sanitizer's leak check at its exit.
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace quorvane::testing {
+
+namespace process_state_detail {
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+// The state letter and the parent in /proc/PID/stat; state 0 when there is no such process.
+inline std::pair<char, pid_t> StateAndParent(pid_t pid) {
+  const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  char state = 0;
+  int parent = -1;
+  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return {0, -1};
+  return {state, parent};
+}
+}  // namespace process_state_detail
+
+// A process's parent; -1 when there is no such process.
+inline pid_t ParentOf(pid_t pid) { return process_state_detail::StateAndParent(pid).second; }
+
+// Whether a process has ended: gone, or a zombie its parent has yet to reap.
+inline bool Ended(pid_t pid) {
+  const char state = process_state_detail::StateAndParent(pid).first;
+  return state == 0 || state == 'Z' || state == 'X';
+}
+
+// The process that traces pid, when it is a child of pid's: the sanitizer's leak check, whose
+// tracer holds every thread of the process stopped while it scans; 0 when there is none. A
+// plugin makes that check only once it has stopped.
+inline pid_t OwnTracer(pid_t pid) {
+  std::istringstream status(process_state_detail::ReadAll("/proc/" + std::to_string(pid) + "/status"));
+  pid_t tracer = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("TracerPid:", 0) == 0) tracer = std::atoi(line.c_str() + 10);
+  if (tracer <= 0) return 0;
+  return ParentOf(tracer) == pid ? tracer : 0;
+}
+
+}  // namespace quorvane::testing
