@@ -1,4 +1,5 @@
-// The cancellation callbacks the transport relies on to end an exchange in flight.
+// The cancellation callbacks the transport relies on to end an exchange in flight, and the wait
+// that ends with its context.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -7,22 +8,71 @@
 #include <gtest/gtest.h>
 
 #include "quorvane/qv/context.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace {
 
 using Ms = std::chrono::milliseconds;
+using quorvane::testing::TimeBound;
 
+// What a cancel's own work takes on a quiet machine (a few locks, a callback, a wake-up): "at
+// once" is this plus what the machine added over the same span.
+constexpr Ms kAtOnce(50);
+
+// The callbacks run within the cancel, on its thread, descendants' included, and a callback
+// registered on a context already done runs within its registration.
 TEST(ContextCallbacks, RunOnCancelAlsoFromAncestorsAndAtOnceWhenDone) {
   auto [parent, cancel_parent] = qv::WithCancel(qv::Context::Background());
   qv::Context child = qv::WithValue(qv::WithCancel(parent).first, std::string("k"), std::any(1));
   int runs = 0;
   auto reg = child.OnCancel([&] { ++runs; });
   EXPECT_EQ(runs, 0);
+  TimeBound cancelled(kAtOnce);
   cancel_parent();
+  EXPECT_TRUE(cancelled.EndedNow()) << "the cancel and its callbacks";
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(qv::ErrorIs(child.Error(), qv::ContextCanceled()));
+  TimeBound registered(kAtOnce);
   auto late = child.OnCancel([&] { ++runs; });
+  EXPECT_TRUE(registered.EndedNow()) << "a registration on a context already done";
   EXPECT_EQ(runs, 2);
+}
+
+// A wait ends as its context does, at once: a cancel from another thread (of the context or of
+// an ancestor) or the context's deadline, long before the wait's own end; without either it
+// lasts what it was asked, and says the context is not done.
+TEST(ContextWait, EndsAtOnceWithItsContext) {
+  static constexpr Ms kEnds(200);
+  enum class End { kCancel, kAncestorsCancel, kDeadline };
+  for (End end : {End::kCancel, End::kAncestorsCancel, End::kDeadline}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    auto [parent, cancel_parent] = qv::WithCancel(qv::Context::Background());
+    // (Before the deadline and the canceller's pause begin.)
+    TimeBound bound(kEnds + kAtOnce);
+    auto [ctx, cancel] = end == End::kDeadline ? qv::WithTimeout(parent, kEnds) : qv::WithCancel(parent);
+    std::thread canceller;
+    if (end != End::kDeadline)
+      canceller = std::thread([end, cancel = cancel, cancel_parent = cancel_parent] {
+        std::this_thread::sleep_for(kEnds);
+        if (end == End::kCancel) cancel();
+        else cancel_parent();
+      });
+    const bool done = ctx.WaitFor(std::chrono::hours(1));
+    const auto ended = std::chrono::steady_clock::now();
+    if (canceller.joinable()) canceller.join();
+    EXPECT_TRUE(done);
+    EXPECT_GE(ended - bound.Start(), kEnds - Ms(50));
+    EXPECT_TRUE(bound.EndedAt(ended));
+    EXPECT_TRUE(qv::ErrorIs(ctx.Error(), end == End::kDeadline ? qv::ContextDeadlineExceeded() : qv::ContextCanceled()));
+    cancel();
+  }
+  auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
+  TimeBound bound(kEnds + kAtOnce);
+  EXPECT_FALSE(ctx.WaitFor(kEnds));
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_GE(ended - bound.Start(), kEnds);
+  EXPECT_TRUE(bound.EndedAt(ended)) << "a wait nothing ended";
+  cancel();
 }
 
 TEST(ContextCallbacks, UnregisteredCallbackDoesNotRun) {

@@ -1939,6 +1939,12 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   // its socket to the name server with, for a moment, another (the hosts file it reads first).
   constexpr size_t kMoreThreads = 2 * qv::http::detail::kMostInFlight, kMoreDescriptors = 2 * kMoreThreads;
   constexpr Ms kDeadline(200);
+  // What 50 calls woken at once at their deadlines take to end one after another on two
+  // processors (a few milliseconds of work each under the sanitizers). On a loaded machine that
+  // work waits for the processor more than the measure's own thread does, which needs it only
+  // for a moment after each wake-up; it is far less than a resolver that looks at its calls'
+  // deadlines once a second, or gives up after a time-out of its own of a few seconds.
+  constexpr Ms kFiftyCallsAtOnce(300);
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
       [&](const testing::ChildOutput& out) {
@@ -1969,24 +1975,23 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
             {client, kGatewayName}, {client, kGatewayName}, {client, kGatewayName},
             {socks("socks"), kGatewayName}, {socks("socks4"), kGatewayName}};
         for (int round = 0; round < kRounds; ++round) {
-          std::vector<std::pair<Ms, qv::http::Outcome>> ended(kCalls);
+          std::vector<std::string> lines(kCalls);
           std::vector<std::thread> calls;
-          // Every call of the round ends by its deadline plus what the machine added (50 threads
-          // that start and wake at once among it): the last of them, once all are joined. Never
-          // as late as the resolver's own wait.
-          testing::TimeBound bound(kDeadline + kAroundTheDesign, kWellBeforeTheResolverGivesUp);
           for (int i = 0; i < kCalls; ++i)
             calls.emplace_back([&, i] {
+              // Each call ends by its deadline, the round's 50 calls' work and what the machine
+              // added meanwhile, from the call's own start: the threads' start-up, one after
+              // another, is no part of it. Never as late as the resolver's own wait.
+              testing::TimeBound bound(kDeadline + kAroundTheDesign + kFiftyCallsAtOnce, kWellBeforeTheResolverGivesUp);
               auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kDeadline);
-              const auto start = std::chrono::steady_clock::now();
               const auto& [by, host] = rounds[static_cast<size_t>(round)];
-              ended[i].second = by->Do(Post("http://" + host + ":8080/auth", "{}", ctx));
-              ended[i].first = Since(start);
+              const auto ended = by->Do(Post("http://" + host + ":8080/auth", "{}", ctx));
+              const auto kept = bound.EndedNow();
+              lines[i] = EndedLine("round " + std::to_string(round), Since(bound.Start()), ended, &kept);
               cancel();
             });
           for (auto& t : calls) t.join();
-          const auto kept = bound.EndedNow();
-          for (const auto& [took, outcome] : ended) out.Write(EndedLine("round " + std::to_string(round), took, outcome, &kept));
+          for (const auto& line : lines) out.Write(line);
         }
         // A thread that was joined may still be listed a moment longer, as it ends: the counts are
         // taken once they are within the bounds, or 10 s on (well before the resolutions given up
@@ -2023,9 +2028,7 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
     EXPECT_EQ(lines[i].causes, "context deadline exceeded") << lines[i].text;
     // At its deadline (200 ms), plus what the machine added: not held by the resolution it gave
     // up on, nor by a time-out of the resolver's own.
-    if (i % kCalls == 0) {
-      EXPECT_TRUE(KeptItsBound(lines[i])) << "the round's calls, which all end by then";
-    }
+    EXPECT_TRUE(KeptItsBound(lines[i])) << lines[i].text;
   }
   auto more = [](const std::string& line) {
     std::istringstream in(line);
