@@ -15,28 +15,27 @@ namespace {
 using Ms = std::chrono::milliseconds;
 using quorvane::testing::TimeBound;
 
-// What a cancel's own work takes on a quiet machine (a few locks, a callback, a wake-up): "at
-// once" is this plus what the machine added over the same span.
-constexpr Ms kAtOnce(50);
-
 // The callbacks run within the cancel, on its thread, descendants' included, and a callback
-// registered on a context already done runs within its registration.
+// registered on a context already done runs within its registration: each is seen as soon as
+// the call returns, so a callback run later, by however little, is not.
 TEST(ContextCallbacks, RunOnCancelAlsoFromAncestorsAndAtOnceWhenDone) {
   auto [parent, cancel_parent] = qv::WithCancel(qv::Context::Background());
   qv::Context child = qv::WithValue(qv::WithCancel(parent).first, std::string("k"), std::any(1));
   int runs = 0;
   auto reg = child.OnCancel([&] { ++runs; });
   EXPECT_EQ(runs, 0);
-  TimeBound cancelled(kAtOnce);
   cancel_parent();
-  EXPECT_TRUE(cancelled.EndedNow()) << "the cancel and its callbacks";
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(qv::ErrorIs(child.Error(), qv::ContextCanceled()));
-  TimeBound registered(kAtOnce);
   auto late = child.OnCancel([&] { ++runs; });
-  EXPECT_TRUE(registered.EndedNow()) << "a registration on a context already done";
   EXPECT_EQ(runs, 2);
 }
+
+// What the wait's own work around its end takes on a quiet machine (the measure's and the
+// canceller's threads started, a wake-up): a wait's end is bounded by its design's moment plus
+// this plus what the machine added over the same span. A wait that looks at its context every
+// few hundred milliseconds, in place of being woken, ends later.
+constexpr Ms kAroundTheEnd(100);
 
 // A wait ends as its context does, at once: a cancel from another thread (of the context or of
 // an ancestor) or the context's deadline, long before the wait's own end; without either it
@@ -48,7 +47,7 @@ TEST(ContextWait, EndsAtOnceWithItsContext) {
     SCOPED_TRACE(static_cast<int>(end));
     auto [parent, cancel_parent] = qv::WithCancel(qv::Context::Background());
     // (Before the deadline and the canceller's pause begin.)
-    TimeBound bound(kEnds + kAtOnce);
+    TimeBound bound(kEnds + kAroundTheEnd);
     auto [ctx, cancel] = end == End::kDeadline ? qv::WithTimeout(parent, kEnds) : qv::WithCancel(parent);
     std::thread canceller;
     if (end != End::kDeadline)
@@ -67,7 +66,7 @@ TEST(ContextWait, EndsAtOnceWithItsContext) {
     cancel();
   }
   auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
-  TimeBound bound(kEnds + kAtOnce);
+  TimeBound bound(kEnds + kAroundTheEnd);
   EXPECT_FALSE(ctx.WaitFor(kEnds));
   const auto ended = std::chrono::steady_clock::now();
   EXPECT_GE(ended - bound.Start(), kEnds);
