@@ -809,13 +809,15 @@ TEST(Transport, DoneContextSendsNothing) {
   EXPECT_EQ(server.SeenCount(), 0u);
 }
 
+// A refused connection ends the call at once (the transport's own work, plus what the machine
+// added), never after 2 s: not after tries of its own.
 TEST(Transport, RefusedConnectionIsAnErrorWithoutResponse) {
   auto client = NewCurlClient({});
-  auto start = std::chrono::steady_clock::now();
+  testing::TimeBound bound(kAroundTheDesign, Ms(2000));
   auto out = client->Do(Post(testing::ClosedPortBase() + "/auth"));
+  EXPECT_TRUE(bound.EndedNow()) << "the end of a call whose connection was refused";
   ASSERT_NE(out.err, nullptr);
   EXPECT_EQ(out.response, nullptr);
-  EXPECT_LT(Since(start), Ms(2000));
 }
 
 // Every error of a request names its URL with the password of the user information written as
