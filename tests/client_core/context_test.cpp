@@ -1,4 +1,5 @@
-// The cancellation callbacks the transport relies on to end an exchange in flight.
+// The cancellation callbacks the transport relies on to end an exchange in flight, and the wait
+// that ends with its context.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -7,11 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "quorvane/qv/context.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace {
 
 using Ms = std::chrono::milliseconds;
+using quorvane::testing::TimeBound;
 
+// The callbacks run within the cancel, on its thread, descendants' included, and a callback
+// registered on a context already done runs within its registration: each is seen as soon as
+// the call returns, so a callback run later, by however little, is not.
 TEST(ContextCallbacks, RunOnCancelAlsoFromAncestorsAndAtOnceWhenDone) {
   auto [parent, cancel_parent] = qv::WithCancel(qv::Context::Background());
   qv::Context child = qv::WithValue(qv::WithCancel(parent).first, std::string("k"), std::any(1));
@@ -23,6 +29,49 @@ TEST(ContextCallbacks, RunOnCancelAlsoFromAncestorsAndAtOnceWhenDone) {
   EXPECT_TRUE(qv::ErrorIs(child.Error(), qv::ContextCanceled()));
   auto late = child.OnCancel([&] { ++runs; });
   EXPECT_EQ(runs, 2);
+}
+
+// What the wait's own work around its end takes on a quiet machine (the measure's and the
+// canceller's threads started, a wake-up): a wait's end is bounded by its design's moment plus
+// this plus what the machine added over the same span. A wait that looks at its context every
+// few hundred milliseconds, in place of being woken, ends later.
+constexpr Ms kAroundTheEnd(100);
+
+// A wait ends as its context does, at once: a cancel from another thread (of the context or of
+// an ancestor) or the context's deadline, long before the wait's own end; without either it
+// lasts what it was asked, and says the context is not done.
+TEST(ContextWait, EndsAtOnceWithItsContext) {
+  static constexpr Ms kEnds(200);
+  enum class End { kCancel, kAncestorsCancel, kDeadline };
+  for (End end : {End::kCancel, End::kAncestorsCancel, End::kDeadline}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    auto [parent, cancel_parent] = qv::WithCancel(qv::Context::Background());
+    // (Before the deadline and the canceller's pause begin.)
+    TimeBound bound(kEnds + kAroundTheEnd);
+    auto [ctx, cancel] = end == End::kDeadline ? qv::WithTimeout(parent, kEnds) : qv::WithCancel(parent);
+    std::thread canceller;
+    if (end != End::kDeadline)
+      canceller = std::thread([end, cancel = cancel, cancel_parent = cancel_parent] {
+        std::this_thread::sleep_for(kEnds);
+        if (end == End::kCancel) cancel();
+        else cancel_parent();
+      });
+    const bool done = ctx.WaitFor(std::chrono::hours(1));
+    const auto ended = std::chrono::steady_clock::now();
+    if (canceller.joinable()) canceller.join();
+    EXPECT_TRUE(done);
+    EXPECT_GE(ended - bound.Start(), kEnds - Ms(50));
+    EXPECT_TRUE(bound.EndedAt(ended));
+    EXPECT_TRUE(qv::ErrorIs(ctx.Error(), end == End::kDeadline ? qv::ContextDeadlineExceeded() : qv::ContextCanceled()));
+    cancel();
+  }
+  auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
+  TimeBound bound(kEnds + kAroundTheEnd);
+  EXPECT_FALSE(ctx.WaitFor(kEnds));
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_GE(ended - bound.Start(), kEnds);
+  EXPECT_TRUE(bound.EndedAt(ended)) << "a wait nothing ended";
+  cancel();
 }
 
 TEST(ContextCallbacks, UnregisteredCallbackDoesNotRun) {

@@ -39,6 +39,7 @@
 #include "quorvane/qv/http.hpp"
 #include "tests/support/loopback.hpp"
 #include "tests/support/closed_port.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/private_resolver.hpp"
 #include "tests/support/raw_http_server.hpp"
 #include "tests/support/sanitized.hpp"
@@ -73,6 +74,13 @@ Ms Since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - t);
 }
 
+// What the transport's own work adds to the moment its design ends a call, on a quiet machine: a
+// loopback connection, the request, the wake-up, the error. A call's end is bounded by the
+// design's moment plus this plus what the machine added over the same span (testing::TimeBound);
+// the least-time faults those bounds are there to fail (a look every second in place of a
+// wake-up, a time-out of its own of a few seconds in place of the caller's bound) end later.
+constexpr Ms kAroundTheDesign(100);
+
 // The causes a program tests an error for, by name.
 const std::vector<std::pair<std::string, qv::Err>>& NamedCauses() {
   static const std::vector<std::pair<std::string, qv::Err>> causes = {
@@ -104,11 +112,20 @@ struct Ended {
   std::string name;
   Ms took{0};
   std::string causes;
-  std::string text;  // the error's, or "answered" and the status
+  std::string text;   // the error's, or "answered" and the status
+  std::string bound;  // how the call kept to its time bound, where it had one: "kept: " or "past: ", the figures
 };
-std::string EndedLine(const std::string& name, Ms took, const qv::http::Outcome& out) {
+// (`bound`: the call's testing::TimeBound, ended where the call did.)
+std::string EndedLine(const std::string& name, Ms took, const qv::http::Outcome& out,
+                      const ::testing::AssertionResult* bound = nullptr) {
   const std::string text = out.err ? out.err->Error() : "answered " + (out.response ? out.response->status : "");
-  return name + "\t" + std::to_string(took.count()) + "\t" + CausesOf(out.err) + "\t" + text + "\n";
+  const std::string kept = bound ? (*bound ? "kept: " : "past: ") + std::string(bound->message()) : "";
+  return name + "\t" + std::to_string(took.count()) + "\t" + CausesOf(out.err) + "\t" + text + "\t" + kept + "\n";
+}
+// Whether a call a child made kept to the time bound it measured there.
+::testing::AssertionResult KeptItsBound(const Ended& e) {
+  if (e.bound.rfind("kept: ", 0) == 0) return ::testing::AssertionSuccess() << e.bound;
+  return ::testing::AssertionFailure() << (e.bound.empty() ? "no time bound measured" : e.bound);
 }
 std::vector<Ended> EndedLines(const std::string& text) {
   std::vector<Ended> out;
@@ -120,7 +137,8 @@ std::vector<Ended> EndedLines(const std::string& text) {
     std::getline(fields, e.name, '\t');
     std::getline(fields, took, '\t');
     std::getline(fields, e.causes, '\t');
-    std::getline(fields, e.text);
+    std::getline(fields, e.text, '\t');
+    std::getline(fields, e.bound);
     e.took = Ms(std::atoll(took.c_str()));
     out.push_back(std::move(e));
   }
@@ -137,25 +155,46 @@ struct EndingRow {
   // Other endings (causes, how the text goes on), that the call itself may find right for what
   // its server actually sent (see UntilThePacingHeld); filled by the call.
   std::shared_ptr<std::vector<std::pair<std::string, std::string>>> also = nullptr;
+  // Where the call's end is bounded: what its design allows from its start on (a
+  // testing::TimeBound, which adds what the machine added meanwhile).
+  std::optional<Ms> within = std::nullopt;
 };
 struct Ending {
   qv::http::Outcome out;
   Ms took{0};
+  std::optional<::testing::AssertionResult> in_time = std::nullopt;  // how the call kept to its row's `within`
 };
-// When the call of a row began, on the row's thread.
+// When the call of a row began, on the row's thread, and its bound from then on.
 thread_local std::chrono::steady_clock::time_point t_call_began;
+thread_local std::optional<Ms> t_within;
+thread_local std::optional<testing::TimeBound> t_bound;
+thread_local std::optional<::testing::AssertionResult> t_in_time;
 // For a row that sets up servers and clients, or makes calls of its own, before the call it is
 // about: that call's time is measured from here.
-void TheCallMeasuredBegins() { t_call_began = std::chrono::steady_clock::now(); }
+void TheCallMeasuredBegins() {
+  t_call_began = std::chrono::steady_clock::now();
+  t_in_time.reset();
+  if (t_within) t_bound.emplace(*t_within);
+}
+// For a row whose servers take a while to end after its call returned: the call's bound ends here
+// (else as the row returns).
+void TheCallMeasuredEnds() {
+  if (t_bound && !t_in_time) t_in_time = t_bound->EndedNow();
+}
 // Makes the calls all at once, each on a thread of its own; how each ended, in their order.
 std::vector<Ending> CallAllAtOnce(const std::vector<EndingRow>& rows) {
   std::vector<Ending> ended(rows.size());
   std::vector<std::thread> calls;
   for (size_t i = 0; i < rows.size(); ++i)
     calls.emplace_back([&, i] {
+      t_within = rows[i].within;
       TheCallMeasuredBegins();
       ended[i].out = rows[i].call();
       ended[i].took = Since(t_call_began);
+      TheCallMeasuredEnds();
+      ended[i].in_time = std::move(t_in_time);
+      t_in_time.reset();
+      t_bound.reset();
     });
   for (auto& t : calls) t.join();
   return ended;
@@ -215,6 +254,7 @@ struct PacedRun {
   qv::http::Outcome out;
   bool slipped = false;
   Ms took{0};
+  std::optional<::testing::AssertionResult> in_time = std::nullopt;  // how the call kept to its time bound, where it has one
 };
 // Runs `attempt` until the server kept to its pacing, at most this many times: the last run. Where
 // the server slipped in each, its last ending may rightly be another, which the test then accepts
@@ -337,13 +377,16 @@ TEST(Transport, ClosedWithoutAnswerOnAFreshConnection) {
   EXPECT_FALSE(qv::ErrorIs(refused.err, qv::http::ErrClosedWithoutAnswer())) << refused.err->Error();
 }
 
-// A server that closes its kept-alive connections after 2 s idle, here at the worst moment: as
-// the next request arrives (read, never answered). A client that keeps connections idle for at
-// most 1 s sends a request after a longer pause on a fresh connection, and it is answered; after
-// a short pause it uses the kept connection. Without the bound, the POST after the long pause
-// fails (it is not sent again: the server may have acted on it). The server counts a
-// connection's idle time from its answer, the client from reading it: on a loaded machine the
-// two differ by a good part of a second, hence the wide steps.
+// A server that closes its kept-alive connections after 2 s idle, at the worst moment: as the
+// next request arrives (read, never answered). A client that keeps connections idle for at most
+// 1 s uses the kept connection after a short pause, and sends a request after a pause past the
+// bound on a fresh connection, where it is answered. That pause is 1.1 s: the client's idle time
+// counts from its reading of the answer, before the call returned, so it is at least the pause
+// however loaded the machine, and a bound stretched by a tenth or more uses the kept connection
+// (on which the POST is answered, or fails where the server's idle time reached its 2 s: it is not
+// sent again, the server may have acted on it). The server counts a connection's idle time from
+// its answer: on a loaded machine that differs from the client's by a good part of a second,
+// hence its 2 s.
 TEST(Transport, ConnectionIdlePastTheBoundIsNotUsedAgain) {
   using Action = testing::RawHttpServer::Action;
   TransportSettings ts;
@@ -369,7 +412,7 @@ TEST(Transport, ConnectionIdlePastTheBoundIsNotUsedAgain) {
     }
     if (!within && server.Connections() != 1 && run < kRuns) continue;
     const int before = server.Connections();
-    std::this_thread::sleep_for(Ms(2100));
+    std::this_thread::sleep_for(ts.idle_conn_timeout + ts.idle_conn_timeout / 10);
     auto after_pause = client->Do(Post(url));
     ASSERT_EQ(after_pause.err, nullptr) << qv::ErrorText(after_pause.err);
     EXPECT_EQ(after_pause.response->status_code, 200);
@@ -429,41 +472,45 @@ TEST(Transport, ResponseBodyLimit) {
   }
 }
 
+// The answer is held far longer than the call may last: the call's bound (request_timeout, a
+// cancel, the context's deadline), 300 ms in, ends the exchange in flight at once, with the
+// error of the bound that decided.
 TEST(Transport, SlowAnswerIsCutPromptly) {
   enum class Cut { kRequestTimeout, kCancel, kDeadline };
   constexpr Ms kHeld(10000);  // the answer's hold
+  static constexpr Ms kCutAt(300);
   for (Cut cut : {Cut::kRequestTimeout, Cut::kCancel, Cut::kDeadline}) {
+    SCOPED_TRACE("cut " + std::to_string(static_cast<int>(cut)));
     Loopback server;
     server.SetHandler([&server](const httplib::Request&, httplib::Response& res) {
       server.Hold(kHeld);
       res.set_content("late", "text/plain");
     });
     TransportSettings ts;
-    if (cut == Cut::kRequestTimeout) ts.request_timeout = Ms(300);
+    if (cut == Cut::kRequestTimeout) ts.request_timeout = kCutAt;
     auto client = NewCurlClient(ts);
     // Taken before the deadline and the canceller's pause begin: each cut comes 300 ms or more
-    // after it, however late this thread runs.
-    const auto start = std::chrono::steady_clock::now();
+    // after it, however late this thread runs. It comes at once then: within the transport's own
+    // work and what the machine added meanwhile, never as late as the answer.
+    testing::TimeBound bound(kCutAt + kAroundTheDesign, kHeld / 2);
     qv::Context ctx = qv::Context::Background();
     qv::CancelFunc cancel = [] {};
     if (cut == Cut::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
-    if (cut == Cut::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, Ms(300));
+    if (cut == Cut::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kCutAt);
     std::thread canceller;
     if (cut == Cut::kCancel)
       canceller = std::thread([cancel] {
-        std::this_thread::sleep_for(Ms(300));
+        std::this_thread::sleep_for(kCutAt);
         cancel();
       });
     auto out = client->Do(Post(server.Origin() + "/slow", "{}", ctx));
-    Ms took = Since(start);
+    const auto ended = std::chrono::steady_clock::now();
     if (canceller.joinable()) canceller.join();
     cancel();
-    ASSERT_NE(out.err, nullptr) << "cut " << static_cast<int>(cut);
+    ASSERT_NE(out.err, nullptr);
     EXPECT_EQ(out.response, nullptr);
-    EXPECT_GE(took, Ms(250)) << out.err->Error();
-    // The cut comes 300 ms in; the rest is what a loaded machine adds (this thread's and the
-    // transport's wake-ups): far before the answer, which a transport that did not cut would await.
-    EXPECT_LT(took, kHeld / 2) << out.err->Error();
+    EXPECT_GE(ended - bound.Start(), Ms(250)) << out.err->Error();
+    EXPECT_TRUE(bound.EndedAt(ended)) << out.err->Error();
     // The transport's own time-out and the context's ending are told apart.
     EXPECT_EQ(qv::ErrorIs(out.err, ErrTimedOut()), cut == Cut::kRequestTimeout) << out.err->Error();
     if (cut == Cut::kCancel) {
@@ -507,8 +554,9 @@ class HeldAnswer {
 // sent again without the caller's `Expect` after a 417, and the one libcurl sends again on a
 // fresh connection after a kept-alive one closed unanswered all share it, each exchange well
 // within it alone (a bound of each exchange would see the call answered); the error names the
-// setting. It ends the exchange in flight: with the answer due after the bound held until the call
-// has returned, the call returns all the same. The same call under a bound above what its
+// setting. It ends the exchange in flight, at once: with the answer due after the bound held until
+// the call has returned, the call returns all the same, and every call the bound ends returns by
+// the bound plus what the machine added meanwhile. The same call under a bound above what its
 // exchanges take is answered: the bound alone ended it. (That bound is far above their answers'
 // pauses, which only ever make the call longer: the work around them may take any time on a
 // loaded machine.) The context's deadline ends the same chain as the bound did.
@@ -546,6 +594,7 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       TheCallMeasuredBegins();
       if (deadline.count() > 0) std::tie(ctx, cancel) = qv::WithTimeout(ctx, deadline);
       auto out = client->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
+      TheCallMeasuredEnds();
       cancel();
       let_go(held);
       return out;
@@ -566,6 +615,7 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       auto client = NewCurlClient(ts);
       TheCallMeasuredBegins();
       auto out = client->Do(r);
+      TheCallMeasuredEnds();
       let_go(held);
       return out;
     };
@@ -589,13 +639,14 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
       TheCallMeasuredBegins();
       auto out = client->Do(get);
+      TheCallMeasuredEnds();
       let_go(held);
       return out;
     };
   };
   const std::string timed_out = "(request_timeout: 1000 ms)";
   const std::string held = ", the answer due after the bound held until the call has returned";
-  const std::vector<EndingRow> rows = {
+  std::vector<EndingRow> rows = {
       {"3 redirects, each answered 600 ms late", redirects(3, Ms(600), bounded(kBound)), "timed out", timed_out},
       {"3 redirects, each answered 600 ms late" + held, redirects(3, Ms(600), bounded(kBound), Ms(0), Second::kHeld),
        "timed out", timed_out},
@@ -616,12 +667,16 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       {"3 redirects, 600 ms late each, under a context deadline of 1000 ms" + held,
        redirects(3, Ms(600), {}, kBound, Second::kHeld), "context deadline exceeded", "context deadline exceeded"},
   };
+  for (EndingRow& row : rows)
+    if (!row.causes.empty()) row.within = kBound + kAroundTheDesign;
   const std::vector<Ending> ended = CallAllAtOnce(rows);
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].name);
     const std::string text = ExpectEnding(rows[i], ended[i].out);
     if (!ended[i].out.err) continue;
     EXPECT_GE(ended[i].took, kBound - Ms(50)) << text;
+    ASSERT_TRUE(ended[i].in_time.has_value());
+    EXPECT_TRUE(*ended[i].in_time) << text;
   }
 }
 
@@ -662,7 +717,7 @@ TEST(RefusesExpectations, AnAnswerWaitsWhereTheTestHoldsIt) {
 
 // A server that accepts the connection and never answers: the default transport ends the
 // exchange once no byte has moved for its no-progress bound (shortened here), with an error that
-// carries ErrTimedOut.
+// carries ErrTimedOut: at the bound, since the bytes moved are sampled a 64th of it apart.
 TEST(Transport, SilentServerEndsAtTheNoProgressBound) {
   EXPECT_GT(TransportSettings{}.no_progress_timeout.count(), 0) << "the default transport waits for ever";
   testing::SilentPort silent;
@@ -671,7 +726,10 @@ TEST(Transport, SilentServerEndsAtTheNoProgressBound) {
   auto client = NewCurlClient(ts);
   // Only a safety net: the bound ends the call long before.
   auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), std::chrono::seconds(60));
+  // (A stall is seen at most two samples, a 32nd of the bound, late.)
+  testing::TimeBound bound(ts.no_progress_timeout + ts.no_progress_timeout / 32 + kAroundTheDesign);
   auto out = client->Do(Post(silent.Base() + "/auth", "{\"access-key\":\"k\"}", ctx));
+  EXPECT_TRUE(bound.EndedNow()) << "the end of a call that moved no byte";
   cancel();
   ASSERT_NE(out.err, nullptr);
   EXPECT_EQ(out.response, nullptr);
@@ -751,13 +809,15 @@ TEST(Transport, DoneContextSendsNothing) {
   EXPECT_EQ(server.SeenCount(), 0u);
 }
 
+// A refused connection ends the call at once (the transport's own work, plus what the machine
+// added), never after 2 s: not after tries of its own.
 TEST(Transport, RefusedConnectionIsAnErrorWithoutResponse) {
   auto client = NewCurlClient({});
-  auto start = std::chrono::steady_clock::now();
+  testing::TimeBound bound(kAroundTheDesign, Ms(2000));
   auto out = client->Do(Post(testing::ClosedPortBase() + "/auth"));
+  EXPECT_TRUE(bound.EndedNow()) << "the end of a call whose connection was refused";
   ASSERT_NE(out.err, nullptr);
   EXPECT_EQ(out.response, nullptr);
-  EXPECT_LT(Since(start), Ms(2000));
 }
 
 // Every error of a request names its URL with the password of the user information written as
@@ -873,7 +933,10 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   // The one connection is taken by a first call whose answer is held until the second call has
   // returned: a wait for a free connection that looked at its context only once one came free
   // could return only after the hold (its fallback, far later), whatever the machine's speed.
+  // The hold is no bound: the wait looks at its context every 50 ms, so the second call ends
+  // within that of its deadline (200 ms), plus what the machine added.
   constexpr Ms kHoldAtMost(60000);
+  constexpr Ms kDeadline(200), kLooksEvery(50);
   Loopback server;
   std::atomic<bool> first_answered{false};
   server.SetHandler([&](const httplib::Request&, httplib::Response& res) {
@@ -893,10 +956,11 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   // The one connection is taken: the server holds the first request's answer.
   ASSERT_TRUE(testing::WaitUntil([&] { return server.SeenCount() == 1; })) << "the first request never came";
 
-  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), Ms(200));
-  auto start = std::chrono::steady_clock::now();
+  testing::TimeBound bound(kDeadline + kLooksEvery + kAroundTheDesign);
+  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kDeadline);
   auto out = client->Do(Post(server.Origin() + "/second", "{}", ctx));
-  Ms took = Since(start);
+  const auto ended = std::chrono::steady_clock::now();
+  const Ms took = Since(bound.Start());
   const bool connection_still_taken = !first_answered;
   server.Release();
   cancel();
@@ -907,6 +971,7 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   // At its deadline, while the connection was still taken: not once it came free.
   EXPECT_TRUE(connection_still_taken) << "the second call returned after " << took.count()
                                       << " ms, once the first answer had freed the connection";
+  EXPECT_TRUE(bound.EndedAt(ended)) << "the wait for a free connection after its context's deadline";
   EXPECT_EQ(server.SeenCount(), 1u);  // the second request never went out
 }
 
@@ -1224,9 +1289,12 @@ TEST(Transport, DefaultRedirectsStayOnTheOrigin) {
 
 // Calls whose host name does not resolve: the name server never answers, and the resolver would
 // wait 30 s for it. A cancel, a deadline and each bound of the transport end the call as at any
-// other moment, with the error of the bound that decided; the calls given up on leave nothing
-// behind that holds back the next one (here the next call of the last transport, to an address).
+// other moment, with the error of the bound that decided: at once, 200 ms in (plus what the
+// machine added), not after a time-out of the resolver's own or its next look; the calls given up
+// on leave nothing behind that holds back the next one (here the next call of the last transport,
+// to an address).
 TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
+  static constexpr Ms kBound(200);
   enum class Ctx { kNone, kCancel, kDeadline };
   struct Case {
     std::string name;
@@ -1243,11 +1311,11 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
   const std::vector<Case> cases = {
       {"cancel", {}, Ctx::kCancel, "context canceled", "/auth\": context canceled"},
       {"deadline", {}, Ctx::kDeadline, "context deadline exceeded", "/auth\": context deadline exceeded"},
-      {"dial_timeout", with([](TransportSettings& t) { t.dial_timeout = Ms(200); }), Ctx::kNone, "timed out",
+      {"dial_timeout", with([](TransportSettings& t) { t.dial_timeout = kBound; }), Ctx::kNone, "timed out",
        " (dial_timeout: 200 ms)"},
-      {"request_timeout", with([](TransportSettings& t) { t.request_timeout = Ms(200); }), Ctx::kNone, "timed out",
+      {"request_timeout", with([](TransportSettings& t) { t.request_timeout = kBound; }), Ctx::kNone, "timed out",
        " (request_timeout: 200 ms)"},
-      {"no_progress_timeout", with([](TransportSettings& t) { t.no_progress_timeout = Ms(200); }), Ctx::kNone,
+      {"no_progress_timeout", with([](TransportSettings& t) { t.no_progress_timeout = kBound; }), Ctx::kNone,
        "timed out", "/auth\": no byte sent or received for 200 ms (no_progress_timeout)"},
   };
   TempFolder folder;
@@ -1261,20 +1329,22 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
         qv::http::HttpClientPtr client;
         for (const Case& c : cases) {
           client = NewCurlClient(c.ts);
-          // (Before the deadline and the canceller's pause begin.)
-          const auto start = std::chrono::steady_clock::now();
+          // (Before the deadline and the canceller's pause begin.) Never as late as the resolver's
+          // own wait, whatever the machine added.
+          testing::TimeBound bound(kBound + kAroundTheDesign, kWellBeforeTheResolverGivesUp);
           qv::Context ctx = qv::Context::Background();
           qv::CancelFunc cancel = [] {};
           if (c.ctx == Ctx::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
-          if (c.ctx == Ctx::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, Ms(200));
+          if (c.ctx == Ctx::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kBound);
           std::thread canceller;
           if (c.ctx == Ctx::kCancel)
             canceller = std::thread([cancel] {
-              std::this_thread::sleep_for(Ms(200));
+              std::this_thread::sleep_for(kBound);
               cancel();
             });
           const auto ended = client->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth", "{}", ctx));
-          out.Write(EndedLine(c.name, Since(start), ended));
+          const auto kept = bound.EndedNow();
+          out.Write(EndedLine(c.name, Since(bound.Start()), ended, &kept));
           if (canceller.joinable()) canceller.join();
           cancel();
         }
@@ -1292,8 +1362,8 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(lines[i].causes, cases[i].causes) << lines[i].text;
     EXPECT_GE(lines[i].took, Ms(150)) << lines[i].text;
-    // At its bound (200 ms), plus what a loaded machine adds; not held by the resolution.
-    EXPECT_LT(lines[i].took, kWellBeforeTheResolverGivesUp) << lines[i].text;
+    // At its bound (200 ms), plus what the machine added; not held by the resolution.
+    EXPECT_TRUE(KeptItsBound(lines[i])) << lines[i].text;
     EXPECT_TRUE(lines[i].text.ends_with(cases[i].text)) << lines[i].text;
     EXPECT_EQ(lines[i].text.rfind("Post \"http://" + std::string(kGatewayName) + ":8080/auth\": ", 0), 0u) << lines[i].text;
   }
@@ -1304,7 +1374,8 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
 }
 
 // A name whose lookup fails at once (no name server listens where the resolver asks), and an
-// address that no route reaches: each call ends at once, with the cause that says which.
+// address that no route reaches: each call ends at once (the transport's own work, plus what the
+// machine added), with the cause that says which.
 TEST(Transport, UnresolvedNameAndUnreachableNetworkSaySo) {
   struct Case {
     std::string name;
@@ -1323,9 +1394,11 @@ TEST(Transport, UnresolvedNameAndUnreachableNetworkSaySo) {
           return out.Write("skip\t" + e);
         auto client = NewCurlClient({});
         for (const Case& c : cases) {
-          const auto start = std::chrono::steady_clock::now();
+          // Never as late as the resolver's own wait, whatever the machine added.
+          testing::TimeBound bound(kAroundTheDesign, kWellBeforeTheResolverGivesUp);
           const auto ended = client->Do(Post(c.url));
-          out.Write(EndedLine(c.name, Since(start), ended));
+          const auto kept = bound.EndedNow();
+          out.Write(EndedLine(c.name, Since(bound.Start()), ended, &kept));
         }
       },
       std::chrono::seconds(60));
@@ -1336,8 +1409,8 @@ TEST(Transport, UnresolvedNameAndUnreachableNetworkSaySo) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(lines[i].causes, cases[i].causes) << lines[i].text;
-    // At once (no name server listens; no route): not after the resolver's wait, however loaded.
-    EXPECT_LT(lines[i].took, kWellBeforeTheResolverGivesUp) << lines[i].text;
+    // At once (no name server listens; no route): not after a wait, however loaded.
+    EXPECT_TRUE(KeptItsBound(lines[i])) << lines[i].text;
     EXPECT_EQ(lines[i].text.rfind("Post \"" + cases[i].url + "\": ", 0), 0u) << lines[i].text;
   }
 }
@@ -1442,7 +1515,9 @@ TEST(Transport, EachEndingHasItsCause) {
   // TLS record of its own; no_progress_timeout at 2 s. TLS 1.3, or TLS 1.2 with that cipher. A row
   // of it ends as its pacing means; where the server slipped (UntilThePacingHeld) in each run, as
   // what it sent then means, with the text given for that (a gap as long as the window holds no
-  // byte; a window with fewer than 2 is cut, as the no-progress bound says).
+  // byte; a window with fewer than 2 is cut, as the no-progress bound says). A row that is cut is
+  // cut a window after the request's arrival (the window after the head holds one byte at most),
+  // and two samples, plus what the machine added from then on, however the bytes came.
   using Also = std::vector<std::pair<std::string, std::string>>;
   auto tls_trickle = [](int bytes, Ms every, std::string tls12_cipher, bool cut, std::shared_ptr<Also> also) {
     return [bytes, every, tls12_cipher, cut, also] {
@@ -1458,6 +1533,7 @@ TEST(Transport, EachEndingHasItsCause) {
         };
         PacedRun r;
         std::chrono::steady_clock::time_point ended;
+        std::optional<testing::TimeBound> bound;  // from the request's arrival on
         {
           SelfSigned cert("IP:127.0.0.1");
           Loopback server(std::make_unique<httplib::SSLServer>([&](SSL_CTX& ctx) {
@@ -1471,7 +1547,10 @@ TEST(Transport, EachEndingHasItsCause) {
             auto head = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>(std::chrono::steady_clock::now());
             {
               std::lock_guard<std::mutex> lk(mu);
-              if (!arrived) arrived = **head;
+              if (!arrived) {
+                arrived = **head;
+                if (cut) bound.emplace(kWindow + kWindow / 32 + kAroundTheDesign);
+              }
             }
             res.set_content_provider(static_cast<size_t>(bytes), "application/json",
                                      [&, head](size_t, size_t, httplib::DataSink& sink) {
@@ -1491,6 +1570,8 @@ TEST(Transport, EachEndingHasItsCause) {
           ts.ca_file = cert.pem_path;
           r.out = NewCurlClient(ts)->Do(Post("https://127.0.0.1:" + std::to_string(server.port()) + "/trickle"));
           ended = std::chrono::steady_clock::now();
+          std::lock_guard<std::mutex> lk(mu);
+          if (bound) r.in_time = bound->EndedAt(ended);
         }
         // (The server's threads have ended.) From the request's arrival to the call's end: a row
         // that is cut by its pacing slips where a window can hold no byte; one that is answered,
@@ -1507,6 +1588,10 @@ TEST(Transport, EachEndingHasItsCause) {
         return r;
       });
       if (!run.slipped) also->clear();
+      if (run.in_time) {
+        EXPECT_TRUE(*run.in_time) << "the cut of a TLS answer, a byte every " << every.count() << " ms"
+                                  << (tls12_cipher.empty() ? "" : ", TLS 1.2 with " + tls12_cipher);
+      }
       return std::move(run.out);
     };
   };
@@ -1855,6 +1940,13 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   // however slow the rounds (each that outlasts kAgain may start one more); a thread each, and
   // its socket to the name server with, for a moment, another (the hosts file it reads first).
   constexpr size_t kMoreThreads = 2 * qv::http::detail::kMostInFlight, kMoreDescriptors = 2 * kMoreThreads;
+  constexpr Ms kDeadline(200);
+  // What 50 calls woken at once at their deadlines take to end one after another on two
+  // processors (a few milliseconds of work each under the sanitizers). On a loaded machine that
+  // work waits for the processor more than the measure's own thread does, which needs it only
+  // for a moment after each wake-up; it is far less than a resolver that looks at its calls'
+  // deadlines once a second, or gives up after a time-out of its own of a few seconds.
+  constexpr Ms kFiftyCallsAtOnce(300);
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
       [&](const testing::ChildOutput& out) {
@@ -1889,11 +1981,15 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
           std::vector<std::thread> calls;
           for (int i = 0; i < kCalls; ++i)
             calls.emplace_back([&, i] {
-              auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), Ms(200));
-              const auto start = std::chrono::steady_clock::now();
+              // Each call ends by its deadline, the round's 50 calls' work and what the machine
+              // added meanwhile, from the call's own start: the threads' start-up, one after
+              // another, is no part of it. Never as late as the resolver's own wait.
+              testing::TimeBound bound(kDeadline + kAroundTheDesign + kFiftyCallsAtOnce, kWellBeforeTheResolverGivesUp);
+              auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kDeadline);
               const auto& [by, host] = rounds[static_cast<size_t>(round)];
               const auto ended = by->Do(Post("http://" + host + ":8080/auth", "{}", ctx));
-              lines[i] = EndedLine("round " + std::to_string(round), Since(start), ended);
+              const auto kept = bound.EndedNow();
+              lines[i] = EndedLine("round " + std::to_string(round), Since(bound.Start()), ended, &kept);
               cancel();
             });
           for (auto& t : calls) t.join();
@@ -1932,9 +2028,9 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   for (int i = 0; i < kRounds * kCalls; ++i) {
     SCOPED_TRACE(lines[i].name);
     EXPECT_EQ(lines[i].causes, "context deadline exceeded") << lines[i].text;
-    // At its deadline (200 ms), plus what 50 threads waking at once on a loaded machine add: not
-    // held by the resolution it gave up on.
-    EXPECT_LT(lines[i].took, kWellBeforeTheResolverGivesUp) << lines[i].text;
+    // At its deadline (200 ms), plus what the machine added: not held by the resolution it gave
+    // up on, nor by a time-out of the resolver's own.
+    EXPECT_TRUE(KeptItsBound(lines[i])) << lines[i].text;
   }
   auto more = [](const std::string& line) {
     std::istringstream in(line);
@@ -2026,7 +2122,11 @@ TEST(Transport, AnswerHeadThatTricklesInIsNotCut) {
 // head and 2 s after that last byte: a transport that cuts within them says "fewer than", and
 // one that cuts later than it should (or by silence alone) finds the window empty, "no byte",
 // however fast or slow the machine. (A server late to send a byte by a quarter of the window
-// leaves a gap as long as the window, rightly said to hold no byte: that run is made again.)
+// leaves a gap as long as the window, rightly said to hold no byte: that run is made again.) The
+// window that follows the head holds at most the first byte, which comes 1.5 s or more after
+// it: the cut comes a window after the request's arrival (and two samples, a 32nd of it), plus
+// what the machine added, however the server's bytes came; a minimum rate that acts a window or
+// more late says "fewer than" all the same, but later.
 TEST(Transport, BodyThatTricklesBelowTheMinimumRateIsCut) {
   const std::vector<testing::PacedServer::Piece> pieces = {
       {Ms(0), "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 6\r\n\r\n"},
@@ -2039,8 +2139,10 @@ TEST(Transport, BodyThatTricklesBelowTheMinimumRateIsCut) {
   ts.no_progress_timeout = Ms(2000);
   const PacedRun run = UntilThePacingHeld([&] {
     testing::PacedServer server(pieces);
+    testing::TimeBound bound(ts.no_progress_timeout + ts.no_progress_timeout / 32 + kAroundTheDesign);
     PacedRun r{NewCurlClient(ts)->Do(Post(server.URL() + "/trickle"))};
     const auto ended = std::chrono::steady_clock::now();
+    r.in_time = bound.EndedAt(ended);
     std::vector<SentPiece> sent = SentPieces(server.SentPieces(), pieces);
     if (sent.size() > kPaced) sent.resize(kPaced);
     // Whether the server's own pacing, from the request's arrival to its last paced byte (or the
@@ -2059,6 +2161,7 @@ TEST(Transport, BodyThatTricklesBelowTheMinimumRateIsCut) {
         "(no_progress_timeout)"))
         << out.err->Error();
   }
+  EXPECT_TRUE(*run.in_time) << "the cut of a body below the minimum rate: " << out.err->Error();
 }
 
 }  // namespace

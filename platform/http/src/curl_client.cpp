@@ -1107,13 +1107,18 @@ class CurlClient : public HttpClient {
 
     // Run the transfer, waking up when the context is cancelled. Every bound ends it at any
     // moment, name resolution included: curl's own (the connect's, request_timeout), the
-    // context's and the no-progress bound, checked here.
+    // context's and the no-progress bound, checked here. request_timeout's end of the call is
+    // checked here too: curl starts its clock again when it sends the request again on a fresh
+    // connection (after a kept-alive one closed unanswered), which would give the call more.
     CURLM* m = conn->multi;
     curl_multi_add_handle(m, h);
     auto wake = req.ctx.OnCancel([m] { curl_multi_wakeup(m); });
     CURLcode result = CURLE_OK;
     Err ctx_err;
     bool stalled = false;
+    std::optional<Clock::time_point> call_ends;
+    if (s_.request_timeout.count() > 0) call_ends = *bound.began + s_.request_timeout;
+    bool call_timed_out = false;
     for (;;) {
       int running = 0;
       CURLMcode mc = curl_multi_perform(m, &running);
@@ -1130,6 +1135,7 @@ class CurlClient : public HttpClient {
       }
       if ((ctx_err = req.ctx.Error())) break;
       const Clock::time_point now = Clock::now();
+      if ((call_timed_out = call_ends && now >= *call_ends)) break;
       if (stall.Enabled() && (stalled = stall.Stalled(now, *conn))) break;
       // Until the caller's deadline or the next look at the bytes moved, whichever comes first,
       // and at most a second (curl shortens the wait further for bounds of its own).
@@ -1139,6 +1145,7 @@ class CurlClient : public HttpClient {
         wait_ms = std::clamp<long long>(left, 0, wait_ms);
       };
       if (auto dl = req.ctx.Deadline()) until(*dl);
+      if (call_ends) until(*call_ends);
       if (stall.Enabled()) until(stall.Next());
       curl_multi_poll(m, nullptr, 0, static_cast<int>(wait_ms), nullptr);
     }
@@ -1149,10 +1156,17 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);  // (curl keeps the addresses for the handle)
     curl_slist_free_all(resolved);
 
-    if (ctx_err || stalled) {
+    if (ctx_err || stalled || call_timed_out) {
       // The transfer was cut short: its connection is not reused.
       Release(key, std::move(conn), false);
       if (stalled) return {nullptr, RequestError(req, req.url, stall.What(), ErrTimedOut())};
+      if (call_timed_out) {
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *bound.began);
+        return {nullptr, RequestError(req, req.url,
+                                      "Operation timed out after " + std::to_string(took.count()) +
+                                          " milliseconds (request_timeout: " + Millis(s_.request_timeout) + ")",
+                                      ErrTimedOut())};
+      }
       return {nullptr, RequestError(req, req.url, ctx_err->Error(), ctx_err)};
     }
     // A 417 to the caller's `Expect: 100-continue` while curl held the body back (curl read the
