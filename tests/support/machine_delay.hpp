@@ -51,8 +51,9 @@ class MachineDelay {
 
  private:
   void Run() {
-    while (!stop_) {
-      const auto before = Clock::now();
+    // The first step counts from the measure's start: a thread's first turn that comes late is
+    // the machine's too.
+    for (Clock::time_point before = started_; !stop_; before = Clock::now()) {
       step_began_ = before.time_since_epoch().count();
       std::this_thread::sleep_for(kStep);
       const auto over = Clock::now() - before - kStep;
