@@ -232,9 +232,12 @@ TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   // about as long as the bound on the stop below).
   options_.read_period = std::chrono::hours(6);
   SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
+  // The default period is six hours: the first cycle comes at once, its exchanges with the
+  // gateway on loopback (well under 200 ms on a quiet machine) and what the machine added.
+  quorvane::testing::TimeBound first_cycle(milliseconds(200));
   store_->RunOnSchedule();
-  // The default period is six hours: a first cycle that comes at all came at once.
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("ca1-jwt-keys")) == std::vector<std::string>{"none"}; }));
+  EXPECT_TRUE(first_cycle.EndedNow()) << "the first pruning cycle did not come at once";
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_EQ(Cycles(), 1);
   // Stopped while it waits for its next cycle and its next read, both hours away: a stop that
