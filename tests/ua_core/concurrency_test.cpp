@@ -101,12 +101,17 @@ TEST(Concurrency, SecretLockWaitsForItsHolderAndGivesUpWithTheContext) {
   // A cancelled context gives up at once; a deadline gives up when it passes. Each within its
   // 20 ms and the waking, plus what the machine added (a wait that looked at its context only
   // now and then, or gave up on a time-out of its own, ends later).
+  // (The canceller is started before the span: a new thread's start is not the lock's to
+  // answer for, and a loaded machine may take long to give it its first turn.)
   auto [cancelled, cancel] = qv::WithCancel(qv::Context::Background());
-  TimeBound with_cancel(milliseconds(20) + kWake);
-  std::thread canceller([cancel = cancel] {
+  std::promise<void> go;
+  std::thread canceller([cancel = cancel, went = go.get_future()]() mutable {
+    went.wait();
     std::this_thread::sleep_for(milliseconds(20));
     cancel();
   });
+  TimeBound with_cancel(milliseconds(20) + kWake);
+  go.set_value();
   auto waited = lock->Acquire(cancelled);
   EXPECT_TRUE(with_cancel.EndedNow()) << "the wait did not end with its context's cancellation";
   canceller.join();
