@@ -8,6 +8,7 @@
 #include <barrier>
 #include <set>
 
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/test_thread.hpp"
 
 namespace e2e {
@@ -123,10 +124,14 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
     world->gw.ReleaseHeld();
   }
   ASSERT_EQ(want.size(), 12u);
-  // The last recheck is due at most 3.6 s (3 s, jittered by a fifth) after the last publish;
-  // the rest of the limit is what a loaded machine adds to the rechecks' work. The periodic
-  // reads, which might mend the secret too, come many minutes after Configure (above).
+  // Every publish has returned. The last recheck is due at most 3.6 s (3 s, jittered by a
+  // fifth) after the last publish, and its own exchanges take a read, and a few rounds of a
+  // pause, a write and a read at most (well under 400 ms on a quiet machine): the secret is
+  // exact by then, plus what the machine added. The periodic reads, which might mend the
+  // secret too, come many minutes after Configure (above).
+  quorvane::testing::TimeBound exact(milliseconds(3600 + 400));
   EXPECT_TRUE(WaitForExactly(want, milliseconds(15000))) << world->secrets->Get(kSecretName).value_or("");
+  EXPECT_TRUE(exact.EndedNow()) << "the secret was not exact by the last recheck";
 
   for (auto& s : servers) {
     EXPECT_TRUE(s->LogProblems().empty()) << s->LogProblems().front();

@@ -8,9 +8,12 @@
 #include "tests/plugin_e2e/fixture.hpp"
 
 #include <atomic>
+#include <optional>
 #include <set>
 
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/test_thread.hpp"
+#include "tests/support/wait.hpp"
 
 namespace e2e {
 namespace {
@@ -52,6 +55,40 @@ class LostKeys : public PluginE2E {
     }
     return true;
   }
+  // The moments (steady clock) at which the gateway saw a server's read that began a cycle of
+  // its own (a GetSecretValue that no write of the same token came right before: not a
+  // read-back of that cycle's write), from the first request after `from` on.
+  std::vector<std::chrono::steady_clock::time_point> CycleReads(size_t from) {
+    std::vector<std::chrono::steady_clock::time_point> at;
+    const auto seen = world->gw.AllRequests();
+    for (size_t i = from; i < seen.size(); ++i) {
+      if (seen[i].route != "/get-secret-value") continue;
+      const bool after_write = i > 0 && (seen[i - 1].route == "/update-secret-val" || seen[i - 1].route == "/create-secret");
+      if (!after_write) at.push_back(seen[i].at);
+    }
+    return at;
+  }
+  // The @timestamp of a plugin's log line as seconds since the start of its day (the host's
+  // layout: YYYY-MM-DDThh:mm:ss.ffffffZ).
+  static double DaySeconds(const std::string& ts) {
+    const auto t = ts.find('T');
+    if (t == std::string::npos || ts.size() < t + 16) return -1;
+    return std::stoi(ts.substr(t + 1, 2)) * 3600.0 + std::stoi(ts.substr(t + 4, 2)) * 60.0 + std::stod(ts.substr(t + 7, 9));
+  }
+  // How far apart, in the plugin's own log, its pruning cycles' lines are, one from the next.
+  // A cycle says that it skipped, that it pruned, or that it put keys back; only where nothing
+  // else reads the secret on a schedule (the rechecks and the scheduled reads many minutes
+  // away) and no publish puts keys back is that last line a cycle's.
+  static std::vector<double> PruneGaps(PluginHost& p) {
+    std::vector<double> at;
+    for (const auto& e : p.Logs())
+      if (e.message.rfind("[pruneExpiredJWTKeys]", 0) == 0 ||
+          e.message == "JWT keys of this server missing from the secret; putting them back")
+        at.push_back(DaySeconds(e.timestamp));
+    std::vector<double> gaps;
+    for (size_t i = 1; i < at.size(); ++i) gaps.push_back(at[i] - at[i - 1] + (at[i] < at[i - 1] ? 86400 : 0));
+    return gaps;
+  }
   void End(std::initializer_list<PluginHost*> servers) {
     for (auto* p : servers) {
       EXPECT_TRUE(p->LogProblems().empty()) << p->LogProblems().front();
@@ -77,9 +114,18 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
   });
   std::atomic<bool> published{false};
   PublishResult a1;
+  // The schedule's read-backs after the publish: 0.1, 0.3 and 1 s after it (each jittered by a
+  // fifth; the 3 s one is not waited for), counted from when the host had its answer, which
+  // came after they were scheduled; each reaches the gateway within its delay, the read's way
+  // there (well under 20 ms on a quiet machine) and what the machine added. And none sooner
+  // than its delay allows, counted from the publish's call.
+  const std::vector<milliseconds> read_backs{milliseconds(100), milliseconds(300), milliseconds(1000)};
+  std::optional<quorvane::testing::TimeBound> due[3];
+  const auto called = std::chrono::steady_clock::now();
   quorvane::testing::TestThread publish(
       [&] {
         a1 = PublishOn(*a, "a1");
+        for (size_t i = 0; i < read_backs.size(); ++i) due[i].emplace(read_backs[i] * 6 / 5 + milliseconds(20));
         published = true;
       },
       [&] { world->gw.ReleaseHeld(); });
@@ -100,6 +146,24 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
                                        .dump());
   world->gw.ReleaseHeld();
   EXPECT_TRUE(WaitForStored({"a1", "x1"}, milliseconds(10000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+  // The publish's own read-back is the first read after its write; the schedule's come after it.
+  size_t own_read_back = 0;
+  {
+    const auto seen = world->gw.AllRequests();
+    bool wrote_once = false;
+    for (size_t i = 0; i < seen.size() && own_read_back == 0; ++i) {
+      wrote_once |= seen[i].route == "/update-secret-val" || seen[i].route == "/create-secret";
+      if (wrote_once && seen[i].route == "/get-secret-value") own_read_back = i;
+    }
+  }
+  ASSERT_GT(own_read_back, 0u);
+  ASSERT_TRUE(quorvane::testing::WaitUntil([&] { return CycleReads(own_read_back + 1).size() >= read_backs.size(); }))
+      << "the schedule's read-backs did not come";
+  const auto reads = CycleReads(own_read_back + 1);
+  for (size_t i = 0; i < read_backs.size(); ++i) {
+    EXPECT_TRUE(due[i]->EndedAt(reads[i])) << "the read-back due " << read_backs[i].count() << " ms after the publish";
+    EXPECT_GE(reads[i] - called, read_backs[i] * 4 / 5) << "the read-back due " << read_backs[i].count() << " ms after the publish came too soon";
+  }
   End({a.get()});
 }
 
@@ -161,6 +225,7 @@ TEST_F(LostKeys, ASecretDeletedOrRestoredFromAnOlderBackupGetsEveryServersKeysBa
   // pruning cycles, every 1.5 s, are what reads and writes the secret here.
   const std::map<std::string, std::optional<std::string>> schedule{
       {"QV_TEST_PRUNE_PERIOD_MS", "1500"}, {"QV_TEST_RECHECK_UNIT_MS", "1000000"}, {"QV_TEST_READ_PERIOD_MS", "1000000"}};
+  quorvane::testing::MachineDelay delay;
   auto a = StartServer(schedule);
   auto b = StartServer(schedule);
   ASSERT_TRUE(a && b);
@@ -172,13 +237,42 @@ TEST_F(LostKeys, ASecretDeletedOrRestoredFromAnOlderBackupGetsEveryServersKeysBa
   const std::set<std::string> all{"a1", "a2", "b1", "b2"};
   ASSERT_EQ(StoredIds(), all);
 
-  world->secrets->Delete(nlohmann::json{{"name", kSecretName}});
-  ASSERT_FALSE(world->secrets->Get(kSecretName));
-  EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+  // Each server's next pruning cycle is at most a period away (they run at a fixed rate): every
+  // key is back within the period, the cycles' own exchanges (well under 300 ms on a quiet
+  // machine) and what the machine added.
+  const auto within = milliseconds(1500 + 300);
+  {
+    quorvane::testing::TimeBound back(within);
+    world->secrets->Delete(nlohmann::json{{"name", kSecretName}});
+    ASSERT_FALSE(world->secrets->Get(kSecretName));
+    EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+    EXPECT_TRUE(back.EndedNow()) << "the keys were not back at the servers' next pruning cycles";
+  }
   EXPECT_EQ(world->secrets->Format(kSecretName).value_or(""), "json");
 
-  world->secrets->Set(kSecretName, backup);
-  EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+  {
+    quorvane::testing::TimeBound back(within);
+    world->secrets->Set(kSecretName, backup);
+    EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+    EXPECT_TRUE(back.EndedNow()) << "the keys were not back at the servers' next pruning cycles";
+  }
+  // And the cycles came every period, as each server's own log times them: no gap between two
+  // of its cycles' lines longer than the period, the difference of two cycles' loads before
+  // their lines (well under 100 ms on a quiet machine) and what the machine added to the whole
+  // test, nor shorter than the period less that difference.
+  // (A cycle's line comes after its write: the host may read it a while after the write is seen.)
+  const auto added = delay.Added();
+  for (auto* p : {a.get(), b.get()}) {
+    EXPECT_TRUE(quorvane::testing::WaitUntil([&] { return PruneGaps(*p).size() >= 2; }))
+        << "a server ran fewer than three pruning cycles";
+    const auto gaps = PruneGaps(*p);
+    for (double gap : gaps) {
+      std::cout << "[schedule] pruning cycles " << static_cast<long long>(gap * 1000) << " ms apart; the machine added "
+                << quorvane::testing::Ms(added) << " ms to the test" << std::endl;
+      EXPECT_LE(gap, 1.5 + 0.1 + std::chrono::duration<double>(added).count()) << "a pruning cycle came late";
+      EXPECT_GE(gap, 1.5 - 0.1) << "a pruning cycle came early";
+    }
+  }
   End({a.get(), b.get()});
 }
 

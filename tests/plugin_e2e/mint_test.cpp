@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tests/plugin_e2e/fixture.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/private_resolver.hpp"
 #include "tests/support/test_thread.hpp"
 #include "tests/support/wait.hpp"
@@ -266,13 +267,21 @@ TEST_F(MintE2E, ASlowCertificateRequestHoldsBackNoPublishAndNoConfigure) {
                                        [&] { world->gw.ReleaseHeld(); });
   ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(5000)));
 
-  // The host allows a publish 5 s; the Configure gets as long.
+  // The host allows a publish 5 s; the Configure gets as long. Neither waits for the mint: each
+  // takes its own exchanges with a gateway on loopback (each well under 500 ms on a quiet
+  // machine: a publish's reads and writes, a Configure's login), plus what the machine added
+  // meanwhile. One that waited for the mint a while of its own and then went on
+  // ends later than that, within the host's 5 s.
   spire::plugin::types::JWTKey key;
   key.set_key_id("k1");
   key.set_public_key("pub-1");
+  quorvane::testing::TimeBound publish(milliseconds(500));
   auto published = host->PublishJWTKeyAndSubscribe(key, milliseconds(5000));
+  EXPECT_TRUE(publish.EndedNow()) << "the publish waited for the mint";
   EXPECT_TRUE(published.status.ok()) << published.status.error_code() << " " << published.status.error_message();
+  quorvane::testing::TimeBound configure(milliseconds(500));
   grpc::Status configured = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(5000));
+  EXPECT_TRUE(configure.EndedNow()) << "the Configure waited for the mint";
   EXPECT_TRUE(configured.ok()) << configured.error_code() << " " << configured.error_message();
   EXPECT_NE(world->secrets->Get(kSecretName).value_or("").find("\"k1\""), std::string::npos);
 
@@ -335,19 +344,30 @@ TEST_F(MintE2E, CallsWhileTheGatewayNameDoesNotResolveEndWithTheHostsDeadline) {
   key.set_key_id("k1");
   key.set_public_key("pub-1");
   auto publish = host->PublishJWTKeyAndSubscribe(key, milliseconds(1000));
+  // The calls given up on have ended with the host's deadline; the newest lookup began by the
+  // publish's end at the latest (a call looks the name up again once a second has passed since
+  // the newest lookup began, on its way out too). The name stays unresolved for a second and a
+  // half more: by then a new lookup can begin at once, so the next mint's lookup, its exchange
+  // with the gateway (well under 200 ms on a quiet machine) and the wait are all it takes,
+  // plus what the machine added from the publish's end on (a plugin late to its last lookup
+  // included). A call given up on that waited for the resolver under a time-out of its own
+  // past the host's deadline would hold the mint lock, its lookups at their most, longer.
+  constexpr auto kUnresolvedAfter = milliseconds(1500);
+  quorvane::testing::TimeBound next_mint(kUnresolvedAfter + milliseconds(200));
   EXPECT_FALSE(publish.status.ok());
   EXPECT_TRUE(dns.Asked(milliseconds(0))) << "the lookups did not reach the name server";
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 0);
+  std::this_thread::sleep_until(next_mint.Start() + kUnresolvedAfter);
 
   files.SetHosts("127.0.0.1 " + name + "\n");
   // A mint still waiting for the resolver holds the lock until kNameServerWait after
   // quiet_until at the soonest: the host gives up 2 s before that. What is left (above 20 s, as
-  // the tries and the publish take a few seconds) is for a loaded machine's mint, which waits at
-  // most 1 s for a new lookup.
+  // the tries and the publish take a few seconds) is for a loaded machine's mint.
   const auto give_up = quiet_until + quorvane::testing::kNameServerWait - std::chrono::seconds(2);
   const auto left = std::chrono::duration_cast<milliseconds>(give_up - std::chrono::steady_clock::now());
   ASSERT_GT(left, milliseconds(0)) << "the calls given up on took the whole resolver's wait";
   auto again = host->MintX509CAAndSubscribe(csr, 3600, left);
+  EXPECT_TRUE(next_mint.EndedNow()) << "the next mint waited for a call the host had given up on";
   ASSERT_TRUE(again.status.ok()) << again.status.error_code() << " " << again.status.error_message();
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 1);
 }

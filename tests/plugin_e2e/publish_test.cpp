@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "tests/plugin_e2e/fixture.hpp"
+#include "tests/support/machine_delay.hpp"
 
 namespace e2e {
 namespace {
@@ -271,13 +272,18 @@ TEST_F(PluginE2E, ConfigurePrunesExpiredKeysAtOnce) {
   // No periodic read: it takes out keys remembered as removed, and the pruning cycle alone is
   // to write the document.
   Launch(Build::kTestHooks, kCallsOnly);
+  // From the Configure's call: its login and its first pruning cycle's exchanges with the
+  // gateway on loopback (well under 500 ms on a quiet machine), plus what the machine added;
+  // a first cycle that came some while after the Configure would write later.
+  quorvane::testing::TimeBound pruned(milliseconds(500));
   ConfigureOK(Conf::For(world->gw.URL()).Set("jwt_keys_retention_period", "1h"));
   nlohmann::json doc;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     doc = StoredKeys(*world);
     if (doc.is_object() && doc["keys"].size() == 1) break;
-    std::this_thread::sleep_for(milliseconds(50));
+    std::this_thread::sleep_for(milliseconds(5));
   }
+  EXPECT_TRUE(pruned.EndedNow()) << "the pruning cycle did not run at once after Configure";
   ASSERT_EQ(doc["keys"].size(), 1u);
   EXPECT_EQ(doc["keys"][0]["key_id"], "new");
   EXPECT_TRUE(host->WaitForLog(

@@ -24,6 +24,7 @@
 #include "qv/standin/gateway.hpp"
 #include "qv/standin/pki_secrets.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/ua_core/support.hpp"
 
@@ -32,6 +33,10 @@ namespace {
 
 using std::chrono::milliseconds;
 using quorvane::testing::WaitUntil;
+using quorvane::testing::TimeBound;
+// What "at once" is for a thread that a cancellation, a deadline or a release wakes: its waking
+// and return, on a quiet machine well under this.
+constexpr milliseconds kWake{50};
 
 TEST(Concurrency, PublishesAndPruningCyclesLoseNoKey) {
   quorvane::testing::FakeGateway gw;
@@ -93,18 +98,29 @@ TEST(Concurrency, SecretLockWaitsForItsHolderAndGivesUpWithTheContext) {
   auto other = SecretLock::Make()->Acquire(qv::Context::Background());
   ASSERT_EQ(other.err, nullptr);
 
-  // A cancelled context gives up at once; a deadline gives up when it passes.
+  // A cancelled context gives up at once; a deadline gives up when it passes. Each within its
+  // 20 ms and the waking, plus what the machine added (a wait that looked at its context only
+  // now and then, or gave up on a time-out of its own, ends later).
+  // (The canceller is started before the span: a new thread's start is not the lock's to
+  // answer for, and a loaded machine may take long to give it its first turn.)
   auto [cancelled, cancel] = qv::WithCancel(qv::Context::Background());
-  std::thread canceller([cancel = cancel] {
+  std::promise<void> go;
+  std::thread canceller([cancel = cancel, went = go.get_future()]() mutable {
+    went.wait();
     std::this_thread::sleep_for(milliseconds(20));
     cancel();
   });
+  TimeBound with_cancel(milliseconds(20) + kWake);
+  go.set_value();
   auto waited = lock->Acquire(cancelled);
+  EXPECT_TRUE(with_cancel.EndedNow()) << "the wait did not end with its context's cancellation";
   canceller.join();
   ASSERT_NE(waited.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(waited.err, qv::ContextCanceled()));
+  TimeBound with_deadline(milliseconds(20) + kWake);
   auto [timed, stop] = qv::WithTimeout(qv::Context::Background(), milliseconds(20));
   auto late = lock->Acquire(timed);
+  EXPECT_TRUE(with_deadline.EndedNow()) << "the wait did not end with its context's deadline";
   stop();
   ASSERT_NE(late.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(late.err, qv::ContextDeadlineExceeded()));
@@ -234,9 +250,13 @@ TEST(Concurrency, ReplacingCancelsARecheckInsideItsTokenRefresh) {
   wire->ReleaseHeld();
   ASSERT_TRUE(WaitUntil([&] { return refreshing.load(); })) << "the recheck did not refresh";
 
+  // Replacing and the stop after it are at once: the cancel ends the refresh's wait, and the
+  // recheck and the thread end (a stop that let them run on a while ends later).
+  TimeBound replacing_and_stop(kWake);
   auto second = JWTKeyStore::Replacing(first, cfg, access, quick);
   replaced.set_value();
   first->Stop();
+  EXPECT_TRUE(replacing_and_stop.EndedNow()) << "Replacing and the stop did not end the recheck at once";
   EXPECT_TRUE(refresh_ended.load());
   EXPECT_TRUE(cancelled.load()) << "the refresh was not cancelled";
   EXPECT_TRUE(replacing_returned_first.load()) << "Replacing waited for the recheck";

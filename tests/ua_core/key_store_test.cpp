@@ -14,6 +14,7 @@
 #include "common/utils/jwt_keys.hpp"
 #include "common/utils/key_store.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/test_thread.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/ua_core/support.hpp"
@@ -25,8 +26,12 @@ namespace {
 using std::chrono::milliseconds;
 using quorvane::testing::TestThread;
 using quorvane::testing::WaitUntil;
+using quorvane::testing::Ms;
 
 constexpr char kSecret[] = "ca1-jwt-keys";
+// What "at once" is for a store's thread that a stop or a new recheck wakes: its waking and the
+// end of what it was doing, on a quiet machine well under this.
+constexpr milliseconds kWake{50};
 
 std::int64_t UnixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -595,9 +600,13 @@ TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
     // The store's thread is reading the old secret.
     ASSERT_TRUE(WaitUntil([&] { return !gw_.Requests().empty(); }));
     // A host's deadline: a publish that waited for the read held at the old gateway would end
-    // with it instead.
+    // with it instead. It takes its own requests to the new gateway, on loopback (well under
+    // 500 ms on a quiet machine), plus what the machine added: one that waited for the old
+    // gateway for a while of its own before it went on ends later.
     auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), std::chrono::seconds(20));
+    quorvane::testing::TimeBound publish(milliseconds(500));
     auto published = store->Publish(ctx, &k3);
+    EXPECT_TRUE(publish.EndedNow()) << "the publish waited for the gateway the move left";
     cancel();
     ASSERT_EQ(published.err, nullptr) << qv::ErrorText(published.err);
     gw_.Release();
@@ -903,8 +912,23 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
     const int held = wire_->HeldCount();
     wire_->Hold(StoreReads());
     ASSERT_TRUE(wire_->WaitForHeld(held + 1));
-    // No sooner than the held read was sent: the store set its next read due then.
-    const auto first_read = std::chrono::steady_clock::now();
+    // From when the held read was handed over: the store set its next read due as it began it.
+    // A scheduled read comes a read period (at most 1.2 of it) after the one before began; the
+    // answer to the read let go, which comes meanwhile, does not push the next one back. The
+    // bound is that plus what the machine added to the same span.
+    auto store_read = [&](int nth) {
+      int n = 0;
+      for (const auto& sent : wire_->Requests())
+        if (StoreReads()(sent, 0) && ++n == nth) return sent.at;
+      return std::chrono::steady_clock::time_point{};
+    };
+    const int reads_before = [&] {
+      int n = 0;
+      for (const auto& sent : wire_->Requests()) n += StoreReads()(sent, 0) ? 1 : 0;
+      return n;
+    }();
+    quorvane::testing::TimeBound next_read(options.read_period * 6 / 5, quorvane::testing::TimeBound::kNoMost,
+                                           store_read(reads_before));
     std::vector<std::string> want{"k1", "k2"};
     switch (accident) {
       case Accident::kSecretDeleted: gw_.DeleteSecret(kSecret); break;
@@ -918,21 +942,12 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
         break;
     }
     wire_->ReleaseHeldSoFar();
-    // The read after it: the read-back of a write, or the next scheduled read. A scheduled read
-    // comes a read period (at most 1.2 of it) after the one before was sent; a loaded machine
-    // adds to that what it adds to a thread's wait, measured here as how late this thread wakes
-    // from a wait as long. One period more is left for the answer to the read let go.
-    const auto latest = options.read_period * 6 / 5;
-    std::this_thread::sleep_until(first_read + latest);
-    const auto late = std::chrono::steady_clock::now() - (first_read + latest);
+    // The read after it: the read-back of a write, or the next scheduled read.
     ASSERT_TRUE(wire_->WaitForHeld(held + 2));
-    const auto gap = std::chrono::steady_clock::now() - first_read;
     // With nothing written after the accident, the read after it is the next scheduled read.
     if (accident == Accident::kKeyDeleted) {
-      EXPECT_LE(gap, latest + late + options.read_period)
-          << "the next scheduled read came " << std::chrono::duration_cast<milliseconds>(gap).count()
-          << " ms after the one before, this thread woke "
-          << std::chrono::duration_cast<milliseconds>(late).count() << " ms late";
+      EXPECT_TRUE(next_read.EndedAt(store_read(reads_before + 1)))
+          << "the next scheduled read came later than 1.2 read periods after the one before";
     }
     EXPECT_EQ(Ids(Stored()), want);
     wire_->ReleaseHeld();
@@ -944,6 +959,91 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
     }
     store->Stop();
   }
+}
+
+// The scheduled reads come every read period, each jittered by a fifth: counted over fifteen
+// periods from the schedule's start, at least as many have been sent as the slowest schedule
+// allows by then, less what the machine added to the span (the thread that reads is late by
+// what any thread is late), and no more than the quickest allows. A read's own work does not
+// push the next one back: the next is due from when the one before began.
+TEST_F(KeyStoreObjectTest, TheScheduledReadsComeEveryReadPeriodCountedFromBelowAndAbove) {
+  JWTKeyStoreOptions options = uatest::NoRechecks();
+  options.read_period = milliseconds(100);
+  uatest::CapturedLog log;
+  auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, options, log.logger);
+  const JWTKey k1 = Key("k1", UnixNow() + 3600);
+  ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
+  const size_t before = wire_->Requests().size();
+  quorvane::testing::MachineDelay delay;
+  store->RunOnSchedule();
+  const auto span = options.read_period * 15;
+  std::this_thread::sleep_until(delay.Started() + span);
+  const auto elapsed = std::chrono::steady_clock::now() - delay.Started();
+  delay.Stop();
+  const auto sent = wire_->Requests();
+  store->Stop();
+  // The pruning cycle that the schedule runs at once loads the document whole (DescribeItem
+  // first); every other read of the store's thread is a scheduled one.
+  const auto test = std::this_thread::get_id();
+  std::int64_t reads = 0, describes = 0;
+  for (size_t i = before; i < sent.size(); ++i) {
+    if (sent[i].thread == test || sent[i].at - delay.Started() > elapsed) continue;
+    if (sent[i].route == "/describe-item") ++describes;
+    if (sent[i].route == "/get-secret-value") ++reads;
+  }
+  ASSERT_EQ(describes, 1) << "one pruning cycle";
+  reads -= describes;
+  const auto slowest = options.read_period * 6 / 5, quickest = options.read_period * 4 / 5;
+  const std::int64_t least = quorvane::testing::DueBy(elapsed - delay.Added(), slowest, slowest);
+  const std::int64_t most = quorvane::testing::DueBy(elapsed, quickest, quickest);
+  std::cout << "[schedule] " << reads << " scheduled reads in " << Ms(elapsed) << " ms; at least " << least
+            << ", at most " << most << " (the machine added " << Ms(delay.Added()) << " ms)" << std::endl;
+  EXPECT_GE(reads, least) << "the reads came less often than every 1.2 read periods";
+  EXPECT_LE(reads, most) << "the reads came more often than every 0.8 read periods";
+}
+
+// A publish's rechecks come at their delays (each jittered by a fifth), counted from the
+// publish, also when the store's thread was waiting for a read an hour away: the publish wakes
+// it. None comes sooner than its delay allows, none later than it allows plus what the machine
+// added, and there are no more than the delays.
+TEST_F(KeyStoreObjectTest, APublishsRechecksComeAtTheirDelaysWhateverTheStoreWaitedFor) {
+  JWTKeyStoreOptions options = Quick();
+  options.read_period = std::chrono::hours(1);
+  uatest::CapturedLog log;
+  auto store = std::make_shared<JWTKeyStore>(Config("1h", 10), access_, nullptr, options, log.logger);
+  store->RunOnSchedule();
+  // The pruning cycle it runs at once has ended: the thread waits for the read an hour away.
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const auto& m : log.Messages())
+      if (m.rfind("[pruneExpiredJWTKeys]", 0) == 0) return true;
+    return false;
+  }));
+  WaitForTheCycleToEnd(*store);
+  const size_t before = wire_->Requests().size();
+  const JWTKey k1 = Key("k1", UnixNow() + 3600);
+  const auto called = std::chrono::steady_clock::now();
+  ASSERT_EQ(store->Publish(qv::Context::Background(), &k1).err, nullptr);
+  // From the publish's return: its rechecks were scheduled before.
+  quorvane::testing::TimeBound first(options.recheck_after[0] * 6 / 5), second(options.recheck_after[1] * 6 / 5);
+  const auto test = std::this_thread::get_id();
+  auto rechecks = [&] {
+    std::vector<std::chrono::steady_clock::time_point> at;
+    const auto sent = wire_->Requests();
+    for (size_t i = before; i < sent.size(); ++i)
+      if (sent[i].thread != test && sent[i].route == "/get-secret-value") at.push_back(sent[i].at);
+    return at;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return rechecks().size() >= 1; })) << "no recheck";
+  EXPECT_TRUE(first.EndedAt(rechecks()[0])) << "the first recheck";
+  ASSERT_TRUE(WaitUntil([&] { return rechecks().size() >= 2; })) << "no second recheck";
+  EXPECT_TRUE(second.EndedAt(rechecks()[1])) << "the second recheck";
+  const auto at = rechecks();
+  EXPECT_GE(at[0] - called, options.recheck_after[0] * 4 / 5) << Ms(at[0] - called) << " ms after the publish began";
+  EXPECT_GE(at[1] - called, options.recheck_after[1] * 4 / 5) << Ms(at[1] - called) << " ms after the publish began";
+  // The schedule ends there.
+  std::this_thread::sleep_for(options.recheck_after[1]);
+  EXPECT_EQ(rechecks().size(), 2u);
+  store->Stop();
 }
 
 // A key of this server removed on purpose (deleted once a newer one was in, and judged so by a
@@ -1054,12 +1154,21 @@ TEST_F(KeyStoreObjectTest, StoppingCancelsARecheckWaitingForTheLock) {
   ASSERT_TRUE(WaitUntil([&] { return store->DueRechecks().size() < due; }));
   // Stop returns while the lock is still held: it did not wait for the recheck to get it. (A
   // stop that waited is let go after the bound, to fail rather than hang.)
+  // Stop is "at once": the cancel wakes the recheck's wait for the lock, and the thread ends.
+  // (A stop that let the recheck wait on for a while, or whose wait looked at its context only
+  // now and then, ends later than that while the lock is still held.)
   std::atomic<bool> stopped{false};
+  quorvane::testing::TimeBound stop(kWake);
+  std::chrono::steady_clock::time_point stopped_at;
   TestThread stopping([&] {
     store->Stop();
+    stopped_at = std::chrono::steady_clock::now();
     stopped = true;
   }, [&] { held.value.Release(); });
   EXPECT_TRUE(WaitUntil([&] { return stopped.load(); })) << "Stop waited for the recheck waiting for the lock";
+  if (stopped) {
+    EXPECT_TRUE(stop.EndedAt(stopped_at)) << "Stop did not return at once";
+  }
   held.value.Release();
   stopping.Join();
   EXPECT_TRUE(store->DueRechecks().size() <= 1u);

@@ -18,6 +18,7 @@
 #include "server/upstream-authority/pem.hpp"
 #include "tests/support/cpu_time.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/ua_core/support.hpp"
 
 namespace qv::ua {
@@ -193,6 +194,10 @@ TEST(PEM, LoadCertificatesReadsOnlyRegularFilesUpToTheBound) {
     SCOPED_TRACE(c.path);
     // A reader that waited for a FIFO's writer or read /dev/zero would never end; the others
     // read at most 4 MiB, which a loaded machine (and the sanitizers) may take seconds for.
+    // What is refused is refused at once, from what the file is and its size, before any read
+    // (well under 50 ms on a quiet machine), plus what the machine added: a reader that waited
+    // a while for a FIFO's writer and then looked ends later.
+    quorvane::testing::TimeBound refused(std::chrono::milliseconds(50));
     auto loading = std::async(std::launch::async, [&] { return LoadCertificates(c.path); });
     if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
       ADD_FAILURE() << "still reading after 60 s";
@@ -201,6 +206,9 @@ TEST(PEM, LoadCertificatesReadsOnlyRegularFilesUpToTheBound) {
       if (w >= 0) close(w);
     }
     auto r = loading.get();
+    if (!c.error.empty()) {
+      EXPECT_TRUE(refused.EndedNow()) << "not refused at once";
+    }
     EXPECT_EQ(qv::ErrorText(r.err), c.error.empty() ? "<nil>" : c.error);
     EXPECT_EQ(r.value.size(), c.certificates);
   }

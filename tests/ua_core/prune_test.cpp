@@ -15,6 +15,7 @@
 #include "common/utils/key_store.hpp"
 #include "qv/core/status.hpp"
 #include "tests/support/fake_pki_gateway.hpp"
+#include "tests/support/machine_delay.hpp"
 #include "tests/support/wait.hpp"
 #include "tests/ua_core/support.hpp"
 
@@ -231,22 +232,51 @@ TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   // about as long as the bound on the stop below).
   options_.read_period = std::chrono::hours(6);
   SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
+  // The default period is six hours: the first cycle comes at once, its exchanges with the
+  // gateway on loopback (well under 200 ms on a quiet machine) and what the machine added.
+  quorvane::testing::TimeBound first_cycle(milliseconds(200));
   store_->RunOnSchedule();
-  // The default period is six hours: a first cycle that comes at all came at once.
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("ca1-jwt-keys")) == std::vector<std::string>{"none"}; }));
+  EXPECT_TRUE(first_cycle.EndedNow()) << "the first pruning cycle did not come at once";
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_EQ(Cycles(), 1);
   // Stopped while it waits for its next cycle and its next read, both hours away: a stop that
-  // waited for either would take that long. A minute leaves a loaded machine the waking and the
-  // end of the thread.
-  const auto start = std::chrono::steady_clock::now();
-  store_->Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(60));
+  // waited for either would take that long, and one that the thread saw only at a look of its
+  // own now and then would take until that look. The stop wakes it: its waking and its end
+  // (well under 50 ms on a quiet machine), plus what the machine added meanwhile.
+  {
+    quorvane::testing::TimeBound stop(milliseconds(50));
+    store_->Stop();
+    EXPECT_TRUE(stop.EndedNow()) << "Stop did not end the waiting schedule at once";
+  }
 
-  // A short period: the cycles follow one another until the store stops, and then no more.
-  options_.prune_period = milliseconds(20);
+  // A short period: the cycles follow one another at a fixed rate until the store stops, and
+  // then no more. Counted over six periods and a half from the schedule's start: at least as
+  // many cycles have begun (each with its DescribeItem) as were due by then, less what the
+  // machine added to the span, and no more than were due.
+  options_.prune_period = milliseconds(100);
   SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
+  const size_t before = wire_->Requests().size();
+  quorvane::testing::MachineDelay delay;
   store_->RunOnSchedule();
+  std::this_thread::sleep_until(delay.Started() + options_.prune_period * 13 / 2);
+  const auto elapsed = std::chrono::steady_clock::now() - delay.Started();
+  delay.Stop();
+  {
+    const auto requests = wire_->Requests();
+    std::int64_t begun = 0;
+    for (size_t i = before; i < requests.size(); ++i)
+      begun += requests[i].route == "/describe-item" && requests[i].at - delay.Started() <= elapsed;
+    const std::int64_t least =
+        quorvane::testing::DueBy(elapsed - delay.Added(), std::chrono::steady_clock::duration::zero(), options_.prune_period);
+    const std::int64_t most =
+        quorvane::testing::DueBy(elapsed, std::chrono::steady_clock::duration::zero(), options_.prune_period);
+    std::cout << "[schedule] " << begun << " pruning cycles begun in " << quorvane::testing::Ms(elapsed)
+              << " ms; at least " << least << ", at most " << most << " (the machine added "
+              << quorvane::testing::Ms(delay.Added()) << " ms)" << std::endl;
+    EXPECT_GE(begun, least) << "the cycles came less often than every period";
+    EXPECT_LE(begun, most) << "the cycles came more often than every period";
+  }
   EXPECT_TRUE(WaitUntil([&] { return Cycles() >= 4; }));
   store_->Stop();
   // Nothing is sent once Stop has returned (a request the stop cut short was sent before, even

@@ -113,6 +113,7 @@ class Wire : public qv::http::HttpClient {
     std::string route;       // the last segment of the URL's path ("/get-secret-value")
     nlohmann::json body;     // null when the body is not JSON
     std::thread::id thread;  // the thread that sent it
+    std::chrono::steady_clock::time_point at;  // when it was handed over
   };
   // Picks the requests to hold: `sent` as noted, `n` its route's count with it. Called with the
   // wire's lock held: it must not call the wire.
@@ -123,7 +124,8 @@ class Wire : public qv::http::HttpClient {
   qv::http::Outcome Do(const qv::http::Request& req) override {
     const auto slash = req.url.rfind('/');
     Sent sent{slash == std::string::npos ? req.url : req.url.substr(slash),
-              nlohmann::json::parse(req.body.value_or(""), nullptr, false), std::this_thread::get_id()};
+              nlohmann::json::parse(req.body.value_or(""), nullptr, false), std::this_thread::get_id(),
+              std::chrono::steady_clock::now()};
     if (sent.body.is_discarded()) sent.body = nullptr;
     // Registered before the lock is taken: a context cancelled already runs it at once.
     auto wake = req.ctx.OnCancel([this] {
