@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -39,20 +38,11 @@ std::vector<std::string> StillRunning(const std::string& dir) {
   return out;
 }
 
-// The live children of a process.
+// The live children of a process (started by any of its threads).
 std::vector<pid_t> ChildrenOf(pid_t parent) {
   std::vector<pid_t> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/proc", ec)) {
-    const std::string pid = e.path().filename();
-    if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
-    const std::string stat = ReadFile(e.path().string() + "/stat");
-    const auto close = stat.rfind(')');
-    char state = 0;
-    int ppid = 0;
-    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-    if (ppid == parent && state != 'Z') out.push_back(std::stoi(pid));
-  }
+  for (pid_t p : quorvane::testing::AllProcesses())
+    if (quorvane::testing::ParentOf(p) == parent && !quorvane::testing::Ended(p)) out.push_back(p);
   return out;
 }
 
@@ -60,14 +50,11 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
 // points its plugin's sanitizer reports into its folder).
 std::vector<pid_t> PluginProcesses(const std::string& dir) {
   std::vector<pid_t> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/proc", ec)) {
-    const std::string pid = e.path().filename();
-    if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
-    const std::string cmdline = ReadFile(e.path().string() + "/cmdline");
-    if (cmdline.rfind(std::string(QV_UA_PLUGIN_RELEASED) + '\0', 0) == 0 &&
-        ReadFile(e.path().string() + "/environ").find(dir) != std::string::npos && !quorvane::testing::Ended(std::stoi(pid)))
-      out.push_back(std::stoi(pid));
+  for (pid_t p : quorvane::testing::AllProcesses()) {
+    const std::string proc = "/proc/" + std::to_string(p);
+    if (ReadFile(proc + "/cmdline").rfind(std::string(QV_UA_PLUGIN_RELEASED) + '\0', 0) == 0 &&
+        ReadFile(proc + "/environ").find(dir) != std::string::npos && !quorvane::testing::Ended(p))
+      out.push_back(p);
   }
   return out;
 }

@@ -3,12 +3,15 @@
 // the sanitizer's leak check at its exit.
 #include <sys/types.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quorvane::testing {
 
@@ -29,6 +32,17 @@ inline std::pair<char, pid_t> StateAndParent(pid_t pid) {
   return {state, parent};
 }
 }  // namespace process_state_detail
+
+// Every process /proc shows.
+inline std::vector<pid_t> AllProcesses() {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename();
+    if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) out.push_back(std::atoi(name.c_str()));
+  }
+  return out;
+}
 
 // A process's parent; -1 when there is no such process.
 inline pid_t ParentOf(pid_t pid) { return process_state_detail::StateAndParent(pid).second; }

@@ -822,19 +822,10 @@ pid_t Server::Pid() const { return process_ ? process_->pid() : -1; }
 pid_t Server::PluginPid() const {
   const pid_t server = Pid();
   if (server < 0) return -1;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/proc", ec)) {
-    const std::string name = e.path().filename();
-    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-    const std::string stat = ReadFile(e.path().string() + "/stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    // After the command's closing parenthesis: state, then the parent's pid.
-    int parent = 0;
-    char state = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != server) continue;
-    if (ReadFile(e.path().string() + "/comm").rfind("quorvane", 0) == 0) return std::stoi(name);
-  }
+  for (pid_t p : quorvane::testing::AllProcesses())
+    if (quorvane::testing::ParentOf(p) == server &&
+        ReadFile("/proc/" + std::to_string(p) + "/comm").rfind("quorvane", 0) == 0)
+      return p;
   return -1;
 }
 
