@@ -120,12 +120,12 @@ TEST_F(Demo, EndsInTheWorkloadsSVIDsWhoseChainAndKeyAreTheGateways) {
 
 // However the demo ends (interrupted, or killed outright), what it started ends with it, and
 // soon. Interrupted, the demo stops the SPIRE agent and server and looks every 100 ms whether
-// they have ended; once they have, it ends at its next look (its exit then tears down its
-// threads and the sanitizer build's mappings: a few tens of milliseconds on a quiet machine,
-// and more of that work than of waiting on a loaded one). Killed, the server and the agent die
-// with it (their parent-death signal), and the server's plugin stops at once, as with any host
-// that is gone, within the stop's 1.5 s (its leak check at exit follows: PluginEndBounds).
-constexpr milliseconds kDemoLooks{100 + 300};
+// they have ended; once they have, it ends at its next look: its exit begins then (the kernel's
+// teardown of its memory follows, which the sanitizer build's large mappings and a loaded
+// machine can make last long, and which is no wait of the demo's). Killed, the server and the agent die with it (their parent-death signal),
+// and the server's plugin stops at once, as with any host that is gone, within the stop's 1.5 s
+// (its leak check at exit follows: PluginEndBounds).
+constexpr milliseconds kDemoEnds{100 + 50};
 
 class DemoEnding : public Demo, public ::testing::WithParamInterface<int> {};
 
@@ -154,9 +154,10 @@ TEST_P(DemoEnding, LeavesNothingRunning) {
     // at its next look.
     EXPECT_TRUE(WaitFor([&] { return std::all_of(started.begin(), started.end(), quorvane::testing::Ended); }, milliseconds(60000),
                         milliseconds(5)));
-    quorvane::testing::TimeBound demo_ends(kDemoLooks);
-    EXPECT_TRUE(WaitFor([&] { return !p.Running(); }, milliseconds(30000), milliseconds(5)));
+    quorvane::testing::TimeBound demo_ends(kDemoEnds);
+    EXPECT_TRUE(WaitFor([&] { return quorvane::testing::Exiting(p.pid()); }, milliseconds(30000), milliseconds(5)));
     EXPECT_TRUE(demo_ends.EndedNow()) << "the demo's end after what it started had ended";
+    EXPECT_TRUE(WaitFor([&] { return !p.Running(); }, milliseconds(30000)));
   }
   std::vector<std::string> left;
   EXPECT_TRUE(WaitFor([&] { return (left = StillRunning(demo)).empty(); }, milliseconds(15000)))

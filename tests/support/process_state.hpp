@@ -22,14 +22,22 @@ inline std::string ReadAll(const std::string& path) {
   ss << in.rdbuf();
   return ss.str();
 }
-// The state letter and the parent in /proc/PID/stat; state 0 when there is no such process.
-inline std::pair<char, pid_t> StateAndParent(pid_t pid) {
+struct Stat {
+  char state = 0;  // 0: no such process
+  pid_t parent = -1;
+  unsigned flags = 0;
+};
+// The state letter, the parent and the kernel's flags in /proc/PID/stat.
+inline Stat ReadStat(pid_t pid) {
   const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
   const auto close = stat.rfind(')');
-  char state = 0;
-  int parent = -1;
-  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return {0, -1};
-  return {state, parent};
+  Stat out;
+  int parent = -1, group = 0, session = 0, tty = 0, tty_group = 0;
+  if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d %d %d %d %d %u", &out.state, &parent,
+                                                &group, &session, &tty, &tty_group, &out.flags) != 7)
+    return {};
+  out.parent = parent;
+  return out;
 }
 }  // namespace process_state_detail
 
@@ -45,12 +53,21 @@ inline std::vector<pid_t> AllProcesses() {
 }
 
 // A process's parent; -1 when there is no such process.
-inline pid_t ParentOf(pid_t pid) { return process_state_detail::StateAndParent(pid).second; }
+inline pid_t ParentOf(pid_t pid) { return process_state_detail::ReadStat(pid).parent; }
 
 // Whether a process has ended: gone, or a zombie its parent has yet to reap.
 inline bool Ended(pid_t pid) {
-  const char state = process_state_detail::StateAndParent(pid).first;
+  const char state = process_state_detail::ReadStat(pid).state;
   return state == 0 || state == 'Z' || state == 'X';
+}
+
+// Whether a process has begun its exit (the kernel's PF_EXITING, set as the exit begins, before
+// the kernel tears down the process's memory, which a large process and a loaded machine can
+// make last long), or has ended.
+inline bool Exiting(pid_t pid) {
+  constexpr unsigned kExiting = 0x4;  // PF_EXITING
+  const auto stat = process_state_detail::ReadStat(pid);
+  return stat.state == 0 || stat.state == 'Z' || stat.state == 'X' || (stat.flags & kExiting) != 0;
 }
 
 // The process that traces pid, when it is a child of pid's: the sanitizer's leak check, whose
