@@ -873,6 +873,14 @@ class CurlClient : public HttpClient {
   }
 
   // The connect's bound (name resolution and, for https, the TLS handshake included); 0: none.
+  // The call ended by request_timeout, `spent` into it.
+  Err CallTimedOut(const Request& req, std::chrono::milliseconds spent) const {
+    return RequestError(req, req.url,
+                        "Operation timed out after " + std::to_string(spent.count()) +
+                            " milliseconds (request_timeout: " + Millis(s_.request_timeout) + ")",
+                        ErrTimedOut());
+  }
+
   std::chrono::milliseconds ConnectBound(const Origin& origin) const {
     if (s_.dial_timeout.count() <= 0) return std::chrono::milliseconds(0);
     return origin.scheme == "https" ? s_.dial_timeout + s_.tls_handshake_timeout : s_.dial_timeout;
@@ -995,11 +1003,7 @@ class CurlClient : public HttpClient {
     // The call's bound ran out in the exchanges before this one.
     if (bound.began && s_.request_timeout.count() > 0) {
       const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *bound.began);
-      if (spent >= s_.request_timeout)
-        return {nullptr, RequestError(req, req.url,
-                                      "Operation timed out after " + std::to_string(spent.count()) +
-                                          " milliseconds (request_timeout: " + Millis(s_.request_timeout) + ")",
-                                      ErrTimedOut())};
+      if (spent >= s_.request_timeout) return {nullptr, CallTimedOut(req, spent)};
     }
 
     Err err;
@@ -1160,13 +1164,8 @@ class CurlClient : public HttpClient {
       // The transfer was cut short: its connection is not reused.
       Release(key, std::move(conn), false);
       if (stalled) return {nullptr, RequestError(req, req.url, stall.What(), ErrTimedOut())};
-      if (call_timed_out) {
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *bound.began);
-        return {nullptr, RequestError(req, req.url,
-                                      "Operation timed out after " + std::to_string(took.count()) +
-                                          " milliseconds (request_timeout: " + Millis(s_.request_timeout) + ")",
-                                      ErrTimedOut())};
-      }
+      if (call_timed_out)
+        return {nullptr, CallTimedOut(req, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *bound.began))};
       return {nullptr, RequestError(req, req.url, ctx_err->Error(), ctx_err)};
     }
     // A 417 to the caller's `Expect: 100-continue` while curl held the body back (curl read the
