@@ -8,17 +8,95 @@
 // grows with the load, and never by room that a fault which ends late by itself would fit in as
 // well. A bound may also have a most it never passes: the least time of the fault it is there to
 // fail, whatever the machine added.
+//
+// A sleeping thread sees how late a loaded machine lets a waiting thread run again, not how much
+// it slows a computing one: a computation that shares its processor with three others takes
+// about four times as long, while a sleeper beside it is late by a fraction of that. Where a
+// span holds the product's computation, the measure also counts the time the product's threads
+// waited to run, runnable but not running (the kernel's scheduler statistics, the second figure
+// of /proc/<pid>/task/<tid>/schedstat), and the machine added the larger of the two.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 namespace quorvane::testing {
+
+// The time the threads of a process waited to run since the first reading, summed over them;
+// one thread (the measure's own sleeper) may be left out. Each reading reads every thread's
+// figure; a thread that ended between two readings takes with it what it waited after the first
+// of them, so the sum may fall short, never over.
+class RunDelay {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  RunDelay(pid_t pid, pid_t leave_out) : pid_(pid), leave_out_(leave_out) { Read(true); }
+
+  // Reads every thread's figure now; the process's end leaves the figures as they were.
+  void Read() { Read(false); }
+  Clock::duration Added() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(added_));
+  }
+
+ private:
+  struct Seen {
+    std::uint64_t first;  // at the first reading that saw it (0 for a thread born since)
+    std::uint64_t last;
+  };
+  static std::optional<std::uint64_t> Waited(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "re");
+    if (!f) return std::nullopt;
+    unsigned long long ran = 0, waited = 0;
+    const int got = std::fscanf(f, "%llu %llu", &ran, &waited);
+    std::fclose(f);
+    if (got != 2) return std::nullopt;
+    return waited;
+  }
+  void Read(bool first) {
+    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir) return;
+    std::lock_guard<std::mutex> lk(mu_);
+    while (const dirent* e = ::readdir(dir)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
+      if (tid == leave_out_) continue;
+      const std::optional<std::uint64_t> waited = Waited(tasks + "/" + e->d_name + "/schedstat");
+      if (!waited) continue;
+      auto it = threads_.find(tid);
+      if (it == threads_.end()) {
+        threads_[tid] = {first ? *waited : 0, *waited};
+        if (!first) added_ += *waited;
+        continue;
+      }
+      // A number the kernel gave to a thread born since the one before ended.
+      if (*waited < it->second.last) it->second.last = 0;
+      added_ += *waited - it->second.last;
+      it->second.last = *waited;
+    }
+    ::closedir(dir);
+  }
+
+  const pid_t pid_;
+  const pid_t leave_out_;
+  mutable std::mutex mu_;
+  std::map<pid_t, Seen> threads_;
+  std::uint64_t added_ = 0;  // nanoseconds
+};
 
 class MachineDelay {
  public:
@@ -32,6 +110,16 @@ class MachineDelay {
   MachineDelay& operator=(const MachineDelay&) = delete;
 
   Clock::time_point Started() const { return started_; }
+  // Counts from now on, besides the sleeper's lateness, the time the threads of `pid` waited to
+  // run (RunDelay; this measure's own sleeper left out): what the machine added is then the
+  // larger of the two. For a span that holds the product's computation; `pid` is the process
+  // that computes (this one, for the product's code in a test).
+  void CountRunDelayOf(pid_t pid) {
+    std::lock_guard<std::mutex> lk(run_delay_mu_);
+    if (stopped_ || run_delay_) return;
+    while (sleeper_ == 0) std::this_thread::yield();
+    run_delay_.emplace(pid, sleeper_.load());
+  }
   // What the machine added from the start until now, or until Stop: the step in progress counts
   // for what it has overrun so far.
   Clock::duration Added() const {
@@ -40,24 +128,43 @@ class MachineDelay {
       const auto over = Clock::now() - Clock::time_point(Clock::duration(step_began_.load())) - kStep;
       if (over > Clock::duration::zero()) added += over;
     }
+    if (const auto waited = RunDelayAdded()) added = std::max(added, *waited);
     return added;
+  }
+  // What the counted process's threads waited to run, where it is counted.
+  std::optional<Clock::duration> RunDelayAdded() const {
+    std::lock_guard<std::mutex> lk(run_delay_mu_);
+    if (!run_delay_) return std::nullopt;
+    return run_delay_->Added();
   }
   // Ends the span; Added() then stays what it was at the stop.
   void Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lk(run_delay_mu_);
+    if (run_delay_ && !stopped_) run_delay_->Read();
     stopped_ = true;
   }
 
  private:
+  // How often the counted process's threads are read: a thread that ends between two readings
+  // takes what it waited since the first of them with it.
+  static constexpr int kStepsBetweenReadings = 20;
+
   void Run() {
+    sleeper_ = static_cast<pid_t>(::syscall(SYS_gettid));
     // The first step counts from the measure's start: a thread's first turn that comes late is
     // the machine's too.
+    int steps = 0;
     for (Clock::time_point before = started_; !stop_; before = Clock::now()) {
       step_began_ = before.time_since_epoch().count();
       std::this_thread::sleep_for(kStep);
       const auto over = Clock::now() - before - kStep;
       if (over > Clock::duration::zero()) added_ += over.count();
+      if (++steps % kStepsBetweenReadings == 0) {
+        std::lock_guard<std::mutex> lk(run_delay_mu_);
+        if (run_delay_) run_delay_->Read();
+      }
     }
   }
 
@@ -66,6 +173,9 @@ class MachineDelay {
   std::atomic<Clock::rep> step_began_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> stopped_{false};
+  std::atomic<pid_t> sleeper_{0};
+  mutable std::mutex run_delay_mu_;
+  std::optional<RunDelay> run_delay_;
   std::thread thread_;
 };
 
@@ -88,6 +198,12 @@ class TimeBound {
   Clock::duration Elapsed() const { return Clock::now() - start_; }
   Clock::duration Added() const { return delay_.Added(); }
   Clock::duration Bound() const { return std::min(design_ + delay_.Added(), at_most_); }
+  // For a span that holds the product's computation: what the machine added counts the time the
+  // threads of `pid` waited to run too (MachineDelay::CountRunDelayOf), from now on.
+  TimeBound& CountingRunDelayOf(pid_t pid = ::getpid()) {
+    delay_.CountRunDelayOf(pid);
+    return *this;
+  }
 
   // Whether a span that ended at `end` (the outcome seen then) kept to the bound. The
   // measure stops here, so that what is said is the span's; the figures are printed either way.
@@ -98,6 +214,8 @@ class TimeBound {
     std::string text = "took " + std::to_string(Ms(took)) + " ms; bound " + std::to_string(Ms(bound)) + " ms (" +
                        std::to_string(Ms(design_)) + " ms by design, " + std::to_string(Ms(delay_.Added())) +
                        " ms the machine added";
+    if (const auto waited = delay_.RunDelayAdded())
+      text += ", the larger of the sleeper's lateness and the " + std::to_string(Ms(*waited)) + " ms its threads waited to run";
     if (at_most_ != kNoMost) text += ", never more than " + std::to_string(Ms(at_most_)) + " ms";
     text += ")";
     // Printed either way: a run under load shows what the machine added to each bound.

@@ -1,10 +1,14 @@
 // The measure of what a loaded machine adds to a span. A process kept from running is what a
-// loaded machine does to a test at its worst: the measure must see the time it lost, and a
-// bound made of it must grow by that much and no more than its most.
+// loaded machine does to a test at its worst: the measure must see the time it lost, and no
+// more, and a bound made of it must grow by that much and no more than its most. A computation
+// that shares its processor is slowed by what it waited to run: the measure counts that too,
+// where asked, and no more.
 #include "tests/support/machine_delay.hpp"
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,15 +49,97 @@ long long InAChildHeldFor(milliseconds held, Body body) {
 
 TEST(MachineDelay, SeesTheTimeAThreadWasKeptFromRunning) {
   constexpr milliseconds kHeld{400};
+  // What the machine added to this process over the child's whole life: the child may have lost
+  // that much besides the hold.
+  MachineDelay here;
   const long long added = InAChildHeldFor(kHeld, [] {
     MachineDelay delay;
     std::this_thread::sleep_for(milliseconds(1000));
     delay.Stop();
     return Ms(delay.Added());
   });
+  here.Stop();
   ASSERT_GE(added, 0) << "the child's figure never came";
-  // All of the hold, less what the stop's and the continue's own signals took to land.
+  // All of the hold, less what the stop's and the continue's own signals took to land; and no
+  // more than the hold and what the machine added here, with a few milliseconds for the
+  // signals: a measure that counted a step twice would loosen every bound made of it.
   EXPECT_GE(added, kHeld.count() - 20) << added << " ms added";
+  EXPECT_LE(added, kHeld.count() + Ms(here.Added()) + 50) << added << " ms added, " << Ms(here.Added())
+                                                          << " ms added here meanwhile";
+}
+
+// What a child computing on a processor it shares with a spinning process measured: its
+// measure's figures, the computation's time and the processor time it got.
+struct Shared {
+  long long added = -1, waited = -1, took = -1, ran = -1;
+};
+Shared ComputingBesideASpinner(milliseconds work) {
+  int p[2];
+  if (::pipe(p) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(p[0]);
+    Shared out;
+    // One processor of those this process may run on, for it and a spinner.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+      int last = -1;
+      for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) last = c;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(last, &one);
+      if (last >= 0 && ::sched_setaffinity(0, sizeof one, &one) == 0) {
+        const pid_t spinner = ::fork();
+        if (spinner == 0)
+          for (;;) {
+          }
+        auto cpu_now = [] {
+          timespec t{};
+          ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+          return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+        };
+        MachineDelay delay;
+        delay.CountRunDelayOf(::getpid());
+        const auto began = std::chrono::steady_clock::now();
+        const auto ran_from = cpu_now();
+        while (cpu_now() - ran_from < work) {
+        }
+        out.took = Ms(std::chrono::steady_clock::now() - began);
+        out.ran = std::chrono::duration_cast<milliseconds>(cpu_now() - ran_from).count();
+        delay.Stop();
+        out.added = Ms(delay.Added());
+        out.waited = Ms(delay.RunDelayAdded().value_or(std::chrono::milliseconds(-1)));
+        if (spinner > 0) {
+          ::kill(spinner, SIGKILL);
+          ::waitpid(spinner, nullptr, 0);
+        }
+      }
+    }
+    [[maybe_unused]] ssize_t n = ::write(p[1], &out, sizeof out);
+    ::_exit(0);
+  }
+  ::close(p[1]);
+  Shared out;
+  if (child < 0 || ::read(p[0], &out, sizeof out) != sizeof out) out = {};
+  ::close(p[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return out;
+}
+
+TEST(MachineDelay, CountsWhatAComputationWaitedToRunWhereAsked) {
+  // 300 ms of processor time beside a spinner takes about twice as long: the measure sees the
+  // time the computation waited, and no more than the time it did not run.
+  const Shared s = ComputingBesideASpinner(milliseconds(300));
+  ASSERT_GE(s.took, 0) << "the child's figures never came";
+  const long long lost = s.took - s.ran;
+  std::cout << "took " << s.took << " ms for " << s.ran << " ms of processor time; measured " << s.added
+            << " ms added, " << s.waited << " ms waited to run" << std::endl;
+  ASSERT_GE(lost, 100) << "the spinner took too little of the processor for the test to tell";
+  EXPECT_GE(s.waited, lost - 30);
+  EXPECT_LE(s.waited, lost + 30);
+  EXPECT_GE(s.added, s.waited);
 }
 
 TEST(TimeBound, GrowsByWhatTheMachineAddedAndNeverPastItsMost) {

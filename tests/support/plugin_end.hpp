@@ -7,7 +7,9 @@
 // sanitizer builds the leak check comes between the stop and the exit: it holds every thread of
 // the process stopped from a tracer that is the process's own child, and on a loaded machine it
 // can last seconds, none of which is the plugin's to promise. So the stop is over when the
-// process has ended or is seen in that check, whichever is seen first.
+// process has ended or is seen in that check, whichever is seen first. The stop is the plugin's
+// computation as well as its waits: what the machine added counts the time the plugin's threads
+// waited to run.
 #include <sys/types.h>
 
 #include <chrono>
@@ -45,32 +47,40 @@ class PluginEndBounds {
 
   explicit PluginEndBounds(Clock::time_point from = Clock::now())
       : begins_(kPluginSeesItsEndAtMost + kAroundThePluginStop, kPluginEndAtMost, from),
-        over_(kPluginSeesItsEndAtMost + kPluginStopWait + kAroundThePluginStop, kPluginEndAtMost, from) {}
+        over_bound_(kPluginSeesItsEndAtMost + kPluginStopWait + kAroundThePluginStop, kPluginEndAtMost, from) {}
 
   // Looks once at the plugin; `socket_gone` tells whether its socket has been removed (none
   // where the test does not know the socket: then only the stop's end is bounded). Whether its
-  // stop is over.
+  // stop is over. Each bound is judged, and its measure stopped, where the look first sees its
+  // moment: what the machine added after it is not the span's.
   bool Look(pid_t plugin, const std::function<bool()>& socket_gone) {
+    // The stop's work is the plugin's computation too: what its threads waited to run counts,
+    // from the first look on.
+    if (!counting_) {
+      begins_.CountingRunDelayOf(plugin);
+      over_bound_.CountingRunDelayOf(plugin);
+      counting_ = true;
+    }
     const auto now = Clock::now();
     const bool ended = Ended(plugin);
-    if (socket_gone && !began_ && (ended || socket_gone())) began_ = now;
-    if (!over_at_ && (ended || OwnTracer(plugin) != 0)) over_at_ = now;
-    return over_at_.has_value();
+    if (socket_gone && !began_ && (ended || socket_gone())) began_ = begins_.EndedAt(now);
+    if (!over_ && (ended || OwnTracer(plugin) != 0)) over_ = over_bound_.EndedAt(now);
+    return over_.has_value();
   }
   // Fails the test where the plugin's stop did not keep to the bounds, or was not seen to be
   // over; `what` names the plugin. Whether its stop was seen over.
   bool Judge(const std::string& what, bool socket_known = true) {
     if (socket_known) {
       if (began_)
-        EXPECT_TRUE(begins_.EndedAt(*began_)) << "the stop of " << what << " began late";
+        EXPECT_TRUE(*began_) << "the stop of " << what << " began late";
       else
         ADD_FAILURE() << "the stop of " << what << " never began: its socket stayed";
     }
-    if (!over_at_) {
+    if (!over_) {
       ADD_FAILURE() << "the stop of " << what << " was never seen over";
       return false;
     }
-    EXPECT_TRUE(over_.EndedAt(*over_at_)) << "the stop of " << what << " was over late";
+    EXPECT_TRUE(*over_) << "the stop of " << what << " was over late";
     return true;
   }
   // Looks every 5 ms until the plugin's stop is over, or `limit` has passed (a hang guard:
@@ -84,9 +94,11 @@ class PluginEndBounds {
 
  private:
   TimeBound begins_;
-  TimeBound over_;
-  std::optional<Clock::time_point> began_;
-  std::optional<Clock::time_point> over_at_;
+  TimeBound over_bound_;
+  bool counting_ = false;
+  // How each bound was kept, once its moment was seen.
+  std::optional<::testing::AssertionResult> began_;
+  std::optional<::testing::AssertionResult> over_;
 };
 
 }  // namespace quorvane::testing
