@@ -7,9 +7,13 @@
 // is never lost.
 #include "tests/plugin_e2e/fixture.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/support/machine_delay.hpp"
 #include "tests/support/test_thread.hpp"
@@ -115,20 +119,84 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
   std::atomic<bool> published{false};
   PublishResult a1;
   // The schedule's read-backs after the publish: 0.1, 0.3 and 1 s after it (each jittered by a
-  // fifth; the 3 s one is not waited for), counted from when the host had its answer, which
-  // came after they were scheduled; each reaches the gateway within its delay, the read's way
-  // there (well under 20 ms on a quiet machine) and what the machine added. And none sooner
-  // than its delay allows, counted from the publish's call.
+  // fifth; the 3 s one is not waited for). Each is due by its delay counted from when the host
+  // had its answer (they were scheduled before it), the read's way to the gateway (well under
+  // 20 ms on a quiet machine) and what the machine added. The store reads one at a time, and
+  // the first of them stays held until this test has let it go: each one after it comes by the
+  // later of its own due time and the end of the reads before it, counted from the moment the
+  // test let go (kAfterTheHeldRead, and kAfterARead for each read between). And none sooner
+  // than its delay allows, counted from the publish's call. Each is judged where the test
+  // first sees it at the gateway; the reads are the plugin's computation as well as its waits.
   const std::vector<milliseconds> read_backs{milliseconds(100), milliseconds(300), milliseconds(1000)};
+  // The rest of the held read's cycle once it goes on: its answer (the document without the
+  // key), a pause of at most 50 ms, the write of the key back and its read-back, then the next
+  // read; each exchange well under 20 ms on a quiet machine.
+  constexpr milliseconds kAfterTheHeldRead{50 + 4 * 20};
+  // A read that finds the key in place ends with its answer: the next read is one exchange on.
+  constexpr milliseconds kAfterARead{20};
+  std::mutex bounds_mu;
   std::optional<quorvane::testing::TimeBound> due[3];
+  std::optional<quorvane::testing::TimeBound> after_release[3];
+  const pid_t plugin = a->pid();
   const auto called = std::chrono::steady_clock::now();
   quorvane::testing::TestThread publish(
       [&] {
         a1 = PublishOn(*a, "a1");
-        for (size_t i = 0; i < read_backs.size(); ++i) due[i].emplace(read_backs[i] * 6 / 5 + milliseconds(20));
+        {
+          std::lock_guard<std::mutex> lk(bounds_mu);
+          for (size_t i = 0; i < read_backs.size(); ++i)
+            due[i].emplace(read_backs[i] * 6 / 5 + milliseconds(20)).CountingRunDelayOf(plugin);
+        }
         published = true;
       },
       [&] { world->gw.ReleaseHeld(); });
+  // Watches the gateway: the publish's own read-back is the first read after its write; the
+  // schedule's read-backs are the reads that begin a cycle after it.
+  std::mutex seen_mu;
+  std::vector<std::chrono::steady_clock::time_point> reads;
+  std::vector<std::string> judged;  // per read-back: empty where it kept to its bound
+  std::atomic<bool> watching{true};
+  quorvane::testing::TestThread watch(
+      [&] {
+        size_t own_read_back = 0;
+        while (watching) {
+          const auto seen = world->gw.AllRequests();
+          if (own_read_back == 0) {
+            bool wrote_once = false;
+            for (size_t i = 0; i < seen.size() && own_read_back == 0; ++i) {
+              wrote_once |= seen[i].route == "/update-secret-val" || seen[i].route == "/create-secret";
+              if (wrote_once && seen[i].route == "/get-secret-value") own_read_back = i;
+            }
+          }
+          std::vector<std::chrono::steady_clock::time_point> now_seen;
+          if (own_read_back > 0) now_seen = CycleReads(own_read_back + 1);
+          {
+            // A read seen before its bound began (the host's answer read late by the test's
+            // thread) came before it; it is judged once the bound is there.
+            std::lock_guard<std::mutex> lk(bounds_mu);
+            std::lock_guard<std::mutex> lk2(seen_mu);
+            while (reads.size() < std::min(now_seen.size(), read_backs.size()) && due[reads.size()]) {
+              const size_t i = reads.size();
+              const auto at = now_seen[i];
+              reads.push_back(at);
+              std::string failed;
+              auto by_due = due[i]->EndedAt(at);
+              if (i == 0 || !after_release[i]) {
+                if (!by_due) failed = by_due.message();
+              } else {
+                auto by_release = after_release[i]->EndedAt(at);
+                if (!by_due && !by_release)
+                  failed = "from the publish's answer: " + std::string(by_due.message()) +
+                           "; from the release of the held read: " + by_release.message();
+              }
+              judged.push_back(failed);
+            }
+            if (reads.size() >= read_backs.size()) return;
+          }
+          std::this_thread::sleep_for(milliseconds(5));
+        }
+      },
+      [&] { watching = false; });
   // The publish's read-back: while it is held, the publish has not answered.
   ASSERT_TRUE(world->gw.WaitForHeld(1, milliseconds(20000))) << "the publish did not read the secret back";
   EXPECT_FALSE(published) << "the publish answered before its read-back";
@@ -144,24 +212,21 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
   world->secrets->Set(kSecretName, nlohmann::json{{"keys", {{{"key_id", "x1"}, {"public_key", "cHViLXgx"},
                                                              {"expires_at", UnixNow() + 3600}}}}}
                                        .dump());
+  {
+    std::lock_guard<std::mutex> lk(bounds_mu);
+    for (size_t i = 1; i < read_backs.size(); ++i)
+      after_release[i].emplace(kAfterTheHeldRead + kAfterARead * static_cast<int>(i - 1)).CountingRunDelayOf(plugin);
+  }
   world->gw.ReleaseHeld();
   EXPECT_TRUE(WaitForStored({"a1", "x1"}, milliseconds(10000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
-  // The publish's own read-back is the first read after its write; the schedule's come after it.
-  size_t own_read_back = 0;
-  {
-    const auto seen = world->gw.AllRequests();
-    bool wrote_once = false;
-    for (size_t i = 0; i < seen.size() && own_read_back == 0; ++i) {
-      wrote_once |= seen[i].route == "/update-secret-val" || seen[i].route == "/create-secret";
-      if (wrote_once && seen[i].route == "/get-secret-value") own_read_back = i;
-    }
-  }
-  ASSERT_GT(own_read_back, 0u);
-  ASSERT_TRUE(quorvane::testing::WaitUntil([&] { return CycleReads(own_read_back + 1).size() >= read_backs.size(); }))
-      << "the schedule's read-backs did not come";
-  const auto reads = CycleReads(own_read_back + 1);
+  // A hang guard: only a fault outlasts it.
+  ASSERT_TRUE(quorvane::testing::WaitUntil([&] {
+    std::lock_guard<std::mutex> lk(seen_mu);
+    return reads.size() >= read_backs.size();
+  })) << "the schedule's read-backs did not come";
+  watch.Join();
   for (size_t i = 0; i < read_backs.size(); ++i) {
-    EXPECT_TRUE(due[i]->EndedAt(reads[i])) << "the read-back due " << read_backs[i].count() << " ms after the publish";
+    EXPECT_EQ(judged[i], "") << "the read-back due " << read_backs[i].count() << " ms after the publish came late";
     EXPECT_GE(reads[i] - called, read_backs[i] * 4 / 5) << "the read-back due " << read_backs[i].count() << " ms after the publish came too soon";
   }
   End({a.get()});
