@@ -32,6 +32,9 @@ constexpr char kSecret[] = "ca1-jwt-keys";
 // What "at once" is for a store's thread that a stop or a new recheck wakes: its waking and the
 // end of what it was doing, on a quiet machine well under this.
 constexpr milliseconds kWake{50};
+// A move's carry of the own keys into the new secret: five exchanges with a gateway on loopback
+// and the judging between them, on a quiet machine well under this.
+constexpr milliseconds kCarry{50};
 
 std::int64_t UnixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -260,6 +263,14 @@ TEST_F(KeyStoreObjectTest, AStoreOfAnotherSecretCarriesTheOwnKeysIntoIt) {
     return reads(sent, n) && sent.body.dump().find("\"other-jwt-keys\"") != std::string::npos &&
            gw_.Secret("other-jwt-keys").has_value();
   });
+  // The carry begins at once: from the move to the read-back of its write, the new store's
+  // thread reads the secret left (which of the own keys were removed there), reads its own
+  // secret, writes the keys into it (a look and the write) and reads them back (kCarry), plus
+  // what the machine added, its computation included. A carry that waited for the first recheck
+  // (80 ms after the move at the soonest) or a while of its own ends later.
+  const auto sent_before = wire_->Requests().size();
+  quorvane::testing::TimeBound carried(kCarry);
+  carried.CountingRunDelayOf();
   auto other = JWTKeyStore::Replacing(
       first, std::make_shared<const config::Config>(uatest::KeyStoreConfig("other-jwt-keys", "1h", 5)), access_,
       Quick());
@@ -269,6 +280,11 @@ TEST_F(KeyStoreObjectTest, AStoreOfAnotherSecretCarriesTheOwnKeysIntoIt) {
     return ParseJWTKeysDocument(gw_.Secret("other-jwt-keys").value_or("null")).value.toPluginKeys().value;
   };
   ASSERT_TRUE(wire_->WaitForHeld(1));
+  {
+    const auto sent = wire_->Requests();
+    ASSERT_GT(sent.size(), sent_before);
+    EXPECT_TRUE(carried.EndedAt(sent.back().at)) << "the own keys were not carried in at once";
+  }
   EXPECT_EQ(Ids(in_other()), (std::vector<std::string>{"k2", "k3"}));
   EXPECT_EQ(gw_.Secret(kSecret).value_or(""), before) << "the old secret is left as it is";
 
