@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -621,6 +622,7 @@ TEST_F(KeyStoreObjectTest, APublishDoesNotWaitForTheGatewayAMoveLeft) {
     // gateway for a while of its own before it went on ends later.
     auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), std::chrono::seconds(20));
     quorvane::testing::TimeBound publish(milliseconds(500));
+    publish.CountingRunDelayOf();
     auto published = store->Publish(ctx, &k3);
     EXPECT_TRUE(publish.EndedNow()) << "the publish waited for the gateway the move left";
     cancel();
@@ -931,7 +933,9 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
     // From when the held read was handed over: the store set its next read due as it began it.
     // A scheduled read comes a read period (at most 1.2 of it) after the one before began; the
     // answer to the read let go, which comes meanwhile, does not push the next one back. The
-    // bound is that plus what the machine added to the same span.
+    // bound is that plus what the machine added to the same span. The store reads one at a
+    // time, and the held read goes on only once the test lets it go: where that comes later,
+    // the next read comes at once after the read let go has ended (kWake from the release).
     auto store_read = [&](int nth) {
       int n = 0;
       for (const auto& sent : wire_->Requests())
@@ -957,13 +961,19 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
         want = {"other", "k2"};
         break;
     }
+    quorvane::testing::TimeBound after_release(kWake);
+    after_release.CountingRunDelayOf();
     wire_->ReleaseHeldSoFar();
     // The read after it: the read-back of a write, or the next scheduled read.
     ASSERT_TRUE(wire_->WaitForHeld(held + 2));
     // With nothing written after the accident, the read after it is the next scheduled read.
     if (accident == Accident::kKeyDeleted) {
-      EXPECT_TRUE(next_read.EndedAt(store_read(reads_before + 1)))
-          << "the next scheduled read came later than 1.2 read periods after the one before";
+      const auto at = store_read(reads_before + 1);
+      auto by_period = next_read.EndedAt(at);
+      auto by_release = after_release.EndedAt(at);
+      EXPECT_TRUE(by_period || by_release)
+          << "the next scheduled read came later than 1.2 read periods after the one before (" << by_period.message()
+          << "), and later than the end of the read let go (" << by_release.message() << ")";
     }
     EXPECT_EQ(Ids(Stored()), want);
     wire_->ReleaseHeld();
@@ -1174,16 +1184,17 @@ TEST_F(KeyStoreObjectTest, StoppingCancelsARecheckWaitingForTheLock) {
   // (A stop that let the recheck wait on for a while, or whose wait looked at its context only
   // now and then, ends later than that while the lock is still held.)
   std::atomic<bool> stopped{false};
-  quorvane::testing::TimeBound stop(kWake);
+  std::optional<quorvane::testing::TimeBound> stop;
   std::chrono::steady_clock::time_point stopped_at;
   TestThread stopping([&] {
+    stop.emplace(kWake);
     store->Stop();
     stopped_at = std::chrono::steady_clock::now();
     stopped = true;
   }, [&] { held.value.Release(); });
   EXPECT_TRUE(WaitUntil([&] { return stopped.load(); })) << "Stop waited for the recheck waiting for the lock";
   if (stopped) {
-    EXPECT_TRUE(stop.EndedAt(stopped_at)) << "Stop did not return at once";
+    EXPECT_TRUE(stop->EndedAt(stopped_at)) << "Stop did not return at once";
   }
   held.value.Release();
   stopping.Join();
