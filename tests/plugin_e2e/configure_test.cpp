@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
+#include <optional>
 
 #include "tests/plugin_e2e/fixture.hpp"
 #include "tests/support/loopback_socket.hpp"
@@ -503,12 +505,14 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
   // on any machine).
   // The Configure is bounded by its own work, as the design allows it, and what the machine
   // added: one that waited for the old gateway's login, until a time-out of its own ended it or
-  // the host's deadline did, fails.
+  // the host's deadline did, fails. From the call on its own thread: the thread's start is the
+  // test's.
   grpc::Status configure_status;
-  TimeBound configured(kHostCall);
+  std::optional<TimeBound> configured;
   std::chrono::steady_clock::time_point configure_returned{};
   TestThread configure(
       [&] {
+        configured.emplace(kHostCall).CountingRunDelayOf(host->pid());
         configure_status = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(20000));
         configure_returned = std::chrono::steady_clock::now();
       },
@@ -516,13 +520,21 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
   ASSERT_TRUE(second.gw.WaitForCount("/auth", 1, milliseconds(10000))) << "Configure did not log in at the new gateway";
   MintResult first;
   const std::string csr = x509::MakeCSR("spire-ca");
-  TimeBound reached(kHostCall);
-  TestThread minter([&] { first = Mint(csr); }, release);
+  std::optional<TimeBound> reached;
+  std::atomic<bool> minting{false};
+  TestThread minter(
+      [&] {
+        reached.emplace(kHostCall).CountingRunDelayOf(host->pid());
+        minting = true;
+        first = Mint(csr);
+      },
+      release);
   // While the old gateway still holds the refresh's login, and as soon as a mint that waits
   // for nothing else does.
   ASSERT_TRUE(WaitUntil([&] { return issued() == 1; }, milliseconds(10000)))
       << "the mint did not reach an issuer: it waited for the old gateway";
-  EXPECT_TRUE(reached.EndedNow()) << "the mint's request at its issuer";
+  ASSERT_TRUE(minting.load());
+  EXPECT_TRUE(reached->EndedNow()) << "the mint's request at its issuer";
   // The host gives up on this one after half a second, while it waits for the first.
   auto given_up = host->MintX509CAAndSubscribe(x509::MakeCSR("spire-ca"), 3600, milliseconds(500));
   EXPECT_TRUE(given_up.left_open);
@@ -531,7 +543,7 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
   configure.Join();
   EXPECT_TRUE(configure_status.ok()) << configure_status.error_code() << " " << configure_status.error_message()
                                       << ": Configure waited for the old gateway";
-  EXPECT_TRUE(configured.EndedAt(configure_returned)) << "the Configure away from the hung login";
+  EXPECT_TRUE(configured->EndedAt(configure_returned)) << "the Configure away from the hung login";
   release();
   minter.Join();
   ASSERT_TRUE(first.status.ok()) << first.status.error_message();
@@ -733,15 +745,16 @@ TEST_F(PluginE2E, AConfigureTheHostCancelledIsNotApplied) {
       });
   ASSERT_TRUE(other.gw.WaitForHeld(1, milliseconds(10000))) << "the plugin did not log in at the other gateway";
   TimeBound cut(kCutAndLogged);
+  cut.CountingRunDelayOf(host->pid());
   call.TryCancel();
-  configure.Join();
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::CANCELLED) << st.error_message();
   const std::string failed = "authWithAccessKey ERR: authentication failed " + other.gw.URL() + ", ";
   EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(failed, 0) == 0; },
                                milliseconds(10000)))
       << "the login did not end with the host's call";
-  // At once, as with the deadline.
+  // At once, as with the deadline; the end of the host's thread is none of it.
   EXPECT_TRUE(cut.EndedNow()) << "the login's line after the host's cancellation";
+  configure.Join();
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::CANCELLED) << st.error_message();
   other.gw.ReleaseHeld();
   auto r = Mint(x509::MakeCSR("spire-ca"));
   ASSERT_TRUE(r.status.ok()) << r.status.error_message();

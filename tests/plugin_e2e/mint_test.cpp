@@ -276,10 +276,12 @@ TEST_F(MintE2E, ASlowCertificateRequestHoldsBackNoPublishAndNoConfigure) {
   key.set_key_id("k1");
   key.set_public_key("pub-1");
   quorvane::testing::TimeBound publish(milliseconds(500));
+  publish.CountingRunDelayOf(host->pid());
   auto published = host->PublishJWTKeyAndSubscribe(key, milliseconds(5000));
   EXPECT_TRUE(publish.EndedNow()) << "the publish waited for the mint";
   EXPECT_TRUE(published.status.ok()) << published.status.error_code() << " " << published.status.error_message();
   quorvane::testing::TimeBound configure(milliseconds(500));
+  configure.CountingRunDelayOf(host->pid());
   grpc::Status configured = host->Configure(Conf::For(second.gw.URL()).HCL(), "example.org", milliseconds(5000));
   EXPECT_TRUE(configure.EndedNow()) << "the Configure waited for the mint";
   EXPECT_TRUE(configured.ok()) << configured.error_code() << " " << configured.error_message();
@@ -354,6 +356,7 @@ TEST_F(MintE2E, CallsWhileTheGatewayNameDoesNotResolveEndWithTheHostsDeadline) {
   // past the host's deadline would hold the mint lock, its lookups at their most, longer.
   constexpr auto kUnresolvedAfter = milliseconds(1500);
   quorvane::testing::TimeBound next_mint(kUnresolvedAfter + milliseconds(200));
+  next_mint.CountingRunDelayOf(host->pid());
   EXPECT_FALSE(publish.status.ok());
   EXPECT_TRUE(dns.Asked(milliseconds(0))) << "the lookups did not reach the name server";
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 0);
@@ -366,8 +369,16 @@ TEST_F(MintE2E, CallsWhileTheGatewayNameDoesNotResolveEndWithTheHostsDeadline) {
   const auto give_up = quiet_until + quorvane::testing::kNameServerWait - std::chrono::seconds(2);
   const auto left = std::chrono::duration_cast<milliseconds>(give_up - std::chrono::steady_clock::now());
   ASSERT_GT(left, milliseconds(0)) << "the calls given up on took the whole resolver's wait";
+  // The test's own steps since the publish (its sleep, the hosts file written) are none of the
+  // mint's: where they end later, the mint is bounded from its call, its lookup and exchange.
+  quorvane::testing::TimeBound from_call(milliseconds(200));
+  from_call.CountingRunDelayOf(host->pid());
   auto again = host->MintX509CAAndSubscribe(csr, 3600, left);
-  EXPECT_TRUE(next_mint.EndedNow()) << "the next mint waited for a call the host had given up on";
+  const auto minted = std::chrono::steady_clock::now();
+  auto by_publish = next_mint.EndedAt(minted);
+  auto by_call = from_call.EndedAt(minted);
+  EXPECT_TRUE(by_publish || by_call) << "the next mint waited for a call the host had given up on: from the publish's end "
+                                     << by_publish.message() << "; from its call " << by_call.message();
   ASSERT_TRUE(again.status.ok()) << again.status.error_code() << " " << again.status.error_message();
   EXPECT_EQ(world->gw.Count("/get-pki-certificate"), 1);
 }

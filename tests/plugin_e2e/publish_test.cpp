@@ -2,6 +2,7 @@
 // secret, and the host's answers.
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -274,8 +275,10 @@ TEST_F(PluginE2E, ConfigurePrunesExpiredKeysAtOnce) {
   Launch(Build::kTestHooks, kCallsOnly);
   // From the Configure's call: its login and its first pruning cycle's exchanges with the
   // gateway on loopback (well under 500 ms on a quiet machine), plus what the machine added;
-  // a first cycle that came some while after the Configure would write later.
+  // a first cycle that came some while after the Configure would write later. Up to the
+  // write's arrival at the gateway; the plugin's threads' run delay counts.
   quorvane::testing::TimeBound pruned(milliseconds(500));
+  pruned.CountingRunDelayOf(host->pid());
   ConfigureOK(Conf::For(world->gw.URL()).Set("jwt_keys_retention_period", "1h"));
   nlohmann::json doc;
   for (int i = 0; i < 2000; ++i) {
@@ -283,8 +286,13 @@ TEST_F(PluginE2E, ConfigurePrunesExpiredKeysAtOnce) {
     if (doc.is_object() && doc["keys"].size() == 1) break;
     std::this_thread::sleep_for(milliseconds(5));
   }
-  EXPECT_TRUE(pruned.EndedNow()) << "the pruning cycle did not run at once after Configure";
   ASSERT_EQ(doc["keys"].size(), 1u);
+  {
+    const auto seen = world->gw.AllRequests();
+    const auto write = std::find_if(seen.begin(), seen.end(), [](const Gateway::Seen& s) { return s.route == "/update-secret-val"; });
+    ASSERT_NE(write, seen.end());
+    EXPECT_TRUE(pruned.EndedAt(write->at)) << "the pruning cycle did not run at once after Configure";
+  }
   EXPECT_EQ(doc["keys"][0]["key_id"], "new");
   EXPECT_TRUE(host->WaitForLog(
       [](const qv::standin::LogEntry& e) {

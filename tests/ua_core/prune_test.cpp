@@ -235,6 +235,7 @@ TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   // The default period is six hours: the first cycle comes at once, its exchanges with the
   // gateway on loopback (well under 200 ms on a quiet machine) and what the machine added.
   quorvane::testing::TimeBound first_cycle(milliseconds(200));
+  first_cycle.CountingRunDelayOf();
   store_->RunOnSchedule();
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("ca1-jwt-keys")) == std::vector<std::string>{"none"}; }));
   EXPECT_TRUE(first_cycle.EndedNow()) << "the first pruning cycle did not come at once";
@@ -246,6 +247,7 @@ TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   // (well under 50 ms on a quiet machine), plus what the machine added meanwhile.
   {
     quorvane::testing::TimeBound stop(milliseconds(50));
+    stop.CountingRunDelayOf();
     store_->Stop();
     EXPECT_TRUE(stop.EndedNow()) << "Stop did not end the waiting schedule at once";
   }
