@@ -299,6 +299,12 @@ TEST_F(PruneScheduleTest, TheStoreOfANewConfigurationPrunesItsSecretAtOnceAndThe
   store_->RunOnSchedule();
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("first")) == std::vector<std::string>{"k"}; }));
   auto first = store_;
+  // The new store's first cycle comes at once: from the replacing to its write of the pruned
+  // document, its exchanges with the gateway on loopback (well under 200 ms on a quiet machine)
+  // and what the machine added, the store's threads included.
+  const size_t replacing = wire_->Requests().size();
+  quorvane::testing::TimeBound first_cycle(milliseconds(200));
+  first_cycle.CountingRunDelayOf();
   store_ = JWTKeyStore::Replacing(first, std::make_shared<const config::Config>(uatest::KeyStoreConfig("second", "1h", 3)),
                                   access_, options_, log_.logger);
   store_->RunOnSchedule();
@@ -307,6 +313,14 @@ TEST_F(PruneScheduleTest, TheStoreOfANewConfigurationPrunesItsSecretAtOnceAndThe
   // included, was noted before Stop returned).
   const size_t stopped = wire_->Requests().size();
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("second")) == std::vector<std::string>{"k"}; }));
+  {
+    const auto sent = wire_->Requests();
+    auto write = sent.end();
+    for (auto it = sent.begin() + static_cast<std::ptrdiff_t>(replacing); it != sent.end() && write == sent.end(); ++it)
+      if (it->route == "/update-secret-val" && it->body.dump().find("\"second\"") != std::string::npos) write = it;
+    ASSERT_NE(write, sent.end()) << "the new store did not write its secret";
+    EXPECT_TRUE(first_cycle.EndedAt(write->at)) << "the new store's first pruning cycle did not come at once";
+  }
   // The new store's cycles go on: a few more of them, whenever the machine runs them.
   auto of_second = [&] {
     int n = 0;
