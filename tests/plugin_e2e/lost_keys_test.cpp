@@ -304,11 +304,12 @@ TEST_F(LostKeys, ASecretDeletedOrRestoredFromAnOlderBackupGetsEveryServersKeysBa
 
   // Each server's next pruning cycle is at most a period away (they run at a fixed rate): every
   // key is back within the period, the cycles' own exchanges (well under 300 ms on a quiet
-  // machine) and what the machine added.
+  // machine) and what the machine added. Each from the moment the accident is in place: the
+  // test's own write of it is none of the servers' work.
   const auto within = milliseconds(1500 + 300);
   {
-    quorvane::testing::TimeBound back(within);
     world->secrets->Delete(nlohmann::json{{"name", kSecretName}});
+    quorvane::testing::TimeBound back(within);
     ASSERT_FALSE(world->secrets->Get(kSecretName));
     EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
     EXPECT_TRUE(back.EndedNow()) << "the keys were not back at the servers' next pruning cycles";
@@ -316,8 +317,8 @@ TEST_F(LostKeys, ASecretDeletedOrRestoredFromAnOlderBackupGetsEveryServersKeysBa
   EXPECT_EQ(world->secrets->Format(kSecretName).value_or(""), "json");
 
   {
-    quorvane::testing::TimeBound back(within);
     world->secrets->Set(kSecretName, backup);
+    quorvane::testing::TimeBound back(within);
     EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
     EXPECT_TRUE(back.EndedNow()) << "the keys were not back at the servers' next pruning cycles";
   }
