@@ -29,6 +29,10 @@ using std::chrono::seconds;
 using quorvane::testing::WaitUntil;
 using TimePoint = std::chrono::system_clock::time_point;
 
+// A cycle's exchanges' end and the next one's start on the store's thread, on a quiet machine
+// well under this.
+constexpr milliseconds kNextAtOnce{50};
+
 JWTKey Key(std::string id, std::int64_t exp) { return JWTKey{std::move(id), "PUB-" + id, exp}; }
 std::vector<std::string> Ids(const JWTKeys& keys) {
   std::vector<std::string> out;
@@ -286,6 +290,43 @@ TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   const size_t sent = wire_->Requests().size();
   std::this_thread::sleep_for(milliseconds(200));
   EXPECT_EQ(wire_->Requests().size(), sent) << "requests went on after the store stopped";
+}
+
+// A cycle that overran its period (its load held at the wire across a few periods) is followed
+// by the next at once, and the rhythm goes on from that one: neither a wait for the next step of
+// the old rhythm nor a cycle for each period missed.
+TEST_F(PruneScheduleTest, ACycleThatOverranItsPeriodIsFollowedByTheNextAtOnce) {
+  Store("ca1-jwt-keys", {Key("none", 0)});
+  options_.read_period = std::chrono::hours(6);
+  options_.prune_period = milliseconds(300);
+  SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
+  const size_t before = wire_->Requests().size();
+  wire_->Hold([](const uatest::Wire::Sent& sent, int n) { return sent.route == "/describe-item" && n == 1; });
+  store_->RunOnSchedule();
+  ASSERT_TRUE(wire_->WaitForHeld(1)) << "the first pruning cycle did not load the document";
+  std::this_thread::sleep_for(options_.prune_period * 3);
+  auto loads = [&] {
+    std::vector<std::chrono::steady_clock::time_point> at;
+    const auto sent = wire_->Requests();
+    for (size_t i = before; i < sent.size(); ++i)
+      if (sent[i].route == "/describe-item") at.push_back(sent[i].at);
+    return at;
+  };
+  // From the release: the rest of the held cycle (its answer, the read of the value, nothing to
+  // prune) and the next cycle's first request (kNextAtOnce), plus what the machine added, the
+  // store's threads included. The next step of the old rhythm is most of a period away.
+  const auto released = std::chrono::steady_clock::now();
+  quorvane::testing::TimeBound next(kNextAtOnce);
+  next.CountingRunDelayOf();
+  wire_->ReleaseHeld();
+  ASSERT_TRUE(WaitUntil([&] { return loads().size() >= 2; })) << "no cycle after the one that overran";
+  EXPECT_TRUE(next.EndedAt(loads()[1])) << "the cycle after one that overran its period did not come at once";
+  // The one after it is due a period after it was, which came after the release.
+  ASSERT_TRUE(WaitUntil([&] { return loads().size() >= 3; })) << "the cycles did not go on";
+  const auto third = loads()[2];
+  EXPECT_GE(third - released, options_.prune_period)
+      << quorvane::testing::Ms(third - released) << " ms after the release: a cycle for a period missed";
+  store_->Stop();
 }
 
 // A new configuration's store prunes its own secret at once and on its own period, and the
