@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <optional>
+#include <utility>
 
 #include "tests/plugin_e2e/fixture.hpp"
 #include "tests/support/loopback_socket.hpp"
@@ -293,9 +295,11 @@ TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
   WaitForFirstPruneCycle();
   const std::string fifo = home.Path("bundle.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  TimeBound configured(kHostCall);
+  // From the call on its own thread: the thread's start is the test's.
+  std::optional<TimeBound> configured;
   std::chrono::steady_clock::time_point configure_returned{};
   auto configure = std::async(std::launch::async, [&] {
+    configured.emplace(kHostCall).CountingRunDelayOf(host->pid());
     grpc::Status st = Configure(Conf::For(world->gw.URL()).Set("supplemental_bundle_path", fifo));
     configure_returned = std::chrono::steady_clock::now();
     return st;
@@ -307,20 +311,30 @@ TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
       },
       milliseconds(5000)));
   const std::string csr = x509::MakeCSR("spire");
-  TimeBound answered(kHostCall);
-  auto mint = std::async(std::launch::async, [&] { return Mint(csr).status; });
-  auto publish = std::async(std::launch::async, [&] { return Publish("k1", "pub-1", 0).status; });
+  // Each from its own call on its own thread to its answer: the threads' starts and the joins
+  // are the test's.
+  auto answered_within = [&](std::function<grpc::Status()> call) {
+    return std::async(std::launch::async, [&, call] {
+      TimeBound answered(kHostCall);
+      answered.CountingRunDelayOf(host->pid());
+      const grpc::Status st = call();
+      return std::make_pair(st, answered.EndedNow());
+    });
+  };
+  auto mint = answered_within([&] { return Mint(csr).status; });
+  auto publish = answered_within([&] { return Publish("k1", "pub-1", 0).status; });
   // Both are answered before anything writes to the FIFO: a Configure still reading it would
   // hold them until their host deadlines passed. And they are answered as soon as calls that
   // wait for nothing else are: a Configure that held them a while, and then let them go, fails.
-  const grpc::Status minted = mint.get();
-  EXPECT_TRUE(minted.ok()) << minted.error_message();
-  const grpc::Status published = publish.get();
-  EXPECT_TRUE(published.ok()) << published.error_message();
-  EXPECT_TRUE(answered.EndedNow()) << "the mint and the publish during the Configure";
+  const auto minted = mint.get();
+  EXPECT_TRUE(minted.first.ok()) << minted.first.error_message();
+  const auto published = publish.get();
+  EXPECT_TRUE(published.first.ok()) << published.first.error_message();
+  EXPECT_TRUE(minted.second) << "the mint during the Configure";
+  EXPECT_TRUE(published.second) << "the publish during the Configure";
   const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
   // At once: a Configure that waited a while on the FIFO, however soon it gave up, fails.
-  EXPECT_TRUE(configured.EndedAt(configure_returned)) << "the Configure whose bundle is a FIFO";
+  EXPECT_TRUE(configured->EndedAt(configure_returned)) << "the Configure whose bundle is a FIFO";
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(),
             "failed to load supplemental bundle: supplemental_bundle_path \"" + fifo + "\" is a FIFO, not a regular file");
@@ -342,9 +356,11 @@ TEST_F(PluginE2E, CredentialFilesThatCannotBeReadFailTheDetectionAtOnceAndAreLog
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   const std::string csr = x509::MakeCSR("spire");
-  TimeBound configured(kHostCall);
+  // From the call on its own thread: the thread's start is the test's.
+  std::optional<TimeBound> configured;
   std::chrono::steady_clock::time_point configure_returned{};
   auto configure = std::async(std::launch::async, [&] {
+    configured.emplace(kHostCall).CountingRunDelayOf(host->pid());
     grpc::Status st = Configure(Conf::For(world->gw.URL()).Set("access_key", "wrong-key-4242"));
     configure_returned = std::chrono::steady_clock::now();
     return st;
@@ -354,20 +370,31 @@ TEST_F(PluginE2E, CredentialFilesThatCannotBeReadFailTheDetectionAtOnceAndAreLog
   EXPECT_TRUE(host->WaitForLog(
       [](const qv::standin::LogEntry& e) { return e.message.rfind("authWithAccessKey ERR: ", 0) == 0; },
       milliseconds(5000)));
-  TimeBound answered(kHostCall);
-  auto mint = std::async(std::launch::async, [&] { return Mint(csr).status; });
-  auto publish = std::async(std::launch::async, [&] { return Publish("k1", "pub-1", 0).status; });
+  // Each from its own call on its own thread to its answer: the threads' starts and the joins
+  // are the test's.
+  auto answered_within = [&](std::function<grpc::Status()> call) {
+    return std::async(std::launch::async, [&, call] {
+      TimeBound answered(kHostCall);
+      answered.CountingRunDelayOf(host->pid());
+      const grpc::Status st = call();
+      return std::make_pair(st, answered.EndedNow());
+    });
+  };
+  auto mint = answered_within([&] { return Mint(csr).status; });
+  auto publish = answered_within([&] { return Publish("k1", "pub-1", 0).status; });
   // Both are answered before anything writes to the FIFO, and as soon as calls that wait for
   // nothing else are.
-  const grpc::Status minted = mint.get(), published = publish.get();
-  EXPECT_TRUE(minted.ok()) << minted.error_message();
-  EXPECT_TRUE(published.ok()) << published.error_message();
-  EXPECT_TRUE(answered.EndedNow()) << "the mint and the publish during the Configure";
+  const auto minted = mint.get();
+  EXPECT_TRUE(minted.first.ok()) << minted.first.error_message();
+  const auto published = publish.get();
+  EXPECT_TRUE(published.first.ok()) << published.first.error_message();
+  EXPECT_TRUE(minted.second) << "the mint during the Configure";
+  EXPECT_TRUE(published.second) << "the publish during the Configure";
   const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(), "failed to connect client and detect access type");
   // At once: a detection that waited a while on the FIFO, however soon it gave up, fails.
-  EXPECT_TRUE(configured.EndedAt(configure_returned)) << "the Configure whose detection meets the files";
+  EXPECT_TRUE(configured->EndedAt(configure_returned)) << "the Configure whose detection meets the files";
 
   std::vector<std::string> warnings;
   for (const auto& e : host->Logs())
