@@ -36,11 +36,13 @@ using quorvane::testing::PluginEndBounds;
 // output closes as the server dies, which wakes the plugin's watch (so does the parent-death
 // signal where the parent is the server); the stop then ends within the plugin's wait for its
 // own work (PluginEndBounds: each bounded by the design plus what the machine added since the
-// kill). How long a killed server's plugin may take to be gone is only a hang guard for a
-// plugin that never ends (the exit follows the leak check, which a loaded machine slows most).
+// server was seen ended, its process reaped: the kernel's teardown of the killed server comes
+// before that, and the harness's own work after it is no step of the span). How long a killed
+// server's plugin may take to be gone is only a hang guard for a plugin that never ends (the
+// exit follows the leak check, which a loaded machine slows most).
 constexpr seconds kEnds{60};
 
-// A killed server's plugin, watched from the kill on.
+// A killed server's plugin, watched from its server's end on.
 struct EndOfAPlugin {
   EndOfAPlugin(std::string name, pid_t pid, std::string socket, Clock::time_point killed)
       : name(std::move(name)), pid(pid), socket(std::move(socket)), bounds(killed) {}
@@ -102,8 +104,8 @@ TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedS
   ASSERT_EQ(plugins.size(), 1u) << "one plugin process, under its wrapper";
   const std::string socket = OnlySocketIn(dir.Path("sockets"));
 
-  const auto killed = Clock::now();
-  s.Kill();
+  Clock::time_point killed;
+  s.Kill(&killed);
   std::vector<std::unique_ptr<EndOfAPlugin>> ends;
   ends.push_back(std::make_unique<EndOfAPlugin>("the plugin under its wrapper", plugins[0], socket, killed));
   // Whatever is left of the killed server goes at the end (this process reaps it).
@@ -188,13 +190,14 @@ TEST_F(SpireE2E, APluginBehindTwoScriptsOrInAPIDNamespaceEndsWithAKilledServer) 
   }
   std::vector<std::string> sockets;
   for (size_t i = 0; i < shapes.size(); ++i) sockets.push_back(OnlySocketIn(dir.Path("sockets-" + std::to_string(i))));
-  const auto killed = Clock::now();
-  for (Server* s : started) s->Kill();
+  // Each plugin's end from its own server's: the kills come one after the other.
+  std::vector<Clock::time_point> killed(started.size());
+  for (size_t i = 0; i < started.size(); ++i) started[i]->Kill(&killed[i]);
   std::vector<std::unique_ptr<EndOfAPlugin>> ends;
   for (size_t i = 0; i < shapes.size(); ++i)
     for (const auto& [pid, name] : members[i])
       if (name.rfind("quorvane", 0) == 0)
-        ends.push_back(std::make_unique<EndOfAPlugin>("the plugin behind " + shapes[i].name, pid, sockets[i], killed));
+        ends.push_back(std::make_unique<EndOfAPlugin>("the plugin behind " + shapes[i].name, pid, sockets[i], killed[i]));
   // Whatever is left of the killed servers goes at the end (this process reaps it).
   struct EndGroups {
     std::vector<pid_t>& groups;

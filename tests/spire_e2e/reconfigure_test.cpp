@@ -13,8 +13,10 @@
 // own requests. The rest of the Configure waits for nothing (the replaced key store's cycles are
 // cancelled, and the calls in flight on it finish with their own configuration): from the
 // login's answer to the server's line it may take what its steps take on a quiet machine plus
-// what the machine added, so that the publish's 5 s are not spent there. A move to another gateway goes through a relay that holds each answer back 0.4 s,
-// as a gateway across a slow network does.
+// what the machine added, so that the publish's 5 s are not spent there. Those steps are the
+// plugin's computation and SPIRE's as well as their waits: what the machine added counts the
+// time the threads of either process waited to run. A move to another gateway goes through a
+// relay that holds each answer back 0.4 s, as a gateway across a slow network does.
 #include <functional>
 #include <set>
 
@@ -35,6 +37,27 @@ constexpr milliseconds kKeysFollow{90000};
 // line in its log and the test's look at it every 50 ms; a few tens of milliseconds on a quiet
 // machine.
 constexpr milliseconds kRestOfTheConfigure{500};
+
+// The span from the Configure's login let go to the server's line: the design's, plus what the
+// machine added to it, the larger of the sleeper's lateness and the time the threads of the
+// plugin or of the server waited to run (a bound counting each; the span kept to the larger).
+class RestOfTheConfigure {
+ public:
+  explicit RestOfTheConfigure(const Server& s) {
+    by_plugin_.CountingRunDelayOf(s.PluginPid());
+    by_server_.CountingRunDelayOf(s.Pid());
+  }
+  ::testing::AssertionResult EndedNow() {
+    const auto end = std::chrono::steady_clock::now();
+    ::testing::AssertionResult plugin = by_plugin_.EndedAt(end);
+    ::testing::AssertionResult server = by_server_.EndedAt(end);
+    return plugin ? plugin : server;
+  }
+
+ private:
+  quorvane::testing::TimeBound by_plugin_{kRestOfTheConfigure};
+  quorvane::testing::TimeBound by_server_{kRestOfTheConfigure};
+};
 
 std::string URLOf(const Relay& relay) { return "http://127.0.0.1:" + std::to_string(relay.Port()) + "/v2"; }
 
@@ -117,7 +140,7 @@ TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePl
   TestThread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
   ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
   // The Configure goes on and takes effect while both are held, at once.
-  quorvane::testing::TimeBound rest(kRestOfTheConfigure);
+  RestOfTheConfigure rest(s);
   gateway->gw.ReleaseHeldOf("/auth");
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
   EXPECT_TRUE(rest.EndedNow()) << "the rest of the Configure, with a publish and a mint in flight";
@@ -161,7 +184,7 @@ TEST_F(SpireE2EReconfigure, ARotatedAccessKeyKeepsPreparesWorkingThroughTheChang
   Result during;
   TestThread prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, during);
   ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
-  quorvane::testing::TimeBound rest(kRestOfTheConfigure);
+  RestOfTheConfigure rest(s);
   gateway->gw.ReleaseHeldOf("/auth");
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
   EXPECT_TRUE(rest.EndedNow()) << "the rest of the Configure, with a publish in flight";
