@@ -777,12 +777,11 @@ void Server::Stop() {
   EndRun();
 }
 
-pid_t Server::Kill(Clock::time_point* ended) {
+pid_t Server::Kill() {
   if (!process_) return -1;
   const pid_t group = process_->pid();
   exit_expected_ = true;
   process_->Kill();
-  if (ended) *ended = Clock::now();
   process_.reset();
   EndRun();
   return group;

@@ -220,9 +220,7 @@ class Server {
   // Kills the server's process alone (SIGKILL), as a crash or the OOM killer does, and reaps
   // it; its process group, whose id it returns, is left as it is: what the server started ends
   // by itself or not at all (the caller ends what is left), and the next Start does not end it.
-  // `ended`, where given, is set to the moment the process was seen ended (reaped), before the
-  // harness's own work that follows: what the server's end sets off in its plugin starts then.
-  pid_t Kill(std::chrono::steady_clock::time_point* ended = nullptr);
+  pid_t Kill();
   // "" unless the process ended without being stopped and without WaitExit expecting it: then
   // how it ended ("exited with status 2", "was killed by a signal") and the log's last lines.
   std::string Ended() const;
