@@ -621,22 +621,29 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
     };
   };
   // A second GET on a kept-alive connection that the server reads and closes `late` without an
-  // answer: libcurl sends it again on a fresh connection, answered `late` too.
+  // answer: libcurl sends it again on a fresh connection, answered `late` too. The first GET, which
+  // opens the kept-alive connection, is the row's set-up, under the same bound as the call it
+  // measures: until it has been answered, every request is answered at once, and one that the
+  // bound ended (a loaded machine) is made again, on a connection of its own.
   auto resent = [bounded, let_go](Ms late, Ms bound, Second second = Second::kLate) {
     return [=] {
       HeldAnswer held;
-      testing::RawHttpServer server([&held, late, second](const testing::RawHttpServer::Arrival& a) {
-        if (a.request == 1) return testing::RawHttpServer::Action::kAnswer;
-        if (a.connection != 1 && second == Second::kHeld) held.Wait();
+      std::atomic<bool> set_up{false};
+      testing::RawHttpServer server([&held, &set_up, late, second](const testing::RawHttpServer::Arrival& a) {
+        if (!set_up) return testing::RawHttpServer::Action::kAnswer;
+        // The kept-alive connection's second request, and then the one sent again on a fresh one.
+        const bool kept_alive = a.on_connection > 1;
+        if (!kept_alive && second == Second::kHeld) held.Wait();
         else std::this_thread::sleep_for(late);
-        return a.connection == 1 ? testing::RawHttpServer::Action::kCloseWithoutAnswer
-                                 : testing::RawHttpServer::Action::kAnswer;
+        return kept_alive ? testing::RawHttpServer::Action::kCloseWithoutAnswer : testing::RawHttpServer::Action::kAnswer;
       });
       auto client = NewCurlClient(bounded(bound));
       Request get;
       get.url = server.URL() + "/auth";
-      auto first = client->Do(get);
+      qv::http::Outcome first;
+      for (int tries = 0; tries < 5 && (tries == 0 || first.err); ++tries) first = client->Do(get);
       EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+      set_up = true;
       TheCallMeasuredBegins();
       auto out = client->Do(get);
       TheCallMeasuredEnds();
