@@ -37,6 +37,7 @@
 
 #include "platform/http/src/resolver.hpp"
 #include "quorvane/qv/http.hpp"
+#include "qv/http/redirect_observer.hpp"
 #include "tests/support/loopback.hpp"
 #include "tests/support/closed_port.hpp"
 #include "tests/support/machine_delay.hpp"
@@ -651,7 +652,8 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       return out;
     };
   };
-  const std::string timed_out = "(request_timeout: 1000 ms)";
+  // One text, whichever clock saw the bound pass: it names the call's time.
+  const std::string timed_out = " milliseconds (request_timeout: 1000 ms)";
   const std::string held = ", the answer due after the bound held until the call has returned";
   std::vector<EndingRow> rows = {
       {"3 redirects, each answered 600 ms late", redirects(3, Ms(600), bounded(kBound)), "timed out", timed_out},
@@ -684,6 +686,14 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
     EXPECT_GE(ended[i].took, kBound - Ms(50)) << text;
     ASSERT_TRUE(ended[i].in_time.has_value());
     EXPECT_TRUE(*ended[i].in_time) << text;
+    if (rows[i].causes != "timed out") continue;
+    // The call's time, from its first exchange on (not the last exchange's): its bound, and no
+    // more than the call took.
+    const std::string after = "\": Operation timed out after ";
+    ASSERT_NE(text.find(after), std::string::npos) << text;
+    const long long n = std::atoll(text.c_str() + text.find(after) + after.size());
+    EXPECT_GE(n, (kBound - Ms(50)).count()) << text;
+    EXPECT_LE(n, ended[i].took.count()) << text;
   }
 }
 
@@ -980,6 +990,92 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
                                       << " ms, once the first answer had freed the connection";
   EXPECT_TRUE(bound.EndedAt(ended)) << "the wait for a free connection after its context's deadline";
   EXPECT_EQ(server.SeenCount(), 1u);  // the second request never went out
+}
+
+// request_timeout bounds the whole call, a later exchange's wait for a free connection too: the
+// redirect's exchange finds the origin's one connection taken by another caller of the client,
+// who took it while the call let it go (the redirect seen, 1.5 s into the call's 2 s), and whose
+// answer is held until the call has returned. The call ends at its bound, with request_timeout's
+// error naming the call's time, within the wait's look at its bounds, plus what the machine added
+// from the moment the other caller's request came: the test's own step before it (the other call
+// started and seen at the server) is no part of the span, and a try whose step left the call less
+// than 100 ms of its bound (where the check before the exchange would end it) is made again. A
+// wait that looked at the caller's context alone would end only once the other call's own bound,
+// 2 s from its start, freed the connection: 1.5 s late, past the bound however loaded.
+TEST(Transport, RequestTimeoutEndsALaterExchangesWaitForAFreeConnection) {
+  static constexpr Ms kBound(2000), kFirstAnswered(1500), kLooksEvery(50);
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt));
+    HeldAnswer held;
+    std::atomic<bool> other_came{false};
+    Loopback server;
+    server.SetHandler([&](const httplib::Request& req, httplib::Response& res) {
+      if (req.path == "/hop/0") {
+        server.Hold(kFirstAnswered);
+        res.status = 307;
+        res.set_header("Location", "/hop/1");
+        return;
+      }
+      if (req.path == "/other") {
+        other_came = true;
+        held.Wait();
+      }
+      res.set_content("{}", "application/json");
+    });
+    TransportSettings ts;
+    ts.max_conns_per_host = 1;
+    ts.request_timeout = kBound;
+    auto client = NewCurlClient(ts);
+    testing::TestThread other_call;
+    std::optional<testing::TimeBound> bound;
+    const auto began = std::chrono::steady_clock::now();
+    bool taken = false;
+    // Between the redirect's exchange and the next, the call holds no connection: the other caller
+    // takes it, and the call's bound goes on meanwhile.
+    qv::Context ctx = qv::http::WithRedirectObserver(
+        qv::Context::Background(), [&](const qv::http::Response&, const Request* next) {
+          if (!next) return;
+          const auto other_began = std::chrono::steady_clock::now();
+          other_call = testing::TestThread(
+              [&] {
+                Request get;
+                get.url = server.Origin() + "/other";
+                client->Do(get);
+              },
+              [&held] { held.Open(); });
+          taken = testing::WaitUntil([&] { return other_came.load(); });
+          const auto now = std::chrono::steady_clock::now();
+          // Never as late as the other call's end by its own bound.
+          bound.emplace(std::chrono::duration_cast<Ms>(began + kBound - now) + kLooksEvery + kAroundTheDesign,
+                        std::chrono::duration_cast<Ms>(other_began + kBound - now), now);
+        });
+    auto out = client->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
+    const auto ended = std::chrono::steady_clock::now();
+    held.Open();
+    other_call.Join();
+    ASSERT_TRUE(taken) << "the other caller's request never came";
+    ASSERT_TRUE(bound.has_value());
+    if (bound->Start() > began + kBound - Ms(100) && attempt < kTries) continue;
+    ASSERT_NE(out.err, nullptr);
+    const std::string text = out.err->Error();
+    EXPECT_EQ(CausesOf(out.err), "timed out") << text;
+    EXPECT_EQ(out.response, nullptr);
+    EXPECT_TRUE(bound->EndedAt(ended)) << text;
+    // The call's time, from its first exchange on: its bound or more, no more than the call took.
+    const std::string head = "Post \"" + server.Origin() + "/hop/1\": Operation timed out after ";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" milliseconds (request_timeout: 2000 ms)")) << text;
+    const long long n = std::atoll(text.c_str() + head.size());
+    EXPECT_GE(n, kBound.count()) << text;
+    EXPECT_LE(n, Since(began).count()) << text;
+    // The redirect's request never went out.
+    const auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].path, "/hop/0");
+    EXPECT_EQ(seen[1].path, "/other");
+    break;
+  }
 }
 
 TEST(Transport, RedirectPolicies) {
