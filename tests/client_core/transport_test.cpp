@@ -1453,8 +1453,13 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
         }
         out.Write(EndedLine(dns.Asked(Ms(0)) ? "name server asked" : "name server not asked", Ms(0), {}));
         testing::RawHttpServer server([](int) { return testing::RawHttpServer::Action::kAnswer; });
-        const auto start = std::chrono::steady_clock::now();
-        out.Write(EndedLine("next call", Since(start), client->Do(Post(server.URL() + "/auth"))));
+        // At once: a connection and an exchange on loopback, the transport's own work (what its
+        // threads and the server's waited to run counted), not behind the lookups given up on.
+        testing::TimeBound bound(kAroundTheDesign, kWellBeforeTheResolverGivesUp);
+        bound.CountingRunDelayOf();
+        const auto next = client->Do(Post(server.URL() + "/auth"));
+        const auto kept = bound.EndedNow();
+        out.Write(EndedLine("next call", Since(bound.Start()), next, &kept));
       },
       std::chrono::seconds(60));
   if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << "no private resolver here: " << child.output.substr(5);
@@ -1473,7 +1478,7 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
   EXPECT_EQ(lines[cases.size()].name, "name server asked");
   const Ended& next = lines[cases.size() + 1];
   EXPECT_EQ(next.text, "answered 200 OK");
-  EXPECT_LT(next.took, kWellBeforeTheResolverGivesUp);  // not behind the resolutions given up on
+  EXPECT_TRUE(KeptItsBound(next));  // not behind the resolutions given up on
 }
 
 // A name whose lookup fails at once (no name server listens where the resolver asks), and an
@@ -2109,14 +2114,22 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
         out.Write(EndedLine("threads " + std::to_string(threads) + " " + std::to_string(count("/proc/self/task")), Ms(0), {}));
         out.Write(EndedLine("descriptors " + std::to_string(fds) + " " + std::to_string(count("/proc/self/fd")), Ms(0), {}));
         const std::string port = server.URL().substr(server.URL().rfind(':') + 1);
-        auto start = std::chrono::steady_clock::now();
-        out.Write(EndedLine("hosts file", Since(start), client->Do(Post("http://files.qv-test:" + port + "/auth"))));
         TransportSettings proxied;
         proxied.proxy = ProxyMode::kExplicit;
         proxied.proxy_url = "http://proxy.qv-test:" + port;
-        start = std::chrono::steady_clock::now();
-        out.Write(EndedLine("proxy", Since(start),
-                            NewCurlClient(proxied)->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth"))));
+        auto by_proxy = NewCurlClient(proxied);
+        // Each at once: the hosts file read, a connection and an exchange on loopback, the
+        // transport's own work (what its threads and the server's waited to run counted), not
+        // behind the resolutions of the name server that never answers.
+        auto at_once = [&](const std::string& name, const qv::http::HttpClientPtr& by, const std::string& url) {
+          testing::TimeBound bound(kAroundTheDesign, kWellBeforeTheResolverGivesUp);
+          bound.CountingRunDelayOf();
+          const auto ended = by->Do(Post(url));
+          const auto kept = bound.EndedNow();
+          out.Write(EndedLine(name, Since(bound.Start()), ended, &kept));
+        };
+        at_once("hosts file", client, "http://files.qv-test:" + port + "/auth");
+        at_once("proxy", by_proxy, "http://" + std::string(kGatewayName) + ":8080/auth");
         const auto seen = server.SeenRequests();
         out.Write(EndedLine(seen.size() == 2 && seen[1].head.rfind("POST http://gateway.qv-test:8080/auth ", 0) == 0
                                 ? "proxy asked for the gateway"
@@ -2145,12 +2158,11 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   const Ended* rest = &lines[kRounds * kCalls];
   EXPECT_LE(more(rest[0].name), static_cast<long>(kMoreThreads)) << rest[0].name;
   EXPECT_LE(more(rest[1].name), static_cast<long>(kMoreDescriptors)) << rest[1].name;
-  // At once: not behind the resolutions of the name server that never answers (a connection and
-  // an exchange on loopback, as slow as the machine is).
+  // At once: not behind the resolutions of the name server that never answers.
   EXPECT_EQ(rest[2].text, "answered 200 OK");
-  EXPECT_LT(rest[2].took, kWellBeforeTheResolverGivesUp);
+  EXPECT_TRUE(KeptItsBound(rest[2])) << rest[2].name;
   EXPECT_EQ(rest[3].text, "answered 200 OK");
-  EXPECT_LT(rest[3].took, kWellBeforeTheResolverGivesUp);
+  EXPECT_TRUE(KeptItsBound(rest[3])) << rest[3].name;
   EXPECT_EQ(rest[4].name, "proxy asked for the gateway");
 }
 
