@@ -14,6 +14,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -475,10 +476,11 @@ TEST(Transport, ResponseBodyLimit) {
 
 // The answer is held far longer than the call may last: the call's bound (request_timeout, a
 // cancel, the context's deadline), 300 ms in, ends the exchange in flight at once, with the
-// error of the bound that decided.
+// error of the bound that decided. A cancel's end is bounded from the cancel on: the canceller's
+// start and pause are the test's own.
 TEST(Transport, SlowAnswerIsCutPromptly) {
   enum class Cut { kRequestTimeout, kCancel, kDeadline };
-  constexpr Ms kHeld(10000);  // the answer's hold
+  static constexpr Ms kHeld(10000);  // the answer's hold
   static constexpr Ms kCutAt(300);
   for (Cut cut : {Cut::kRequestTimeout, Cut::kCancel, Cut::kDeadline}) {
     SCOPED_TRACE("cut " + std::to_string(static_cast<int>(cut)));
@@ -490,28 +492,34 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
     TransportSettings ts;
     if (cut == Cut::kRequestTimeout) ts.request_timeout = kCutAt;
     auto client = NewCurlClient(ts);
-    // Taken before the deadline and the canceller's pause begin: each cut comes 300 ms or more
-    // after it, however late this thread runs. It comes at once then: within the transport's own
-    // work and what the machine added meanwhile, never as late as the answer.
-    testing::TimeBound bound(kCutAt + kAroundTheDesign, kHeld / 2);
+    // Taken before the deadline begins: the cut comes 300 ms or more after it, however late this
+    // thread runs; a cancel's bound is taken just before the cancel. The cut comes at once then:
+    // within the transport's own work and what the machine added meanwhile, never as late as the
+    // answer.
+    std::optional<testing::TimeBound> bound;
+    const auto began = std::chrono::steady_clock::now();
+    if (cut != Cut::kCancel) bound.emplace(kCutAt + kAroundTheDesign, kHeld / 2, began);
     qv::Context ctx = qv::Context::Background();
     qv::CancelFunc cancel = [] {};
     if (cut == Cut::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
     if (cut == Cut::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kCutAt);
-    std::thread canceller;
+    testing::TestThread canceller;
     if (cut == Cut::kCancel)
-      canceller = std::thread([cancel] {
+      canceller = testing::TestThread([cancel, &bound] {
         std::this_thread::sleep_for(kCutAt);
+        bound.emplace(kAroundTheDesign, kHeld / 2);
         cancel();
       });
     auto out = client->Do(Post(server.Origin() + "/slow", "{}", ctx));
     const auto ended = std::chrono::steady_clock::now();
-    if (canceller.joinable()) canceller.join();
+    canceller.Join();
     cancel();
     ASSERT_NE(out.err, nullptr);
     EXPECT_EQ(out.response, nullptr);
-    EXPECT_GE(ended - bound.Start(), Ms(250)) << out.err->Error();
-    EXPECT_TRUE(bound.EndedAt(ended)) << out.err->Error();
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_GE(ended - began, Ms(250)) << out.err->Error();
+    EXPECT_GE(ended, bound->Start()) << "ended before the cancel: " << out.err->Error();
+    EXPECT_TRUE(bound->EndedAt(ended)) << out.err->Error();
     // The transport's own time-out and the context's ending are told apart.
     EXPECT_EQ(qv::ErrorIs(out.err, ErrTimedOut()), cut == Cut::kRequestTimeout) << out.err->Error();
     if (cut == Cut::kCancel) {
@@ -908,7 +916,9 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
 
 // Six calls at once. Under the cap, no more than two reach the server at a time (each answer
 // takes 300 ms, so that the calls overlap while the cap holds them back). Without it, each answer
-// waits until all six are in flight: they all are at once, however the threads run.
+// waits until all six are in flight: they all are at once, however the threads run, each request
+// at the server within the transport's own work from its call's start, plus what the machine
+// added meanwhile (the callers' starts, one after another, are the test's own).
 TEST(Transport, CapsOpenConnectionsPerHost) {
   struct Case {
     int cap;
@@ -916,8 +926,16 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
   };
   constexpr int kCalls = 6;
   for (Case c : {Case{2, true}, Case{0, false}}) {
+    std::mutex mu;
+    std::array<std::optional<testing::TimeBound>, kCalls> bounds;
+    std::array<std::optional<::testing::AssertionResult>, kCalls> came;
     Loopback server;
-    server.SetHandler([&server, c](const httplib::Request&, httplib::Response& res) {
+    server.SetHandler([&, c](const httplib::Request& req, httplib::Response& res) {
+      if (!c.want_capped) {
+        const size_t i = static_cast<size_t>(std::stoi(req.path.substr(req.path.rfind('/') + 1)));
+        std::lock_guard<std::mutex> lk(mu);
+        if (i < bounds.size() && bounds[i] && !came[i]) came[i] = bounds[i]->EndedNow();
+      }
       if (c.want_capped) {
         std::this_thread::sleep_for(Ms(300));
       } else {
@@ -931,9 +949,13 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
     auto client = NewCurlClient(ts);
     std::vector<std::thread> callers;
     std::atomic<int> ok{0};
-    for (int i = 0; i < kCalls; ++i)
-      callers.emplace_back([&] {
-        auto out = client->Do(Post(server.Origin() + "/busy"));
+    for (size_t i = 0; i < bounds.size(); ++i)
+      callers.emplace_back([&, i] {
+        {
+          std::lock_guard<std::mutex> lk(mu);
+          bounds[i].emplace(kAroundTheDesign);
+        }
+        auto out = client->Do(Post(server.Origin() + "/busy/" + std::to_string(i)));
         if (!out.err && out.response && out.response->status_code == 200) ++ok;
       });
     for (auto& t : callers) t.join();
@@ -942,6 +964,10 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
       EXPECT_LE(server.MaxInFlight(), c.cap);
     } else {
       EXPECT_EQ(server.MaxInFlight(), kCalls);
+      for (size_t i = 0; i < came.size(); ++i) {
+        ASSERT_TRUE(came[i].has_value()) << "call " << i << " never came";
+        EXPECT_TRUE(*came[i]) << "call " << i << ", from its start to its request at the server";
+      }
     }
   }
 }
@@ -1047,7 +1073,7 @@ TEST(Transport, RequestTimeoutEndsALaterExchangesWaitForAFreeConnection) {
           taken = testing::WaitUntil([&] { return other_came.load(); });
           const auto now = std::chrono::steady_clock::now();
           // Never as late as the other call's end by its own bound.
-          bound.emplace(std::chrono::duration_cast<Ms>(began + kBound - now) + kLooksEvery + kAroundTheDesign,
+          bound.emplace(std::max(Ms(0), std::chrono::duration_cast<Ms>(began + kBound - now)) + kLooksEvery + kAroundTheDesign,
                         std::chrono::duration_cast<Ms>(other_began + kBound - now), now);
         });
     auto out = client->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
@@ -1432,24 +1458,30 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
         qv::http::HttpClientPtr client;
         for (const Case& c : cases) {
           client = NewCurlClient(c.ts);
-          // (Before the deadline and the canceller's pause begin.) Never as late as the resolver's
-          // own wait, whatever the machine added.
-          testing::TimeBound bound(kBound + kAroundTheDesign, kWellBeforeTheResolverGivesUp);
+          // (Before the deadline begins; a cancel's just before the cancel, the canceller's start
+          // and pause being the test's own.) Never as late as the resolver's own wait, whatever
+          // the machine added.
+          std::optional<testing::TimeBound> bound;
+          const auto began = std::chrono::steady_clock::now();
+          if (c.ctx != Ctx::kCancel) bound.emplace(kBound + kAroundTheDesign, kWellBeforeTheResolverGivesUp, began);
           qv::Context ctx = qv::Context::Background();
           qv::CancelFunc cancel = [] {};
           if (c.ctx == Ctx::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
           if (c.ctx == Ctx::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kBound);
           std::thread canceller;
           if (c.ctx == Ctx::kCancel)
-            canceller = std::thread([cancel] {
+            canceller = std::thread([cancel, &bound] {
               std::this_thread::sleep_for(kBound);
+              bound.emplace(kAroundTheDesign, kWellBeforeTheResolverGivesUp);
               cancel();
             });
           const auto ended = client->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth", "{}", ctx));
-          const auto kept = bound.EndedNow();
-          out.Write(EndedLine(c.name, Since(bound.Start()), ended, &kept));
+          const auto end = std::chrono::steady_clock::now();
           if (canceller.joinable()) canceller.join();
           cancel();
+          const auto kept = end >= bound->Start() ? bound->EndedAt(end)
+                                                   : ::testing::AssertionFailure() << "ended before the cancel";
+          out.Write(EndedLine(c.name, std::chrono::duration_cast<Ms>(end - began), ended, &kept));
         }
         out.Write(EndedLine(dns.Asked(Ms(0)) ? "name server asked" : "name server not asked", Ms(0), {}));
         testing::RawHttpServer server([](int) { return testing::RawHttpServer::Action::kAnswer; });
@@ -1470,7 +1502,8 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(lines[i].causes, cases[i].causes) << lines[i].text;
     EXPECT_GE(lines[i].took, Ms(150)) << lines[i].text;
-    // At its bound (200 ms), plus what the machine added; not held by the resolution.
+    // At its bound (200 ms; a cancel's end at the cancel), plus what the machine added; not held
+    // by the resolution.
     EXPECT_TRUE(KeptItsBound(lines[i])) << lines[i].text;
     EXPECT_TRUE(lines[i].text.ends_with(cases[i].text)) << lines[i].text;
     EXPECT_EQ(lines[i].text.rfind("Post \"http://" + std::string(kGatewayName) + ":8080/auth\": ", 0), 0u) << lines[i].text;
@@ -2254,8 +2287,9 @@ TEST(Transport, BodyThatTricklesBelowTheMinimumRateIsCut) {
   ts.no_progress_timeout = Ms(2000);
   const PacedRun run = UntilThePacingHeld([&] {
     testing::PacedServer server(pieces);
+    auto client = NewCurlClient(ts);
     testing::TimeBound bound(ts.no_progress_timeout + ts.no_progress_timeout / 32 + kAroundTheDesign);
-    PacedRun r{NewCurlClient(ts)->Do(Post(server.URL() + "/trickle"))};
+    PacedRun r{client->Do(Post(server.URL() + "/trickle"))};
     const auto ended = std::chrono::steady_clock::now();
     r.in_time = bound.EndedAt(ended);
     std::vector<SentPiece> sent = SentPieces(server.SentPieces(), pieces);
