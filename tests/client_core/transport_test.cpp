@@ -1072,9 +1072,9 @@ TEST(Transport, RequestTimeoutEndsALaterExchangesWaitForAFreeConnection) {
               [&held] { held.Open(); });
           taken = testing::WaitUntil([&] { return other_came.load(); });
           const auto now = std::chrono::steady_clock::now();
-          // Never as late as the other call's end by its own bound.
-          bound.emplace(std::max(Ms(0), std::chrono::duration_cast<Ms>(began + kBound - now)) + kLooksEvery + kAroundTheDesign,
-                        std::chrono::duration_cast<Ms>(other_began + kBound - now), now);
+          // Never as late as the other call's end by its own bound (where that is still to come).
+          const Ms design = std::max(Ms(0), std::chrono::duration_cast<Ms>(began + kBound - now)) + kLooksEvery + kAroundTheDesign;
+          bound.emplace(design, std::max(design, std::chrono::duration_cast<Ms>(other_began + kBound - now)), now);
         });
     auto out = client->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
     const auto ended = std::chrono::steady_clock::now();
