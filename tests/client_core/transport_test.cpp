@@ -918,7 +918,9 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
 // takes 300 ms, so that the calls overlap while the cap holds them back). Without it, each answer
 // waits until all six are in flight: they all are at once, however the threads run, each request
 // at the server within the transport's own work from its call's start, plus what the machine
-// added meanwhile (the callers' starts, one after another, are the test's own).
+// added meanwhile, the time the process's threads waited to run counted: the six connections and
+// requests are made side by side, the server's work with them (the callers' starts, one after
+// another, are the test's own).
 TEST(Transport, CapsOpenConnectionsPerHost) {
   struct Case {
     int cap;
@@ -953,7 +955,7 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
       callers.emplace_back([&, i] {
         {
           std::lock_guard<std::mutex> lk(mu);
-          bounds[i].emplace(kAroundTheDesign);
+          bounds[i].emplace(kAroundTheDesign).CountingRunDelayOf();
         }
         auto out = client->Do(Post(server.Origin() + "/busy/" + std::to_string(i)));
         if (!out.err && out.response && out.response->status_code == 200) ++ok;
@@ -1507,6 +1509,10 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
     EXPECT_TRUE(KeptItsBound(lines[i])) << lines[i].text;
     EXPECT_TRUE(lines[i].text.ends_with(cases[i].text)) << lines[i].text;
     EXPECT_EQ(lines[i].text.rfind("Post \"http://" + std::string(kGatewayName) + ":8080/auth\": ", 0), 0u) << lines[i].text;
+    // An end by request_timeout has one text, while the name resolves too.
+    if (cases[i].name == "request_timeout") {
+      EXPECT_NE(lines[i].text.find("/auth\": Operation timed out after "), std::string::npos) << lines[i].text;
+    }
   }
   EXPECT_EQ(lines[cases.size()].name, "name server asked");
   const Ended& next = lines[cases.size() + 1];
