@@ -123,8 +123,8 @@ TEST_F(Demo, EndsInTheWorkloadsSVIDsWhoseChainAndKeyAreTheGateways) {
 // they have ended; once they have, it ends at its next look: its exit begins then (the kernel's
 // teardown of its memory follows, which the sanitizer build's large mappings and a loaded
 // machine can make last long, and which is no wait of the demo's). Killed, the server and the agent die with it (their parent-death signal),
-// and the server's plugin stops at once, as with any host that is gone, within the stop's 1.5 s
-// (its leak check at exit follows: PluginEndBounds).
+// and the server's plugin stops at once from the server's end, as with any host that is gone,
+// within the stop's 1.5 s (its leak check at exit follows: PluginEndBounds).
 constexpr milliseconds kDemoEnds{100 + 50};
 
 class DemoEnding : public Demo, public ::testing::WithParamInterface<int> {};
@@ -141,9 +141,17 @@ TEST_P(DemoEnding, LeavesNothingRunning) {
   const std::vector<pid_t> plugins = PluginProcesses(demo);
   ASSERT_EQ(plugins.size(), 1u) << "the demo's server runs one plugin";
   ASSERT_FALSE(started.empty());
-  quorvane::testing::PluginEndBounds plugin_stops;
+  const pid_t server = quorvane::testing::ParentOf(plugins[0]);
+  ASSERT_NE(std::find(started.begin(), started.end(), server), started.end()) << "the plugin's parent is the demo's server";
   kill(p.pid(), GetParam());
   if (GetParam() == SIGKILL) {
+    // The plugin's end is measured from its server's, seen by a look every millisecond: the
+    // kernel's teardown of the demo and then of the server (their parent-death signals come once
+    // the memory of the one that died is gone) lies before, and is no work of the plugin's. (The
+    // bound ends a test whose server outlives the demo.)
+    ASSERT_TRUE(WaitFor([&] { return quorvane::testing::Ended(server); }, milliseconds(30000), milliseconds(1)))
+        << "the demo's server outlived the demo";
+    quorvane::testing::PluginEndBounds plugin_stops;
     // The plugin's stop is over once its leak check at exit began, or it is gone (its socket is
     // the server's to name, so only the stop's end is bounded).
     plugin_stops.Watch(plugins[0], nullptr, milliseconds(60000),

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -35,37 +36,73 @@ using quorvane::testing::PluginEndBounds;
 // A killed server's plugin begins its stop at once: the server's end of the plugin's standard
 // output closes as the server dies, which wakes the plugin's watch (so does the parent-death
 // signal where the parent is the server); the stop then ends within the plugin's wait for its
-// own work (PluginEndBounds: each bounded by the design plus what the machine added since the
-// kill). How long a killed server's plugin may take to be gone is only a hang guard for a
-// plugin that never ends (the exit follows the leak check, which a loaded machine slows most).
+// own work (PluginEndBounds: each bounded by the design plus what the machine added since its
+// server was seen ended). How long a killed server's plugin may take to be gone is only a hang
+// guard for a plugin that never ends (the exit follows the leak check, which a loaded machine
+// slows most).
 constexpr seconds kEnds{60};
 
-// A killed server's plugin, watched from the kill on.
-struct EndOfAPlugin {
-  EndOfAPlugin(std::string name, pid_t pid, std::string socket, Clock::time_point killed)
-      : name(std::move(name)), pid(pid), socket(std::move(socket)), bounds(killed) {}
-  // Looks once: whether its stop is over.
-  bool Look() {
-    return bounds.Look(pid, [this] { return !std::filesystem::exists(socket); });
-  }
+// A killed server's plugin: its name, its server's process, its own, its socket.
+struct KilledServersPlugin {
   std::string name;
+  pid_t server;
   pid_t pid;
   std::string socket;
-  PluginEndBounds bounds;
 };
 
-// Watches the plugins until each has stopped, or for kEnds at most, looking every 5 ms; then
-// says how each kept to its bounds.
-void WatchTheirEnds(std::vector<std::unique_ptr<EndOfAPlugin>>& plugins) {
-  WaitFor(
-      [&] {
-        bool all = true;
-        for (auto& p : plugins) all = p->Look() && all;
-        return all;
-      },
-      kEnds, milliseconds(5));
-  for (const auto& p : plugins) p->bounds.Judge(p->name + " (its socket " + p->socket + ")");
-}
+// Watches the plugins of servers about to be killed, on a thread of its own from before the
+// kills until each plugin's stop is over, or for kEnds at most. Each plugin's bounds start where
+// its server is first seen ended (a look every millisecond: the kernel's teardown of the killed
+// server comes before), and each of its moments is seen as it comes, by a look every
+// millisecond: what the test does meanwhile (the kills one after the other, the harness's work
+// after each) lies in no span.
+class EndsOfPlugins {
+ public:
+  explicit EndsOfPlugins(std::vector<KilledServersPlugin> plugins)
+      : plugins_(std::move(plugins)), bounds_(plugins_.size()), over_(plugins_.size(), false), thread_([this] { Run(); }) {}
+  ~EndsOfPlugins() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Waits for the watch to end, and says how each plugin kept to its bounds.
+  void Judge() {
+    thread_.join();
+    for (size_t i = 0; i < plugins_.size(); ++i) {
+      const auto& p = plugins_[i];
+      if (!bounds_[i])
+        ADD_FAILURE() << "the server of " << p.name << " was never seen ended";
+      else
+        bounds_[i]->Judge(p.name + " (its socket " + p.socket + ")");
+    }
+  }
+
+ private:
+  void Run() {
+    for (const auto until = Clock::now() + kEnds; !stop_ && Clock::now() < until;
+         std::this_thread::sleep_for(milliseconds(1))) {
+      bool all = true;
+      for (size_t i = 0; i < plugins_.size(); ++i) {
+        const auto& p = plugins_[i];
+        if (!bounds_[i]) {
+          if (!quorvane::testing::Ended(p.server)) {
+            all = false;
+            continue;
+          }
+          bounds_[i] = std::make_unique<PluginEndBounds>(Clock::now());
+        }
+        if (!over_[i]) over_[i] = bounds_[i]->Look(p.pid, [&p] { return !std::filesystem::exists(p.socket); });
+        all = all && over_[i];
+      }
+      if (all) return;
+    }
+  }
+
+  const std::vector<KilledServersPlugin> plugins_;
+  std::vector<std::unique_ptr<PluginEndBounds>> bounds_;  // from its server's end on
+  std::vector<bool> over_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // The plugin's socket in a folder that holds it alone.
 std::string OnlySocketIn(const std::string& folder) {
@@ -102,10 +139,8 @@ TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedS
   ASSERT_EQ(plugins.size(), 1u) << "one plugin process, under its wrapper";
   const std::string socket = OnlySocketIn(dir.Path("sockets"));
 
-  const auto killed = Clock::now();
+  EndsOfPlugins ends({{"the plugin under its wrapper", group, plugins[0], socket}});
   s.Kill();
-  std::vector<std::unique_ptr<EndOfAPlugin>> ends;
-  ends.push_back(std::make_unique<EndOfAPlugin>("the plugin under its wrapper", plugins[0], socket, killed));
   // Whatever is left of the killed server goes at the end (this process reaps it).
   struct EndGroup {
     pid_t group;
@@ -117,7 +152,7 @@ TEST_F(SpireE2E, APluginUnderAWrapperEndsWithAKilledServerAndLeavesTheRestartedS
   } end_group{group, started};
   // The plugin stops at once (1.5 s at most) and then runs the sanitizer's leak check, which a
   // loaded machine slows most: kEnds ends a test whose plugin never ends.
-  WatchTheirEnds(ends);
+  ends.Judge();
   const bool ended = WaitFor([&] { return GroupProcesses(group).empty(); }, kEnds);
   EXPECT_TRUE(ended) << "processes left " << kEnds.count() << " s after the server was killed: " << GroupProcesses(group).size();
   if (ended) {
@@ -188,13 +223,13 @@ TEST_F(SpireE2E, APluginBehindTwoScriptsOrInAPIDNamespaceEndsWithAKilledServer) 
   }
   std::vector<std::string> sockets;
   for (size_t i = 0; i < shapes.size(); ++i) sockets.push_back(OnlySocketIn(dir.Path("sockets-" + std::to_string(i))));
-  const auto killed = Clock::now();
-  for (Server* s : started) s->Kill();
-  std::vector<std::unique_ptr<EndOfAPlugin>> ends;
+  // Each plugin's end from its own server's: the kills come one after the other.
+  std::vector<KilledServersPlugin> plugins;
   for (size_t i = 0; i < shapes.size(); ++i)
     for (const auto& [pid, name] : members[i])
-      if (name.rfind("quorvane", 0) == 0)
-        ends.push_back(std::make_unique<EndOfAPlugin>("the plugin behind " + shapes[i].name, pid, sockets[i], killed));
+      if (name.rfind("quorvane", 0) == 0) plugins.push_back({"the plugin behind " + shapes[i].name, groups[i], pid, sockets[i]});
+  EndsOfPlugins ends(std::move(plugins));
+  for (Server* s : started) s->Kill();
   // Whatever is left of the killed servers goes at the end (this process reaps it).
   struct EndGroups {
     std::vector<pid_t>& groups;
@@ -214,7 +249,7 @@ TEST_F(SpireE2E, APluginBehindTwoScriptsOrInAPIDNamespaceEndsWithAKilledServer) 
           seconds(5), milliseconds(20));
     }
   } end_groups{groups, members};
-  WatchTheirEnds(ends);
+  ends.Judge();
   for (size_t i = 0; i < shapes.size(); ++i) {
     SCOPED_TRACE(shapes[i].name);
     const bool ended = WaitFor([&] { return GroupProcesses(groups[i]).empty(); }, kEnds);

@@ -13,8 +13,11 @@
 // own requests. The rest of the Configure waits for nothing (the replaced key store's cycles are
 // cancelled, and the calls in flight on it finish with their own configuration): from the
 // login's answer to the server's line it may take what its steps take on a quiet machine plus
-// what the machine added, so that the publish's 5 s are not spent there. A move to another gateway goes through a relay that holds each answer back 0.4 s,
-// as a gateway across a slow network does.
+// what the machine added, so that the publish's 5 s are not spent there. Those steps are the
+// plugin's computation and SPIRE's as well as their waits: what the machine added counts the
+// time the threads of either process waited to run. A move to another gateway goes through a
+// relay that holds each answer back 0.4 s, as a gateway across a slow network does.
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -35,6 +38,64 @@ constexpr milliseconds kKeysFollow{90000};
 // line in its log and the test's look at it every 50 ms; a few tens of milliseconds on a quiet
 // machine.
 constexpr milliseconds kRestOfTheConfigure{500};
+
+// The span from the Configure's login let go to the server's line: the design's, plus what the
+// machine added to it, the larger of the sleeper's lateness and the time the threads of the
+// plugin or of the server waited to run (a bound counting each; the span kept to the larger).
+class RestOfTheConfigure {
+ public:
+  explicit RestOfTheConfigure(const Server& s) {
+    by_plugin_.CountingRunDelayOf(s.PluginPid());
+    by_server_.CountingRunDelayOf(s.Pid());
+  }
+  ::testing::AssertionResult EndedNow() {
+    const auto end = std::chrono::steady_clock::now();
+    ::testing::AssertionResult plugin = by_plugin_.EndedAt(end);
+    ::testing::AssertionResult server = by_server_.EndedAt(end);
+    return plugin ? plugin : server;
+  }
+
+ private:
+  quorvane::testing::TimeBound by_plugin_{kRestOfTheConfigure};
+  quorvane::testing::TimeBound by_server_{kRestOfTheConfigure};
+};
+
+// From the server's line that it reconfigured the plugin, as the test saw it, to the arrival at
+// the gateway of the write that put the moved keys in the new secret: the new store's read of
+// the secret it left, then its read of the new one and, the new secret being absent, its
+// description, each answer 0.4 s behind the relay (kSlowGateway), and the plugin's, the relay's
+// and the stand-in's work around them on a quiet machine (a few tens of milliseconds). A store
+// that carried the keys only at its first recheck, 1 s after its start, would take 2.2 s.
+constexpr milliseconds kCarriedAtOnce{3 * kSlowGateway + milliseconds(300)};
+
+// The carry of the moved keys at once, from the reconfiguration seen to the write's arrival at
+// the gateway (so that the test's own looks at the secret lie in no span): the design's span
+// plus what the machine added, which counts the time the plugin's threads waited to run.
+class CarriedAtOnce {
+ public:
+  CarriedAtOnce(const Server& s, const qv::standin::Gateway& gw, std::string secret, std::set<std::string> keys)
+      : gw_(gw), secret_(std::move(secret)), keys_(std::move(keys)) {
+    bound_.CountingRunDelayOf(s.PluginPid());
+  }
+  // Once the keys are in the secret.
+  ::testing::AssertionResult Ended() {
+    std::vector<qv::standin::Gateway::Seen> writes;
+    for (const char* route : {"/create-secret", "/update-secret-val"})
+      for (auto& seen : gw_.Requests(route))
+        if (seen.at >= bound_.Start() && seen.json.is_object() && seen.json.value("name", "") == secret_ &&
+            std::all_of(keys_.begin(), keys_.end(), [&](const std::string& k) { return seen.body.find(k) != std::string::npos; }))
+          writes.push_back(std::move(seen));
+    if (writes.empty()) return ::testing::AssertionFailure() << "no write of the keys to " << secret_ << " was seen";
+    const auto first = std::min_element(writes.begin(), writes.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    return bound_.EndedAt(first->at);
+  }
+
+ private:
+  const qv::standin::Gateway& gw_;
+  const std::string secret_;
+  const std::set<std::string> keys_;
+  quorvane::testing::TimeBound bound_{kCarriedAtOnce};
+};
 
 std::string URLOf(const Relay& relay) { return "http://127.0.0.1:" + std::to_string(relay.Port()) + "/v2"; }
 
@@ -117,7 +178,7 @@ TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePl
   TestThread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
   ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
   // The Configure goes on and takes effect while both are held, at once.
-  quorvane::testing::TimeBound rest(kRestOfTheConfigure);
+  RestOfTheConfigure rest(s);
   gateway->gw.ReleaseHeldOf("/auth");
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
   EXPECT_TRUE(rest.EndedNow()) << "the rest of the Configure, with a publish and a mint in flight";
@@ -161,7 +222,7 @@ TEST_F(SpireE2EReconfigure, ARotatedAccessKeyKeepsPreparesWorkingThroughTheChang
   Result during;
   TestThread prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, during);
   ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
-  quorvane::testing::TimeBound rest(kRestOfTheConfigure);
+  RestOfTheConfigure rest(s);
   gateway->gw.ReleaseHeldOf("/auth");
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
   EXPECT_TRUE(rest.EndedNow()) << "the rest of the Configure, with a publish in flight";
@@ -210,15 +271,19 @@ TEST_F(SpireE2EReconfigure, TheServersKeysFollowItToAnotherSecretAndAnotherGatew
   // The new store carries the keys at once (a recheck as it starts, and its pruning cycle), and
   // rechecks the move 1, 3, 10 and 30 s later: the bound lets all of them run, each request 0.4 s
   // behind the relay and slower on a loaded machine, and ends a test whose keys never follow.
-  EXPECT_TRUE(WaitFor([&] { return holds_both(gateway->SecretKeyIDs("moved-jwt-keys")); }, kKeysFollow))
+  CarriedAtOnce to_the_secret(s, gateway->gw, "moved-jwt-keys", keys);
+  EXPECT_TRUE(WaitFor([&] { return holds_both(gateway->SecretKeyIDs("moved-jwt-keys")); }, kKeysFollow, milliseconds(10)))
       << "the server's keys did not follow it to the new secret";
+  EXPECT_TRUE(to_the_secret.Ended()) << "the keys were not carried to the new secret at once";
 
   Gateway second;
   Relay second_relay(second.Port(), kSlowGateway);
   nlohmann::ordered_json moved = PluginData(URLOf(second_relay));
   ASSERT_EQ(s.Reconfigure(moved), kReconfigured);
-  EXPECT_TRUE(WaitFor([&] { return holds_both(second.SecretKeyIDs()); }, kKeysFollow))
+  CarriedAtOnce to_the_gateway(s, second.gw, Gateway::kSecretName, keys);
+  EXPECT_TRUE(WaitFor([&] { return holds_both(second.SecretKeyIDs()); }, kKeysFollow, milliseconds(10)))
       << "the server's keys did not follow it to the new gateway";
+  EXPECT_TRUE(to_the_gateway.Ended()) << "the keys were not carried to the new gateway at once";
   EXPECT_EQ(gateway->ReadSecret().value_or(""), first_secret) << "the first secret was changed";
 
   Must(s, {"localauthority", "x509", "prepare"});
