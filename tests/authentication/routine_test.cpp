@@ -285,13 +285,17 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
   // machine added.
   const auto committed = Clock::now();
   quorvane::testing::MachineDelay delay;
+  delay.CountRunDelayOf(::getpid());  // the renewals' logins are this process's computation
   std::this_thread::sleep_for(5 * kInterval + kInterval / 2);
   ASSERT_TRUE(new_side.gw.WaitForCount("/auth", 3, kPatience)) << "the new routine renews";
+  // From below, the span ends before the read of the gateway's records (the test's own step):
+  // the renewals read after it are at least those come by then.
+  const auto counted = Clock::now();
+  delay.Stop();
   const int renewals = new_side.gw.Count("/auth") - 1;
   const auto window = Clock::now() - replaced;
   EXPECT_LE(renewals, window / kInterval + 1) << "one routine, not two";
-  delay.Stop();
-  const auto since = Clock::now() - committed;
+  const auto since = counted - committed;
   const auto due = quorvane::testing::DueBy(since - delay.Added() - kLogin, kTick + kInterval, kInterval);
   std::cout << "[renewals] " << renewals << " renewals in " << quorvane::testing::Ms(since) << " ms; due by then "
             << due << " (the machine added " << quorvane::testing::Ms(delay.Added()) << " ms)" << std::endl;

@@ -152,6 +152,7 @@ TEST_F(PluginE2E, TokenIsRenewedAndOneRoutineRuns) {
   // by half falls behind by a renewal every three intervals.
   const auto started = Clock::now();
   quorvane::testing::MachineDelay delay;
+  delay.CountRunDelayOf(host->pid());  // the renewals' logins are the plugin's computation
   constexpr int kReplaced = 2;
   constexpr int kLogins = 12;
   ASSERT_TRUE(world->gw.WaitForCount("/auth", configured + kLogins, milliseconds(60000))) << "the routine stopped renewing";
