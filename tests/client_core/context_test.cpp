@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -39,20 +40,24 @@ constexpr Ms kAroundTheEnd(100);
 
 // A wait ends as its context does, at once: a cancel from another thread (of the context or of
 // an ancestor) or the context's deadline, long before the wait's own end; without either it
-// lasts what it was asked, and says the context is not done.
+// lasts what it was asked, and says the context is not done. A cancel's end is bounded from the
+// cancel on: the canceller's start and pause are the test's own.
 TEST(ContextWait, EndsAtOnceWithItsContext) {
   static constexpr Ms kEnds(200);
   enum class End { kCancel, kAncestorsCancel, kDeadline };
   for (End end : {End::kCancel, End::kAncestorsCancel, End::kDeadline}) {
     SCOPED_TRACE(static_cast<int>(end));
     auto [parent, cancel_parent] = qv::WithCancel(qv::Context::Background());
-    // (Before the deadline and the canceller's pause begin.)
-    TimeBound bound(kEnds + kAroundTheEnd);
+    // (Before the deadline begins; a cancel's just before the cancel.)
+    std::optional<TimeBound> bound;
+    const auto began = std::chrono::steady_clock::now();
+    if (end == End::kDeadline) bound.emplace(kEnds + kAroundTheEnd, TimeBound::kNoMost, began);
     auto [ctx, cancel] = end == End::kDeadline ? qv::WithTimeout(parent, kEnds) : qv::WithCancel(parent);
     std::thread canceller;
     if (end != End::kDeadline)
-      canceller = std::thread([end, cancel = cancel, cancel_parent = cancel_parent] {
+      canceller = std::thread([end, &bound, cancel = cancel, cancel_parent = cancel_parent] {
         std::this_thread::sleep_for(kEnds);
+        bound.emplace(kAroundTheEnd);
         if (end == End::kCancel) cancel();
         else cancel_parent();
       });
@@ -60,8 +65,10 @@ TEST(ContextWait, EndsAtOnceWithItsContext) {
     const auto ended = std::chrono::steady_clock::now();
     if (canceller.joinable()) canceller.join();
     EXPECT_TRUE(done);
-    EXPECT_GE(ended - bound.Start(), kEnds - Ms(50));
-    EXPECT_TRUE(bound.EndedAt(ended));
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_GE(ended - began, kEnds - Ms(50));
+    EXPECT_GE(ended, bound->Start()) << "the wait ended before the cancel";
+    EXPECT_TRUE(bound->EndedAt(ended));
     EXPECT_TRUE(qv::ErrorIs(ctx.Error(), end == End::kDeadline ? qv::ContextDeadlineExceeded() : qv::ContextCanceled()));
     cancel();
   }

@@ -14,6 +14,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -37,6 +38,7 @@
 
 #include "platform/http/src/resolver.hpp"
 #include "quorvane/qv/http.hpp"
+#include "qv/http/redirect_observer.hpp"
 #include "tests/support/loopback.hpp"
 #include "tests/support/closed_port.hpp"
 #include "tests/support/machine_delay.hpp"
@@ -474,10 +476,11 @@ TEST(Transport, ResponseBodyLimit) {
 
 // The answer is held far longer than the call may last: the call's bound (request_timeout, a
 // cancel, the context's deadline), 300 ms in, ends the exchange in flight at once, with the
-// error of the bound that decided.
+// error of the bound that decided. A cancel's end is bounded from the cancel on: the canceller's
+// start and pause are the test's own.
 TEST(Transport, SlowAnswerIsCutPromptly) {
   enum class Cut { kRequestTimeout, kCancel, kDeadline };
-  constexpr Ms kHeld(10000);  // the answer's hold
+  static constexpr Ms kHeld(10000);  // the answer's hold
   static constexpr Ms kCutAt(300);
   for (Cut cut : {Cut::kRequestTimeout, Cut::kCancel, Cut::kDeadline}) {
     SCOPED_TRACE("cut " + std::to_string(static_cast<int>(cut)));
@@ -489,28 +492,34 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
     TransportSettings ts;
     if (cut == Cut::kRequestTimeout) ts.request_timeout = kCutAt;
     auto client = NewCurlClient(ts);
-    // Taken before the deadline and the canceller's pause begin: each cut comes 300 ms or more
-    // after it, however late this thread runs. It comes at once then: within the transport's own
-    // work and what the machine added meanwhile, never as late as the answer.
-    testing::TimeBound bound(kCutAt + kAroundTheDesign, kHeld / 2);
+    // Taken before the deadline begins: the cut comes 300 ms or more after it, however late this
+    // thread runs; a cancel's bound is taken just before the cancel. The cut comes at once then:
+    // within the transport's own work and what the machine added meanwhile, never as late as the
+    // answer.
+    std::optional<testing::TimeBound> bound;
+    const auto began = std::chrono::steady_clock::now();
+    if (cut != Cut::kCancel) bound.emplace(kCutAt + kAroundTheDesign, kHeld / 2, began);
     qv::Context ctx = qv::Context::Background();
     qv::CancelFunc cancel = [] {};
     if (cut == Cut::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
     if (cut == Cut::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kCutAt);
-    std::thread canceller;
+    testing::TestThread canceller;
     if (cut == Cut::kCancel)
-      canceller = std::thread([cancel] {
+      canceller = testing::TestThread([cancel, &bound] {
         std::this_thread::sleep_for(kCutAt);
+        bound.emplace(kAroundTheDesign, kHeld / 2);
         cancel();
       });
     auto out = client->Do(Post(server.Origin() + "/slow", "{}", ctx));
     const auto ended = std::chrono::steady_clock::now();
-    if (canceller.joinable()) canceller.join();
+    canceller.Join();
     cancel();
     ASSERT_NE(out.err, nullptr);
     EXPECT_EQ(out.response, nullptr);
-    EXPECT_GE(ended - bound.Start(), Ms(250)) << out.err->Error();
-    EXPECT_TRUE(bound.EndedAt(ended)) << out.err->Error();
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_GE(ended - began, Ms(250)) << out.err->Error();
+    EXPECT_GE(ended, bound->Start()) << "ended before the cancel: " << out.err->Error();
+    EXPECT_TRUE(bound->EndedAt(ended)) << out.err->Error();
     // The transport's own time-out and the context's ending are told apart.
     EXPECT_EQ(qv::ErrorIs(out.err, ErrTimedOut()), cut == Cut::kRequestTimeout) << out.err->Error();
     if (cut == Cut::kCancel) {
@@ -621,22 +630,29 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
     };
   };
   // A second GET on a kept-alive connection that the server reads and closes `late` without an
-  // answer: libcurl sends it again on a fresh connection, answered `late` too.
+  // answer: libcurl sends it again on a fresh connection, answered `late` too. The first GET, which
+  // opens the kept-alive connection, is the row's set-up, under the same bound as the call it
+  // measures: until it has been answered, every request is answered at once, and one that the
+  // bound ended (a loaded machine) is made again, on a connection of its own.
   auto resent = [bounded, let_go](Ms late, Ms bound, Second second = Second::kLate) {
     return [=] {
       HeldAnswer held;
-      testing::RawHttpServer server([&held, late, second](const testing::RawHttpServer::Arrival& a) {
-        if (a.request == 1) return testing::RawHttpServer::Action::kAnswer;
-        if (a.connection != 1 && second == Second::kHeld) held.Wait();
+      std::atomic<bool> set_up{false};
+      testing::RawHttpServer server([&held, &set_up, late, second](const testing::RawHttpServer::Arrival& a) {
+        if (!set_up) return testing::RawHttpServer::Action::kAnswer;
+        // The kept-alive connection's second request, and then the one sent again on a fresh one.
+        const bool kept_alive = a.on_connection > 1;
+        if (!kept_alive && second == Second::kHeld) held.Wait();
         else std::this_thread::sleep_for(late);
-        return a.connection == 1 ? testing::RawHttpServer::Action::kCloseWithoutAnswer
-                                 : testing::RawHttpServer::Action::kAnswer;
+        return kept_alive ? testing::RawHttpServer::Action::kCloseWithoutAnswer : testing::RawHttpServer::Action::kAnswer;
       });
       auto client = NewCurlClient(bounded(bound));
       Request get;
       get.url = server.URL() + "/auth";
-      auto first = client->Do(get);
+      qv::http::Outcome first;
+      for (int tries = 0; tries < 5 && (tries == 0 || first.err); ++tries) first = client->Do(get);
       EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+      set_up = true;
       TheCallMeasuredBegins();
       auto out = client->Do(get);
       TheCallMeasuredEnds();
@@ -644,7 +660,8 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       return out;
     };
   };
-  const std::string timed_out = "(request_timeout: 1000 ms)";
+  // One text, whichever clock saw the bound pass: it names the call's time.
+  const std::string timed_out = " milliseconds (request_timeout: 1000 ms)";
   const std::string held = ", the answer due after the bound held until the call has returned";
   std::vector<EndingRow> rows = {
       {"3 redirects, each answered 600 ms late", redirects(3, Ms(600), bounded(kBound)), "timed out", timed_out},
@@ -677,6 +694,14 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
     EXPECT_GE(ended[i].took, kBound - Ms(50)) << text;
     ASSERT_TRUE(ended[i].in_time.has_value());
     EXPECT_TRUE(*ended[i].in_time) << text;
+    if (rows[i].causes != "timed out") continue;
+    // The call's time, from its first exchange on (not the last exchange's): its bound, and no
+    // more than the call took.
+    const std::string after = "\": Operation timed out after ";
+    ASSERT_NE(text.find(after), std::string::npos) << text;
+    const long long n = std::atoll(text.c_str() + text.find(after) + after.size());
+    EXPECT_GE(n, (kBound - Ms(50)).count()) << text;
+    EXPECT_LE(n, ended[i].took.count()) << text;
   }
 }
 
@@ -891,7 +916,11 @@ TEST(Transport, ErrorsNameTheURLWithoutItsPassword) {
 
 // Six calls at once. Under the cap, no more than two reach the server at a time (each answer
 // takes 300 ms, so that the calls overlap while the cap holds them back). Without it, each answer
-// waits until all six are in flight: they all are at once, however the threads run.
+// waits until all six are in flight: they all are at once, however the threads run, each request
+// at the server within the transport's own work from its call's start, plus what the machine
+// added meanwhile, the time the process's threads waited to run counted: the six connections and
+// requests are made side by side, the server's work with them (the callers' starts, one after
+// another, are the test's own).
 TEST(Transport, CapsOpenConnectionsPerHost) {
   struct Case {
     int cap;
@@ -899,8 +928,16 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
   };
   constexpr int kCalls = 6;
   for (Case c : {Case{2, true}, Case{0, false}}) {
+    std::mutex mu;
+    std::array<std::optional<testing::TimeBound>, kCalls> bounds;
+    std::array<std::optional<::testing::AssertionResult>, kCalls> came;
     Loopback server;
-    server.SetHandler([&server, c](const httplib::Request&, httplib::Response& res) {
+    server.SetHandler([&, c](const httplib::Request& req, httplib::Response& res) {
+      if (!c.want_capped) {
+        const size_t i = static_cast<size_t>(std::stoi(req.path.substr(req.path.rfind('/') + 1)));
+        std::lock_guard<std::mutex> lk(mu);
+        if (i < bounds.size() && bounds[i] && !came[i]) came[i] = bounds[i]->EndedNow();
+      }
       if (c.want_capped) {
         std::this_thread::sleep_for(Ms(300));
       } else {
@@ -914,9 +951,13 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
     auto client = NewCurlClient(ts);
     std::vector<std::thread> callers;
     std::atomic<int> ok{0};
-    for (int i = 0; i < kCalls; ++i)
-      callers.emplace_back([&] {
-        auto out = client->Do(Post(server.Origin() + "/busy"));
+    for (size_t i = 0; i < bounds.size(); ++i)
+      callers.emplace_back([&, i] {
+        {
+          std::lock_guard<std::mutex> lk(mu);
+          bounds[i].emplace(kAroundTheDesign).CountingRunDelayOf();
+        }
+        auto out = client->Do(Post(server.Origin() + "/busy/" + std::to_string(i)));
         if (!out.err && out.response && out.response->status_code == 200) ++ok;
       });
     for (auto& t : callers) t.join();
@@ -925,6 +966,10 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
       EXPECT_LE(server.MaxInFlight(), c.cap);
     } else {
       EXPECT_EQ(server.MaxInFlight(), kCalls);
+      for (size_t i = 0; i < came.size(); ++i) {
+        ASSERT_TRUE(came[i].has_value()) << "call " << i << " never came";
+        EXPECT_TRUE(*came[i]) << "call " << i << ", from its start to its request at the server";
+      }
     }
   }
 }
@@ -973,6 +1018,92 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
                                       << " ms, once the first answer had freed the connection";
   EXPECT_TRUE(bound.EndedAt(ended)) << "the wait for a free connection after its context's deadline";
   EXPECT_EQ(server.SeenCount(), 1u);  // the second request never went out
+}
+
+// request_timeout bounds the whole call, a later exchange's wait for a free connection too: the
+// redirect's exchange finds the origin's one connection taken by another caller of the client,
+// who took it while the call let it go (the redirect seen, 1.5 s into the call's 2 s), and whose
+// answer is held until the call has returned. The call ends at its bound, with request_timeout's
+// error naming the call's time, within the wait's look at its bounds, plus what the machine added
+// from the moment the other caller's request came: the test's own step before it (the other call
+// started and seen at the server) is no part of the span, and a try whose step left the call less
+// than 100 ms of its bound (where the check before the exchange would end it) is made again. A
+// wait that looked at the caller's context alone would end only once the other call's own bound,
+// 2 s from its start, freed the connection: 1.5 s late, past the bound however loaded.
+TEST(Transport, RequestTimeoutEndsALaterExchangesWaitForAFreeConnection) {
+  static constexpr Ms kBound(2000), kFirstAnswered(1500), kLooksEvery(50);
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt));
+    HeldAnswer held;
+    std::atomic<bool> other_came{false};
+    Loopback server;
+    server.SetHandler([&](const httplib::Request& req, httplib::Response& res) {
+      if (req.path == "/hop/0") {
+        server.Hold(kFirstAnswered);
+        res.status = 307;
+        res.set_header("Location", "/hop/1");
+        return;
+      }
+      if (req.path == "/other") {
+        other_came = true;
+        held.Wait();
+      }
+      res.set_content("{}", "application/json");
+    });
+    TransportSettings ts;
+    ts.max_conns_per_host = 1;
+    ts.request_timeout = kBound;
+    auto client = NewCurlClient(ts);
+    testing::TestThread other_call;
+    std::optional<testing::TimeBound> bound;
+    const auto began = std::chrono::steady_clock::now();
+    bool taken = false;
+    // Between the redirect's exchange and the next, the call holds no connection: the other caller
+    // takes it, and the call's bound goes on meanwhile.
+    qv::Context ctx = qv::http::WithRedirectObserver(
+        qv::Context::Background(), [&](const qv::http::Response&, const Request* next) {
+          if (!next) return;
+          const auto other_began = std::chrono::steady_clock::now();
+          other_call = testing::TestThread(
+              [&] {
+                Request get;
+                get.url = server.Origin() + "/other";
+                client->Do(get);
+              },
+              [&held] { held.Open(); });
+          taken = testing::WaitUntil([&] { return other_came.load(); });
+          const auto now = std::chrono::steady_clock::now();
+          // Never as late as the other call's end by its own bound (where that is still to come).
+          const Ms design = std::max(Ms(0), std::chrono::duration_cast<Ms>(began + kBound - now)) + kLooksEvery + kAroundTheDesign;
+          bound.emplace(design, std::max(design, std::chrono::duration_cast<Ms>(other_began + kBound - now)), now);
+        });
+    auto out = client->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
+    const auto ended = std::chrono::steady_clock::now();
+    held.Open();
+    other_call.Join();
+    ASSERT_TRUE(taken) << "the other caller's request never came";
+    ASSERT_TRUE(bound.has_value());
+    if (bound->Start() > began + kBound - Ms(100) && attempt < kTries) continue;
+    ASSERT_NE(out.err, nullptr);
+    const std::string text = out.err->Error();
+    EXPECT_EQ(CausesOf(out.err), "timed out") << text;
+    EXPECT_EQ(out.response, nullptr);
+    EXPECT_TRUE(bound->EndedAt(ended)) << text;
+    // The call's time, from its first exchange on: its bound or more, no more than the call took.
+    const std::string head = "Post \"" + server.Origin() + "/hop/1\": Operation timed out after ";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" milliseconds (request_timeout: 2000 ms)")) << text;
+    const long long n = std::atoll(text.c_str() + head.size());
+    EXPECT_GE(n, kBound.count()) << text;
+    EXPECT_LE(n, Since(began).count()) << text;
+    // The redirect's request never went out.
+    const auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].path, "/hop/0");
+    EXPECT_EQ(seen[1].path, "/other");
+    break;
+  }
 }
 
 TEST(Transport, RedirectPolicies) {
@@ -1329,29 +1460,40 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
         qv::http::HttpClientPtr client;
         for (const Case& c : cases) {
           client = NewCurlClient(c.ts);
-          // (Before the deadline and the canceller's pause begin.) Never as late as the resolver's
-          // own wait, whatever the machine added.
-          testing::TimeBound bound(kBound + kAroundTheDesign, kWellBeforeTheResolverGivesUp);
+          // (Before the deadline begins; a cancel's just before the cancel, the canceller's start
+          // and pause being the test's own.) Never as late as the resolver's own wait, whatever
+          // the machine added.
+          std::optional<testing::TimeBound> bound;
+          const auto began = std::chrono::steady_clock::now();
+          if (c.ctx != Ctx::kCancel) bound.emplace(kBound + kAroundTheDesign, kWellBeforeTheResolverGivesUp, began);
           qv::Context ctx = qv::Context::Background();
           qv::CancelFunc cancel = [] {};
           if (c.ctx == Ctx::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
           if (c.ctx == Ctx::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kBound);
           std::thread canceller;
           if (c.ctx == Ctx::kCancel)
-            canceller = std::thread([cancel] {
+            canceller = std::thread([cancel, &bound] {
               std::this_thread::sleep_for(kBound);
+              bound.emplace(kAroundTheDesign, kWellBeforeTheResolverGivesUp);
               cancel();
             });
           const auto ended = client->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth", "{}", ctx));
-          const auto kept = bound.EndedNow();
-          out.Write(EndedLine(c.name, Since(bound.Start()), ended, &kept));
+          const auto end = std::chrono::steady_clock::now();
           if (canceller.joinable()) canceller.join();
           cancel();
+          const auto kept = end >= bound->Start() ? bound->EndedAt(end)
+                                                   : ::testing::AssertionFailure() << "ended before the cancel";
+          out.Write(EndedLine(c.name, std::chrono::duration_cast<Ms>(end - began), ended, &kept));
         }
         out.Write(EndedLine(dns.Asked(Ms(0)) ? "name server asked" : "name server not asked", Ms(0), {}));
         testing::RawHttpServer server([](int) { return testing::RawHttpServer::Action::kAnswer; });
-        const auto start = std::chrono::steady_clock::now();
-        out.Write(EndedLine("next call", Since(start), client->Do(Post(server.URL() + "/auth"))));
+        // At once: a connection and an exchange on loopback, the transport's own work (what its
+        // threads and the server's waited to run counted), not behind the lookups given up on.
+        testing::TimeBound bound(kAroundTheDesign, kWellBeforeTheResolverGivesUp);
+        bound.CountingRunDelayOf();
+        const auto next = client->Do(Post(server.URL() + "/auth"));
+        const auto kept = bound.EndedNow();
+        out.Write(EndedLine("next call", Since(bound.Start()), next, &kept));
       },
       std::chrono::seconds(60));
   if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << "no private resolver here: " << child.output.substr(5);
@@ -1362,15 +1504,20 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(lines[i].causes, cases[i].causes) << lines[i].text;
     EXPECT_GE(lines[i].took, Ms(150)) << lines[i].text;
-    // At its bound (200 ms), plus what the machine added; not held by the resolution.
+    // At its bound (200 ms; a cancel's end at the cancel), plus what the machine added; not held
+    // by the resolution.
     EXPECT_TRUE(KeptItsBound(lines[i])) << lines[i].text;
     EXPECT_TRUE(lines[i].text.ends_with(cases[i].text)) << lines[i].text;
     EXPECT_EQ(lines[i].text.rfind("Post \"http://" + std::string(kGatewayName) + ":8080/auth\": ", 0), 0u) << lines[i].text;
+    // An end by request_timeout has one text, while the name resolves too.
+    if (cases[i].name == "request_timeout") {
+      EXPECT_NE(lines[i].text.find("/auth\": Operation timed out after "), std::string::npos) << lines[i].text;
+    }
   }
   EXPECT_EQ(lines[cases.size()].name, "name server asked");
   const Ended& next = lines[cases.size() + 1];
   EXPECT_EQ(next.text, "answered 200 OK");
-  EXPECT_LT(next.took, kWellBeforeTheResolverGivesUp);  // not behind the resolutions given up on
+  EXPECT_TRUE(KeptItsBound(next));  // not behind the resolutions given up on
 }
 
 // A name whose lookup fails at once (no name server listens where the resolver asks), and an
@@ -2006,14 +2153,22 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
         out.Write(EndedLine("threads " + std::to_string(threads) + " " + std::to_string(count("/proc/self/task")), Ms(0), {}));
         out.Write(EndedLine("descriptors " + std::to_string(fds) + " " + std::to_string(count("/proc/self/fd")), Ms(0), {}));
         const std::string port = server.URL().substr(server.URL().rfind(':') + 1);
-        auto start = std::chrono::steady_clock::now();
-        out.Write(EndedLine("hosts file", Since(start), client->Do(Post("http://files.qv-test:" + port + "/auth"))));
         TransportSettings proxied;
         proxied.proxy = ProxyMode::kExplicit;
         proxied.proxy_url = "http://proxy.qv-test:" + port;
-        start = std::chrono::steady_clock::now();
-        out.Write(EndedLine("proxy", Since(start),
-                            NewCurlClient(proxied)->Do(Post("http://" + std::string(kGatewayName) + ":8080/auth"))));
+        auto by_proxy = NewCurlClient(proxied);
+        // Each at once: the hosts file read, a connection and an exchange on loopback, the
+        // transport's own work (what its threads and the server's waited to run counted), not
+        // behind the resolutions of the name server that never answers.
+        auto at_once = [&](const std::string& name, const qv::http::HttpClientPtr& by, const std::string& url) {
+          testing::TimeBound bound(kAroundTheDesign, kWellBeforeTheResolverGivesUp);
+          bound.CountingRunDelayOf();
+          const auto ended = by->Do(Post(url));
+          const auto kept = bound.EndedNow();
+          out.Write(EndedLine(name, Since(bound.Start()), ended, &kept));
+        };
+        at_once("hosts file", client, "http://files.qv-test:" + port + "/auth");
+        at_once("proxy", by_proxy, "http://" + std::string(kGatewayName) + ":8080/auth");
         const auto seen = server.SeenRequests();
         out.Write(EndedLine(seen.size() == 2 && seen[1].head.rfind("POST http://gateway.qv-test:8080/auth ", 0) == 0
                                 ? "proxy asked for the gateway"
@@ -2042,12 +2197,11 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
   const Ended* rest = &lines[kRounds * kCalls];
   EXPECT_LE(more(rest[0].name), static_cast<long>(kMoreThreads)) << rest[0].name;
   EXPECT_LE(more(rest[1].name), static_cast<long>(kMoreDescriptors)) << rest[1].name;
-  // At once: not behind the resolutions of the name server that never answers (a connection and
-  // an exchange on loopback, as slow as the machine is).
+  // At once: not behind the resolutions of the name server that never answers.
   EXPECT_EQ(rest[2].text, "answered 200 OK");
-  EXPECT_LT(rest[2].took, kWellBeforeTheResolverGivesUp);
+  EXPECT_TRUE(KeptItsBound(rest[2])) << rest[2].name;
   EXPECT_EQ(rest[3].text, "answered 200 OK");
-  EXPECT_LT(rest[3].took, kWellBeforeTheResolverGivesUp);
+  EXPECT_TRUE(KeptItsBound(rest[3])) << rest[3].name;
   EXPECT_EQ(rest[4].name, "proxy asked for the gateway");
 }
 
@@ -2139,8 +2293,9 @@ TEST(Transport, BodyThatTricklesBelowTheMinimumRateIsCut) {
   ts.no_progress_timeout = Ms(2000);
   const PacedRun run = UntilThePacingHeld([&] {
     testing::PacedServer server(pieces);
+    auto client = NewCurlClient(ts);
     testing::TimeBound bound(ts.no_progress_timeout + ts.no_progress_timeout / 32 + kAroundTheDesign);
-    PacedRun r{NewCurlClient(ts)->Do(Post(server.URL() + "/trickle"))};
+    PacedRun r{client->Do(Post(server.URL() + "/trickle"))};
     const auto ended = std::chrono::steady_clock::now();
     r.in_time = bound.EndedAt(ended);
     std::vector<SentPiece> sent = SentPieces(server.SentPieces(), pieces);

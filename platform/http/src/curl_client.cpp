@@ -782,7 +782,15 @@ class CurlClient : public HttpClient {
   }
 
  private:
-  std::unique_ptr<Conn> Acquire(const std::string& key, const Context& ctx, Err& err) {
+  // How often a wait for a free connection looks at its bounds, besides the wake-up of each
+  // connection let go.
+  static constexpr std::chrono::milliseconds kAcquireLooksEvery{50};
+
+  // A connection of the origin's pool: an idle one, or a new one while the pool is under the cap
+  // (max_conns_per_host). Else it waits for one to come free, until the caller's context ends
+  // (null, `err` its error) or `call_ends` (time_point::max(): never) passes, request_timeout's end
+  // of a call whose first exchange is over (null, `err` left null).
+  std::unique_ptr<Conn> Acquire(const std::string& key, const Context& ctx, Clock::time_point call_ends, Err& err) {
     std::unique_lock<std::mutex> lk(mu_);
     for (;;) {
       HostPool& p = pools_[key];
@@ -808,7 +816,9 @@ class CurlClient : public HttpClient {
         err = ctx.Error();
         return nullptr;
       }
-      cv_.wait_for(lk, std::chrono::milliseconds(50));
+      const Clock::time_point now = Clock::now();
+      if (now >= call_ends) return nullptr;
+      cv_.wait_until(lk, call_ends - now > kAcquireLooksEvery ? now + kAcquireLooksEvery : call_ends);
     }
   }
 
@@ -872,30 +882,35 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   }
 
-  // The connect's bound (name resolution and, for https, the TLS handshake included); 0: none.
-  // The call ended by request_timeout, `spent` into it.
-  Err CallTimedOut(const Request& req, std::chrono::milliseconds spent) const {
+  // The call whose first exchange began at `call_began`, ended now by request_timeout: one text,
+  // which names the call's time, whichever clock saw the bound pass (curl's, the transfer loop's,
+  // the resolution's, the check before an exchange, the wait for a free connection).
+  Err CallTimedOut(const Request& req, Clock::time_point call_began) const {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - call_began);
     return RequestError(req, req.url,
                         "Operation timed out after " + std::to_string(spent.count()) +
                             " milliseconds (request_timeout: " + Millis(s_.request_timeout) + ")",
                         ErrTimedOut());
   }
 
+  // The connect's bound (name resolution and, for https, the TLS handshake included); 0: none.
   std::chrono::milliseconds ConnectBound(const Origin& origin) const {
     if (s_.dial_timeout.count() <= 0) return std::chrono::milliseconds(0);
     return origin.scheme == "https" ? s_.dial_timeout + s_.tls_handshake_timeout : s_.dial_timeout;
   }
 
-  // The setting whose bound ended a transfer that curl timed out `elapsed` (by its own clock)
-  // after it began: the whole call's (`request`: what was left of it as the transfer began) or
-  // the connect's, whichever bound is the nearer.
-  std::string TimeoutSetting(const Origin& origin, std::chrono::microseconds elapsed,
-                             std::chrono::milliseconds request) const {
+  // Whether the whole call's bound (`request`: what was left of it as the transfer began) rather
+  // than the connect's ended a transfer that timed out `elapsed` (by its own clock) after it
+  // began: whichever is the nearer.
+  bool ByRequestTimeout(const Origin& origin, std::chrono::microseconds elapsed, std::chrono::milliseconds request) const {
     const std::chrono::milliseconds connect = ConnectBound(origin);
-    if (connect.count() <= 0 && request.count() <= 0) return "";
-    const bool by_request = connect.count() <= 0 ||
-                            (request.count() > 0 && std::chrono::abs(elapsed - request) < std::chrono::abs(elapsed - connect));
-    if (by_request) return "request_timeout: " + Millis(s_.request_timeout);
+    if (request.count() <= 0) return false;
+    return connect.count() <= 0 || std::chrono::abs(elapsed - request) < std::chrono::abs(elapsed - connect);
+  }
+
+  // The setting of the connect's bound, for a transfer it ended ("" where there is none).
+  std::string ConnectTimeoutSetting(const Origin& origin) const {
+    if (ConnectBound(origin).count() <= 0) return "";
     if (origin.scheme == "https")
       return "dial_timeout and tls_handshake_timeout: " + Millis(s_.dial_timeout) + " + " + Millis(s_.tls_handshake_timeout);
     return "dial_timeout: " + Millis(s_.dial_timeout);
@@ -922,11 +937,11 @@ class CurlClient : public HttpClient {
 
   // Resolves the host names a new connection needs (the origin's, or the proxy's and, for a SOCKS
   // proxy that wants an address, the origin's), within the transfer's bounds (`request_left`:
-  // what is left of the call's), and lists them for curl in `entries`. Null once done; else the
-  // transfer's error.
+  // what is left of the call's, which began at `call_began`), and lists them for curl in
+  // `entries`. Null once done; else the transfer's error.
   Err ResolveNames(const Request& req, const Origin& origin, const detail::ProxyRoute& route, Clock::time_point began,
-                   std::chrono::milliseconds request_left, StallWatch& stall, const Conn& conn,
-                   curl_slist*& entries) {
+                   Clock::time_point call_began, std::chrono::milliseconds request_left, StallWatch& stall,
+                   const Conn& conn, curl_slist*& entries) {
     struct Name {
       const std::string* host;
       const std::string* port;
@@ -977,7 +992,8 @@ class CurlClient : public HttpClient {
               stall.Stalled(now, conn))
             return RequestError(req, req.url, stall.What(), ErrTimedOut());
           const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - began);
-          const std::string setting = TimeoutSetting(origin, took, request_left);
+          if (ByRequestTimeout(origin, took, request_left)) return CallTimedOut(req, call_began);
+          const std::string setting = ConnectTimeoutSetting(origin);
           return RequestError(req, req.url,
                               "Resolving timed out after " + std::to_string(took.count()) + " milliseconds" +
                                   (setting.empty() ? "" : " (" + setting + ")"),
@@ -1000,16 +1016,21 @@ class CurlClient : public HttpClient {
     if (origin.scheme != "http" && origin.scheme != "https")
       return {nullptr, RequestError(req, req.url, "unsupported protocol scheme \"" + origin.scheme + "\"", ErrNotSent())};
     if (req.ctx.Done()) return {nullptr, RequestError(req, req.url, req.ctx.Error()->Error(), req.ctx.Error())};
-    // The call's bound ran out in the exchanges before this one.
+    // The call's bound ran out in the exchanges before this one, or runs out while this one
+    // waits for a free connection. (The first exchange's wait is the context's alone.)
+    Clock::time_point bound_ends = Clock::time_point::max();
     if (bound.began && s_.request_timeout.count() > 0) {
-      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *bound.began);
-      if (spent >= s_.request_timeout) return {nullptr, CallTimedOut(req, spent)};
+      bound_ends = *bound.began + s_.request_timeout;
+      if (Clock::now() >= bound_ends) return {nullptr, CallTimedOut(req, *bound.began)};
     }
 
     Err err;
     const std::string key = origin.Key();
-    auto conn = Acquire(key, req.ctx, err);
-    if (!conn) return {nullptr, RequestError(req, req.url, err->Error(), err)};
+    auto conn = Acquire(key, req.ctx, bound_ends, err);
+    if (!conn) {
+      if (!err) return {nullptr, CallTimedOut(req, *bound.began)};
+      return {nullptr, RequestError(req, req.url, err->Error(), err)};
+    }
     if (!conn->easy || !conn->multi) {
       Release(key, std::move(conn), false);
       return {nullptr, RequestError(req, req.url, "cannot create a transfer", ErrNotSent())};
@@ -1041,7 +1062,7 @@ class CurlClient : public HttpClient {
     }
     curl_slist* resolved = nullptr;
     if (!same_proxy || !conn->AnyOpenSocket()) {
-      if (Err failed = ResolveNames(req, origin, route, began, request_left, stall, *conn, resolved)) {
+      if (Err failed = ResolveNames(req, origin, route, began, *bound.began, request_left, stall, *conn, resolved)) {
         curl_slist_free_all(resolved);
         Release(key, std::move(conn), false);
         return {nullptr, failed};
@@ -1112,8 +1133,10 @@ class CurlClient : public HttpClient {
     // Run the transfer, waking up when the context is cancelled. Every bound ends it at any
     // moment, name resolution included: curl's own (the connect's, request_timeout), the
     // context's and the no-progress bound, checked here. request_timeout's end of the call is
-    // checked here too: curl starts its clock again when it sends the request again on a fresh
-    // connection (after a kept-alive one closed unanswered), which would give the call more.
+    // checked here too: curl judges its bound from the transfer's first start, but when it sends
+    // the request again on a fresh connection (after a kept-alive one closed unanswered) it sets
+    // its wake-up for the bound again from there, and would see the bound passed only at that
+    // wake-up or the next bytes, which would give the call more.
     CURLM* m = conn->multi;
     curl_multi_add_handle(m, h);
     auto wake = req.ctx.OnCancel([m] { curl_multi_wakeup(m); });
@@ -1164,8 +1187,7 @@ class CurlClient : public HttpClient {
       // The transfer was cut short: its connection is not reused.
       Release(key, std::move(conn), false);
       if (stalled) return {nullptr, RequestError(req, req.url, stall.What(), ErrTimedOut())};
-      if (call_timed_out)
-        return {nullptr, CallTimedOut(req, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *bound.began))};
+      if (call_timed_out) return {nullptr, CallTimedOut(req, *bound.began)};
       return {nullptr, RequestError(req, req.url, ctx_err->Error(), ctx_err)};
     }
     // A 417 to the caller's `Expect: 100-continue` while curl held the body back (curl read the
@@ -1183,7 +1205,11 @@ class CurlClient : public HttpClient {
       if (result == CURLE_OPERATION_TIMEDOUT) {
         curl_off_t took_us = 0;
         curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &took_us);
-        setting = TimeoutSetting(origin, spent + std::chrono::microseconds(took_us), request_left);
+        if (ByRequestTimeout(origin, spent + std::chrono::microseconds(took_us), request_left)) {
+          Release(key, std::move(conn), false);
+          return {nullptr, CallTimedOut(req, *bound.began)};
+        }
+        setting = ConnectTimeoutSetting(origin);
       }
       Failure failure = Judge(result, errbuf, ex, *conn, setting);
       // What was read of the answer goes at once: after a failed allocation, the memory is wanted.
