@@ -1,6 +1,8 @@
 // Readers of the token, the client and the access method, and the credentials of the
 // configurations, while configurations are swapped, routines renew and refreshes run, all at
 // once. Also run under ThreadSanitizer.
+#include <optional>
+
 #include "fixture.hpp"
 #include "tests/support/machine_delay.hpp"
 
@@ -148,7 +150,9 @@ TEST_F(Concurrency, CredentialsNeverHandOutAnotherGatewaysToken) {
 // was over would wait them out), so that a loaded machine slowing the logins never does; and
 // each refresh is bounded by what it waits for (the throwing login's 50 ms, one login more)
 // and what the machine added, which waiters that look for the login's end every few seconds,
-// instead of being woken, outlast.
+// instead of being woken, outlast. Each refresh is timed from its own call, on its own thread:
+// the start of the threads is the test's, and one that starts late finds the login over, or
+// another in flight, and waits no longer than the others.
 TEST_F(Concurrency, RefreshesWaitingForALoginThatThrowsAreWokenAndTheNextOneLogsIn) {
   Side s;
   ThrowingAws aws;
@@ -164,28 +168,30 @@ TEST_F(Concurrency, RefreshesWaitingForALoginThatThrowsAreWokenAndTheNextOneLogs
   constexpr std::chrono::milliseconds kLogin = 100ms;
   std::atomic<int> waited_out{0};
   std::vector<std::thread> threads;
-  quorvane::testing::TimeBound all_returned(aws.before_throw + kLogin);
-  std::mutex ends_mu;
-  std::chrono::steady_clock::time_point last_end{};
-  for (int i = 0; i < 4; ++i) {
-    threads.emplace_back([&] {
+  constexpr int kRefreshes = 4;
+  // Each made on its thread just before its refresh, judged here once the threads are joined.
+  std::optional<quorvane::testing::TimeBound> returned[kRefreshes];
+  std::chrono::steady_clock::time_point ends[kRefreshes];
+  for (int i = 0; i < kRefreshes; ++i) {
+    threads.emplace_back([&, i] {
       auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 30s);
+      // The logins are this process's computation: what its threads waited to run counts.
+      returned[i].emplace(aws.before_throw + kLogin).CountingRunDelayOf();
       a.CurrentCredentials().RefreshToken(ctx, first);
-      const auto end = std::chrono::steady_clock::now();
+      ends[i] = std::chrono::steady_clock::now();
       if (ctx.Done()) ++waited_out;
-      std::lock_guard<std::mutex> lk(ends_mu);
-      last_end = std::max(last_end, end);
     });
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(waited_out.load(), 0) << "a refresh waited for a login that was over";
-  EXPECT_TRUE(all_returned.EndedAt(last_end)) << "the last of the four refreshes";
+  for (int i = 0; i < kRefreshes; ++i) EXPECT_TRUE(returned[i]->EndedAt(ends[i])) << "refresh " << i;
   EXPECT_EQ(log.With(std::string(auth::kLoginThrew)).size(), 1u);
   EXPECT_LE(s.gw.Count("/auth"), 1) << "one login at a time, and none once the token is renewed";
 
   auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), 30s);
   const int before = s.gw.Count("/auth");
   quorvane::testing::TimeBound next(kLogin);
+  next.CountingRunDelayOf();
   a.CurrentCredentials().RefreshToken(ctx);
   EXPECT_TRUE(next.EndedNow()) << "the refresh after them";
   EXPECT_FALSE(ctx.Done());

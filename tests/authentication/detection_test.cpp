@@ -193,6 +193,8 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
     const bool slow = c.fault.kind == Gateway::Fault::Kind::kSlow;
     const auto& through = slow ? quick : client;
     quorvane::testing::TimeBound bound(slow ? kQuickTimeout + kExchange : kExchange, 2 * kQuickTimeout);
+    // The login is this process's computation (and the gateway's, in this process too).
+    bound.CountingRunDelayOf();
     auto r = auth::authWithAccessKey(qv::Context::Background(), *through->V2Api, cfg, cloud, *l.logger);
     const auto took = bound.Elapsed();
     EXPECT_TRUE(bound.EndedNow()) << (slow ? "the quick client's time-out did not end the login" : "the failed login");

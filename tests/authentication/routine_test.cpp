@@ -105,8 +105,11 @@ TEST_F(Routine, RenewsEveryIntervalWithTheDetectedMethod) {
   // And no later than the schedule: the routine started before Configure returned, so its first
   // renewal is due a tick and an interval from now at the latest, the second an interval later;
   // each reaches the gateway within one login's sending of its due time, and what the machine
-  // added. A schedule stretched by half (or more) comes half an interval late.
+  // added. A schedule stretched by half (or more) comes half an interval late. The spans hold
+  // the renewals' logins, computed by this process's threads: what they waited to run counts.
   TimeBound first_due(kTick + kInterval + kLogin), second_due(kTick + 2 * kInterval + kLogin);
+  first_due.CountingRunDelayOf();
+  second_due.CountingRunDelayOf();
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 3, kPatience)) << "detection and two renewals";
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 2, kPatience));
   EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens()[2]);
@@ -149,6 +152,7 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   // the next interval, come 300 ms or more later.
   constexpr milliseconds kRefusedLogin = 20ms;
   TimeBound retried(kTick + kLong + 300ms + 6 * kRefusedLogin);
+  retried.CountingRunDelayOf();
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 7, kPatience));
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, kPatience));
   // The detection, the failed renewal, its five retries (the next renewal may have come too).
@@ -163,6 +167,7 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   // The next renewal is due one interval after the success (which came within a login of the
   // last retry's arrival): measured from that arrival.
   TimeBound next_due(kLong + kLogin, TimeBound::kNoMost, seen[6].at);
+  next_due.CountingRunDelayOf();
   // The attempts after the failed renewal are the retries (debug, numbered), not renewals of
   // the next interval (info, as the first; the next one may have begun meanwhile).
   const auto attempts = log.With("retrieving new token");
@@ -229,6 +234,7 @@ TEST_F(Routine, ARoutineWaitingToRetryStopsAtOnce) {
   // The replaced routine was told to stop before Configure returned: it ends at once, not once
   // a look at the stop some seconds later finds it (the test looks every 5 ms).
   TimeBound replaced(kAtOnce);
+  replaced.CountingRunDelayOf();
   EXPECT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; },
                         std::chrono::duration_cast<milliseconds>(old_failed + kRetryWait - Clock::now())))
       << "the replaced routine waited out its retry";
@@ -239,6 +245,7 @@ TEST_F(Routine, ARoutineWaitingToRetryStopsAtOnce) {
   ASSERT_TRUE(log.WaitFor("Failed to run authenticator", 2, kPatience));
   const auto new_failed = new_side.gw.Requests("/auth").back().at;
   TimeBound stopped(kAtOnce);
+  stopped.CountingRunDelayOf();
   a.Stop();
   EXPECT_TRUE(stopped.EndedNow()) << "Stop, with the routine waiting to retry";
   EXPECT_LT(Clock::now(), new_failed + kRetryWait) << "the stopped routine waited out its retry";
@@ -278,13 +285,17 @@ TEST_F(Routine, ANewConfigurationReplacesTheRoutine) {
   // machine added.
   const auto committed = Clock::now();
   quorvane::testing::MachineDelay delay;
+  delay.CountRunDelayOf(::getpid());  // the renewals' logins are this process's computation
   std::this_thread::sleep_for(5 * kInterval + kInterval / 2);
   ASSERT_TRUE(new_side.gw.WaitForCount("/auth", 3, kPatience)) << "the new routine renews";
+  // From below, the span ends before the read of the gateway's records (the test's own step):
+  // the renewals read after it are at least those come by then.
+  const auto counted = Clock::now();
+  delay.Stop();
   const int renewals = new_side.gw.Count("/auth") - 1;
   const auto window = Clock::now() - replaced;
   EXPECT_LE(renewals, window / kInterval + 1) << "one routine, not two";
-  delay.Stop();
-  const auto since = Clock::now() - committed;
+  const auto since = counted - committed;
   const auto due = quorvane::testing::DueBy(since - delay.Added() - kLogin, kTick + kInterval, kInterval);
   std::cout << "[renewals] " << renewals << " renewals in " << quorvane::testing::Ms(since) << " ms; due by then "
             << due << " (the machine added " << quorvane::testing::Ms(delay.Added()) << " ms)" << std::endl;
@@ -314,9 +325,11 @@ TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
   Configure(a, new_side, log.logger);
   EXPECT_EQ(a.RunningRoutines(), 2) << "the old routine ended with its renewal in flight";
   // The old routine ends once its renewal has come back (and tried to store its token): within
-  // the answer's way back and the routine's end, with what the machine added.
-  TimeBound ended(kLogin + kAtOnce);
+  // the answer's way back and the routine's end, with what the machine added, from the release
+  // of the held answer on (the release itself is the test's).
   old_side.gw.ReleaseHeld();
+  TimeBound ended(kLogin + kAtOnce);
+  ended.CountingRunDelayOf();
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, kPatience));
   EXPECT_TRUE(ended.EndedNow()) << "the old routine's end after its renewal came back";
   EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the slow renewal was answered";
@@ -457,15 +470,21 @@ TEST_F(Routine, ARefreshEndsWithTheContextItRunsUnder) {
   const std::string first = Configure(a, s, log.logger);
   s.gw.InjectFault("/auth", Gateway::Fault::Slow(kClientTimeout));
   auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
-  std::thread refresher([credentials = a.CurrentCredentials(), ctx = ctx] { credentials.RefreshToken(ctx); });
+  Clock::time_point returned{};
+  std::thread refresher([credentials = a.CurrentCredentials(), ctx = ctx, &returned] {
+    credentials.RefreshToken(ctx);
+    returned = Clock::now();
+  });
   EXPECT_TRUE(s.gw.WaitForCount("/auth", 2, kPatience)) << "the refresh's first login";
   // The cancellation wakes the transport, which cuts the exchange: the refresh returns at once,
   // within what the transport's cut takes and what the machine added, and before any time-out
   // of a few seconds that a login run without the caller's context would end with.
+  // The refresh's end is seen where it returns, not at the thread's join.
   TimeBound ended(kCut, kOwnTimeoutAtLeast);
+  ended.CountingRunDelayOf();
   cancel();
   refresher.join();
-  EXPECT_TRUE(ended.EndedNow()) << "the refresh after its context ended";
+  EXPECT_TRUE(ended.EndedAt(returned)) << "the refresh after its context ended";
   EXPECT_EQ(s.gw.Count("/auth"), 2) << "another access method was tried after the context ended";
   {
     std::lock_guard<std::mutex> lk(CloudStubs::Get().mu);
@@ -499,6 +518,7 @@ TEST_F(Routine, ARefreshWhoseLoginThrowsEndsAndTheNextRefreshLogsIn) {
   auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kPatience);
   // At once: one login, not a wait for the one that threw, however soon that would give up.
   TimeBound next(kLogin);
+  next.CountingRunDelayOf();
   a.CurrentCredentials().RefreshToken(ctx, first);
   EXPECT_TRUE(next.EndedNow()) << "the refresh after the one whose login threw";
   EXPECT_FALSE(ctx.Done()) << "the refresh waited for a login that was over";
@@ -524,6 +544,7 @@ TEST_F(Routine, ARenewalWhoseLoginThrowsIsRetriedAndTheRoutineStops) {
   // Soon: the renewal that throws is due a tick and an interval after the commit, and the retry
   // logs in after its wait, not an interval later.
   TimeBound retried(kTick + kInterval + options.retry_first + kLogin);
+  retried.CountingRunDelayOf();
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, kPatience));
   const auto logins = s.gw.Requests("/auth");
   ASSERT_GE(logins.size(), 2u) << "the commit's login and the retry's";

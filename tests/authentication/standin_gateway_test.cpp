@@ -197,6 +197,7 @@ TEST(StandinGateway, FaultsQueueUpPerRoute) {
   TestThread client([&] { Post(*slow, "/auth", login); });
   ASSERT_TRUE(slow->WaitForCount("/auth", 1, 5000ms));
   quorvane::testing::TimeBound end(kGatewaysEnd);
+  end.CountingRunDelayOf();
   slow.reset();
   EXPECT_TRUE(end.EndedNow()) << "the slow answer held up the gateway's end";
 }
@@ -236,15 +237,27 @@ TEST(StandinGateway, ReleasingSlowAnswersReachesARequestCountedButNotYetWaiting)
   gw.InjectFault("/auth", Gateway::Fault::Slow(1h), 1);
   gw.Hold([](const Gateway::Seen&, int) { return true; });
   Answer held;
-  TestThread client([&] { held = Post(gw, "/auth", kLogin); }, [&] {
-    gw.ReleaseHeld();
-    gw.ReleaseSlowAnswers();
-  });
+  std::chrono::steady_clock::time_point answered{};
+  TestThread client(
+      [&] {
+        held = Post(gw, "/auth", kLogin);
+        answered = std::chrono::steady_clock::now();
+      },
+      [&] {
+        gw.ReleaseHeld();
+        gw.ReleaseSlowAnswers();
+      });
   ASSERT_TRUE(gw.WaitForCount("/auth", 1, 10000ms));
   ASSERT_TRUE(gw.WaitForHeld(1, 10000ms));  // counted, its slow fault taken, not yet waiting
   gw.ReleaseSlowAnswers();
   gw.ReleaseHeld();
+  // At once from the releases on: the held request's wake and its answer on loopback, with what
+  // the machine added; a slow answer that looked at the release now and then comes later.
+  constexpr std::chrono::milliseconds kAnswer{150};
+  quorvane::testing::TimeBound released(kAnswer);
+  released.CountingRunDelayOf();
   client.Join();
+  EXPECT_TRUE(released.EndedAt(answered)) << "the released slow answer";
   EXPECT_EQ(held.status, 200) << "the slow answer was not released";
   EXPECT_TRUE(gw.IsValidToken(held.body.value("token", "")));
 
@@ -350,6 +363,7 @@ TEST(StandinGateway, AHeldRequestDoesNotHoldUpTheGatewaysEnd) {
   TestThread client([&] { Post(*gw, "/auth", kLogin); });
   ASSERT_TRUE(gw->WaitForHeld(1, 10000ms));
   quorvane::testing::TimeBound end(kGatewaysEnd);
+  end.CountingRunDelayOf();
   gw.reset();
   EXPECT_TRUE(end.EndedNow()) << "the held request held up the gateway's end";
   client.Join();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -530,14 +531,22 @@ TEST_F(AwsCloudIdTest, CredentialFilesAreReadOnlyWhenSmallRegularFiles) {
       quorvane::testing::ScopedEnv scoped;
       scoped.Set(v.name, path);
       for (const auto& [k, value] : v.with) scoped.Set(k, value);
-      quorvane::testing::TimeBound refused(std::chrono::milliseconds(250));
-      auto r = quorvane::testing::WithoutBlocking(path, [] { return quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background()); });
+      // Timed from the call on the reader's own thread (whose start is the test's), over the
+      // computation of this process's threads.
+      std::optional<quorvane::testing::TimeBound> refused;
+      std::chrono::steady_clock::time_point answered{};
+      auto r = quorvane::testing::WithoutBlocking(path, [&] {
+        refused.emplace(std::chrono::milliseconds(250)).CountingRunDelayOf();
+        auto got = quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background());
+        answered = std::chrono::steady_clock::now();
+        return got;
+      });
       if (kind == FileKind::kSymlink) {
         ASSERT_FALSE(r.err) << r.err->Error();
         EXPECT_EQ(SigningKeyId(Decode(r.value)), v.key);
         continue;
       }
-      EXPECT_TRUE(refused.EndedNow()) << "the refusal";
+      EXPECT_TRUE(refused->EndedAt(answered)) << "the refusal";
       ASSERT_TRUE(r.err);
       const std::string named = v.name + " \"" + path + "\" is ";
       const std::string want = kind == FileKind::kFIFO        ? named + "a FIFO, not a regular file"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "cloudprovider/azure/cloud_id.hpp"
@@ -18,7 +19,8 @@ namespace azure = quorvane::cloudprovider::azure;
 constexpr auto kUnit = 20ms;  // the retry sleep unit in these tests
 // What one exchange with the loopback stand-in takes by design (a connection, a request and
 // its answer, or a refusal), and what ending a wait or an exchange takes once the bound or the
-// context that ends it has passed. Bounds add what the machine added over the same span.
+// context that ends it has passed. Bounds add what the machine added over the same span, the
+// time this process's threads (the identity's and the stand-in's) waited to run included.
 constexpr std::chrono::milliseconds kExchange = 150ms;
 
 class AzureCloudIdTest : public ::testing::Test {
@@ -116,6 +118,7 @@ TEST_F(AzureCloudIdTest, ForbiddenEndsAtOnce) {
   opts_.retry_unit = 2s;  // a sleep would show
   // One exchange, and never as long as the first sleep before a retry.
   TimeBound bound(kExchange, opts_.retry_unit);
+  bound.CountingRunDelayOf();
   auto r = azure::GetCloudId(qv::Context::Background(), "oid", opts_);
   ASSERT_TRUE(r.err);
   EXPECT_TRUE(bound.EndedNow()) << "a 403";
@@ -173,6 +176,7 @@ TEST_F(AzureCloudIdTest, RefusedConnectionEndsAtOnce) {
   opts_.endpoint = quorvane::testing::ClosedPortBase();
   opts_.retry_unit = 2s;  // a sleep would show
   TimeBound bound(kExchange, opts_.retry_unit);
+  bound.CountingRunDelayOf();
   auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   ASSERT_TRUE(r.err);
   EXPECT_TRUE(bound.EndedNow()) << "a refused connection";
@@ -187,6 +191,7 @@ TEST_F(AzureCloudIdTest, ServiceThatNeverAnswersIsBounded) {
   opts_.endpoint = silent.Base();
   opts_.attempt_timeout = 300ms;
   TimeBound bound(opts_.attempt_timeout + kExchange, 3s);
+  bound.CountingRunDelayOf();
   auto r = azure::GetCloudId(qv::Context::Background(), "", opts_);
   auto elapsed = bound.Elapsed();
   EXPECT_TRUE(bound.EndedNow()) << "an attempt the service never answers";
@@ -220,6 +225,7 @@ TEST_F(AzureCloudIdTest, TheCallersContextEndsTheRetries) {
   // The context's deadline, and the end of the sleep it cuts: a sleep that looked at the context
   // now and then, rather than being woken by it, ends later.
   TimeBound slept(kDeadline + kExchange, opts_.retry_unit);
+  slept.CountingRunDelayOf();
   auto r = azure::GetCloudId(ctx, "", opts_);
   const auto elapsed = slept.Elapsed();
   EXPECT_TRUE(slept.EndedNow()) << "the sleep the context's deadline ended";
@@ -229,19 +235,24 @@ TEST_F(AzureCloudIdTest, TheCallersContextEndsTheRetries) {
   EXPECT_EQ(imds_.Count(), 1u);
   EXPECT_LT(elapsed, opts_.retry_unit);  // the context (300 ms) ended the first sleep
 
-  // An attempt in flight ends with the cancellation, long before its own bound (5 s).
+  // An attempt in flight ends with the cancellation, long before its own bound (5 s): timed from
+  // the cancellation (the canceller's start and sleep are the test's), and never as long as
+  // what is left of the attempt's bound then.
   quorvane::testing::SilentPort silent;
   opts_.endpoint = silent.Base();
   auto [cancelled, cancel_now] = qv::WithCancel(qv::Context::Background());
   constexpr auto kCancelAfter = 200ms;
-  TimeBound cut(kCancelAfter + kExchange, opts_.attempt_timeout);
+  std::optional<TimeBound> cut;
   std::thread canceller([&, cancel_now = cancel_now] {
     std::this_thread::sleep_for(kCancelAfter);
+    cut.emplace(kExchange, 3s).CountingRunDelayOf();
     cancel_now();
   });
   auto hung = azure::GetCloudId(cancelled, "", opts_);
-  EXPECT_TRUE(cut.EndedNow()) << "the attempt the caller cancelled";
+  const auto ended = std::chrono::steady_clock::now();
   canceller.join();
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_TRUE(cut->EndedAt(ended)) << "the attempt the caller cancelled";
   ASSERT_TRUE(hung.err);
   EXPECT_TRUE(qv::ErrorIs(hung.err, qv::ContextCanceled())) << hung.err->Error();
 }

@@ -8,6 +8,7 @@
 #include <openssl/rsa.h>
 
 #include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -351,13 +352,21 @@ TEST_F(ServiceAccountTest, TheKeyFileIsReadOnlyWhenASmallRegularFile) {
     SCOPED_TRACE(quorvane::testing::KindName(kind));
     const std::string path = quorvane::testing::MakeFile(dir_, kind, "named-key.json", good);
     env_.Set("GOOGLE_APPLICATION_CREDENTIALS", path);
-    quorvane::testing::TimeBound refused(std::chrono::milliseconds(250));
-    auto r = quorvane::testing::WithoutBlocking(path, [] { return GetCloudID(qv::Context::Background(), "aud"); });
+    // Timed from the call on the reader's own thread (whose start is the test's), over the
+    // computation of this process's threads.
+    std::optional<quorvane::testing::TimeBound> refused;
+    std::chrono::steady_clock::time_point answered{};
+    auto r = quorvane::testing::WithoutBlocking(path, [&] {
+      refused.emplace(std::chrono::milliseconds(250)).CountingRunDelayOf();
+      auto got = GetCloudID(qv::Context::Background(), "aud");
+      answered = std::chrono::steady_clock::now();
+      return got;
+    });
     if (kind == FileKind::kSymlink) {
       EXPECT_FALSE(r.err) << r.err->Error();
       continue;
     }
-    EXPECT_TRUE(refused.EndedNow()) << "the refusal";
+    EXPECT_TRUE(refused->EndedAt(answered)) << "the refusal";
     ASSERT_TRUE(r.err);
     const std::string named = "GOOGLE_APPLICATION_CREDENTIALS \"" + path + "\" is ";
     const std::string want = kind == FileKind::kFIFO        ? named + "a FIFO, not a regular file"

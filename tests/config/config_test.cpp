@@ -500,17 +500,24 @@ TEST_F(ServerIDFile, PathsThatAreNotSmallRegularFilesAreRefusedAtOnce) {
     SCOPED_TRACE(c.path);
     // At once: what the path is, and its size, are seen before anything is read from it. The
     // wait for the answer is only a limit that keeps a reader waiting for a writer from holding
-    // the test; the bound is a look at the file plus what the machine added meanwhile.
-    quorvane::testing::TimeBound at_once(std::chrono::milliseconds(100));
-    auto loading = std::async(std::launch::async, [&] { return LoadServerID(c.path); });
+    // the test; the bound is a look at the file plus what the machine added meanwhile, timed
+    // from the call on the reader's own thread (whose start is the test's).
+    std::optional<quorvane::testing::TimeBound> at_once;
+    std::chrono::steady_clock::time_point answered{};
+    auto loading = std::async(std::launch::async, [&] {
+      at_once.emplace(std::chrono::milliseconds(100)).CountingRunDelayOf();
+      auto loaded = LoadServerID(c.path);
+      answered = std::chrono::steady_clock::now();
+      return loaded;
+    });
     if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       ADD_FAILURE() << "still reading after 5 s";
       // Release a reader waiting for a writer.
       int w = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
       if (w >= 0) ::close(w);
     }
-    EXPECT_TRUE(at_once.EndedNow()) << "the path was not refused at once";
     auto r = loading.get();
+    EXPECT_TRUE(at_once->EndedAt(answered)) << "the path was not refused at once";
     ASSERT_TRUE(r.err);
     EXPECT_EQ(CodeOf(r.err), c.code);
     EXPECT_EQ(r.err->Error(), c.message);

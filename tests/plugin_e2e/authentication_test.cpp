@@ -17,7 +17,7 @@ constexpr char kSAToken[] = "sa-token-e2e-77aa";
 // What the design allows a renewal's login, besides the waits the routine sets: from its due
 // time (or the answer to the attempt before) to its arrival at the loopback gateway, and the
 // lines the plugin logs about it. Bounds made of it add what the machine added over the same
-// span.
+// span, the time the plugin's threads waited to run included: the logins are its computation.
 constexpr milliseconds kRenewalLogin{100};
 // The routine's outer tick in the test build (QV_TEST_AUTH_INTERVAL_MS sets it).
 constexpr milliseconds kTestTick{50};
@@ -152,6 +152,7 @@ TEST_F(PluginE2E, TokenIsRenewedAndOneRoutineRuns) {
   // by half falls behind by a renewal every three intervals.
   const auto started = Clock::now();
   quorvane::testing::MachineDelay delay;
+  delay.CountRunDelayOf(host->pid());  // the renewals' logins are the plugin's computation
   constexpr int kReplaced = 2;
   constexpr int kLogins = 12;
   ASSERT_TRUE(world->gw.WaitForCount("/auth", configured + kLogins, milliseconds(60000))) << "the routine stopped renewing";
@@ -186,6 +187,7 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
   // From the failed renewal's arrival: its refusal, the wait, and the retry's way to the gateway.
   const auto failed = world->gw.Requests("/auth").at(1).at;
   TimeBound retried(kFirstRetry + kRenewalLogin, TimeBound::kNoMost, failed);
+  retried.CountingRunDelayOf(host->pid());
   // The routine's own line (plain text, on the default logger).
   ASSERT_TRUE(host->WaitForLog(
       [](const qv::standin::LogEntry& e) { return e.message.find("daemon ") != std::string::npos &&
@@ -232,6 +234,7 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   // the schedule's next tick come later. Never more than half of six intervals.
   TimeBound retried(kRetryWaits + kRetries * kRenewalLogin, kRetries * kInterval / 2,
                     world->gw.Requests("/auth").at(kFailedRenewal).at);
+  retried.CountingRunDelayOf(host->pid());
   ASSERT_TRUE(world->gw.WaitForCount("/auth", kFailedRenewal + kRetries + 1, milliseconds(60000)))
       << "the failed renewal was not tried again";
   {
@@ -267,11 +270,12 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   const int refused = world->gw.Count("/auth") - 1;
   const size_t tokens = world->gw.IssuedTokens().size();
   world->gw.ClearFaults();
-  const auto back = Gateway::Clock::now();
   // One wait (the longest, 0.5 s) and one login, with what the machine added; never more than
-  // half an interval.
-  TimeBound found_back(kRetryMax + kRenewalLogin, kInterval / 2, back);
+  // half an interval. From the release of the held refusal on: the release is the test's.
   world->gw.ReleaseHeld();
+  const auto back = Gateway::Clock::now();
+  TimeBound found_back(kRetryMax + kRenewalLogin, kInterval / 2, back);
+  found_back.CountingRunDelayOf(host->pid());
   ASSERT_TRUE(world->gw.WaitForCount("/auth", refused + 2, milliseconds(60000))) << "the retries stopped";
   {
     const auto attempts = world->gw.Requests("/auth");
@@ -356,6 +360,7 @@ TEST_P(RefreshWithinTheDeadline, APublishMeetingAnExpiredTokenLogsInOnceWithTheC
   // anything else for a second or more fails, as one that ran the detection does.
   constexpr milliseconds kPublishWithItsLogin{1000};
   TimeBound published(kPublishWithItsLogin, 15 * kAzureUnit);
+  published.CountingRunDelayOf(host->pid());
   const auto start = std::chrono::steady_clock::now();
   auto r = host->PublishJWTKeyAndSubscribe(k, milliseconds(60000));
   const auto took = std::chrono::steady_clock::now() - start;

@@ -112,12 +112,10 @@ class HostProcess {
       pending_.append(buf, static_cast<size_t>(n));
     }
   }
-  void Kill() { Signal(SIGKILL); }
-  // Sends sig to the host's whole process group and reaps the host.
-  void Signal(int sig, bool group = false) {
-    ::kill(group ? -pid_ : pid_, sig);
-    Reap();
-  }
+  // Sends sig to the host, or to its whole process group, and does not wait for its end: a
+  // test that times what follows reaps the host after (its own end, a sanitizer build's leak
+  // check included, is no part of the plugin's).
+  void Send(int sig, bool group = false) { ::kill(group ? -pid_ : pid_, sig); }
   // Waits for the host to end (by itself or by a signal sent to it).
   void Reap() {
     if (reaped_) return;
@@ -259,9 +257,10 @@ TEST_F(PluginE2E, APluginWhoseHostIsKilledEndsAsAfterAShutdown) {
   // build's leak check, which a loaded machine can make last many seconds, and which is no part
   // of the end the plugin promises: its wait is only the test's own limit.
   PluginEndBounds bounds;
-  host_process.Kill();
+  host_process.Send(SIGKILL);
   const bool stopped =
       bounds.Watch(plugin, [&] { return !std::filesystem::exists(socket_path); }, kStopsAfterItsHost);
+  host_process.Reap();
   auto status = WaitChild(plugin, stopped ? kExitsAfterItsStop : milliseconds(0));
   if (!status) {
     ::kill(plugin, SIGKILL);
@@ -411,15 +410,16 @@ TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
     const auto socket_gone = [&] { return std::filesystem::is_empty(sockets); };
     std::optional<PluginEndBounds> bounds;
     if (shape.end != End::kKilledByTheWrapper) bounds.emplace();
-    if (shape.end == End::kKilled) host_process.Kill();
-    if (shape.end == End::kGroupTerminated) host_process.Signal(SIGTERM, true);
-    if (shape.end == End::kGroupHungUp) host_process.Signal(SIGHUP, true);
+    if (shape.end == End::kKilled) host_process.Send(SIGKILL);
+    if (shape.end == End::kGroupTerminated) host_process.Send(SIGTERM, true);
+    if (shape.end == End::kGroupHungUp) host_process.Send(SIGHUP, true);
     if (shape.end == End::kKilledByTheWrapper &&
         WaitUntil([&] { return !socket_gone() || Ended(plugin_pid); }, kStartsBehindItsLauncher) && !socket_gone())
       bounds.emplace();
 
     const bool stopped = bounds ? bounds->Watch(plugin_pid, socket_gone, kStopsAfterItsHost)
                                 : WaitUntil([&] { return socket_gone() || Ended(plugin_pid); }, kStopsAfterItsHost);
+    host_process.Reap();
     const bool gone = stopped && WaitUntil([&] { return Ended(plugin_pid); }, kExitsAfterItsStop);
     if (!gone) ::kill(plugin_pid, SIGKILL);
     EXPECT_TRUE(stopped) << "the plugin had not stopped " << kStopsAfterItsHost.count() << " ms after its host ended";

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -545,19 +547,29 @@ TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
   health::HealthCheckResponse resp;
   ASSERT_TRUE(watch->Read(&resp));
 
-  // The host's unload (Deinit, then Shutdown): the plugin's stop begins at once and is over
-  // within its 1.5 s wait, before the host's 2 s grace (which Stop waits out for the exit only,
-  // the leak check included).
-  quorvane::testing::PluginEndBounds bounds;
+  // The host's unload (Deinit, then Shutdown), as Stop makes it: the plugin's stop begins at
+  // once after the Shutdown and is over within its 1.5 s wait, before the host's 2 s grace
+  // (which is waited out for the exit only, the leak check included). Timed from the
+  // Shutdown's sending: the Deinit and the broker's close before it are the host's steps, and
+  // the watch's thread is started, and waiting to look, before the span.
+  EXPECT_TRUE(h->Deinit().ok());
+  h->CloseBroker();
+  std::optional<quorvane::testing::PluginEndBounds> bounds;
+  std::atomic<bool> sent{false};
   bool stopped = false;
-  std::thread end_watch(
-      [&] { stopped = bounds.Watch(h->pid(), [&] { return !fs::exists(sock); }, kStopsAfterItsParent); });
-  auto stop = h->Stop(kExitGrace);
+  std::thread end_watch([&] {
+    while (!sent) std::this_thread::sleep_for(milliseconds(1));
+    stopped = bounds->Watch(h->pid(), [&] { return !fs::exists(sock); }, kStopsAfterItsParent);
+  });
+  bounds.emplace();
+  sent = true;
+  const grpc::Status shutdown = h->Shutdown();
+  const auto exit = h->WaitExit(kExitGrace);
   end_watch.join();
-  EXPECT_TRUE(stop.deinit.ok()) << stop.deinit.error_message();
-  EXPECT_FALSE(stop.killed) << "plugin failed to exit gracefully";
-  EXPECT_TRUE(stop.exit.exited);
-  EXPECT_EQ(stop.exit.code, 0);
+  EXPECT_TRUE(shutdown.ok()) << shutdown.error_message();
+  ASSERT_TRUE(exit.has_value()) << "plugin failed to exit gracefully";
+  EXPECT_TRUE(exit->exited);
+  EXPECT_EQ(exit->code, 0);
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(HasLog(*h, "test plugin deinit", true));
   EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
@@ -609,15 +621,26 @@ TEST_F(PluginProcessTest, AShutdownEndsThePluginWhileACallIgnoresItsCancellation
   EXPECT_TRUE(h->Deinit().ok());
   h->CloseBroker();
   // The plugin's stop waits 1.5 s for the held call (tests/support/plugin_end.hpp); one that lets
-  // its calls run 3 s or more fails, as the host's kill would have ended it first.
+  // its calls run 3 s or more fails, as the host's kill would have ended it first. Timed from
+  // the Shutdown's sending on the thread that sends it (whose start is the test's); the stop is
+  // the plugin's computation too, so what its threads waited to run counts.
   using quorvane::testing::kAroundThePluginStop;
   using quorvane::testing::kPluginStopWait;
-  quorvane::testing::TimeBound bound(kPluginStopWait + kAroundThePluginStop, quorvane::testing::kPluginEndAtMost);
+  std::optional<quorvane::testing::TimeBound> bound;
+  std::atomic<bool> sending{false};
   grpc::Status shutdown;
-  std::thread shutdown_call([&] { shutdown = h->Shutdown(); });
+  std::thread shutdown_call([&] {
+    bound.emplace(kPluginStopWait + kAroundThePluginStop, quorvane::testing::kPluginEndAtMost)
+        .CountingRunDelayOf(h->pid());
+    sending = true;
+    shutdown = h->Shutdown();
+  });
   std::optional<qv::standin::ExitStatus> ex;
   steady_clock::time_point exited{};
-  while (bound.Elapsed() < kExitGrace) {
+  // The host's grace, from the Shutdown on (a limit of the test's: the bound is judged below).
+  while (!sending) std::this_thread::sleep_for(milliseconds(1));
+  const auto grace_over = bound->Start() + kExitGrace;
+  while (steady_clock::now() < grace_over) {
     if ((ex = h->WaitExit(milliseconds(0)))) {
       exited = steady_clock::now();
       break;
@@ -627,8 +650,8 @@ TEST_F(PluginProcessTest, AShutdownEndsThePluginWhileACallIgnoresItsCancellation
   shutdown_call.join();
   EXPECT_TRUE(shutdown.ok()) << shutdown.error_message();
   ASSERT_TRUE(ex.has_value()) << "the plugin was still running " << kExitGrace.count() << " ms after the Shutdown";
-  EXPECT_TRUE(bound.EndedAt(exited)) << "the plugin's exit after the Shutdown (" << kPluginStopWait.count()
-                                     << " ms wait, " << kAroundThePluginStop.count() << " ms around it)";
+  EXPECT_TRUE(bound->EndedAt(exited)) << "the plugin's exit after the Shutdown (" << kPluginStopWait.count()
+                                      << " ms wait, " << kAroundThePluginStop.count() << " ms around it)";
   EXPECT_TRUE(ex->exited);
   EXPECT_EQ(ex->code, 0);
   // Its output read to the end: the held call was never released in it.
