@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorvane::testing {
 
@@ -137,12 +138,54 @@ class MachineDelay {
     if (!run_delay_) return std::nullopt;
     return run_delay_->Added();
   }
+  // What the machine added from the start until `t` (a moment since the start, up to now or
+  // the stop): what came after it is not the span's. The sleeper's steps are kept as they end;
+  // the run delay between two readings is taken as spread evenly over them.
+  Clock::duration AddedBy(Clock::time_point t) const {
+    if (!stopped_ && t >= Clock::now()) return Added();
+    std::lock_guard<std::mutex> lk(history_mu_);
+    Clock::duration sleeper = Clock::duration::zero();
+    bool in_a_step = false;
+    for (const Step& step : steps_) {
+      if (step.ended <= t) {
+        sleeper = step.added_after;
+        continue;
+      }
+      // The step in progress at t counts for what it had overrun by then.
+      const auto over = t - step.began - kStep;
+      if (over > Clock::duration::zero()) sleeper += std::min(over, step.added_after - sleeper);
+      in_a_step = true;
+      break;
+    }
+    if (!in_a_step && !stopped_) {
+      // After the last step that ended: the one in progress now.
+      const auto over = t - (steps_.empty() ? started_ : steps_.back().ended) - kStep;
+      if (over > Clock::duration::zero()) sleeper += over;
+    }
+    if (readings_.empty()) return sleeper;
+    Clock::time_point from = started_;
+    Clock::duration waited = Clock::duration::zero();
+    for (const Reading& r : readings_) {
+      if (r.at <= t) {
+        from = r.at;
+        waited = r.waited;
+        continue;
+      }
+      const double part = std::chrono::duration<double>(t - from) / std::chrono::duration<double>(r.at - from);
+      waited += std::chrono::duration_cast<Clock::duration>((r.waited - waited) * part);
+      break;
+    }
+    return std::max(sleeper, waited);
+  }
   // Ends the span; Added() then stays what it was at the stop.
   void Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> lk(run_delay_mu_);
-    if (run_delay_ && !stopped_) run_delay_->Read();
+    if (run_delay_ && !stopped_) {
+      run_delay_->Read();
+      Keep(Clock::now());
+    }
     stopped_ = true;
   }
 
@@ -159,13 +202,27 @@ class MachineDelay {
     for (Clock::time_point before = started_; !stop_; before = Clock::now()) {
       step_began_ = before.time_since_epoch().count();
       std::this_thread::sleep_for(kStep);
-      const auto over = Clock::now() - before - kStep;
+      const auto ended = Clock::now();
+      const auto over = ended - before - kStep;
       if (over > Clock::duration::zero()) added_ += over.count();
+      {
+        std::lock_guard<std::mutex> lk(history_mu_);
+        steps_.push_back({before, ended, Clock::duration(added_.load())});
+      }
       if (++steps % kStepsBetweenReadings == 0) {
         std::lock_guard<std::mutex> lk(run_delay_mu_);
-        if (run_delay_) run_delay_->Read();
+        if (run_delay_) {
+          run_delay_->Read();
+          Keep(Clock::now());
+        }
       }
     }
+  }
+
+  // Keeps the run delay read at `at` (run_delay_mu_ held).
+  void Keep(Clock::time_point at) {
+    std::lock_guard<std::mutex> lk(history_mu_);
+    readings_.push_back({at, run_delay_->Added()});
   }
 
   const Clock::time_point started_;
@@ -176,6 +233,18 @@ class MachineDelay {
   std::atomic<pid_t> sleeper_{0};
   mutable std::mutex run_delay_mu_;
   std::optional<RunDelay> run_delay_;
+  // The sleeper's steps as they ended, and the run delay's readings, for AddedBy.
+  struct Step {
+    Clock::time_point began, ended;
+    Clock::duration added_after;
+  };
+  struct Reading {
+    Clock::time_point at;
+    Clock::duration waited;
+  };
+  mutable std::mutex history_mu_;
+  std::vector<Step> steps_;
+  std::vector<Reading> readings_;
   std::thread thread_;
 };
 
@@ -205,17 +274,18 @@ class TimeBound {
     return *this;
   }
 
-  // Whether a span that ended at `end` (the outcome seen then) kept to the bound. The
-  // measure stops here, so that what is said is the span's; the figures are printed either way.
+  // Whether a span that ended at `end` (the outcome seen then, or a moment before it, such as an
+  // arrival the stand-in recorded) kept to the bound: what the machine added is counted up to
+  // `end`, not after it. The measure stops here; the figures are printed either way.
   ::testing::AssertionResult EndedAt(Clock::time_point end) {
     delay_.Stop();
     const Clock::duration took = end - start_;
-    const Clock::duration bound = Bound();
+    const Clock::duration added = delay_.AddedBy(end);
+    const Clock::duration bound = std::min(design_ + added, at_most_);
     std::string text = "took " + std::to_string(Ms(took)) + " ms; bound " + std::to_string(Ms(bound)) + " ms (" +
-                       std::to_string(Ms(design_)) + " ms by design, " + std::to_string(Ms(delay_.Added())) +
+                       std::to_string(Ms(design_)) + " ms by design, " + std::to_string(Ms(added)) +
                        " ms the machine added";
-    if (const auto waited = delay_.RunDelayAdded())
-      text += ", the larger of the sleeper's lateness and the " + std::to_string(Ms(*waited)) + " ms its threads waited to run";
+    if (delay_.RunDelayAdded()) text += ", the larger of the sleeper's lateness and its threads' wait to run";
     if (at_most_ != kNoMost) text += ", never more than " + std::to_string(Ms(at_most_)) + " ms";
     text += ")";
     // Printed either way: a run under load shows what the machine added to each bound.

@@ -68,6 +68,41 @@ TEST(MachineDelay, SeesTheTimeAThreadWasKeptFromRunning) {
                                                           << " ms added here meanwhile";
 }
 
+TEST(MachineDelay, CountsUpToAMomentWhatTheMachineAddedByThen) {
+  constexpr milliseconds kHeld{400};
+  // The hold begins 100 ms after the child starts: by its 50th millisecond, the machine had
+  // added nothing of it; by the end, all of it.
+  struct Figures {
+    long long before_the_hold, by_the_end;
+  };
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(p[0]);
+    MachineDelay delay;
+    std::this_thread::sleep_for(milliseconds(1000));
+    delay.Stop();
+    const Figures out{Ms(delay.AddedBy(delay.Started() + milliseconds(50))), Ms(delay.AddedBy(std::chrono::steady_clock::now()))};
+    [[maybe_unused]] ssize_t n = ::write(p[1], &out, sizeof out);
+    ::_exit(0);
+  }
+  ::close(p[1]);
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(milliseconds(100));
+  ::kill(child, SIGSTOP);
+  std::this_thread::sleep_for(kHeld);
+  ::kill(child, SIGCONT);
+  Figures out{-1, -1};
+  const bool got = ::read(p[0], &out, sizeof out) == sizeof out;
+  ::close(p[0]);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(got) << "the child's figures never came";
+  EXPECT_GE(out.by_the_end, kHeld.count() - 20);
+  // Less than half the hold: a measure that counted what came after the moment would have all of it.
+  EXPECT_LT(out.before_the_hold, kHeld.count() / 2) << out.before_the_hold << " ms by the 50th millisecond";
+}
+
 // What a child computing on a processor it shares with a spinning process measured: its
 // measure's figures, the computation's time and the processor time it got.
 struct Shared {
