@@ -324,6 +324,30 @@ class SpireE2ERevocation : public SpireE2ESeveral {
     return ::testing::AssertionSuccess();
   }
 
+  // How many writes of the secret, any server's, arrived at `from` or later.
+  size_t WritesSince(Clock::time_point from) const {
+    size_t n = 0;
+    for (const char* route : {"/update-secret-val", "/create-secret"})
+      for (const auto& seen : gateway->gw.Requests(route)) n += seen.at >= from;
+    return n;
+  }
+  // Waits until the servers have stopped writing the secret: from a moment on, each read it
+  // twice, none wrote it, and it holds what it held at that moment. A server sends its requests
+  // one after the other, and one whose read calls for a write sends that write before it reads
+  // again: so the first of those reads found nothing to write, and no write a server began
+  // before (from the document as it was earlier) is still to land. (A fifth round that finds
+  // writes fails, as do reads that never come.)
+  ::testing::AssertionResult WritesEnded(const std::vector<Server*>& servers) const {
+    for (int round = 0; round < 5; ++round) {
+      const auto value = gateway->secrets->Get(Gateway::kSecretName);
+      const auto from = Clock::now();
+      if (auto read = ReadAgain(servers, 2, from); !read) return read;
+      if (WritesSince(from) == 0 && gateway->secrets->Get(Gateway::kSecretName) == value)
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the servers went on writing the secret";
+  }
+
   // The operator deletes a key from the secret, as with any client of the service.
   void DeleteFromTheSecret(const std::string& id, const std::string& secret = Gateway::kSecretName) {
     auto doc = nlohmann::json::parse(gateway->secrets->Get(secret).value_or("{}"));
@@ -506,7 +530,8 @@ class SpireE2ERevocation : public SpireE2ESeveral {
 // secret, a wait until the owner has judged it, a look, taint, revoke), with the other server
 // preparing between every two of them: the key ends in no bundle. Last, a backup of the secret
 // taken between that prepare and the revocation is restored: the owner takes the key out again
-// within its read period, and a server that joins the datastore afterwards has it in no bundle.
+// within its read period, and a server that joins the datastore once the servers' writes have
+// ended has it in no bundle.
 TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADMEsStepsAndAfterABackupIsRestored) {
   Server& a = *pair[0];
   Server& b = *pair[1];
@@ -551,6 +576,12 @@ TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADME
   EXPECT_TRUE(WaitFor(
       [&] { return LogHasLine(a, {"JWT key of this server removed from the secret is back in it; taking it out", compromised}); },
       kToRun));
+  // The other's write from the restored document may also land after the owner's (it read the
+  // secret before the owner wrote), bringing the key back until the owner's next read, and a
+  // server that publishes meanwhile is answered with it, as the README says of a backup
+  // restored with a revoked key in it. Once no write is still to land, the key is out.
+  EXPECT_TRUE(WritesEnded(pair));
+  EXPECT_FALSE(InTheSecret(compromised)) << "back in the secret once the servers stopped writing";
   // A server that joins the datastore afterwards (it prepares its keys at once): no bundle
   // holds the key.
   Server& c = AddServer(PairOptions(2), PairPlugin());
@@ -563,6 +594,7 @@ TEST_F(SpireE2ERevocation, ARevokedKeyStaysOutOfTheSecretAndTheBundleByTheREADME
   EXPECT_TRUE(ReadAgain(pair, 1, joined));
   EXPECT_TRUE(WaitFor([&] { return SignedWithMissingFromTheSecret().empty(); }, kToRun))
       << SignedWithMissingFromTheSecret();
+  ExpectGone(compromised, {Gateway::kSecretName});
 }
 
 // The README's steps after the owner was moved to another secret and back (its plugin_data_file
