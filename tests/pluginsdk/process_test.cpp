@@ -730,14 +730,40 @@ TEST_F(PluginProcessTest, AHostThatClosesItsConnectionOrBrokerStreamAndStaysKeep
   }
 }
 
+// The host's unload stops the plugin's own work (ServeOptions::stop) with the server: the stop
+// begins at once after the Shutdown and is over within its 1.5 s wait for that work, before the
+// host's 2 s grace. A stop that let the work run on 3 s more would be over after the host's kill.
 TEST_F(PluginProcessTest, ShutdownStopsThePluginsWork) {
   auto h = StartAndInit(Options());
   ASSERT_TRUE(h);
-  auto stop = h->Stop(kExitGrace);
-  EXPECT_FALSE(stop.killed);
-  EXPECT_EQ(stop.exit.code, 0);
+  LogCheck log_check(*h);
+  const std::string sock = h->handshake().address;
+
+  // Timed from the Shutdown's sending on the thread that sends it (whose start is the test's,
+  // as are the Deinit and the broker's close before it); the stop is the plugin's computation
+  // too, so what its threads waited to run counts (tests/support/plugin_end.hpp).
+  EXPECT_TRUE(h->Deinit().ok());
+  h->CloseBroker();
+  std::optional<quorvane::testing::PluginEndBounds> bounds;
+  std::atomic<bool> sending{false};
+  grpc::Status shutdown;
+  std::thread shutdown_call([&] {
+    bounds.emplace();
+    sending = true;
+    shutdown = h->Shutdown();
+  });
+  while (!sending) std::this_thread::sleep_for(milliseconds(1));
+  const bool stopped = bounds->Watch(h->pid(), [&] { return !fs::exists(sock); }, kStopsAfterItsParent);
+  shutdown_call.join();
+  EXPECT_TRUE(shutdown.ok()) << shutdown.error_message();
+  EXPECT_TRUE(stopped);
+  const auto exit = h->WaitExit(kExitsAfterItsStop);
+  ASSERT_TRUE(exit.has_value()) << "the plugin did not exit after its stop";
+  EXPECT_TRUE(exit->exited);
+  EXPECT_EQ(exit->code, 0);
   EXPECT_TRUE(HasLog(*h, "test plugin stopped", true));
   EXPECT_EQ(GoneReason(*h), "");
+  EXPECT_FALSE(fs::exists(sock)) << "socket left behind";
 }
 
 // Kills the process the host started (a wrapper) and waits for the plugin it ran, which this

@@ -250,13 +250,25 @@ TEST(Concurrency, ReplacingCancelsARecheckInsideItsTokenRefresh) {
   wire->ReleaseHeld();
   ASSERT_TRUE(WaitUntil([&] { return refreshing.load(); })) << "the recheck did not refresh";
 
-  // Replacing and the stop after it are at once: the cancel ends the refresh's wait, and the
-  // recheck and the thread end (a stop that let them run on a while ends later).
-  TimeBound replacing_and_stop(kWake);
+  // Replacing and the stop after it are each at once: Replacing cancels the refresh's wait and
+  // returns without waiting for the recheck, and the stop ends the recheck and the thread (a
+  // stop that let them run on a while ends later). Each is timed on its own, so that neither
+  // span holds a step of the test's: the first from here, the refresh already waiting, to
+  // Replacing's return; the second from the refresh's release (its hold until Replacing
+  // returned, the test's) to the stop's return. Both hold the stores' computation (the new
+  // store's set-up, the end of the recheck), so what this process's threads waited to run counts
+  // too. Neither passes 2 s, whatever the machine added: a wait that looked at its context
+  // every 3 s would end the recheck about then (less the little of its period before the span).
+  constexpr milliseconds kNeverAtOnce{2000};
+  TimeBound replacing(kWake, kNeverAtOnce);
+  replacing.CountingRunDelayOf();
   auto second = JWTKeyStore::Replacing(first, cfg, access, quick);
+  EXPECT_TRUE(replacing.EndedNow()) << "Replacing did not return at once";
   replaced.set_value();
+  TimeBound stop(kWake, kNeverAtOnce);
+  stop.CountingRunDelayOf();
   first->Stop();
-  EXPECT_TRUE(replacing_and_stop.EndedNow()) << "Replacing and the stop did not end the recheck at once";
+  EXPECT_TRUE(stop.EndedNow()) << "the stop after Replacing did not end the recheck at once";
   EXPECT_TRUE(refresh_ended.load());
   EXPECT_TRUE(cancelled.load()) << "the refresh was not cancelled";
   EXPECT_TRUE(replacing_returned_first.load()) << "Replacing waited for the recheck";
