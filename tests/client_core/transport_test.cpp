@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -1562,6 +1563,82 @@ TEST(Transport, UnresolvedNameAndUnreachableNetworkSaySo) {
   }
 }
 
+// A name server that answers late, and one that leaves a resolution unanswered but answers the
+// next: the call waiting on the name goes on as the answer comes (the transport's own work from
+// the answer on, plus what the machine added), not at a look of its own, and a resolution that
+// has gone on for kAgain is started again then, not a look later. In a child, with the resolver
+// of its own.
+TEST(Transport, ANameServersAnswerServesTheCallWaitingForItAtOnce) {
+  constexpr Ms kLate(300);
+  constexpr auto kAgain = std::chrono::duration_cast<Ms>(qv::http::detail::kAgain);
+  TempFolder folder;
+  const testing::ChildResult child = testing::RunInChild(
+      [&](const testing::ChildOutput& out) {
+        const testing::ResolverFiles files(folder.path, "127.0.0.1");
+        if (std::string e = testing::UsePrivateResolver(files, /*own_network=*/true); !e.empty())
+          return out.Write("skip\t" + e);
+        std::mutex mu;
+        std::string waiting_for;  // the name of the call in progress
+        std::optional<testing::TimeBound> from_the_answer;
+        testing::ScriptedNameServer dns(
+            "127.0.0.1", "127.0.0.1",
+            [&](const std::string& name, int nth) -> std::optional<Ms> {
+              if (name == "late.qv-test") return kLate;
+              if (nth == 0) return std::nullopt;
+              return Ms(0);
+            },
+            [&](const std::string& name, int) {
+              // From the answer on: the resolver's thread reads it, the call goes on, connects and
+              // is answered on loopback (what its threads and the server's waited to run counted).
+              // Never as late as a look a second after the resolution began would hand it over.
+              std::lock_guard<std::mutex> lk(mu);
+              if (name == waiting_for && !from_the_answer)
+                from_the_answer.emplace(kAroundTheDesign, kAgain - kLate).CountingRunDelayOf();
+            });
+        if (!dns.ok()) return out.Write("skip\t" + dns.error());
+        testing::RawHttpServer server([](int) { return testing::RawHttpServer::Action::kAnswer; });
+        const std::string port = server.URL().substr(server.URL().rfind(':') + 1);
+        TransportSettings ts;
+        ts.proxy = ProxyMode::kNone;
+        auto client = NewCurlClient(ts);
+        for (const std::string name : {"late.qv-test", "again.qv-test"}) {
+          // The second resolution of the name that is not answered starts kAgain after the call
+          // did, plus what the machine added; never as late as a look a second after that.
+          std::optional<testing::TimeBound> from_the_call;
+          {
+            std::lock_guard<std::mutex> lk(mu);
+            waiting_for = name;
+            from_the_answer.reset();
+          }
+          if (name == "again.qv-test") from_the_call.emplace(kAgain + kAroundTheDesign, 2 * kAgain);
+          const auto ended = client->Do(Post("http://" + name + ":" + port + "/auth"));
+          const auto end = std::chrono::steady_clock::now();
+          std::lock_guard<std::mutex> lk(mu);
+          const auto kept = from_the_answer ? from_the_answer->EndedAt(end) : ::testing::AssertionFailure() << "not answered";
+          out.Write(EndedLine(name, Ms(0), ended, &kept));
+          if (from_the_call) {
+            std::optional<testing::ScriptedNameServer::Query> second;
+            for (const auto& q : dns.Queries())
+              if (q.name == name && q.nth == 1 && !second) second = q;
+            const auto started = second ? from_the_call->EndedAt(second->arrived)
+                                        : ::testing::AssertionFailure() << "not started again";
+            out.Write(EndedLine(name + " started again", Ms(0), {}, &started));
+          }
+        }
+      },
+      std::chrono::seconds(60));
+  if (child.output.rfind("skip\t", 0) == 0) GTEST_SKIP() << "no private resolver here: " << child.output.substr(5);
+  ASSERT_TRUE(child.finished) << child.how << "; it wrote:\n" << child.output;
+  const std::vector<Ended> lines = EndedLines(child.output);
+  ASSERT_EQ(lines.size(), 3u) << child.output;
+  for (const Ended& e : lines) {
+    SCOPED_TRACE(e.name);
+    EXPECT_TRUE(KeptItsBound(e)) << e.text;
+  }
+  EXPECT_EQ(lines[0].text, "answered 200 OK");
+  EXPECT_EQ(lines[1].text, "answered 200 OK");
+}
+
 // Each failure a program tells apart has its cause, and no other: a refused connection, TLS that
 // fails (a certificate not trusted, a server that does not speak TLS), an answer over the limit
 // (announced or not), a URL that cannot be sent.
@@ -1965,11 +2042,11 @@ TEST(Transport, AClosedIdleConnectionIsFollowedByANewResolutionOfItsName) {
 
 // Host names as libcurl names them, side by side with the curl command of the same libcurl: a
 // hosts file that maps `localhost` elsewhere changes nothing, a name under `localhost` is loopback
-// too (a proxy's as well); an international name is looked up, and matched against no_proxy, in
-// its ASCII form; a name longer than 255 characters the hosts file holds is reached; through a
-// SOCKS4 proxy (`socks4://`, `socks://`), the origin's IPv4 address is looked up alone (glibc
-// answers a hosts file's `::1` with 127.0.0.1 then, and finds none for another IPv6 address). In
-// a child, with a hosts file of its own, in a UTF-8 locale.
+// too (a proxy's as well), each at once, without a lookup; an international name is looked up,
+// and matched against no_proxy, in its ASCII form; a name longer than 255 characters the hosts
+// file holds is reached; through a SOCKS4 proxy (`socks4://`, `socks://`), the origin's IPv4
+// address is looked up alone (glibc answers a hosts file's `::1` with 127.0.0.1 then, and finds
+// none for another IPv6 address). In a child, with a hosts file of its own, in a UTF-8 locale.
 TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
   const std::string long_name = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
                                 std::string(63, 'd') + ".qv-test";  // 260 characters
@@ -1991,6 +2068,14 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
       {"through socks4://, a name the hosts file gives ::1 alone", "v6loop.qv-test", "socks4://", "", "loopback"},
       {"through socks://, a name the hosts file gives ::1 alone", "v6loop.qv-test", "socks://", "", "loopback"},
       {"through socks4://, a name the hosts file gives another IPv6 address alone", "v6only.qv-test", "socks4://", "", ""},
+  };
+  // Loopback's addresses, without a lookup: at once.
+  auto under_localhost = [](const Case& c) {
+    auto under = [](std::string host) {
+      std::transform(host.begin(), host.end(), host.begin(), [](unsigned char ch) { return std::tolower(ch); });
+      return host == "localhost" || host.ends_with(".localhost");
+    };
+    return under(c.host) || under(c.proxy);
   };
   TempFolder folder;
   const testing::ChildResult child = testing::RunInChild(
@@ -2028,7 +2113,19 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
           TransportSettings ts;
           ts.proxy = proxy.empty() ? ProxyMode::kNone : ProxyMode::kExplicit;
           ts.proxy_url = proxy;
-          const auto ours = NewCurlClient(ts)->Do(Post(url));
+          auto by = NewCurlClient(ts);
+          // A connection and an exchange on loopback, the transport's own work (what its threads
+          // and the server's waited to run counted); never as late as a look of the resolver's
+          // own would come.
+          std::optional<testing::TimeBound> bound;
+          if (under_localhost(c)) bound.emplace(kAroundTheDesign, qv::http::detail::kAgain).CountingRunDelayOf();
+          const auto ours = by->Do(Post(url));
+          std::string kept;
+          if (bound) {
+            const auto in_time = bound->EndedNow();
+            kept = (in_time ? "kept: " : "past: ") + std::string(in_time.message());
+          }
+          by.reset();  // and its connection to a proxy, which the curl command takes next
           std::string curl = "no curl";
           if (have_curl) {
             const std::string command = "LC_ALL=C.UTF-8 /usr/bin/curl -s -m 5 " + (proxy.empty() ? "" : "-x '" + proxy + "' ") +
@@ -2041,7 +2138,7 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
             }
           }
           out.Write(c.name + "\t" + (ours.err ? CausesOf(ours.err) + ": " + qv::ErrorText(ours.err) : ours.response->body) +
-                    "\t" + curl + "\n");
+                    "\t" + kept + "\t" + curl + "\n");
         }
       },
       std::chrono::seconds(30));
@@ -2058,15 +2155,20 @@ TEST(Transport, NamesAreResolvedAsLibcurlResolvesThem) {
   for (; std::getline(lines, line); ++i) {
     ASSERT_LT(i, cases.size()) << child.output;
     SCOPED_TRACE(cases[i].name);
-    const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+    const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1), tab3 = line.find('\t', tab2 + 1);
     const std::string ours = line.substr(tab + 1, tab2 - tab - 1);
+    if (under_localhost(cases[i])) {
+      Ended e;
+      e.bound = line.substr(tab2 + 1, tab3 - tab2 - 1);
+      EXPECT_TRUE(KeptItsBound(e));  // at once, without a lookup
+    }
     if (cases[i].want.empty()) {
       EXPECT_TRUE(ours.ends_with(": Could not resolve host: " + cases[i].host)) << ours;
       EXPECT_EQ(ours.rfind("name not resolved: ", 0), 0u) << ours;
     } else {
       EXPECT_EQ(ours, cases[i].want);
     }
-    const std::string curl = line.substr(tab2 + 1);
+    const std::string curl = line.substr(tab3 + 1);
     if (curl != "no curl") {
       EXPECT_EQ(curl, cases[i].want) << "the curl command";
     }

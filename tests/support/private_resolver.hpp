@@ -4,7 +4,8 @@
 // nsswitch.conf) put in place of the system's in a private mount namespace, for a child process
 // only. A resolv.conf names no port, so the name server takes port 53: of 127.0.0.1 in a network
 // namespace of the child's own, or of a free address of 127.0.0.0/8 beside the machine's. Both
-// need root; a test skips where they cannot be had.
+// need root; a test skips where they cannot be had. A name server may also answer as the test
+// scripts it: late, or not one resolution of a name but the next.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,7 +26,11 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +79,142 @@ class SilentNameServer {
   qv::UniqueFd fd_;
   std::string address_;
   std::string error_;
+};
+
+// A UDP name server on port 53 of `address` that answers as the test scripts it. The resolver
+// asks for a name from a socket of each resolution's own (its queries for both families come
+// from it), so the resolutions of a name are numbered by the socket of their first query, from
+// 0. `hold` says how long after its arrival each query of the nth resolution of a name is
+// answered, or that none is; a query for IPv4 addresses is answered with `ipv4`, any other with
+// no record (the name has none of that kind).
+class ScriptedNameServer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Hold = std::function<std::optional<std::chrono::milliseconds>(const std::string& name, int nth)>;
+  // Called on the server's thread just before the first answer of a resolution is sent.
+  using BeforeAnswer = std::function<void(const std::string& name, int nth)>;
+  struct Query {
+    std::string name;
+    int nth;
+    Clock::time_point arrived;
+  };
+
+  ScriptedNameServer(const std::string& address, const std::string& ipv4, Hold hold, BeforeAnswer before = nullptr)
+      : hold_(std::move(hold)), before_(std::move(before)) {
+    qv::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    if (!fd || ::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 || ::inet_pton(AF_INET, ipv4.c_str(), ipv4_) != 1 ||
+        ::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      error_ = "cannot take port 53 of " + address + ": " + std::strerror(errno);
+      return;
+    }
+    fd_ = std::move(fd);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ScriptedNameServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  ScriptedNameServer(const ScriptedNameServer&) = delete;
+  ScriptedNameServer& operator=(const ScriptedNameServer&) = delete;
+
+  bool ok() const { return static_cast<bool>(fd_); }
+  const std::string& error() const { return error_; }
+  // The queries that came, in their order.
+  std::vector<Query> Queries() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return queries_;
+  }
+
+ private:
+  struct Due {
+    Clock::time_point at;
+    sockaddr_in to;
+    std::string answer;
+    std::string name;
+    int nth;
+  };
+
+  void Run() {
+    std::vector<Due> due;
+    while (!stop_) {
+      // Sends what is due, then waits for a query until the next is (a short step, to see the stop).
+      const auto now = Clock::now();
+      for (auto it = due.begin(); it != due.end();) {
+        if (it->at > now) {
+          ++it;
+          continue;
+        }
+        const std::string key = it->name + "#" + std::to_string(it->nth);
+        if (before_ && answered_.insert(key).second) before_(it->name, it->nth);
+        ::sendto(fd_.get(), it->answer.data(), it->answer.size(), 0, reinterpret_cast<const sockaddr*>(&it->to), sizeof it->to);
+        it = due.erase(it);
+      }
+      auto wait = std::chrono::milliseconds(20);
+      for (const Due& d : due)
+        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(std::max(d.at - Clock::now(), Clock::duration::zero())));
+      pollfd p{fd_.get(), POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(wait.count())) != 1) continue;
+      char buf[512];
+      sockaddr_in from{};
+      socklen_t len = sizeof from;
+      const ssize_t n = ::recvfrom(fd_.get(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+      const auto arrived = Clock::now();
+      if (n < 12) continue;
+      // The question: its name's labels from byte 12 on, then its type and class.
+      std::string name;
+      size_t at = 12;
+      while (at < static_cast<size_t>(n) && buf[at] != 0) {
+        const size_t label = static_cast<unsigned char>(buf[at]);
+        if (at + 1 + label > static_cast<size_t>(n)) break;
+        name += (name.empty() ? "" : ".") + std::string(buf + at + 1, label);
+        at += 1 + label;
+      }
+      if (at + 5 > static_cast<size_t>(n)) continue;
+      const bool ipv4 = buf[at + 1] == 0 && buf[at + 2] == 1;
+      at += 5;
+      const std::string socket = std::to_string(from.sin_addr.s_addr) + ":" + std::to_string(from.sin_port);
+      int nth = 0;
+      {
+        std::lock_guard<std::mutex> lk(mu_);
+        auto [it, added] = resolutions_.insert({socket, {name, 0}});
+        if (added) it->second.second = seen_[name]++;
+        nth = it->second.second;
+        queries_.push_back({name, nth, arrived});
+      }
+      const std::optional<std::chrono::milliseconds> hold = hold_(name, nth);
+      if (!hold) continue;
+      // The query's header and question, as an answer: authoritative, recursion as asked and
+      // available, no error; one address record or none, nothing else.
+      std::string answer(buf, at);
+      answer[2] = static_cast<char>(0x84 | (buf[2] & 0x01));
+      answer[3] = static_cast<char>(0x80);
+      answer[6] = 0;
+      answer[7] = ipv4 ? 1 : 0;
+      for (int i = 8; i < 12; ++i) answer[static_cast<size_t>(i)] = 0;
+      if (ipv4) {
+        const char record[] = {'\xc0', 12, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4};
+        answer.append(record, sizeof record);
+        answer.append(reinterpret_cast<const char*>(ipv4_), 4);
+      }
+      due.push_back({arrived + *hold, from, std::move(answer), name, nth});
+    }
+  }
+
+  Hold hold_;
+  BeforeAnswer before_;
+  unsigned char ipv4_[4] = {0};
+  qv::UniqueFd fd_;
+  std::string error_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mu_;
+  std::map<std::string, std::pair<std::string, int>> resolutions_;  // by the socket asking: the name, its number
+  std::map<std::string, int> seen_;                                 // resolutions of each name
+  std::set<std::string> answered_;                                  // the resolutions answered
+  std::vector<Query> queries_;
+  std::thread thread_;
 };
 
 // How long the resolver of ResolverFiles waits for its name server's answer (the most it allows):
