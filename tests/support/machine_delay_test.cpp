@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -22,9 +23,12 @@ using quorvane::testing::Ms;
 using quorvane::testing::TimeBound;
 
 // Runs `body` in a child process that this one stops for `held` while it runs, and returns
-// what the child wrote back (-1 where it could not be had).
+// what the child wrote back (-1 where it could not be had). Where `added_here` is given, it
+// gets what the machine added to this process from the fork to the child's end (the measure's
+// thread starts after the fork: a child forked beside a running thread may inherit a lock that
+// thread held, its allocator's among them, and hang on it).
 template <class Body>
-long long InAChildHeldFor(milliseconds held, Body body) {
+long long InAChildHeldFor(milliseconds held, Body body, long long* added_here = nullptr) {
   int p[2];
   if (::pipe(p) != 0) return -1;
   const pid_t child = ::fork();
@@ -36,6 +40,8 @@ long long InAChildHeldFor(milliseconds held, Body body) {
   }
   ::close(p[1]);
   if (child < 0) return -1;
+  std::optional<MachineDelay> here;
+  if (added_here) here.emplace();
   std::this_thread::sleep_for(milliseconds(100));
   ::kill(child, SIGSTOP);
   std::this_thread::sleep_for(held);
@@ -44,28 +50,33 @@ long long InAChildHeldFor(milliseconds held, Body body) {
   if (::read(p[0], &out, sizeof out) != sizeof out) out = -1;
   ::close(p[0]);
   ::waitpid(child, nullptr, 0);
+  if (here) {
+    here->Stop();
+    *added_here = Ms(here->Added());
+  }
   return out;
 }
 
 TEST(MachineDelay, SeesTheTimeAThreadWasKeptFromRunning) {
   constexpr milliseconds kHeld{400};
-  // What the machine added to this process over the child's whole life: the child may have lost
-  // that much besides the hold.
-  MachineDelay here;
-  const long long added = InAChildHeldFor(kHeld, [] {
-    MachineDelay delay;
-    std::this_thread::sleep_for(milliseconds(1000));
-    delay.Stop();
-    return Ms(delay.Added());
-  });
-  here.Stop();
+  // What the machine added to this process over the child's life: the child may have lost that
+  // much besides the hold.
+  long long here = -1;
+  const long long added = InAChildHeldFor(
+      kHeld,
+      [] {
+        MachineDelay delay;
+        std::this_thread::sleep_for(milliseconds(1000));
+        delay.Stop();
+        return Ms(delay.Added());
+      },
+      &here);
   ASSERT_GE(added, 0) << "the child's figure never came";
   // All of the hold, less what the stop's and the continue's own signals took to land; and no
   // more than the hold and what the machine added here, with a few milliseconds for the
   // signals: a measure that counted a step twice would loosen every bound made of it.
   EXPECT_GE(added, kHeld.count() - 20) << added << " ms added";
-  EXPECT_LE(added, kHeld.count() + Ms(here.Added()) + 50) << added << " ms added, " << Ms(here.Added())
-                                                          << " ms added here meanwhile";
+  EXPECT_LE(added, kHeld.count() + here + 50) << added << " ms added, " << here << " ms added here meanwhile";
 }
 
 TEST(MachineDelay, CountsUpToAMomentWhatTheMachineAddedByThen) {
