@@ -37,6 +37,19 @@ constexpr milliseconds kLogRead{10000};
 // something it should not (a FIFO, a lock held meanwhile, a login left to a time-out of its
 // own, the calls of the configuration it replaced) ends later.
 constexpr milliseconds kHostCall{500};
+
+// A host call made on a thread of its own, and how it kept to kHostCall from the call to its
+// answer (the plugin's threads' wait to run counted).
+std::future<std::pair<grpc::Status, ::testing::AssertionResult>> AnsweredWithin(pid_t plugin,
+                                                                                std::function<grpc::Status()> call) {
+  return std::async(std::launch::async, [plugin, call = std::move(call)] {
+    TimeBound answered(kHostCall);
+    answered.CountingRunDelayOf(plugin);
+    const grpc::Status st = call();
+    return std::make_pair(st, answered.EndedNow());
+  });
+}
+
 // From the end of a host call's context (its deadline passed, or the host cancelled it) to the
 // line of the login it cut, read by the host: the plugin's look at the call's cancellation
 // (every 50 ms), the transport's cut, and the line's way through the plugin's standard error.
@@ -313,16 +326,8 @@ TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
   const std::string csr = x509::MakeCSR("spire");
   // Each from its own call on its own thread to its answer: the threads' starts and the joins
   // are the test's.
-  auto answered_within = [&](std::function<grpc::Status()> call) {
-    return std::async(std::launch::async, [&, call] {
-      TimeBound answered(kHostCall);
-      answered.CountingRunDelayOf(host->pid());
-      const grpc::Status st = call();
-      return std::make_pair(st, answered.EndedNow());
-    });
-  };
-  auto mint = answered_within([&] { return Mint(csr).status; });
-  auto publish = answered_within([&] { return Publish("k1", "pub-1", 0).status; });
+  auto mint = AnsweredWithin(host->pid(), [&] { return Mint(csr).status; });
+  auto publish = AnsweredWithin(host->pid(), [&] { return Publish("k1", "pub-1", 0).status; });
   // Both are answered before anything writes to the FIFO: a Configure still reading it would
   // hold them until their host deadlines passed. And they are answered as soon as calls that
   // wait for nothing else are: a Configure that held them a while, and then let them go, fails.
@@ -372,16 +377,8 @@ TEST_F(PluginE2E, CredentialFilesThatCannotBeReadFailTheDetectionAtOnceAndAreLog
       milliseconds(5000)));
   // Each from its own call on its own thread to its answer: the threads' starts and the joins
   // are the test's.
-  auto answered_within = [&](std::function<grpc::Status()> call) {
-    return std::async(std::launch::async, [&, call] {
-      TimeBound answered(kHostCall);
-      answered.CountingRunDelayOf(host->pid());
-      const grpc::Status st = call();
-      return std::make_pair(st, answered.EndedNow());
-    });
-  };
-  auto mint = answered_within([&] { return Mint(csr).status; });
-  auto publish = answered_within([&] { return Publish("k1", "pub-1", 0).status; });
+  auto mint = AnsweredWithin(host->pid(), [&] { return Mint(csr).status; });
+  auto publish = AnsweredWithin(host->pid(), [&] { return Publish("k1", "pub-1", 0).status; });
   // Both are answered before anything writes to the FIFO, and as soon as calls that wait for
   // nothing else are.
   const auto minted = mint.get();
