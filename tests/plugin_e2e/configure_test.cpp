@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "tests/plugin_e2e/fixture.hpp"
@@ -48,6 +49,12 @@ std::future<std::pair<grpc::Status, ::testing::AssertionResult>> AnsweredWithin(
     const grpc::Status st = call();
     return std::make_pair(st, answered.EndedNow());
   });
+}
+// Expects a call made by AnsweredWithin answered, and within its bound; `what` names it.
+void ExpectAnsweredInTime(std::future<std::pair<grpc::Status, ::testing::AssertionResult>>& call, const std::string& what) {
+  const auto answered = call.get();
+  EXPECT_TRUE(answered.first.ok()) << what << ": " << answered.first.error_message();
+  EXPECT_TRUE(answered.second) << what;
 }
 
 // From the end of a host call's context (its deadline passed, or the host cancelled it) to the
@@ -331,12 +338,8 @@ TEST_F(PluginE2E, BundleThatIsAFIFOFailsAtOnceAndHoldsNoCall) {
   // Both are answered before anything writes to the FIFO: a Configure still reading it would
   // hold them until their host deadlines passed. And they are answered as soon as calls that
   // wait for nothing else are: a Configure that held them a while, and then let them go, fails.
-  const auto minted = mint.get();
-  EXPECT_TRUE(minted.first.ok()) << minted.first.error_message();
-  const auto published = publish.get();
-  EXPECT_TRUE(published.first.ok()) << published.first.error_message();
-  EXPECT_TRUE(minted.second) << "the mint during the Configure";
-  EXPECT_TRUE(published.second) << "the publish during the Configure";
+  ExpectAnsweredInTime(mint, "the mint during the Configure");
+  ExpectAnsweredInTime(publish, "the publish during the Configure");
   const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
   // At once: a Configure that waited a while on the FIFO, however soon it gave up, fails.
   EXPECT_TRUE(configured->EndedAt(configure_returned)) << "the Configure whose bundle is a FIFO";
@@ -381,12 +384,8 @@ TEST_F(PluginE2E, CredentialFilesThatCannotBeReadFailTheDetectionAtOnceAndAreLog
   auto publish = AnsweredWithin(host->pid(), [&] { return Publish("k1", "pub-1", 0).status; });
   // Both are answered before anything writes to the FIFO, and as soon as calls that wait for
   // nothing else are.
-  const auto minted = mint.get();
-  EXPECT_TRUE(minted.first.ok()) << minted.first.error_message();
-  const auto published = publish.get();
-  EXPECT_TRUE(published.first.ok()) << published.first.error_message();
-  EXPECT_TRUE(minted.second) << "the mint during the Configure";
-  EXPECT_TRUE(published.second) << "the publish during the Configure";
+  ExpectAnsweredInTime(mint, "the mint during the Configure");
+  ExpectAnsweredInTime(publish, "the publish during the Configure");
   const grpc::Status st = quorvane::testing::GetUnlessHeldByFIFO(configure, fifo, "Configure");
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(), "failed to connect client and detect access type");
