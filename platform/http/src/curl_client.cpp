@@ -180,6 +180,18 @@ struct Conn {
   // curl counts them over the handle's life, and sends none again once it has done so
   // kCurlMostResends times.
   int resent = 0;
+  // The connect in progress, which the transport bounds itself (ConnectWatch): from a new
+  // connection's first socket (or, for the first connection of an exchange, from the exchange's
+  // start: dial_timeout bounds the name's resolution too) until curl is ready to write the
+  // request on it (OnRequestReady), TLS handshakes and a proxy's tunnel included. The time spent
+  // in TLS handshakes (from the ClientHello until both Finished messages went) is tls_handshake_timeout's,
+  // each handshake on its own; the rest is dial_timeout's.
+  bool connecting = false;
+  std::optional<Clock::time_point> dial_from;  // where the exchange's first connect counts from
+  Clock::time_point connect_began{};
+  Clock::duration in_handshakes{};  // the connect's handshakes that ended
+  std::optional<Clock::time_point> handshake_began;  // the handshake in progress
+  bool client_finished = false, server_finished = false;
   ~Conn() {
     if (multi) curl_multi_cleanup(multi);
     if (easy) curl_easy_cleanup(easy);
@@ -218,6 +230,14 @@ struct Conn {
 
 int OnSocketOpened(void* user, curl_socket_t fd, curlsocktype) {
   auto* c = static_cast<Conn*>(user);
+  if (!c->connecting) {
+    // A new connection (another address of one in progress is no new one).
+    c->connecting = true;
+    c->connect_began = c->dial_from.value_or(Clock::now());
+    c->dial_from.reset();
+    c->in_handshakes = Clock::duration::zero();
+    c->handshake_began.reset();
+  }
   if (c->opened == c->opened_at_sending &&
       curl_easy_getinfo(c->easy, CURLINFO_REQUEST_SIZE, &c->request_size_at_open) != CURLE_OK)
     c->request_size_at_open = -1;
@@ -277,6 +297,21 @@ void OnTlsMessage(int write_p, int, int content_type, const void* buf, size_t le
       }
     }
     c->tls_overhead += SSL3_RT_HEADER_LENGTH + expansion;
+  } else if (content_type == SSL3_RT_HANDSHAKE && len >= 4 && c->connecting &&
+             ((write_p && b[0] == SSL3_MT_CLIENT_HELLO) || b[0] == SSL3_MT_FINISHED)) {
+    // A handshake begins with the client's hello and is over once both sides' Finished went (in
+    // either order: a resumed TLS 1.2 session has the server's first).
+    const Clock::time_point now = Clock::now();
+    if (b[0] == SSL3_MT_CLIENT_HELLO) {
+      if (!c->handshake_began) c->handshake_began = now;
+      c->client_finished = c->server_finished = false;
+    } else {
+      (write_p ? c->client_finished : c->server_finished) = true;
+      if (c->handshake_began && c->client_finished && c->server_finished) {
+        c->in_handshakes += now - *c->handshake_began;
+        c->handshake_began.reset();
+      }
+    }
   } else if (content_type == SSL3_RT_ALERT && !write_p && len >= 2 && b[0] == SSL3_AL_FATAL) {
     c->tls_alert = b[1];
   } else if (content_type == SSL3_RT_HANDSHAKE && write_p && len >= 4 && b[0] == SSL3_MT_CERTIFICATE) {
@@ -413,9 +448,45 @@ class StallWatch {
   std::uint64_t moved_ = 0;
 };
 
+// The connect's bounds, which the transport keeps itself where libcurl's TLS is OpenSSL's (its
+// messages show where each handshake begins and ends, OnTlsMessage): dial_timeout bounds the
+// connect's time outside its TLS handshakes (the name's resolution, the TCP connect, a proxy's
+// tunnel), tls_handshake_timeout each handshake, and a zero duration is no bound for that setting
+// alone. libcurl's own bound on a connect covers its handshakes too and cannot be turned off (0
+// is its default of 300 s): it is given kNoCurlBound then.
+class ConnectWatch {
+ public:
+  ConnectWatch(std::chrono::milliseconds dial, std::chrono::milliseconds tls) : dial_(dial), tls_(tls) {}
+
+  // When the bound of the connect in progress falls; time_point::max(): none.
+  Clock::time_point Ends(const Conn& c) const {
+    if (!c.connecting) return Clock::time_point::max();
+    if (c.handshake_began) return tls_.count() > 0 ? *c.handshake_began + tls_ : Clock::time_point::max();
+    return dial_.count() > 0 ? c.connect_began + c.in_handshakes + dial_ : Clock::time_point::max();
+  }
+  // What the error says once Ends has passed: the setting, and the time it counted.
+  std::string What(const Conn& c, Clock::time_point now) const {
+    auto ms = [](Clock::duration d) { return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); };
+    if (c.handshake_began)
+      return "TLS handshake timed out after " + ms(now - *c.handshake_began) + " milliseconds (tls_handshake_timeout: " +
+             ms(tls_) + " ms)";
+    return "Connection timed out after " + ms(now - c.connect_began) + " milliseconds (dial_timeout: " + ms(dial_) + " ms)";
+  }
+
+ private:
+  std::chrono::milliseconds dial_, tls_;
+};
+
+// libcurl's bound on a connect where it is to have none of its own: longer than any connect the
+// system keeps trying (its SYN retries end one within minutes), and within what libcurl takes.
+constexpr long kNoCurlBound = 0x7fffffff;
+
 struct HostPool {
   std::deque<std::unique_ptr<Conn>> idle;
   int open = 0;  // handles in use or idle
+  // Wakes the calls waiting for one of this origin's connections: one let go, or a caller's
+  // context cancelled.
+  std::condition_variable freed;
 };
 
 struct Exchange {
@@ -443,9 +514,10 @@ struct Exchange {
   bool proxy_unreadable = false;
 };
 
-// When a call's first exchange began: request_timeout bounds the call from then on.
+// When the call began: request_timeout bounds it from then on, its first wait for a free
+// connection included.
 struct CallBound {
-  std::optional<Clock::time_point> began;
+  Clock::time_point began;
 };
 
 // A call sends its request at most this often (libcurl's repeats and the transport's).
@@ -473,6 +545,7 @@ long LastSendingWrote(const Exchange& ex) {
 // failure reaches the caller; nor is a request that was written twice sent a third time.
 int OnRequestReady(void* user, char*, char*, int, int) {
   auto* ex = static_cast<Exchange*>(user);
+  ex->conn->connecting = false;  // the connection is ready
   if (ex->request_sent) {
     ++ex->conn->resent;
     const long written = LastSendingWrote(*ex);  // by the sending that failed
@@ -732,11 +805,11 @@ class CurlClient : public HttpClient {
 
   // Follows redirects itself, as the policy allows, at most kMaxRedirects of them: a redirect
   // past those ends the call with ErrTooManyRedirects (the observer sees that answer too).
-  // request_timeout bounds the whole call, from its first exchange on: every redirect followed
-  // and every request sent again share it.
+  // request_timeout bounds the whole call from its start, its waits for a free connection
+  // included: every redirect followed and every request sent again share it.
   Outcome Do(const Request& req) override {
     Request cur = req;
-    CallBound bound;
+    CallBound bound{Clock::now()};
     for (int followed = 0;; ++followed) {
       bool expectation_refused = false;
       Outcome out = DoOnce(cur, 0, &expectation_refused, bound);
@@ -782,18 +855,27 @@ class CurlClient : public HttpClient {
   }
 
  private:
-  // How often a wait for a free connection looks at its bounds, besides the wake-up of each
-  // connection let go.
-  static constexpr std::chrono::milliseconds kAcquireLooksEvery{50};
-
   // A connection of the origin's pool: an idle one, or a new one while the pool is under the cap
-  // (max_conns_per_host). Else it waits for one to come free, until the caller's context ends
-  // (null, `err` its error) or `call_ends` (time_point::max(): never) passes, request_timeout's end
-  // of a call whose first exchange is over (null, `err` left null).
+  // (max_conns_per_host). Else it waits for one of the origin's to come free, until the caller's
+  // context ends (null, `err` its error) or `call_ends` (time_point::max(): never) passes,
+  // request_timeout's end of the call (null, `err` left null). The wait is woken by a connection
+  // of its origin let go and by the context's cancel, and ends at the context's deadline or
+  // `call_ends`, whichever is nearer.
   std::unique_ptr<Conn> Acquire(const std::string& key, const Context& ctx, Clock::time_point call_ends, Err& err) {
+    // (Ended after the lock is let go: the cancel's callback takes the lock, and a registration
+    // ends only once a callback running on another thread has.)
+    Context::Registration woken;
+    bool registered = false;
     std::unique_lock<std::mutex> lk(mu_);
-    for (;;) {
-      HostPool& p = pools_[key];
+    HostPool& p = pools_[key];
+    for (bool first = true;; first = false) {
+      // (The caller looked at both just before.) A caller that gives up takes no connection, and
+      // hands the wake-up it may have had on to the next one waiting.
+      if (!first && (ctx.Done() || Clock::now() >= call_ends)) {
+        err = ctx.Error();
+        p.freed.notify_one();
+        return nullptr;
+      }
       // The most recently used comes back first, so when it has been idle too long, all have.
       if (!p.idle.empty() && s_.idle_conn_timeout.count() > 0 &&
           Clock::now() - p.idle.back()->idle_since >= s_.idle_conn_timeout) {
@@ -812,13 +894,21 @@ class CurlClient : public HttpClient {
         c->multi = curl_multi_init();
         return c;
       }
-      if (ctx.Done()) {
-        err = ctx.Error();
-        return nullptr;
+      if (!registered) {
+        // (Registered without the lock: a context already cancelled runs the callback at once.)
+        registered = true;
+        lk.unlock();
+        woken = ctx.OnCancel([this, &p] {
+          std::lock_guard<std::mutex> g(mu_);
+          p.freed.notify_all();
+        });
+        lk.lock();
+        continue;
       }
-      const Clock::time_point now = Clock::now();
-      if (now >= call_ends) return nullptr;
-      cv_.wait_until(lk, call_ends - now > kAcquireLooksEvery ? now + kAcquireLooksEvery : call_ends);
+      Clock::time_point until = call_ends;
+      if (const auto deadline = ctx.Deadline()) until = std::min(until, *deadline);
+      if (until == Clock::time_point::max()) p.freed.wait(lk);
+      else p.freed.wait_until(lk, until);
     }
   }
 
@@ -832,7 +922,7 @@ class CurlClient : public HttpClient {
       --p.open;
       c.reset();
     }
-    cv_.notify_one();
+    p.freed.notify_one();
   }
 
   // The options every transfer on a connection of this client shares.
@@ -882,9 +972,9 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   }
 
-  // The call whose first exchange began at `call_began`, ended now by request_timeout: one text,
-  // which names the call's time, whichever clock saw the bound pass (curl's, the transfer loop's,
-  // the resolution's, the check before an exchange, the wait for a free connection).
+  // The call that began at `call_began`, ended now by request_timeout: one text, which names the
+  // call's time, whichever clock saw the bound pass (curl's, the transfer loop's, the
+  // resolution's, the check before an exchange, the wait for a free connection).
   Err CallTimedOut(const Request& req, Clock::time_point call_began) const {
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - call_began);
     return RequestError(req, req.url,
@@ -893,24 +983,27 @@ class CurlClient : public HttpClient {
                         ErrTimedOut());
   }
 
-  // The connect's bound (name resolution and, for https, the TLS handshake included); 0: none.
-  std::chrono::milliseconds ConnectBound(const Origin& origin) const {
-    if (s_.dial_timeout.count() <= 0) return std::chrono::milliseconds(0);
-    return origin.scheme == "https" ? s_.dial_timeout + s_.tls_handshake_timeout : s_.dial_timeout;
+  // The connect's bounds as the transport keeps them itself (ConnectWatch), where it can see
+  // where a TLS handshake begins and ends; else none, and curl keeps them (CurlConnectBound).
+  ConnectWatch OwnConnectWatch() const {
+    if (!CurlSpeaksOpenSSL()) return ConnectWatch(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    return ConnectWatch(s_.dial_timeout, s_.tls_handshake_timeout);
   }
 
-  // Whether the whole call's bound (`request`: what was left of it as the transfer began) rather
-  // than the connect's ended a transfer that timed out `elapsed` (by its own clock) after it
-  // began: whichever is the nearer.
-  bool ByRequestTimeout(const Origin& origin, std::chrono::microseconds elapsed, std::chrono::milliseconds request) const {
-    const std::chrono::milliseconds connect = ConnectBound(origin);
-    if (request.count() <= 0) return false;
-    return connect.count() <= 0 || std::chrono::abs(elapsed - request) < std::chrono::abs(elapsed - connect);
+  // Curl's bound on a connect of an exchange that began at `began`, for CURLOPT_CONNECTTIMEOUT_MS
+  // (`left`: the milliseconds from curl's start to a moment). Where the transport keeps the
+  // connect's bounds itself, curl has none; else curl's covers the name's resolution, the connect
+  // and, for https, the TLS handshake, with dial_timeout and tls_handshake_timeout together, and
+  // none where dial_timeout is zero.
+  template <class Left>
+  long CurlConnectBound(const Origin& origin, Clock::time_point began, Left left) const {
+    if (CurlSpeaksOpenSSL() || s_.dial_timeout.count() <= 0) return kNoCurlBound;
+    return left(began + s_.dial_timeout + (origin.scheme == "https" ? s_.tls_handshake_timeout : std::chrono::milliseconds(0)));
   }
 
-  // The setting of the connect's bound, for a transfer it ended ("" where there is none).
-  std::string ConnectTimeoutSetting(const Origin& origin) const {
-    if (ConnectBound(origin).count() <= 0) return "";
+  // The setting of curl's bound on a connect, for a transfer it ended ("" where there is none).
+  std::string CurlConnectSetting(const Origin& origin) const {
+    if (CurlSpeaksOpenSSL() || s_.dial_timeout.count() <= 0) return "";
     if (origin.scheme == "https")
       return "dial_timeout and tls_handshake_timeout: " + Millis(s_.dial_timeout) + " + " + Millis(s_.tls_handshake_timeout);
     return "dial_timeout: " + Millis(s_.dial_timeout);
@@ -940,8 +1033,8 @@ class CurlClient : public HttpClient {
   // what is left of the call's, which began at `call_began`), and lists them for curl in
   // `entries`. Null once done; else the transfer's error.
   Err ResolveNames(const Request& req, const Origin& origin, const detail::ProxyRoute& route, Clock::time_point began,
-                   Clock::time_point call_began, std::chrono::milliseconds request_left, StallWatch& stall,
-                   const Conn& conn, curl_slist*& entries) {
+                   Clock::time_point call_began, Clock::time_point call_ends, StallWatch& stall, const Conn& conn,
+                   curl_slist*& entries) {
     struct Name {
       const std::string* host;
       const std::string* port;
@@ -950,9 +1043,8 @@ class CurlClient : public HttpClient {
     std::vector<Name> names;
     if (!route.host.empty()) names.push_back({&route.host, &route.port, "proxy"});
     if (route.url.empty() || route.origin_resolved_here) names.push_back({&origin.name, &origin.port, "host"});
-    Clock::time_point until = Clock::time_point::max();
-    if (ConnectBound(origin).count() > 0) until = std::min(until, began + ConnectBound(origin));
-    if (request_left.count() > 0) until = std::min(until, began + request_left);
+    Clock::time_point until = call_ends;
+    if (s_.dial_timeout.count() > 0) until = std::min(until, began + s_.dial_timeout);
     if (stall.Enabled() && stall.QuietUntil() != Clock::time_point()) until = std::min(until, stall.QuietUntil());
     for (const Name& n : names) {
       if (n.host->empty() || detail::IsAddress(*n.host)) continue;
@@ -987,16 +1079,16 @@ class CurlClient : public HttpClient {
           return RequestError(req, req.url, done->Error(), done);
         }
         case detail::Lookup::How::kTimedOut: {
+          // The bound that passed: the call's first, where it did.
           const Clock::time_point now = Clock::now();
+          if (now >= call_ends) return CallTimedOut(req, call_began);
           if (stall.Enabled() && stall.QuietUntil() != Clock::time_point() && now >= stall.QuietUntil() &&
               stall.Stalled(now, conn))
             return RequestError(req, req.url, stall.What(), ErrTimedOut());
           const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - began);
-          if (ByRequestTimeout(origin, took, request_left)) return CallTimedOut(req, call_began);
-          const std::string setting = ConnectTimeoutSetting(origin);
           return RequestError(req, req.url,
                               "Resolving timed out after " + std::to_string(took.count()) + " milliseconds" +
-                                  (setting.empty() ? "" : " (" + setting + ")"),
+                                  (s_.dial_timeout.count() > 0 ? " (dial_timeout: " + Millis(s_.dial_timeout) + ")" : ""),
                               ErrTimedOut());
         }
       }
@@ -1017,18 +1109,18 @@ class CurlClient : public HttpClient {
       return {nullptr, RequestError(req, req.url, "unsupported protocol scheme \"" + origin.scheme + "\"", ErrNotSent())};
     if (req.ctx.Done()) return {nullptr, RequestError(req, req.url, req.ctx.Error()->Error(), req.ctx.Error())};
     // The call's bound ran out in the exchanges before this one, or runs out while this one
-    // waits for a free connection. (The first exchange's wait is the context's alone.)
-    Clock::time_point bound_ends = Clock::time_point::max();
-    if (bound.began && s_.request_timeout.count() > 0) {
-      bound_ends = *bound.began + s_.request_timeout;
-      if (Clock::now() >= bound_ends) return {nullptr, CallTimedOut(req, *bound.began)};
+    // waits for a free connection.
+    Clock::time_point call_ends = Clock::time_point::max();
+    if (s_.request_timeout.count() > 0) {
+      call_ends = bound.began + s_.request_timeout;
+      if (Clock::now() >= call_ends) return {nullptr, CallTimedOut(req, bound.began)};
     }
 
     Err err;
     const std::string key = origin.Key();
-    auto conn = Acquire(key, req.ctx, bound_ends, err);
+    auto conn = Acquire(key, req.ctx, call_ends, err);
     if (!conn) {
-      if (!err) return {nullptr, CallTimedOut(req, *bound.began)};
+      if (!err) return {nullptr, CallTimedOut(req, bound.began)};
       return {nullptr, RequestError(req, req.url, err->Error(), err)};
     }
     if (!conn->easy || !conn->multi) {
@@ -1042,14 +1134,12 @@ class CurlClient : public HttpClient {
       conn->configured = true;
     }
     const Clock::time_point began = Clock::now();
-    if (!bound.began) bound.began = began;
-    // What is left of request_timeout for this exchange (zero: no bound; at least a millisecond).
-    std::chrono::milliseconds request_left{0};
-    if (s_.request_timeout.count() > 0)
-      request_left = std::max(std::chrono::milliseconds(1),
-                              s_.request_timeout - std::chrono::duration_cast<std::chrono::milliseconds>(began - *bound.began));
     StallWatch stall;
     stall.Start(s_.no_progress_timeout, began, *conn);
+    // A connect this exchange makes counts from here (dial_timeout bounds the name's resolution
+    // too); one curl makes again for a resend, from its own start.
+    conn->connecting = false;
+    conn->dial_from = began;
 
     // The proxy, and the names a new connection needs: a handle that holds an open connection
     // uses it again (curl then has the names it had), one that has none resolves them first.
@@ -1062,18 +1152,25 @@ class CurlClient : public HttpClient {
     }
     curl_slist* resolved = nullptr;
     if (!same_proxy || !conn->AnyOpenSocket()) {
-      if (Err failed = ResolveNames(req, origin, route, began, *bound.began, request_left, stall, *conn, resolved)) {
+      if (Err failed = ResolveNames(req, origin, route, began, bound.began, call_ends, stall, *conn, resolved)) {
         curl_slist_free_all(resolved);
         Release(key, std::move(conn), false);
         return {nullptr, failed};
       }
     }
     curl_easy_setopt(h, CURLOPT_RESOLVE, resolved);
-    // What is left of the bounds once the names are resolved.
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
-    auto left = [spent](std::chrono::milliseconds bound) { return static_cast<long>(std::max<long long>(1, (bound - spent).count())); };
-    if (ConnectBound(origin).count() > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, left(ConnectBound(origin)));
-    if (request_left.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left(request_left));
+    // Curl's own bounds: what is left of the call's, and the connect's where the transport does
+    // not keep those itself (ConnectWatch), at least a millisecond each. (Curl judges a connect's
+    // bound from the transfer's start, and that of a connection it makes again for a resend from
+    // that connection's start.)
+    const Clock::time_point curl_began = Clock::now();
+    auto left = [curl_began](Clock::time_point ends) {
+      return static_cast<long>(std::clamp<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(ends - curl_began).count() + 1, 1, kNoCurlBound));
+    };
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, CurlConnectBound(origin, began, left));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, call_ends == Clock::time_point::max() ? 0L : left(call_ends));
+    const ConnectWatch connect = OwnConnectWatch();
 
     Exchange ex;
     ex.conn = conn.get();
@@ -1143,9 +1240,8 @@ class CurlClient : public HttpClient {
     CURLcode result = CURLE_OK;
     Err ctx_err;
     bool stalled = false;
-    std::optional<Clock::time_point> call_ends;
-    if (s_.request_timeout.count() > 0) call_ends = *bound.began + s_.request_timeout;
     bool call_timed_out = false;
+    std::string connect_timed_out;  // what the error says, where the connect's bound ended it
     for (;;) {
       int running = 0;
       CURLMcode mc = curl_multi_perform(m, &running);
@@ -1162,17 +1258,26 @@ class CurlClient : public HttpClient {
       }
       if ((ctx_err = req.ctx.Error())) break;
       const Clock::time_point now = Clock::now();
-      if ((call_timed_out = call_ends && now >= *call_ends)) break;
+      // (The call's bound first: where it passed, it is what ended the call, whatever else passed.)
+      if ((call_timed_out = now >= call_ends)) break;
+      const Clock::time_point connect_ends = connect.Ends(*conn);
+      if (now >= connect_ends) {
+        connect_timed_out = connect.What(*conn, now);
+        break;
+      }
       if (stall.Enabled() && (stalled = stall.Stalled(now, *conn))) break;
-      // Until the caller's deadline or the next look at the bytes moved, whichever comes first,
-      // and at most a second (curl shortens the wait further for bounds of its own).
+      // Until the caller's deadline, the call's or the connect's bound, or the next look at the
+      // bytes moved, whichever comes first, and at most a second (curl shortens the wait further
+      // for bounds of its own).
       long long wait_ms = 1000;
       auto until = [&wait_ms, now](Clock::time_point t) {
+        if (t == Clock::time_point::max()) return;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - now).count() + 1;
         wait_ms = std::clamp<long long>(left, 0, wait_ms);
       };
       if (auto dl = req.ctx.Deadline()) until(*dl);
-      if (call_ends) until(*call_ends);
+      until(call_ends);
+      until(connect_ends);
       if (stall.Enabled()) until(stall.Next());
       curl_multi_poll(m, nullptr, 0, static_cast<int>(wait_ms), nullptr);
     }
@@ -1183,11 +1288,14 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);  // (curl keeps the addresses for the handle)
     curl_slist_free_all(resolved);
 
-    if (ctx_err || stalled || call_timed_out) {
+    conn->connecting = false;
+    conn->dial_from.reset();
+    if (ctx_err || stalled || call_timed_out || !connect_timed_out.empty()) {
       // The transfer was cut short: its connection is not reused.
       Release(key, std::move(conn), false);
       if (stalled) return {nullptr, RequestError(req, req.url, stall.What(), ErrTimedOut())};
-      if (call_timed_out) return {nullptr, CallTimedOut(req, *bound.began)};
+      if (call_timed_out) return {nullptr, CallTimedOut(req, bound.began)};
+      if (!connect_timed_out.empty()) return {nullptr, RequestError(req, req.url, connect_timed_out, ErrTimedOut())};
       return {nullptr, RequestError(req, req.url, ctx_err->Error(), ctx_err)};
     }
     // A 417 to the caller's `Expect: 100-continue` while curl held the body back (curl read the
@@ -1203,13 +1311,13 @@ class CurlClient : public HttpClient {
     if (result != CURLE_OK && !expectation_failed) {
       std::string setting;
       if (result == CURLE_OPERATION_TIMEDOUT) {
-        curl_off_t took_us = 0;
-        curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &took_us);
-        if (ByRequestTimeout(origin, spent + std::chrono::microseconds(took_us), request_left)) {
+        // Curl's bound on the call is never earlier than the call's (DoOnce gives it what is
+        // left, rounded up): where that has passed, it ended the transfer; else the connect's did.
+        if (Clock::now() >= call_ends) {
           Release(key, std::move(conn), false);
-          return {nullptr, CallTimedOut(req, *bound.began)};
+          return {nullptr, CallTimedOut(req, bound.began)};
         }
-        setting = ConnectTimeoutSetting(origin);
+        setting = CurlConnectSetting(origin);
       }
       Failure failure = Judge(result, errbuf, ex, *conn, setting);
       // What was read of the answer goes at once: after a failed allocation, the memory is wanted.
@@ -1235,8 +1343,7 @@ class CurlClient : public HttpClient {
 
   const TransportSettings s_;
   std::mutex mu_;
-  std::condition_variable cv_;
-  std::map<std::string, HostPool> pools_;
+  std::map<std::string, HostPool> pools_;  // (never erased: a waiter holds its pool)
   // The origins of the URLs called last: a program calls the same few again and again, and
   // libcurl's parse of a URL is the largest part of the transport's own work in a call.
   static constexpr size_t kOrigins = 8;
