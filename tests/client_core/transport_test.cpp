@@ -765,6 +765,277 @@ TEST(Transport, SilentServerEndsAtTheNoProgressBound) {
       << out.err->Error();
 }
 
+// The connect's bounds, each on its own part of the connect, against peers that stall: a port
+// whose connections never complete (its queue full), and one that accepts and never speaks TLS.
+// dial_timeout bounds the TCP connect (the name's resolution too) and tls_handshake_timeout the
+// handshake, each from where its part begins, and each call ends at its bound plus the
+// transport's own work and what the machine added, with ErrTimedOut and a text that names the
+// setting whose bound passed. A zero duration is no bound for that setting alone: the other
+// still bounds its part, and a part without one goes on until the caller's context ends it (the
+// no-progress bound is off in those rows). A bound that gave the connect more (the two settings
+// added into one, or 2.5 s more once the names are resolved) ends a call late, and one left to
+// libcurl's own default (300 s) ends it at the context.
+TEST(Transport, EachConnectBoundEndsItsPartOfTheConnect) {
+  static constexpr Ms kBound(300), kContext(1000);
+  auto with = [](Ms dial, Ms tls, bool no_progress = true) {
+    TransportSettings ts;
+    ts.dial_timeout = dial;
+    ts.tls_handshake_timeout = tls;
+    if (!no_progress) ts.no_progress_timeout = Ms(0);
+    return ts;
+  };
+  enum class Peer { kUnansweredConnect, kNoTls };
+  // A call to such a peer, under a context of kContext where `context` says.
+  auto call = [](Peer peer, std::string scheme, TransportSettings ts, bool context = false) {
+    return [=] {
+      std::optional<testing::UnansweredPort> unanswered;
+      std::optional<testing::SilentPort> silent;
+      const std::string base = peer == Peer::kUnansweredConnect
+                                   ? unanswered.emplace().Base(scheme)
+                                   : scheme + silent.emplace().Base().substr(std::string("http").size());
+      auto client = NewCurlClient(ts);
+      TheCallMeasuredBegins();
+      qv::Context ctx = qv::Context::Background();
+      qv::CancelFunc cancel = [] {};
+      if (context) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kContext);
+      auto out = client->Do(Post(base + "/auth", "{}", ctx));
+      TheCallMeasuredEnds();
+      cancel();
+      return out;
+    };
+  };
+  std::vector<EndingRow> rows = {
+      {"dial_timeout, a connect that never completes", call(Peer::kUnansweredConnect, "http", with(kBound, Ms(10000))),
+       "timed out", " (dial_timeout: 300 ms)"},
+      {"dial_timeout, https, a connect that never completes",
+       call(Peer::kUnansweredConnect, "https", with(kBound, kBound)), "timed out", " (dial_timeout: 300 ms)"},
+      {"tls_handshake_timeout, a peer that never speaks TLS", call(Peer::kNoTls, "https", with(kBound, kBound)),
+       "timed out", " (tls_handshake_timeout: 300 ms)"},
+      {"tls_handshake_timeout, a peer that never speaks TLS, dial_timeout 0", call(Peer::kNoTls, "https", with(Ms(0), kBound)),
+       "timed out", " (tls_handshake_timeout: 300 ms)"},
+      {"dial_timeout 0, a connect that never completes: no bound of the transport's",
+       call(Peer::kUnansweredConnect, "http", with(Ms(0), kBound, false), true), "context deadline exceeded",
+       "/auth\": context deadline exceeded"},
+      {"tls_handshake_timeout 0, a peer that never speaks TLS: dial_timeout does not bound the handshake",
+       call(Peer::kNoTls, "https", with(kBound, Ms(0), false), true), "context deadline exceeded",
+       "/auth\": context deadline exceeded"},
+  };
+  for (EndingRow& row : rows) row.within = (row.causes == "timed out" ? kBound : kContext) + kAroundTheDesign;
+  const std::vector<Ending> ended = CallAllAtOnce(rows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string text = ExpectEnding(rows[i], ended[i].out);
+    EXPECT_TRUE(text.ends_with(rows[i].text)) << text;
+    EXPECT_GE(ended[i].took, (rows[i].causes == "timed out" ? kBound : kContext) - Ms(50)) << text;
+    ASSERT_TRUE(ended[i].in_time.has_value());
+    EXPECT_TRUE(*ended[i].in_time) << text;
+    if (rows[i].causes != "timed out") continue;
+    // The time the bound counted, from where its part of the connect began.
+    const bool handshake = text.find("(tls_handshake_timeout") != std::string::npos;
+    const std::string after = handshake ? "/auth\": TLS handshake timed out after " : "/auth\": Connection timed out after ";
+    ASSERT_NE(text.find(after), std::string::npos) << text;
+    const long long n = std::atoll(text.c_str() + text.find(after) + after.size());
+    EXPECT_GE(n, kBound.count()) << text;
+    EXPECT_LE(n, ended[i].took.count()) << text;
+  }
+}
+
+// Answers the first request on its one connection and keeps the connection; reads the second,
+// and `hold` later closes the connection unanswered, its queue of connections filled first:
+// libcurl sends the request again on a fresh connection, whose connect never completes. It
+// accepts no other connection. Closed() is when it closed the kept-alive one.
+class ClosesAndTakesNoMoreConnections {
+ public:
+  explicit ClosesAndTakesNoMoreConnections(Ms hold) : socket_(testing::BindLoopback(1)), hold_(hold) {
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ClosesAndTakesNoMoreConnections() {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      stop_ = true;
+      if (conn_ >= 0) ::shutdown(conn_, SHUT_RDWR);
+    }
+    cv_.notify_all();
+    ::shutdown(socket_.fd.get(), SHUT_RDWR);
+    thread_.join();
+  }
+  std::string URL() const { return "http://127.0.0.1:" + std::to_string(socket_.port); }
+  std::optional<std::chrono::steady_clock::time_point> Closed() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return closed_;
+  }
+
+ private:
+  void Serve() {
+    qv::UniqueFd c(::accept4(socket_.fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!c) return;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      if (stop_) return;
+      conn_ = c.get();
+    }
+    std::string buf;
+    testing::RawRequest request;
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+    if (!testing::ReadRequest(c.get(), buf, request) || ::send(c.get(), answer.data(), answer.size(), MSG_NOSIGNAL) < 0 ||
+        !testing::ReadRequest(c.get(), buf, request))
+      return;
+    std::unique_lock<std::mutex> lk(mu_);
+    if (cv_.wait_for(lk, hold_, [this] { return stop_; })) return;
+    testing::UnansweredPort::FillQueue(socket_.port, fillers_);
+    conn_ = -1;
+    c.reset();
+    closed_ = std::chrono::steady_clock::now();
+  }
+
+  testing::LoopbackSocket socket_;
+  const Ms hold_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  int conn_ = -1;
+  std::optional<std::chrono::steady_clock::time_point> closed_;
+  std::vector<qv::UniqueFd> fillers_;
+  std::thread thread_;
+};
+
+// The setting an error names is the one whose bound passed. A call whose connection was made
+// ends by request_timeout alone, however near the connect's bound: with dial_timeout equal to
+// request_timeout (as the plugin's client has them, scaled down), a server that accepts and
+// never answers ends the call at request_timeout, which the error names. A request that libcurl
+// sends again on a fresh connection, after the kept-alive one closed unanswered, and whose
+// connect never completes, ends at dial_timeout from that connect's start, well before the call's
+// bound (4 s), which the error does not name; without a request_timeout, the same.
+TEST(Transport, TheSettingNamedIsTheOneWhoseBoundPassed) {
+  static constexpr Ms kBound(1000), kCloseAfter(2000);
+  auto silent = [] {
+    return [] {
+      testing::SilentPort port;
+      TransportSettings ts;
+      ts.dial_timeout = ts.request_timeout = kBound;
+      ts.tls_handshake_timeout = ts.expect_continue_timeout = Ms(545);
+      auto client = NewCurlClient(ts);
+      TheCallMeasuredBegins();
+      auto out = client->Do(Post(port.Base() + "/auth"));
+      TheCallMeasuredEnds();
+      return out;
+    };
+  };
+  // The kept-alive connection's set-up GET, then the one that is sent again. Bounded from the
+  // server's close, at dial_timeout from there.
+  auto resent = [](Ms request_timeout) {
+    return [=] {
+      ClosesAndTakesNoMoreConnections server(kCloseAfter);
+      TransportSettings ts;
+      ts.dial_timeout = kBound;
+      ts.request_timeout = request_timeout;
+      auto client = NewCurlClient(ts);
+      Request get;
+      get.url = server.URL() + "/auth";
+      const auto first = client->Do(get);
+      EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
+      auto out = client->Do(get);
+      const auto ended = std::chrono::steady_clock::now();
+      const auto closed = server.Closed();
+      EXPECT_TRUE(closed.has_value()) << "the server never closed the kept-alive connection";
+      if (closed) {
+        // (Bounded after the fact: the server's close is the start.)
+        testing::TimeBound bound(kBound + kAroundTheDesign, testing::TimeBound::kNoMost, *closed);
+        EXPECT_TRUE(bound.EndedAt(ended)) << "from the close of the kept-alive connection";
+        EXPECT_GE(ended - *closed, kBound - Ms(50));
+      }
+      return out;
+    };
+  };
+  std::vector<EndingRow> rows = {
+      {"dial_timeout equal to request_timeout, a server that accepts and never answers", silent(), "timed out",
+       "/auth\": Operation timed out after "},
+      {"a request sent again on a fresh connection that never completes, request_timeout 4 s", resent(Ms(4000)),
+       "timed out", "/auth\": Connection timed out after "},
+      {"a request sent again on a fresh connection that never completes, no request_timeout", resent(Ms(0)),
+       "timed out", "/auth\": Connection timed out after "},
+  };
+  rows[0].within = kBound + kAroundTheDesign;
+  const std::vector<Ending> ended = CallAllAtOnce(rows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string text = ExpectEnding(rows[i], ended[i].out);
+    EXPECT_TRUE(text.ends_with(i == 0 ? " milliseconds (request_timeout: 1000 ms)" : " milliseconds (dial_timeout: 1000 ms)"))
+        << text;
+    const long long n = std::atoll(text.c_str() + text.find(rows[i].text) + rows[i].text.size());
+    EXPECT_GE(n, kBound.count()) << text;
+    // The call's time for request_timeout; the fresh connect's for dial_timeout.
+    EXPECT_LE(n, i == 0 ? ended[i].took.count() : (kBound + kCloseAfter).count()) << text;
+    if (i == 0) {
+      ASSERT_TRUE(ended[i].in_time.has_value());
+      EXPECT_TRUE(*ended[i].in_time) << text;
+    }
+  }
+}
+
+// A body under the caller's `Expect: 100-continue` goes once the server says to go on, or, from a
+// server that never does, after expect_continue_timeout: from the head's arrival, within that
+// plus the transport's own work and what the machine added. Zero is no bound: the body waits for
+// the server's word however long, here until the server answers without it (1.5 s on; libcurl's
+// own default would send it after 1 s).
+TEST(Transport, ABodyWaitsForA100ContinueUntilItsBound) {
+  static constexpr Ms kBound(300), kAnswersAfter(1500);
+  for (Ms bound : {kBound, Ms(0)}) {
+    SCOPED_TRACE("expect_continue_timeout " + std::to_string(bound.count()) + " ms");
+    std::mutex mu;
+    std::optional<std::chrono::steady_clock::time_point> head_came, body_came;
+    std::optional<::testing::AssertionResult> in_time;
+    testing::OneConnectionAtATime server([&](int c) {
+      std::string buf;
+      testing::RawRequest request;
+      if (!testing::ReadRequest(c, buf, request, [](std::string_view) { return false; })) return;
+      const auto came = std::chrono::steady_clock::now();
+      std::optional<testing::TimeBound> held;
+      if (bound.count() > 0) held.emplace(bound + kAroundTheDesign, testing::TimeBound::kNoMost, came);
+      {
+        std::lock_guard<std::mutex> lk(mu);
+        head_came = came;
+      }
+      // The body's first bytes, or none until the server answers.
+      const auto until = came + (bound.count() > 0 ? Ms(10000) : kAnswersAfter);
+      pollfd p{c, POLLIN, 0};
+      while (buf.empty()) {
+        const auto left = std::chrono::duration_cast<Ms>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+        char chunk[256];
+        const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        buf.append(chunk, static_cast<size_t>(n));
+      }
+      if (!buf.empty()) {
+        std::lock_guard<std::mutex> lk(mu);
+        body_came = std::chrono::steady_clock::now();
+        if (held) in_time = held->EndedAt(*body_came);
+      }
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+      ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+    });
+    Request r = Post("http://127.0.0.1:" + std::to_string(server.port()) + "/auth", "{\"a\":1}");
+    r.header.Add("Expect", "100-continue");
+    TransportSettings ts;
+    ts.expect_continue_timeout = bound;
+    auto out = NewCurlClient(ts)->Do(r);
+    ASSERT_EQ(out.err, nullptr) << qv::ErrorText(out.err);
+    EXPECT_EQ(out.response->status_code, 200);
+    std::lock_guard<std::mutex> lk(mu);
+    ASSERT_TRUE(head_came.has_value()) << "the request never came";
+    if (bound.count() == 0) {
+      EXPECT_FALSE(body_came.has_value()) << "the body went " << testing::Ms(*body_came - *head_came)
+                                          << " ms after the head, without the server's word";
+      continue;
+    }
+    ASSERT_TRUE(body_came.has_value()) << "the body never came";
+    EXPECT_GE(*body_came - *head_came, bound - Ms(50));
+    ASSERT_TRUE(in_time.has_value());
+    EXPECT_TRUE(*in_time) << "from the head's arrival to the body's";
+  }
+}
+
 // An answer that keeps arriving is not cut, however much longer than the bound it takes: the
 // bound measures the time without any byte, not the time of the exchange.
 TEST(Transport, AnswerThatKeepsArrivingOutlastsTheNoProgressBound) {
@@ -977,48 +1248,194 @@ TEST(Transport, CapsOpenConnectionsPerHost) {
 
 TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
   // The one connection is taken by a first call whose answer is held until the second call has
-  // returned: a wait for a free connection that looked at its context only once one came free
+  // returned: a wait for a free connection that looked at its bounds only once one came free
   // could return only after the hold (its fallback, far later), whatever the machine's speed.
-  // The hold is no bound: the wait looks at its context every 50 ms, so the second call ends
-  // within that of its deadline (200 ms), plus what the machine added.
-  constexpr Ms kHoldAtMost(60000);
-  constexpr Ms kDeadline(200), kLooksEvery(50);
+  // The hold is no bound: the wait ends at the caller's deadline, and a cancel wakes it, so the
+  // second call ends at once from there, plus what the machine added. (210 ms: a wait that only
+  // looked at its context every 50 ms would see either 40 ms late.)
+  static constexpr Ms kHoldAtMost(60000);
+  static constexpr Ms kBound(210), kAtOnce(20);
+  enum class End { kDeadline, kCancel };
+  for (End end : {End::kDeadline, End::kCancel}) {
+    SCOPED_TRACE(end == End::kDeadline ? "the context's deadline" : "a cancel");
+    Loopback server;
+    std::atomic<bool> first_answered{false};
+    server.SetHandler([&](const httplib::Request&, httplib::Response& res) {
+      server.Hold(kHoldAtMost);
+      first_answered = true;
+      res.set_content("{}", "application/json");
+    });
+    TransportSettings ts;
+    ts.max_conns_per_host = 1;
+    auto client = NewCurlClient(ts);
+    auto [busy_ctx, stop_busy] = qv::WithCancel(qv::Context::Background());
+    testing::TestThread busy([&, ctx = busy_ctx] { client->Do(Post(server.Origin() + "/hold", "{}", ctx)); },
+                             [&server, stop = stop_busy] {
+                               server.Release();
+                               stop();
+                             });
+    // The one connection is taken: the server holds the first request's answer.
+    ASSERT_TRUE(testing::WaitUntil([&] { return server.SeenCount() == 1; })) << "the first request never came";
+
+    std::optional<testing::TimeBound> bound;
+    const auto began = std::chrono::steady_clock::now();
+    if (end == End::kDeadline) bound.emplace(kBound + kAtOnce, kHoldAtMost / 2, began);
+    qv::Context ctx = qv::Context::Background();
+    qv::CancelFunc cancel = [] {};
+    if (end == End::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kBound);
+    if (end == End::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
+    testing::TestThread canceller;
+    if (end == End::kCancel)
+      canceller = testing::TestThread([cancel, &bound] {
+        std::this_thread::sleep_for(kBound);
+        bound.emplace(kAtOnce, kHoldAtMost / 2);
+        cancel();
+      });
+    auto out = client->Do(Post(server.Origin() + "/second", "{}", ctx));
+    const auto ended = std::chrono::steady_clock::now();
+    const Ms took = Since(began);
+    const bool connection_still_taken = !first_answered;
+    canceller.Join();
+    server.Release();
+    cancel();
+    stop_busy();
+    busy.Join();
+    ASSERT_NE(out.err, nullptr);
+    const std::string text = out.err->Error();
+    EXPECT_EQ(CausesOf(out.err), end == End::kDeadline ? "context deadline exceeded" : "context canceled") << text;
+    // At its bound, while the connection was still taken: not once it came free.
+    EXPECT_TRUE(connection_still_taken) << "the second call returned after " << took.count()
+                                        << " ms, once the first answer had freed the connection";
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_GE(ended, bound->Start()) << "ended before the cancel: " << text;
+    EXPECT_TRUE(bound->EndedAt(ended)) << "the wait for a free connection: " << text;
+    EXPECT_EQ(server.SeenCount(), 1u);  // the second request never went out
+  }
+}
+
+// A connection let go goes to a caller waiting for one of its own origin, at once: two origins,
+// each at its cap of one connection, and eight callers of each making their calls one after the
+// other, each answered 20 ms after it came. From an answer's going (the handler returns) to the
+// next request's arrival at that origin, each handoff takes the transport's own work (the answer
+// read, the connection let go, the next caller woken, its request sent), a few milliseconds at
+// most, plus what the machine added over that moment: a wake-up that could reach a caller of the
+// other origin, leaving the right one to a look of its own (every 50 ms, say), is late in most.
+TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
+  constexpr int kOrigins = 2, kCallers = 8, kCallsEach = 5;
+  constexpr Ms kAnswer(20), kHandoff(10);
+  struct Handoff {
+    std::chrono::steady_clock::time_point from, to;
+  };
+  // (The server writes an answer's head and body apart: without TCP_NODELAY, the body would wait
+  // for the client's delayed acknowledgement of the head, 40 ms, on a connection's later answers.)
+  auto no_delay = [] {
+    auto server = std::make_unique<httplib::Server>();
+    server->set_tcp_nodelay(true);
+    return server;
+  };
+  struct Origin {
+    explicit Origin(std::unique_ptr<httplib::Server> s) : server(std::move(s)) {}
+    Loopback server;
+    std::mutex mu;
+    std::optional<std::chrono::steady_clock::time_point> answered;  // the last answer's going
+    std::vector<Handoff> handoffs;
+    std::atomic<int> in_flight{0}, most_in_flight{0};
+  };
+  std::array<Origin, kOrigins> origins{Origin(no_delay()), Origin(no_delay())};
+  testing::MachineDelay delay;
+  delay.CountRunDelayOf(::getpid());
+  for (Origin& o : origins)
+    o.server.SetHandler([&o](const httplib::Request&, httplib::Response& res) {
+      const auto came = std::chrono::steady_clock::now();
+      const int now = ++o.in_flight;
+      int most = o.most_in_flight.load();
+      while (now > most && !o.most_in_flight.compare_exchange_weak(most, now)) {
+      }
+      {
+        std::lock_guard<std::mutex> lk(o.mu);
+        if (o.answered) o.handoffs.push_back({*o.answered, came});
+      }
+      o.server.Hold(kAnswer);
+      res.set_content("{}", "application/json");
+      --o.in_flight;
+      std::lock_guard<std::mutex> lk(o.mu);
+      o.answered = std::chrono::steady_clock::now();
+    });
+  TransportSettings ts;
+  ts.max_conns_per_host = 1;
+  auto client = NewCurlClient(ts);
+  std::atomic<int> ok{0};
+  {
+    std::vector<testing::TestThread> callers;
+    for (Origin& o : origins)
+      for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&] {
+          for (int i = 0; i < kCallsEach; ++i) {
+            auto out = client->Do(Post(o.server.Origin() + "/call"));
+            if (!out.err && out.response && out.response->status_code == 200) ++ok;
+          }
+        });
+  }
+  delay.Stop();
+  EXPECT_EQ(ok.load(), kOrigins * kCallers * kCallsEach);
+  for (size_t i = 0; i < origins.size(); ++i) {
+    SCOPED_TRACE("origin " + std::to_string(i + 1));
+    Origin& o = origins[i];
+    EXPECT_EQ(o.most_in_flight.load(), 1);
+    std::lock_guard<std::mutex> lk(o.mu);
+    ASSERT_EQ(o.handoffs.size(), static_cast<size_t>(kCallers * kCallsEach - 1));
+    int late = 0;
+    std::string worst;
+    Ms longest(0);
+    for (const Handoff& h : o.handoffs) {
+      const auto took = h.to - h.from;
+      const auto bound = kHandoff + (delay.AddedBy(h.to) - delay.AddedBy(h.from));
+      if (took >= bound) ++late;
+      if (took > longest) {
+        longest = std::chrono::duration_cast<Ms>(took);
+        worst = "took " + std::to_string(testing::Ms(took)) + " ms; bound " + std::to_string(testing::Ms(bound)) + " ms";
+      }
+    }
+    EXPECT_EQ(late, 0) << late << " of " << o.handoffs.size() << " handoffs past their bound; the longest " << worst;
+  }
+}
+
+// request_timeout bounds the whole call from its start, its first wait for a free connection
+// included: the origin's one connection is taken by another call of the client, whose answer is
+// held; the call begins half its bound later and waits, takes the connection once the other
+// call's bound ends that call, and ends at its own bound from its own start (plus the transport's
+// own work and what the machine added), its error naming the call's time from then. A bound
+// counted from the call's first exchange would end it half a bound later.
+TEST(Transport, RequestTimeoutCountsTheCallsFirstWaitForAFreeConnection) {
+  static constexpr Ms kBound(1000), kLater(500);
   Loopback server;
-  std::atomic<bool> first_answered{false};
   server.SetHandler([&](const httplib::Request&, httplib::Response& res) {
-    server.Hold(kHoldAtMost);
-    first_answered = true;
+    server.Hold(Ms(60000));
     res.set_content("{}", "application/json");
   });
   TransportSettings ts;
   ts.max_conns_per_host = 1;
+  ts.request_timeout = kBound;
   auto client = NewCurlClient(ts);
-  auto [busy_ctx, stop_busy] = qv::WithCancel(qv::Context::Background());
-  testing::TestThread busy([&, ctx = busy_ctx] { client->Do(Post(server.Origin() + "/hold", "{}", ctx)); },
-                           [&server, stop = stop_busy] {
-                             server.Release();
-                             stop();
-                           });
-  // The one connection is taken: the server holds the first request's answer.
-  ASSERT_TRUE(testing::WaitUntil([&] { return server.SeenCount() == 1; })) << "the first request never came";
-
-  testing::TimeBound bound(kDeadline + kLooksEvery + kAroundTheDesign);
-  auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kDeadline);
-  auto out = client->Do(Post(server.Origin() + "/second", "{}", ctx));
+  testing::TestThread other([&] { client->Do(Post(server.Origin() + "/other")); }, [&server] { server.Release(); });
+  ASSERT_TRUE(testing::WaitUntil([&] { return server.SeenCount() == 1; })) << "the other call's request never came";
+  std::this_thread::sleep_for(kLater);
+  testing::TimeBound bound(kBound + kAroundTheDesign);
+  auto out = client->Do(Post(server.Origin() + "/call"));
   const auto ended = std::chrono::steady_clock::now();
   const Ms took = Since(bound.Start());
-  const bool connection_still_taken = !first_answered;
   server.Release();
-  cancel();
-  stop_busy();
-  busy.Join();
+  other.Join();
   ASSERT_NE(out.err, nullptr);
-  EXPECT_TRUE(qv::ErrorIs(out.err, qv::ContextDeadlineExceeded())) << out.err->Error();
-  // At its deadline, while the connection was still taken: not once it came free.
-  EXPECT_TRUE(connection_still_taken) << "the second call returned after " << took.count()
-                                      << " ms, once the first answer had freed the connection";
-  EXPECT_TRUE(bound.EndedAt(ended)) << "the wait for a free connection after its context's deadline";
-  EXPECT_EQ(server.SeenCount(), 1u);  // the second request never went out
+  const std::string text = out.err->Error();
+  EXPECT_EQ(CausesOf(out.err), "timed out") << text;
+  EXPECT_TRUE(bound.EndedAt(ended)) << text;
+  const std::string head = "Post \"" + server.Origin() + "/call\": Operation timed out after ";
+  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+  EXPECT_TRUE(text.ends_with(" milliseconds (request_timeout: 1000 ms)")) << text;
+  const long long n = std::atoll(text.c_str() + head.size());
+  EXPECT_GE(n, kBound.count()) << text;
+  EXPECT_LE(n, took.count()) << text;
 }
 
 // request_timeout bounds the whole call, a later exchange's wait for a free connection too: the

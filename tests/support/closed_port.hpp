@@ -1,7 +1,13 @@
 #pragma once
 // Loopback origins that never answer: one on which nothing listens (a connection to it is
-// refused), and one that accepts connections and says nothing.
+// refused), one that accepts connections and says nothing, and one whose connections never
+// complete.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <string>
+#include <vector>
 
 #include "tests/support/loopback_socket.hpp"
 
@@ -23,6 +29,39 @@ class SilentPort {
 
  private:
   LoopbackSocket socket_;
+};
+
+// A loopback port whose connections never complete, as to a host that does not answer: it
+// listens with its queue of connections not yet accepted full (of its own, never accepted), so
+// the kernel drops every new connection's SYN, and a connect goes on until the system's retries
+// end it (minutes on). It never accepts.
+class UnansweredPort {
+ public:
+  UnansweredPort() : socket_(BindLoopback(1)) { FillQueue(socket_.port, fillers_); }
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+  int Port() const { return socket_.port; }
+  std::string Base(const std::string& scheme = "http") const { return scheme + "://127.0.0.1:" + std::to_string(socket_.port); }
+
+  // Fills the queue of the socket listening at `port` with connections of its own, each complete
+  // (the kernel accepted it into the queue); false when they did not complete within a second.
+  static bool FillQueue(int port, std::vector<qv::UniqueFd>& fillers) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A backlog of 1 holds two; the third's SYN is dropped already.
+    for (int i = 0; i < 2; ++i) {
+      qv::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+      if (!fd || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+      fillers.push_back(std::move(fd));
+    }
+    return true;
+  }
+
+ private:
+  LoopbackSocket socket_;
+  std::vector<qv::UniqueFd> fillers_;
 };
 
 }  // namespace quorvane::testing

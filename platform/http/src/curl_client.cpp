@@ -480,6 +480,8 @@ class ConnectWatch {
 // libcurl's bound on a connect where it is to have none of its own: longer than any connect the
 // system keeps trying (its SYN retries end one within minutes), and within what libcurl takes.
 constexpr long kNoCurlBound = 0x7fffffff;
+// How much later than the call's bound curl's own bound on it falls.
+constexpr std::chrono::milliseconds kCurlCallSlack{10};
 
 struct HostPool {
   std::deque<std::unique_ptr<Conn>> idle;
@@ -545,7 +547,9 @@ long LastSendingWrote(const Exchange& ex) {
 // failure reaches the caller; nor is a request that was written twice sent a third time.
 int OnRequestReady(void* user, char*, char*, int, int) {
   auto* ex = static_cast<Exchange*>(user);
-  ex->conn->connecting = false;  // the connection is ready
+  // The connection is ready: a connect curl makes from now on is one of its own.
+  ex->conn->connecting = false;
+  ex->conn->dial_from.reset();
   if (ex->request_sent) {
     ++ex->conn->resent;
     const long written = LastSendingWrote(*ex);  // by the sending that failed
@@ -958,8 +962,11 @@ class CurlClient : public HttpClient {
       curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &c);
     }
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnRequestReady);
-    if (s_.expect_continue_timeout.count() > 0)
-      curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(s_.expect_continue_timeout.count()));
+    // (Zero is no bound: the body waits for the server's word. Curl's own zero sends it at once.)
+    curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS,
+                     s_.expect_continue_timeout.count() > 0
+                         ? static_cast<long>(std::min<long long>(s_.expect_continue_timeout.count(), kNoCurlBound))
+                         : kNoCurlBound);
     if (s_.tcp_keepalive.count() > 0) {
       long secs = std::max<long>(1, static_cast<long>(s_.tcp_keepalive.count() / 1000));
       curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -1162,14 +1169,17 @@ class CurlClient : public HttpClient {
     // Curl's own bounds: what is left of the call's, and the connect's where the transport does
     // not keep those itself (ConnectWatch), at least a millisecond each. (Curl judges a connect's
     // bound from the transfer's start, and that of a connection it makes again for a resend from
-    // that connection's start.)
+    // that connection's start.) Curl may see its bound on the call up to a millisecond early: the
+    // transfer loop ends the call at its bound itself, and curl's, kCurlCallSlack later, is there
+    // for a moment the loop is not looking.
     const Clock::time_point curl_began = Clock::now();
     auto left = [curl_began](Clock::time_point ends) {
       return static_cast<long>(std::clamp<long long>(
           std::chrono::duration_cast<std::chrono::milliseconds>(ends - curl_began).count() + 1, 1, kNoCurlBound));
     };
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, CurlConnectBound(origin, began, left));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, call_ends == Clock::time_point::max() ? 0L : left(call_ends));
+    const long curl_connect_bound = CurlConnectBound(origin, began, left);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, curl_connect_bound);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, call_ends == Clock::time_point::max() ? 0L : left(call_ends + kCurlCallSlack));
     const ConnectWatch connect = OwnConnectWatch();
 
     Exchange ex;
@@ -1288,6 +1298,7 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);  // (curl keeps the addresses for the handle)
     curl_slist_free_all(resolved);
 
+    const bool was_connecting = conn->connecting;
     conn->connecting = false;
     conn->dial_from.reset();
     if (ctx_err || stalled || call_timed_out || !connect_timed_out.empty()) {
@@ -1311,9 +1322,13 @@ class CurlClient : public HttpClient {
     if (result != CURLE_OK && !expectation_failed) {
       std::string setting;
       if (result == CURLE_OPERATION_TIMEDOUT) {
-        // Curl's bound on the call is never earlier than the call's (DoOnce gives it what is
-        // left, rounded up): where that has passed, it ended the transfer; else the connect's did.
-        if (Clock::now() >= call_ends) {
+        // Curl's bounds: the call's (what is left of it, rounded up) and, where the transport does
+        // not keep the connect's itself, the connect's. Curl's clock is not quite the transport's
+        // (it counts CLOCK_MONOTONIC_RAW where the system has it): the connect's bound ended the
+        // transfer only where curl had one, the connect was in progress and the call's bound had
+        // not passed.
+        const bool by_connect = curl_connect_bound != kNoCurlBound && was_connecting && Clock::now() < call_ends;
+        if (call_ends != Clock::time_point::max() && !by_connect) {
           Release(key, std::move(conn), false);
           return {nullptr, CallTimedOut(req, bound.began)};
         }
