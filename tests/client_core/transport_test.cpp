@@ -1315,14 +1315,14 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
 
 // A connection let go goes to a caller waiting for one of its own origin, at once: two origins,
 // each at its cap of one connection, and eight callers of each making their calls one after the
-// other, each answered 20 ms after it came. From an answer's going (the handler returns) to the
+// other (2 ms apart), each answered 20 ms after it came. From an answer's going (the handler returns) to the
 // next request's arrival at that origin, each handoff takes the transport's own work (the answer
 // read, the connection let go, the next caller woken, its request sent), a few milliseconds at
 // most, plus what the machine added over that moment: a wake-up that could reach a caller of the
 // other origin, leaving the right one to a look of its own (every 50 ms, say), is late in most.
 TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
   constexpr int kOrigins = 2, kCallers = 8, kCallsEach = 5;
-  constexpr Ms kAnswer(20), kHandoff(10);
+  static constexpr Ms kAnswer(20), kHandoff(10), kBetweenCalls(2);
   struct Handoff {
     std::chrono::steady_clock::time_point from, to;
   };
@@ -1371,6 +1371,8 @@ TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
       for (int c = 0; c < kCallers; ++c)
         callers.emplace_back([&] {
           for (int i = 0; i < kCallsEach; ++i) {
+            // (A pause between a caller's calls: the connection it let go is another's to take.)
+            if (i > 0) std::this_thread::sleep_for(kBetweenCalls);
             auto out = client->Do(Post(o.server.Origin() + "/call"));
             if (!out.err && out.response && out.response->status_code == 200) ++ok;
           }
