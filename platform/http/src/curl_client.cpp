@@ -642,7 +642,8 @@ struct Failure {
 
 // The one table from how a transfer ended to its error: libcurl's result, told apart by what the
 // exchange itself saw. The transport's own loop ends a transfer before libcurl has a result for
-// two bounds, the context's (its error) and the no-progress bound (ErrTimedOut); a name it
+// its bounds: the context's (its error), the call's (request_timeout, CallTimedOut), the
+// connect's (ConnectWatch) and the no-progress bound (ErrTimedOut each); a name it
 // resolves itself (ErrNameNotResolved, or ErrNotSent when no resolution can be made); a URL it
 // cannot send (ErrNotSent); a redirect past the tenth (ErrTooManyRedirects). Of the rest, first
 // what the exchange saw whatever libcurl's result:
@@ -668,7 +669,8 @@ struct Failure {
 //   HTTP/0.9 when not allowed"), a status line that does not parse
 //   ("Unsupported response code"), an HTTP version libcurl does not
 //   speak; the server may have acted on the request                 ErrConnectionLost
-//   OPERATION_TIMEDOUT (dial, TLS handshake, request_timeout)       ErrTimedOut
+//   OPERATION_TIMEDOUT (request_timeout; the connect's bounds, where
+//   libcurl keeps them)                                             ErrTimedOut
 //   OUT_OF_MEMORY before the head of the answer is whole: a header line longer than libcurl
 //   takes                                                           ErrResponseTooLarge
 //   RECV_ERROR "Too large response headers"                         ErrResponseTooLarge
@@ -1238,12 +1240,12 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ex.max_body));
 
     // Run the transfer, waking up when the context is cancelled. Every bound ends it at any
-    // moment, name resolution included: curl's own (the connect's, request_timeout), the
-    // context's and the no-progress bound, checked here. request_timeout's end of the call is
-    // checked here too: curl judges its bound from the transfer's first start, but when it sends
-    // the request again on a fresh connection (after a kept-alive one closed unanswered) it sets
-    // its wake-up for the bound again from there, and would see the bound passed only at that
-    // wake-up or the next bytes, which would give the call more.
+    // moment, name resolution included: the context's, request_timeout's, the connect's and the
+    // no-progress bound, checked here, and curl's own. request_timeout's end of the call is
+    // checked here, not left to curl: curl judges its bound from the transfer's first start, but
+    // when it sends the request again on a fresh connection (after a kept-alive one closed
+    // unanswered) it sets its wake-up for the bound again from there, and would see the bound
+    // passed only at that wake-up or the next bytes, which would give the call more.
     CURLM* m = conn->multi;
     curl_multi_add_handle(m, h);
     auto wake = req.ctx.OnCancel([m] { curl_multi_wakeup(m); });

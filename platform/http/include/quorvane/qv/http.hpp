@@ -88,11 +88,21 @@ enum class RedirectPolicy {
   kAny,         // follow any redirect (up to 10 redirects)
 };
 
-// Transport settings. A zero duration means "no limit".
+// Transport settings. A zero duration means "no limit", for that setting alone.
 struct TransportSettings {
-  std::chrono::milliseconds dial_timeout{30000};            // TCP connect
-  std::chrono::milliseconds tls_handshake_timeout{10000};   // TLS handshake, on top of the connect
-  std::chrono::milliseconds request_timeout{0};             // the whole exchange
+  // The connect: the host name's resolution, the TCP connect and a proxy's tunnel, each TLS
+  // handshake aside, which tls_handshake_timeout bounds on its own from the client's hello on.
+  // With dial_timeout 0 only the system's own retries end a TCP connect that gets no answer
+  // (minutes), or another bound (no_progress_timeout, request_timeout, the caller's context);
+  // with tls_handshake_timeout 0 a handshake has no bound of its own, and dial_timeout does not
+  // bound it either. (Where libcurl's TLS is not OpenSSL's, the transport cannot tell the
+  // handshake apart: libcurl then bounds the whole connect, handshake included, by the two
+  // together, and dial_timeout 0 leaves all of it without a bound.)
+  std::chrono::milliseconds dial_timeout{30000};
+  std::chrono::milliseconds tls_handshake_timeout{10000};
+  // The whole call, from its start: the waits for a free connection (max_conns_per_host), every
+  // exchange, the redirects it follows and a request sent again share the one bound.
+  std::chrono::milliseconds request_timeout{0};
   // An exchange that moves fewer bytes than one a second over this window (the bytes of the HTTP
   // exchange, sent and received, counted as they cross the socket: header lines still incomplete
   // included, and over TLS the bytes the records carry, not what the records add; at least one
@@ -101,7 +111,9 @@ struct TransportSettings {
   // not cut. It ends a call to a server that accepted the connection and never answers, or
   // trickles its answer, and a name resolution that does not end.
   std::chrono::milliseconds no_progress_timeout{60000};
-  std::chrono::milliseconds expect_continue_timeout{1000};  // wait for "100 Continue"
+  // How long a body under the caller's `Expect: 100-continue` waits for the server's "100
+  // Continue" before it goes unasked; 0: until the server answers.
+  std::chrono::milliseconds expect_continue_timeout{1000};
   std::chrono::milliseconds tcp_keepalive{30000};           // keep-alive probes on open connections; 0 = off
   int max_idle_conns_per_host = 2;                          // idle connections kept for reuse
   // A kept-alive connection idle this long is closed instead of used again; 0 = no bound. A
