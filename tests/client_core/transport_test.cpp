@@ -173,11 +173,13 @@ thread_local std::optional<Ms> t_within;
 thread_local std::optional<testing::TimeBound> t_bound;
 thread_local std::optional<::testing::AssertionResult> t_in_time;
 // For a row that sets up servers and clients, or makes calls of its own, before the call it is
-// about: that call's time is measured from here.
+// about: that call's time is measured from here. (The rows' calls run at once, each on its own
+// thread: what the process's threads waited to run counts, so that a loaded machine's delay to
+// the one that wakes at its bound is seen, whoever's sleeper it spared.)
 void TheCallMeasuredBegins() {
   t_call_began = std::chrono::steady_clock::now();
   t_in_time.reset();
-  if (t_within) t_bound.emplace(*t_within);
+  if (t_within) t_bound.emplace(*t_within).CountingRunDelayOf();
 }
 // For a row whose servers take a while to end after its call returned: the call's bound ends here
 // (else as the row returns).
@@ -991,7 +993,7 @@ TEST(Transport, ABodyWaitsForA100ContinueUntilItsBound) {
       if (!testing::ReadRequest(c, buf, request, [](std::string_view) { return false; })) return;
       const auto came = std::chrono::steady_clock::now();
       std::optional<testing::TimeBound> held;
-      if (bound.count() > 0) held.emplace(bound + kAroundTheDesign, testing::TimeBound::kNoMost, came);
+      if (bound.count() > 0) held.emplace(bound + kAroundTheDesign, testing::TimeBound::kNoMost, came).CountingRunDelayOf();
       {
         std::lock_guard<std::mutex> lk(mu);
         head_came = came;
