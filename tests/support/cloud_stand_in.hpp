@@ -3,6 +3,8 @@
 // and puts them back afterwards, and the kinds of file a credential variable may name.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,63 @@ class StandIn {
 };
 
 // SilentPort and ClosedPortBase: closed_port.hpp.
+
+// A route of a stand-in that takes its requests in and answers none until released: a peer
+// that stalls after the request, for a client's own time-out. Each request is noted with the
+// moment it arrived (read whole, as the handler is called): the client's bound for the exchange
+// began before that moment. Released, each answers 503. Its end releases them and waits until
+// no handler is inside, so that it may go before the stand-in whose handlers use it.
+class Stall {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  Stall() = default;
+  Stall(const Stall&) = delete;
+  Stall& operator=(const Stall&) = delete;
+  ~Stall() {
+    std::unique_lock<std::mutex> lk(mu_);
+    released_ = true;
+    cv_.notify_all();
+    cv_.wait(lk, [this] { return inside_ == 0; });
+  }
+
+  // The handler to register for the route.
+  httplib::Server::Handler Handler() {
+    return [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> lk(mu_);
+      arrivals_.push_back(Clock::now());
+      ++inside_;
+      cv_.notify_all();
+      cv_.wait(lk, [this] { return released_; });
+      --inside_;
+      cv_.notify_all();
+      res.status = 503;
+    };
+  }
+  // Lets every request held go, and answers those that come later at once.
+  void Release() {
+    std::lock_guard<std::mutex> lk(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
+  // The moment the n-th request (from 1) arrived, once it has; nullopt after `timeout`.
+  std::optional<Clock::time_point> WaitForArrival(size_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lk(mu_);
+    if (!cv_.wait_for(lk, timeout, [&] { return arrivals_.size() >= n; })) return std::nullopt;
+    return arrivals_[n - 1];
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return arrivals_.size();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Clock::time_point> arrivals_;
+  int inside_ = 0;
+  bool released_ = false;
+};
 
 // Sets and unsets environment variables; restores every one it touched when destroyed.
 class ScopedEnv {

@@ -1,0 +1,58 @@
+#pragma once
+// A call that a time-out of the product's own must end while its peer stalls: the stand-in took
+// the request in and never answers it (Stall, cloud_stand_in.hpp).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+
+#include "tests/support/cloud_stand_in.hpp"
+#include "tests/support/machine_delay.hpp"
+
+namespace quorvane::testing {
+
+// What ending an exchange takes on loopback once its time-out has passed: the transfer cut and
+// the error made.
+inline constexpr std::chrono::milliseconds kCutAfterItsBound{150};
+// The least of the faults these bounds are there to fail is the time-out stretched by 2.5 s: the
+// bound never passes the time-out by more than 2 s, whatever the machine added.
+inline constexpr std::chrono::milliseconds kAtMostPastItsBound{2000};
+
+// Runs call() on a thread of its own while `stall` holds the request it sends and never answers,
+// and checks that the call ends with the exchange's own time-out `bound`: from the request's
+// arrival at the stand-in (the time-out began before it, with the exchange) within the time-out,
+// the cut and what the machine added (this process's threads' wait to run counted), never
+// kAtMostPastItsBound past the time-out; and no sooner than the time-out from the call, so that
+// it was the time-out that ended it. `after`: what the call does by design once that exchange has
+// ended (the next steps of a chain). The call's outcome.
+template <class Call>
+auto EndsWithItsOwnBound(Stall& stall, std::chrono::milliseconds bound, Call call,
+                         std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point called{}, ended{};
+  auto run = std::async(std::launch::async, [&] {
+    called = Clock::now();
+    auto outcome = call();
+    ended = Clock::now();
+    return outcome;
+  });
+  // Long enough for a loaded machine: it only ends a failing test later.
+  const auto arrival = stall.WaitForArrival(1, bound + std::chrono::seconds(30));
+  std::optional<TimeBound> cut;
+  if (arrival) cut.emplace(bound + kCutAfterItsBound + after, bound + kAtMostPastItsBound, *arrival).CountingRunDelayOf();
+  if (run.wait_for(bound + std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the call outlasted its time-out by a minute";
+    stall.Release();  // answers it, so that the test ends
+  }
+  auto outcome = run.get();
+  EXPECT_TRUE(arrival.has_value()) << "the request to stall never arrived";
+  if (cut) {
+    EXPECT_TRUE(cut->EndedAt(ended)) << "the call after its stalled request's time-out";
+  }
+  // A millisecond's rounding aside.
+  EXPECT_GE(ended - called, bound - std::chrono::milliseconds(10)) << "the call ended before its time-out";
+  return outcome;
+}
+
+}  // namespace quorvane::testing
