@@ -222,6 +222,31 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
   EXPECT_FALSE(ok.err);
 }
 
+// A login that the gateway takes in and never answers ends with the plugin's client's own
+// request time-out, 55 s (a renewal runs under a context that is never cancelled, and only this
+// time-out ends it); the method fails with its cause, as for any other transport error.
+TEST_F(Detection, ALoginTheGatewayNeverAnswersEndsWithTheClientsOwnTimeOut) {
+  gw.AddAccessKey(kAccessID, kAccessKey);
+  qv::http::TransportSettings settings = qv::config::ClientTransportSettings();
+  settings.ca_file = gw.CAFile();
+  auto plugins = quorvane::NewAPIClient(qv::config::NewClientConfiguration(cfg, qv::http::NewCurlClient(settings)));
+  gw.Hold([](const Gateway::Seen& seen, int) { return seen.route == "/auth"; });
+  const quorvane::testing::StalledPeer held{[this](std::chrono::milliseconds timeout) {
+                                              std::optional<std::chrono::steady_clock::time_point> at;
+                                              if (gw.WaitForHeld(1, timeout)) at = gw.Requests("/auth").back().at;
+                                              return at;
+                                            },
+                                            [this] { gw.ReleaseHeld(); }};
+  auto r = quorvane::testing::EndsWithItsOwnBound(held, settings.request_timeout, [&] {
+    return auth::authWithAccessKey(qv::Context::Background(), *plugins->V2Api, cfg, cloud, *log.logger);
+  });
+  gw.ReleaseHeld();
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("authentication failed " + gw.URL() + ", Post \"" + gw.URL() + "/auth\": ", 0), 0u)
+      << r.err->Error();
+  EXPECT_EQ(gw.Count("/auth"), 1) << "the login was not sent again";
+}
+
 TEST_F(Detection, AnUnreachableGatewayFailsEveryMethod) {
   int port;
   {

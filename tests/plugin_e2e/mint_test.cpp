@@ -208,8 +208,10 @@ TEST_F(MintE2E, AMintWhoseTokenIsRefusedLogsInAgainAndIsSentOnceMore) {
 // it, and the next mint, which waits for its turn behind the one in flight, is answered within
 // what its own exchange and the end of the one given up on take. Bounded from the host's return
 // of the call it gave up on (the plugin's watch of the call sees the cancel within 50 ms, the
-// next mint looks for its turn every 50 ms), never 5 s past it: a refresh that logged in under a
-// time-out of its own (10 s) instead of the host's call holds the mint's turn that long.
+// next mint looks for its turn every 50 ms), or, where the test's own call of the next mint
+// came later, from that call by its exchange alone; never 5 s past either: a refresh that
+// logged in under a time-out of its own (10 s) instead of the host's call holds the mint's turn
+// that long.
 TEST_F(MintE2E, AMintTheHostGivesUpOnEndsTheTokenRefreshItWaitsFor) {
   Launch();
   ConfigureOK(Conf::For(world->gw.URL()));
@@ -233,11 +235,18 @@ TEST_F(MintE2E, AMintTheHostGivesUpOnEndsTheTokenRefreshItWaitsFor) {
   }
   ASSERT_EQ(world->gw.HeldCount(), 1) << "the refresh's login never reached the gateway";
   // The refusal, the login cut, the repeat not sent or refused at once, the turn taken, and the
-  // next mint's exchange with the gateway on loopback (well under 500 ms on a quiet machine).
-  quorvane::testing::TimeBound next_mint(milliseconds(500), milliseconds(5000), given_up);
-  next_mint.CountingRunDelayOf(host->pid());
+  // next mint's exchange with the gateway on loopback (well under 500 ms on a quiet machine; the
+  // exchange alone under 200 ms).
+  quorvane::testing::TimeBound from_give_up(milliseconds(500), milliseconds(5000), given_up);
+  from_give_up.CountingRunDelayOf(host->pid());
+  quorvane::testing::TimeBound from_call(milliseconds(200), milliseconds(5000));
+  from_call.CountingRunDelayOf(host->pid());
   auto next = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(20000));
-  EXPECT_TRUE(next_mint.EndedNow()) << "the next mint waited for the refresh of a mint the host gave up on";
+  const auto answered = std::chrono::steady_clock::now();
+  auto by_give_up = from_give_up.EndedAt(answered);
+  auto by_call = from_call.EndedAt(answered);
+  EXPECT_TRUE(by_give_up || by_call) << "the next mint waited for the refresh of a mint the host gave up on: from "
+                                     << "the give-up " << by_give_up.message() << "; from its call " << by_call.message();
   ASSERT_TRUE(next.status.ok()) << next.status.error_code() << " " << next.status.error_message();
   EXPECT_EQ(x509::VerifyChain(DERs(next.first->x509_ca_chain())[0], {}, {world->pki->Root().DER()}), "");
   EXPECT_EQ(world->gw.Count("/auth"), logins + 1) << "the held login alone";
