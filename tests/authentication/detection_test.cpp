@@ -237,7 +237,9 @@ TEST_F(Detection, ALoginTheGatewayNeverAnswersEndsWithTheClientsOwnTimeOut) {
                                               return at;
                                             },
                                             [this] { gw.ReleaseHeld(); }};
-  auto r = quorvane::testing::EndsWithItsOwnBound(held, settings.request_timeout, [&] {
+  // The design's, not read from the settings: a time-out stretched there is what this must fail.
+  constexpr std::chrono::milliseconds kClientRequestTimeout = 55s;
+  auto r = quorvane::testing::EndsWithItsOwnBound(held, kClientRequestTimeout, [&] {
     return auth::authWithAccessKey(qv::Context::Background(), *plugins->V2Api, cfg, cloud, *log.logger);
   });
   gw.ReleaseHeld();
