@@ -203,10 +203,11 @@ TEST_F(Concurrency, RefreshesWaitingForALoginThatThrowsAreWokenAndTheNextOneLogs
 // A refresh that comes while another caller's login is in flight waits for it within its own
 // context: once that context's deadline passes, or it is cancelled, the waiter returns at once,
 // having logged in nowhere, while the login it waited for goes on for its own caller. Bounded
-// from the deadline's start, or from the cancel, by the deadline and the waiter's wake-up and
-// what the machine added, never 2 s past the deadline: a wait that ended 2.5 s late (the
-// deadline stretched, a look at the context now and then, a time-out of the waiter's own in
-// place of its context's) outlasts it.
+// from the deadline's start, or from the cancel (or from the waiter's call, where its thread
+// came to it only later), by the deadline and the waiter's wake-up and what the machine added,
+// never 2 s past the deadline: a wait that ended 2.5 s late (the deadline stretched, a look at
+// the context now and then, a time-out of the waiter's own in place of its context's) outlasts
+// it.
 TEST_F(Concurrency, ARefreshWaitingForAnotherCallersLoginEndsWithItsOwnContext) {
   Side s;
   auth::Authentication a(Options(std::chrono::hours(1)));  // no renewals here
@@ -235,20 +236,27 @@ TEST_F(Concurrency, ARefreshWaitingForAnotherCallersLoginEndsWithItsOwnContext) 
   {
     auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
     std::chrono::steady_clock::time_point returned{};
+    // Made on the waiter's thread just before its call: the thread's start is the test's.
+    std::optional<quorvane::testing::TimeBound> from_call;
     quorvane::testing::TestThread waiter(
         [&, ctx = ctx] {
+          from_call.emplace(kWake, kAtMostPast).CountingRunDelayOf();
           a.CurrentCredentials().RefreshToken(ctx, first);
           returned = std::chrono::steady_clock::now();
         },
         cancel);
     // Time for the waiter to begin its wait (one that a loaded machine starts later finds its
-    // context cancelled and returns at once all the same).
+    // context cancelled and returns at once: bounded from its call).
     std::this_thread::sleep_for(200ms);
-    quorvane::testing::TimeBound cut(kWake, kAtMostPast);
-    cut.CountingRunDelayOf();
+    quorvane::testing::TimeBound from_cancel(kWake, kAtMostPast);
+    from_cancel.CountingRunDelayOf();
     cancel();
     waiter.Join();
-    EXPECT_TRUE(cut.EndedAt(returned)) << "the waiter whose context was cancelled";
+    ASSERT_TRUE(from_call.has_value());
+    auto by_cancel = from_cancel.EndedAt(returned);
+    auto by_call = from_call->EndedAt(returned);
+    EXPECT_TRUE(by_cancel || by_call) << "the waiter whose context was cancelled: from the cancel "
+                                      << by_cancel.message() << "; from its call " << by_call.message();
   }
   EXPECT_EQ(s.gw.Count("/auth"), logins) << "a waiter logged in";
   EXPECT_EQ(CurrentToken(a), first);
