@@ -14,10 +14,12 @@
 #include "tests/support/cloud_stand_in.hpp"
 #include "tests/support/machine_delay.hpp"
 #include "tests/support/stalled_call.hpp"
+#include "tests/support/unanswered_connect.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+using quorvane::testing::ConnectEndsWithItsOwnBound;
 using quorvane::testing::DecodeStdBase64;
 using quorvane::testing::EndsWithItsOwnBound;
 using quorvane::testing::Stall;
@@ -28,6 +30,10 @@ using quorvane::testing::StandIn;
 constexpr std::chrono::milliseconds kInstanceMetadataExchange = 2s;
 constexpr std::chrono::milliseconds kContainerExchange = 5s;
 constexpr std::chrono::milliseconds kWebIdentityExchange = 10s;
+// And the time-outs of their connects.
+constexpr std::chrono::milliseconds kInstanceMetadataConnect = 1s;
+constexpr std::chrono::milliseconds kContainerConnect = 2s;
+constexpr std::chrono::milliseconds kWebIdentityConnect = 5s;
 
 struct Decoded {
   nlohmann::ordered_json outer;
@@ -562,6 +568,38 @@ TEST_F(AwsCloudIdTest, WebIdentityExchangeThatNeverAnswersEndsAtItsTimeOut) {
                                [] { return quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background()); });
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("aws: AssumeRoleWithWebIdentity: ", 0), 0u) << r.err->Error();
+}
+
+// An endpoint of the chain whose connection never completes: the connect ends with its own
+// time-out, and the chain with that source's error.
+TEST_F(AwsCloudIdTest, EachEndpointWhoseConnectNeverCompletesEndsAtItsConnectTimeOut) {
+  quorvane::testing::UnansweredConnectPort unanswered;
+  struct Row {
+    const char* source;
+    std::chrono::milliseconds connect;
+    std::string error;  // where the chain's error says it
+  };
+  for (const Row& row : {Row{"instance metadata", kInstanceMetadataConnect, "instance metadata: session token: "},
+                         Row{"container", kContainerConnect, "aws: container credentials endpoint: "},
+                         Row{"web identity", kWebIdentityConnect, "aws: AssumeRoleWithWebIdentity: "}}) {
+    SCOPED_TRACE(row.source);
+    quorvane::testing::ScopedEnv scoped;
+    const std::string source = row.source;
+    if (source == "instance metadata") {
+      scoped.Set("AWS_EC2_METADATA_SERVICE_ENDPOINT", unanswered.Base());
+    } else if (source == "container") {
+      scoped.Set("AWS_CONTAINER_CREDENTIALS_FULL_URI", unanswered.Base() + "/creds");
+    } else {
+      qv::aws::testing::SetStsEndpointForTesting(unanswered.Base() + "/");
+      scoped.Set("AWS_WEB_IDENTITY_TOKEN_FILE", home_.Write("oidc-token", "the-oidc-token\n"));
+      scoped.Set("AWS_ROLE_ARN", "arn:aws:iam::123456789012:role/plugin");
+    }
+    auto r = ConnectEndsWithItsOwnBound(
+        row.connect, [] { return quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background()); });
+    qv::aws::testing::SetStsEndpointForTesting(quorvane::testing::ClosedPortBase() + "/");
+    ASSERT_TRUE(r.err);
+    EXPECT_NE(r.err->Error().find(row.error), std::string::npos) << r.err->Error();
+  }
 }
 
 // Every credential file of the chain is read only when it is a regular file (or a link to

@@ -19,6 +19,7 @@
 #include "tests/support/cloud_stand_in.hpp"
 #include "tests/support/machine_delay.hpp"
 #include "tests/support/stalled_call.hpp"
+#include "tests/support/unanswered_connect.hpp"
 
 namespace {
 
@@ -31,6 +32,9 @@ using quorvane::cloudprovider::gcp::GetCloudID;
 // The time-outs of the source's own exchanges: the token endpoint's, the metadata server's.
 constexpr std::chrono::milliseconds kTokenEndpointExchange = 30s;
 constexpr std::chrono::milliseconds kMetadataServerExchange = 10s;
+// And the time-outs of their connects.
+constexpr std::chrono::milliseconds kTokenEndpointConnect = 10s;
+constexpr std::chrono::milliseconds kMetadataServerConnect = 2s;
 
 using PKey = qv::openssl::PkeyPtr;
 
@@ -263,6 +267,28 @@ TEST_F(ServiceAccountTest, TokenEndpointThatNeverAnswersEndsAtItsTimeOut) {
   auto r = EndsWithItsOwnBound(stall, kTokenEndpointExchange, [] { return GetCloudID(qv::Context::Background(), "aud"); });
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: idtoken: token endpoint: ", 0), 0u) << r.err->Error();
+}
+
+// The token endpoint, and then the metadata server, whose connection never completes: each
+// connect ends with its own time-out.
+TEST_F(ServiceAccountTest, AnEndpointWhoseConnectNeverCompletesEndsAtItsConnectTimeOut) {
+  quorvane::testing::UnansweredConnectPort unanswered;
+  WriteKeyFile(nlohmann::json{{"type", "service_account"},
+                              {"private_key", PrivatePem(key_.get())},
+                              {"client_email", "plugin@proj.iam.gserviceaccount.com"},
+                              {"token_uri", unanswered.Base() + "/token"}});
+  auto r = quorvane::testing::ConnectEndsWithItsOwnBound(kTokenEndpointConnect,
+                                                         [] { return GetCloudID(qv::Context::Background(), "aud"); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: idtoken: token endpoint: ", 0), 0u) << r.err->Error();
+
+  env_.Unset("GOOGLE_APPLICATION_CREDENTIALS");
+  env_.Set("GCE_METADATA_HOST", unanswered.HostPort());
+  r = quorvane::testing::ConnectEndsWithItsOwnBound(kMetadataServerConnect,
+                                                    [] { return GetCloudID(qv::Context::Background(), "aud"); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: idtoken: metadata server: ", 0), 0u) << r.err->Error();
+  EXPECT_TRUE(Audiences().empty());
 }
 
 class MetadataServerTest : public GcpCloudIdTest {

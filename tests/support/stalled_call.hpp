@@ -1,7 +1,7 @@
 #pragma once
 // A call that a time-out of the product's own must end while its peer stalls: the peer took the
 // request in and never answers it (a Stall of cloud_stand_in.hpp, a request the stand-in gateway
-// holds).
+// holds), or never completes the connection (unanswered_connect.hpp).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,6 +74,22 @@ auto EndsWithItsOwnBound(Stall& stall, std::chrono::milliseconds bound, Call cal
                                          },
                                          [&stall] { stall.Release(); }},
                              bound, std::move(call), after);
+}
+
+// Runs call() on this thread, whose one connect never completes (UnansweredConnectPort), and
+// checks that the call ends with the connect's own time-out `bound`: from the call within the
+// time-out, the cut and what the machine added (this process's threads' wait to run counted),
+// never kAtMostPastItsBound past the time-out, and no sooner than it. The call's outcome.
+template <class Call>
+auto ConnectEndsWithItsOwnBound(std::chrono::milliseconds bound, Call call) {
+  TimeBound cut(bound + kCutAfterItsBound, bound + kAtMostPastItsBound);
+  cut.CountingRunDelayOf();
+  auto outcome = call();
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_TRUE(cut.EndedAt(ended)) << "the call whose connect never completed";
+  // A millisecond's rounding aside.
+  EXPECT_GE(ended - cut.Start(), bound - std::chrono::milliseconds(10)) << "the call ended before its time-out";
+  return outcome;
 }
 
 }  // namespace quorvane::testing
