@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -83,8 +84,9 @@ class StandIn {
 // A route of a stand-in that takes its requests in and answers none until released: a peer
 // that stalls after the request, for a client's own time-out. Each request is noted with the
 // moment it arrived (read whole, as the handler is called): the client's bound for the exchange
-// began before that moment. Released, each answers 503. Its end releases them and waits until
-// no handler is inside, so that it may go before the stand-in whose handlers use it.
+// began before that moment. Released, each answers 503. Its end releases them, so that it must go
+// before the stand-in, whose stop waits for its handlers; a request that comes after it is
+// answered at once (the handlers share its state).
 class Stall {
  public:
   using Clock = std::chrono::steady_clock;
@@ -92,49 +94,43 @@ class Stall {
   Stall() = default;
   Stall(const Stall&) = delete;
   Stall& operator=(const Stall&) = delete;
-  ~Stall() {
-    std::unique_lock<std::mutex> lk(mu_);
-    released_ = true;
-    cv_.notify_all();
-    cv_.wait(lk, [this] { return inside_ == 0; });
-  }
+  ~Stall() { Release(); }
 
   // The handler to register for the route.
   httplib::Server::Handler Handler() {
-    return [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock<std::mutex> lk(mu_);
-      arrivals_.push_back(Clock::now());
-      ++inside_;
-      cv_.notify_all();
-      cv_.wait(lk, [this] { return released_; });
-      --inside_;
-      cv_.notify_all();
+    return [state = state_](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> lk(state->mu);
+      state->arrivals.push_back(Clock::now());
+      state->cv.notify_all();
+      state->cv.wait(lk, [&] { return state->released; });
       res.status = 503;
     };
   }
   // Lets every request held go, and answers those that come later at once.
   void Release() {
-    std::lock_guard<std::mutex> lk(mu_);
-    released_ = true;
-    cv_.notify_all();
+    std::lock_guard<std::mutex> lk(state_->mu);
+    state_->released = true;
+    state_->cv.notify_all();
   }
   // The moment the n-th request (from 1) arrived, once it has; nullopt after `timeout`.
   std::optional<Clock::time_point> WaitForArrival(size_t n, std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lk(mu_);
-    if (!cv_.wait_for(lk, timeout, [&] { return arrivals_.size() >= n; })) return std::nullopt;
-    return arrivals_[n - 1];
+    std::unique_lock<std::mutex> lk(state_->mu);
+    if (!state_->cv.wait_for(lk, timeout, [&] { return state_->arrivals.size() >= n; })) return std::nullopt;
+    return state_->arrivals[n - 1];
   }
   size_t Count() {
-    std::lock_guard<std::mutex> lk(mu_);
-    return arrivals_.size();
+    std::lock_guard<std::mutex> lk(state_->mu);
+    return state_->arrivals.size();
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Clock::time_point> arrivals_;
-  int inside_ = 0;
-  bool released_ = false;
+  struct State {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<Clock::time_point> arrivals;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Sets and unsets environment variables; restores every one it touched when destroyed.
