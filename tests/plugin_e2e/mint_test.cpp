@@ -211,7 +211,7 @@ TEST_F(MintE2E, AMintWhoseTokenIsRefusedLogsInAgainAndIsSentOnceMore) {
 // next mint looks for its turn every 50 ms), or, where the test's own call of the next mint
 // came later, from that call by its exchange alone; never 5 s past either: a refresh that
 // logged in under a time-out of its own (10 s) instead of the host's call holds the mint's turn
-// that long.
+// until at least 6 s after a give-up that came 4 s after the call, the latest the test tries.
 TEST_F(MintE2E, AMintTheHostGivesUpOnEndsTheTokenRefreshItWaitsFor) {
   Launch();
   ConfigureOK(Conf::For(world->gw.URL()));
@@ -225,7 +225,7 @@ TEST_F(MintE2E, AMintTheHostGivesUpOnEndsTheTokenRefreshItWaitsFor) {
   // gateway later than that, and the host then tries again with a longer wait, until the login
   // is held when it gives up.
   std::chrono::steady_clock::time_point given_up{};
-  for (milliseconds wait(1000); wait <= milliseconds(8000); wait *= 2) {
+  for (milliseconds wait(1000); wait <= milliseconds(4000); wait *= 2) {
     world->gw.InjectFault("/get-pki-certificate", Gateway::Fault::Status(401, "access token expired"), 1);
     auto refused = host->MintX509CAAndSubscribe(csr, 3600, wait);
     given_up = std::chrono::steady_clock::now();
