@@ -5,6 +5,7 @@
 
 #include "fixture.hpp"
 #include "tests/support/machine_delay.hpp"
+#include "tests/support/test_thread.hpp"
 
 namespace authtest {
 namespace {
@@ -197,6 +198,72 @@ TEST_F(Concurrency, RefreshesWaitingForALoginThatThrowsAreWokenAndTheNextOneLogs
   EXPECT_FALSE(ctx.Done());
   EXPECT_EQ(s.gw.Count("/auth"), before + 1);
   EXPECT_EQ(CurrentToken(a), s.gw.IssuedTokens().back());
+}
+
+// A refresh that comes while another caller's login is in flight waits for it within its own
+// context: once that context's deadline passes, or it is cancelled, the waiter returns at once,
+// having logged in nowhere, while the login it waited for goes on for its own caller. Bounded
+// from the deadline's start, or from the cancel (or from the waiter's call, where its thread
+// came to it only later), by the deadline and the waiter's wake-up and what the machine added,
+// never 2 s past the deadline: a wait that ended 2.5 s late (the deadline stretched, a look at
+// the context now and then, a time-out of the waiter's own in place of its context's) outlasts
+// it.
+TEST_F(Concurrency, ARefreshWaitingForAnotherCallersLoginEndsWithItsOwnContext) {
+  Side s;
+  auth::Authentication a(Options(std::chrono::hours(1)));  // no renewals here
+  Configure(a, s);
+  const std::string first = CurrentToken(a);
+  // The other caller's login is held at the gateway until the test lets it go.
+  s.gw.Hold([](const Gateway::Seen& seen, int) { return seen.route == "/auth"; });
+  quorvane::testing::TestThread other(
+      [credentials = a.CurrentCredentials()] { credentials.RefreshToken(qv::Context::Background()); },
+      [&] { s.gw.ReleaseHeld(); });
+  ASSERT_TRUE(s.gw.WaitForHeld(1, 60000ms)) << "the other caller's login";
+  const int logins = s.gw.Count("/auth");
+
+  constexpr auto kDeadline = 300ms;
+  // What a waiter takes to return once its context has ended: woken, or at its deadline.
+  constexpr auto kWake = 50ms;
+  constexpr auto kAtMostPast = 2000ms;
+  {
+    quorvane::testing::TimeBound waited(kDeadline + kWake, kDeadline + kAtMostPast);
+    waited.CountingRunDelayOf();
+    auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kDeadline);
+    a.CurrentCredentials().RefreshToken(ctx, first);
+    EXPECT_TRUE(waited.EndedNow()) << "the waiter whose deadline passed";
+    EXPECT_TRUE(qv::ErrorIs(ctx.Error(), qv::ContextDeadlineExceeded()));
+  }
+  {
+    auto [ctx, cancel] = qv::WithCancel(qv::Context::Background());
+    std::chrono::steady_clock::time_point returned{};
+    // Made on the waiter's thread just before its call: the thread's start is the test's.
+    std::optional<quorvane::testing::TimeBound> from_call;
+    quorvane::testing::TestThread waiter(
+        [&, ctx = ctx] {
+          from_call.emplace(kWake, kAtMostPast).CountingRunDelayOf();
+          a.CurrentCredentials().RefreshToken(ctx, first);
+          returned = std::chrono::steady_clock::now();
+        },
+        cancel);
+    // Time for the waiter to begin its wait (one that a loaded machine starts later finds its
+    // context cancelled and returns at once: bounded from its call).
+    std::this_thread::sleep_for(200ms);
+    quorvane::testing::TimeBound from_cancel(kWake, kAtMostPast);
+    from_cancel.CountingRunDelayOf();
+    cancel();
+    waiter.Join();
+    ASSERT_TRUE(from_call.has_value());
+    auto by_cancel = from_cancel.EndedAt(returned);
+    auto by_call = from_call->EndedAt(returned);
+    EXPECT_TRUE(by_cancel || by_call) << "the waiter whose context was cancelled: from the cancel "
+                                      << by_cancel.message() << "; from its call " << by_call.message();
+  }
+  EXPECT_EQ(s.gw.Count("/auth"), logins) << "a waiter logged in";
+  EXPECT_EQ(CurrentToken(a), first);
+  s.gw.ReleaseHeld();
+  other.Join();
+  EXPECT_NE(CurrentToken(a), first) << "the login waited for went on for its own caller";
+  EXPECT_TRUE(s.gw.IsValidToken(CurrentToken(a)));
 }
 
 }  // namespace

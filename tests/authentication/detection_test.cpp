@@ -2,7 +2,10 @@
 // the real REST client.
 #include "fixture.hpp"
 #include "qv/core/status.hpp"
+#include "tests/support/closed_port.hpp"
+#include "tests/support/cloud_stand_in.hpp"
 #include "tests/support/machine_delay.hpp"
+#include "tests/support/stalled_call.hpp"
 
 namespace authtest {
 namespace {
@@ -219,6 +222,33 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
   EXPECT_FALSE(ok.err);
 }
 
+// A login that the gateway takes in and never answers ends with the plugin's client's own
+// request time-out, 55 s (a renewal runs under a context that is never cancelled, and only this
+// time-out ends it); the method fails with its cause, as for any other transport error.
+TEST_F(Detection, ALoginTheGatewayNeverAnswersEndsWithTheClientsOwnTimeOut) {
+  gw.AddAccessKey(kAccessID, kAccessKey);
+  qv::http::TransportSettings settings = qv::config::ClientTransportSettings();
+  settings.ca_file = gw.CAFile();
+  auto plugins = quorvane::NewAPIClient(qv::config::NewClientConfiguration(cfg, qv::http::NewCurlClient(settings)));
+  gw.Hold([](const Gateway::Seen& seen, int) { return seen.route == "/auth"; });
+  const quorvane::testing::StalledPeer held{[this](std::chrono::milliseconds timeout) {
+                                              std::optional<std::chrono::steady_clock::time_point> at;
+                                              if (gw.WaitForHeld(1, timeout)) at = gw.Requests("/auth").back().at;
+                                              return at;
+                                            },
+                                            [this] { gw.ReleaseHeld(); }};
+  // The design's, not read from the settings: a time-out stretched there is what this must fail.
+  constexpr std::chrono::milliseconds kClientRequestTimeout = 55s;
+  auto r = quorvane::testing::EndsWithItsOwnBound(held, kClientRequestTimeout, [&] {
+    return auth::authWithAccessKey(qv::Context::Background(), *plugins->V2Api, cfg, cloud, *log.logger);
+  });
+  gw.ReleaseHeld();
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("authentication failed " + gw.URL() + ", Post \"" + gw.URL() + "/auth\": ", 0), 0u)
+      << r.err->Error();
+  EXPECT_EQ(gw.Count("/auth"), 1) << "the login was not sent again";
+}
+
 TEST_F(Detection, AnUnreachableGatewayFailsEveryMethod) {
   int port;
   {
@@ -260,6 +290,39 @@ TEST_F(Detection, AnUnavailableCloudIdentitySendsNothing) {
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error(), "requested access type gcp but failed to get cloud ID, error: cloud identity is not available");
   EXPECT_EQ(gw.Count("/auth"), 0);
+}
+
+// The detection with the platform's cloud identities on a machine whose instance metadata
+// service takes the AWS identity's first request in and never answers it, and where no other
+// cloud answers: the AWS method ends with that exchange's own 2 s, and the detection goes on at
+// once through the other methods to the Kubernetes login that works. Bounded from the stalled
+// request's arrival by the 2 s, the cut and the rest of the detection (two refused connections
+// and a login on loopback), never 2 s past the 2 s.
+TEST_F(Detection, AMetadataServiceThatNeverAnswersHoldsTheDetectionForItsTimeOutAlone) {
+  AcceptK8s();
+  quorvane::testing::ScopedEnv env;
+  for (const auto& v : quorvane::testing::CloudVariables()) env.Unset(v);
+  quorvane::testing::TempDir home;
+  env.Set("HOME", home.path().string());
+  quorvane::testing::StandIn imds;
+  quorvane::testing::Stall stall;  // after the stand-in: releases its handlers before it stops
+  imds.server().Put("/latest/api/token", stall.Handler());
+  imds.Start();
+  env.Set("AWS_EC2_METADATA_SERVICE_ENDPOINT", imds.Base());
+  env.Set("GCE_METADATA_HOST", quorvane::testing::ClosedPortBase().substr(7));
+  quorvane::cloudprovider::azure::Options azure;
+  azure.endpoint = quorvane::testing::ClosedPortBase();
+  const auth::CloudIdentitySources platform = auth::PlatformCloudIdentitySources(azure);
+  // The instance metadata exchange's own time-out, and what the detection does after it.
+  constexpr std::chrono::milliseconds kMetadataExchange = 2s;
+  constexpr std::chrono::milliseconds kRest = 150ms;
+  auto d = quorvane::testing::EndsWithItsOwnBound(
+      stall, kMetadataExchange,
+      [&] { return auth::ClientAuth(qv::Context::Background(), *client->V2Api, cfg, platform, *log.logger); }, kRest);
+  ASSERT_FALSE(d.err) << d.err->Error();
+  EXPECT_EQ(d.value.access_type, "k8s");
+  EXPECT_EQ(LoginTypes(gw), (std::vector<std::string>{"access_key", "k8s"})) << "no cloud identity was had";
+  EXPECT_EQ(stall.Count(), 1u);
 }
 
 // ---- no secret in a message ----

@@ -13,11 +13,27 @@
 #include "qv/aws/testing.hpp"
 #include "tests/support/cloud_stand_in.hpp"
 #include "tests/support/machine_delay.hpp"
+#include "tests/support/stalled_call.hpp"
+#include "tests/support/unanswered_connect.hpp"
 
 namespace {
 
+using namespace std::chrono_literals;
+using quorvane::testing::ConnectEndsWithItsOwnBound;
 using quorvane::testing::DecodeStdBase64;
+using quorvane::testing::EndsWithItsOwnBound;
+using quorvane::testing::Stall;
 using quorvane::testing::StandIn;
+
+// The time-outs of the chain's own exchanges: each instance metadata exchange, the container
+// credentials endpoint's, AssumeRoleWithWebIdentity's.
+constexpr std::chrono::milliseconds kInstanceMetadataExchange = 2s;
+constexpr std::chrono::milliseconds kContainerExchange = 5s;
+constexpr std::chrono::milliseconds kWebIdentityExchange = 10s;
+// And the time-outs of their connects.
+constexpr std::chrono::milliseconds kInstanceMetadataConnect = 1s;
+constexpr std::chrono::milliseconds kContainerConnect = 2s;
+constexpr std::chrono::milliseconds kWebIdentityConnect = 5s;
 
 struct Decoded {
   nlohmann::ordered_json outer;
@@ -493,6 +509,98 @@ TEST_F(AwsCloudIdTest, ContainerTokenWithLineBreakIsRefused) {
   EXPECT_EQ(container_.Count(), 0u);
 }
 
+
+// A metadata service that takes a request in and never answers it: each of its three exchanges
+// (the session token, the role's name, the role's credentials) ends with its own 2 s, and the
+// chain ends there with that exchange's error, whichever one stalls.
+TEST_F(AwsCloudIdTest, InstanceMetadataThatNeverAnswersEndsEachExchangeAtItsTimeOut) {
+  struct Row {
+    const char* stalls;
+    std::string error;  // what the chain's error says of the exchange
+  };
+  for (const Row& row : {Row{"token", "instance metadata: session token: "},
+                         Row{"role", "instance metadata: role name: "},
+                         Row{"credentials", "instance metadata: credentials of role plugin-role: "}}) {
+    SCOPED_TRACE(row.stalls);
+    StandIn imds;
+    Stall stall;  // after the stand-in: releases its handlers before it stops
+    const std::string stalls = row.stalls;
+    auto answer = [&](const char* exchange, std::string text) -> httplib::Server::Handler {
+      if (stalls == exchange) return stall.Handler();
+      return [text](const httplib::Request&, httplib::Response& res) { res.set_content(text, "text/plain"); };
+    };
+    imds.server().Put("/latest/api/token", answer("token", "imds-session"));
+    imds.server().Get("/latest/meta-data/iam/security-credentials/", answer("role", "plugin-role\n"));
+    imds.server().Get("/latest/meta-data/iam/security-credentials/plugin-role",
+                      answer("credentials", R"({"Code":"Success","AccessKeyId":"ASIAIMDS","SecretAccessKey":"s"})"));
+    imds.Start();
+    env_.Set("AWS_EC2_METADATA_SERVICE_ENDPOINT", imds.Base());
+    auto r = EndsWithItsOwnBound(stall, kInstanceMetadataExchange,
+                                 [] { return quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background()); });
+    ASSERT_TRUE(r.err);
+    EXPECT_NE(r.err->Error().find(row.error), std::string::npos) << r.err->Error();
+    EXPECT_EQ(stall.Count(), 1u);
+  }
+}
+
+// A container credentials endpoint that never answers: its exchange ends with its own 5 s.
+TEST_F(AwsCloudIdTest, ContainerEndpointThatNeverAnswersEndsAtItsTimeOut) {
+  Stall stall;
+  container_.server().Get("/creds", stall.Handler());
+  container_.Start();
+  env_.Set("AWS_CONTAINER_CREDENTIALS_FULL_URI", container_.Base() + "/creds");
+  auto r = EndsWithItsOwnBound(stall, kContainerExchange,
+                               [] { return quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background()); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("aws: container credentials endpoint: ", 0), 0u) << r.err->Error();
+}
+
+// An STS endpoint that never answers AssumeRoleWithWebIdentity: its exchange ends with its own
+// 10 s.
+TEST_F(AwsCloudIdTest, WebIdentityExchangeThatNeverAnswersEndsAtItsTimeOut) {
+  Stall stall;
+  sts_.server().Post("/", stall.Handler());
+  sts_.Start();
+  qv::aws::testing::SetStsEndpointForTesting(sts_.Base() + "/");
+  env_.Set("AWS_WEB_IDENTITY_TOKEN_FILE", home_.Write("oidc-token", "the-oidc-token\n"));
+  env_.Set("AWS_ROLE_ARN", "arn:aws:iam::123456789012:role/plugin");
+  auto r = EndsWithItsOwnBound(stall, kWebIdentityExchange,
+                               [] { return quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background()); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("aws: AssumeRoleWithWebIdentity: ", 0), 0u) << r.err->Error();
+}
+
+// An endpoint of the chain whose connection never completes: the connect ends with its own
+// time-out, and the chain with that source's error.
+TEST_F(AwsCloudIdTest, EachEndpointWhoseConnectNeverCompletesEndsAtItsConnectTimeOut) {
+  quorvane::testing::UnansweredConnectPort unanswered;
+  struct Row {
+    const char* source;
+    std::chrono::milliseconds connect;
+    std::string error;  // where the chain's error says it
+  };
+  for (const Row& row : {Row{"instance metadata", kInstanceMetadataConnect, "instance metadata: session token: "},
+                         Row{"container", kContainerConnect, "aws: container credentials endpoint: "},
+                         Row{"web identity", kWebIdentityConnect, "aws: AssumeRoleWithWebIdentity: "}}) {
+    SCOPED_TRACE(row.source);
+    quorvane::testing::ScopedEnv scoped;
+    const std::string source = row.source;
+    if (source == "instance metadata") {
+      scoped.Set("AWS_EC2_METADATA_SERVICE_ENDPOINT", unanswered.Base());
+    } else if (source == "container") {
+      scoped.Set("AWS_CONTAINER_CREDENTIALS_FULL_URI", unanswered.Base() + "/creds");
+    } else {
+      qv::aws::testing::SetStsEndpointForTesting(unanswered.Base() + "/");
+      scoped.Set("AWS_WEB_IDENTITY_TOKEN_FILE", home_.Write("oidc-token", "the-oidc-token\n"));
+      scoped.Set("AWS_ROLE_ARN", "arn:aws:iam::123456789012:role/plugin");
+    }
+    auto r = ConnectEndsWithItsOwnBound(
+        row.connect, [] { return quorvane::cloudprovider::aws::GetCloudId(qv::Context::Background()); });
+    qv::aws::testing::SetStsEndpointForTesting(quorvane::testing::ClosedPortBase() + "/");
+    ASSERT_TRUE(r.err);
+    EXPECT_NE(r.err->Error().find(row.error), std::string::npos) << r.err->Error();
+  }
+}
 
 // Every credential file of the chain is read only when it is a regular file (or a link to
 // one) of at most 512 KiB, opened without blocking: read whole, a FIFO held the chain until

@@ -8,6 +8,8 @@
 #include "cloudprovider/azure/cloud_id.hpp"
 #include "tests/support/cloud_stand_in.hpp"
 #include "tests/support/machine_delay.hpp"
+#include "tests/support/stalled_call.hpp"
+#include "tests/support/unanswered_connect.hpp"
 
 namespace {
 
@@ -199,6 +201,33 @@ TEST_F(AzureCloudIdTest, ServiceThatNeverAnswersIsBounded) {
   EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
   EXPECT_GE(elapsed, 250ms);
   EXPECT_LT(elapsed, 3s);
+}
+
+// With the bounds of its own (no attempt_timeout given): an attempt that the service takes in and
+// never answers ends with its 20 s, and one whose connection never completes with the connect's
+// 5 s; neither is tried again.
+TEST_F(AzureCloudIdTest, TheIdentitysOwnBoundsEndAnAttemptThatStalls) {
+  constexpr std::chrono::milliseconds kAttempt = 20s;
+  constexpr std::chrono::milliseconds kConnect = 5s;
+  azure::Options own;  // the default attempt bound
+  own.retry_unit = kUnit;
+  StandIn silent;
+  quorvane::testing::Stall stall;  // after the stand-in: releases its handlers before it stops
+  silent.server().Get("/metadata/identity/oauth2/token", stall.Handler());
+  silent.Start();
+  own.endpoint = silent.Base();
+  auto r = quorvane::testing::EndsWithItsOwnBound(stall, kAttempt,
+                                                  [&] { return azure::GetCloudId(qv::Context::Background(), "", own); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
+  EXPECT_EQ(stall.Count(), 1u);
+
+  quorvane::testing::UnansweredConnectPort unanswered;
+  own.endpoint = unanswered.Base();
+  r = quorvane::testing::ConnectEndsWithItsOwnBound(kConnect,
+                                                    [&] { return azure::GetCloudId(qv::Context::Background(), "", own); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("failed to fetch azure-ad identity metadata. Error: ", 0), 0u) << r.err->Error();
 }
 
 TEST_F(AzureCloudIdTest, NeverThroughAProxy) {

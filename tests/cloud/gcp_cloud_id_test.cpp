@@ -18,11 +18,23 @@
 #include "qv/openssl/openssl.hpp"
 #include "tests/support/cloud_stand_in.hpp"
 #include "tests/support/machine_delay.hpp"
+#include "tests/support/stalled_call.hpp"
+#include "tests/support/unanswered_connect.hpp"
 
 namespace {
 
+using namespace std::chrono_literals;
+using quorvane::testing::EndsWithItsOwnBound;
+using quorvane::testing::Stall;
 using quorvane::testing::StandIn;
 using quorvane::cloudprovider::gcp::GetCloudID;
+
+// The time-outs of the source's own exchanges: the token endpoint's, the metadata server's.
+constexpr std::chrono::milliseconds kTokenEndpointExchange = 30s;
+constexpr std::chrono::milliseconds kMetadataServerExchange = 10s;
+// And the time-outs of their connects.
+constexpr std::chrono::milliseconds kTokenEndpointConnect = 10s;
+constexpr std::chrono::milliseconds kMetadataServerConnect = 2s;
 
 using PKey = qv::openssl::PkeyPtr;
 
@@ -241,6 +253,44 @@ TEST_F(ServiceAccountTest, TokenEndpointRefusal) {
   EXPECT_EQ(r.err->Error(), R"(signed JWT is not available: idtoken: token endpoint answered 403: {"error":"access_denied"})");
 }
 
+// A token endpoint that takes the assertion in and never answers: the exchange ends with its
+// own 30 s.
+TEST_F(ServiceAccountTest, TokenEndpointThatNeverAnswersEndsAtItsTimeOut) {
+  StandIn silent;
+  Stall stall;  // after the stand-in: releases its handlers before it stops
+  silent.server().Post("/token", stall.Handler());
+  silent.Start();
+  WriteKeyFile(nlohmann::json{{"type", "service_account"},
+                              {"private_key", PrivatePem(key_.get())},
+                              {"client_email", "plugin@proj.iam.gserviceaccount.com"},
+                              {"token_uri", silent.Base() + "/token"}});
+  auto r = EndsWithItsOwnBound(stall, kTokenEndpointExchange, [] { return GetCloudID(qv::Context::Background(), "aud"); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: idtoken: token endpoint: ", 0), 0u) << r.err->Error();
+}
+
+// The token endpoint, and then the metadata server, whose connection never completes: each
+// connect ends with its own time-out.
+TEST_F(ServiceAccountTest, AnEndpointWhoseConnectNeverCompletesEndsAtItsConnectTimeOut) {
+  quorvane::testing::UnansweredConnectPort unanswered;
+  WriteKeyFile(nlohmann::json{{"type", "service_account"},
+                              {"private_key", PrivatePem(key_.get())},
+                              {"client_email", "plugin@proj.iam.gserviceaccount.com"},
+                              {"token_uri", unanswered.Base() + "/token"}});
+  auto r = quorvane::testing::ConnectEndsWithItsOwnBound(kTokenEndpointConnect,
+                                                         [] { return GetCloudID(qv::Context::Background(), "aud"); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: idtoken: token endpoint: ", 0), 0u) << r.err->Error();
+
+  env_.Unset("GOOGLE_APPLICATION_CREDENTIALS");
+  env_.Set("GCE_METADATA_HOST", unanswered.HostPort());
+  r = quorvane::testing::ConnectEndsWithItsOwnBound(kMetadataServerConnect,
+                                                    [] { return GetCloudID(qv::Context::Background(), "aud"); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: idtoken: metadata server: ", 0), 0u) << r.err->Error();
+  EXPECT_TRUE(Audiences().empty());
+}
+
 class MetadataServerTest : public GcpCloudIdTest {
  protected:
   void SetUp() override {
@@ -318,6 +368,20 @@ TEST_F(MetadataServerTest, AnswerThatIsNotATokenMeansNotAvailable) {
   auto r = GetCloudID(qv::Context::Background(), "aud");
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: ", 0), 0u) << r.err->Error();
+}
+
+// A metadata server that takes the identity request in and never answers: the exchange ends
+// with its own 10 s.
+TEST_F(MetadataServerTest, MetadataServerThatNeverAnswersEndsAtItsTimeOut) {
+  StandIn silent;
+  Stall stall;  // after the stand-in: releases its handlers before it stops
+  silent.server().Get("/computeMetadata/v1/instance/service-accounts/default/identity", stall.Handler());
+  silent.Start();
+  env_.Set("GCE_METADATA_HOST", silent.HostPort());
+  auto r = EndsWithItsOwnBound(stall, kMetadataServerExchange, [] { return GetCloudID(qv::Context::Background(), "aud"); });
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: idtoken: metadata server: ", 0), 0u) << r.err->Error();
+  EXPECT_EQ(md_.Count(), 0u);
 }
 
 TEST_F(MetadataServerTest, NeverThroughAProxy) {

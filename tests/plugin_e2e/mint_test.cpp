@@ -203,6 +203,57 @@ TEST_F(MintE2E, AMintWhoseTokenIsRefusedLogsInAgainAndIsSentOnceMore) {
   EXPECT_EQ(world->gw.Count("/auth"), logins + 1);
 }
 
+// A mint whose token is refused logs in again under the host's call: when the host gives up on
+// the call while that login is in flight (the gateway holds it), the login and the mint end with
+// it, and the next mint, which waits for its turn behind the one in flight, is answered within
+// what its own exchange and the end of the one given up on take. Bounded from the host's return
+// of the call it gave up on (the plugin's watch of the call sees the cancel within 50 ms, the
+// next mint looks for its turn every 50 ms), or, where the test's own call of the next mint
+// came later, from that call by its exchange alone; never 5 s past either: a refresh that
+// logged in under a time-out of its own (10 s) instead of the host's call holds the mint's turn
+// until at least 6 s after a give-up that came 4 s after the call, the latest the test tries.
+TEST_F(MintE2E, AMintTheHostGivesUpOnEndsTheTokenRefreshItWaitsFor) {
+  Launch();
+  ConfigureOK(Conf::For(world->gw.URL()));
+  WaitForFirstPruneCycle();
+  const std::string csr = x509::MakeCSR("spire-ca");
+  const long refreshes = Refreshes();
+  const int logins = world->gw.Count("/auth");
+  // Every login from now on is held until the test ends.
+  world->gw.Hold([](const Gateway::Seen& s, int) { return s.route == "/auth"; });
+  // The host gives up 1 s after its call; a loaded machine may bring the refresh's login to the
+  // gateway later than that, and the host then tries again with a longer wait, until the login
+  // is held when it gives up.
+  std::chrono::steady_clock::time_point given_up{};
+  for (milliseconds wait(1000); wait <= milliseconds(4000); wait *= 2) {
+    world->gw.InjectFault("/get-pki-certificate", Gateway::Fault::Status(401, "access token expired"), 1);
+    auto refused = host->MintX509CAAndSubscribe(csr, 3600, wait);
+    given_up = std::chrono::steady_clock::now();
+    EXPECT_FALSE(refused.status.ok());
+    if (world->gw.HeldCount() > 0) break;
+    world->gw.ClearFaults();
+  }
+  ASSERT_EQ(world->gw.HeldCount(), 1) << "the refresh's login never reached the gateway";
+  // The refusal, the login cut, the repeat not sent or refused at once, the turn taken, and the
+  // next mint's exchange with the gateway on loopback (well under 500 ms on a quiet machine; the
+  // exchange alone under 200 ms).
+  quorvane::testing::TimeBound from_give_up(milliseconds(500), milliseconds(5000), given_up);
+  from_give_up.CountingRunDelayOf(host->pid());
+  quorvane::testing::TimeBound from_call(milliseconds(200), milliseconds(5000));
+  from_call.CountingRunDelayOf(host->pid());
+  auto next = host->MintX509CAAndSubscribe(csr, 3600, milliseconds(20000));
+  const auto answered = std::chrono::steady_clock::now();
+  auto by_give_up = from_give_up.EndedAt(answered);
+  auto by_call = from_call.EndedAt(answered);
+  EXPECT_TRUE(by_give_up || by_call) << "the next mint waited for the refresh of a mint the host gave up on: from "
+                                     << "the give-up " << by_give_up.message() << "; from its call " << by_call.message();
+  ASSERT_TRUE(next.status.ok()) << next.status.error_code() << " " << next.status.error_message();
+  EXPECT_EQ(x509::VerifyChain(DERs(next.first->x509_ca_chain())[0], {}, {world->pki->Root().DER()}), "");
+  EXPECT_EQ(world->gw.Count("/auth"), logins + 1) << "the held login alone";
+  EXPECT_TRUE(WaitUntil([&] { return Refreshes() == refreshes + 1; }, milliseconds(10000)));
+  world->gw.ReleaseHeld();
+}
+
 // The gateway reads the certificate request on the kept-alive connection of the login and
 // closes it without answering: the request may have been acted on, so it is not sent again
 // behind the host's back; the host gets a plain error, and its next mint is sent once.

@@ -3,11 +3,14 @@
 // and puts them back afterwards, and the kinds of file a credential variable may name.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -77,6 +80,58 @@ class StandIn {
 };
 
 // SilentPort and ClosedPortBase: closed_port.hpp.
+
+// A route of a stand-in that takes its requests in and answers none until released: a peer
+// that stalls after the request, for a client's own time-out. Each request is noted with the
+// moment it arrived (read whole, as the handler is called): the client's bound for the exchange
+// began before that moment. Released, each answers 503. Its end releases them, so that it must go
+// before the stand-in, whose stop waits for its handlers; a request that comes after it is
+// answered at once (the handlers share its state).
+class Stall {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  Stall() = default;
+  Stall(const Stall&) = delete;
+  Stall& operator=(const Stall&) = delete;
+  ~Stall() { Release(); }
+
+  // The handler to register for the route.
+  httplib::Server::Handler Handler() {
+    return [state = state_](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> lk(state->mu);
+      state->arrivals.push_back(Clock::now());
+      state->cv.notify_all();
+      state->cv.wait(lk, [&] { return state->released; });
+      res.status = 503;
+    };
+  }
+  // Lets every request held go, and answers those that come later at once.
+  void Release() {
+    std::lock_guard<std::mutex> lk(state_->mu);
+    state_->released = true;
+    state_->cv.notify_all();
+  }
+  // The moment the n-th request (from 1) arrived, once it has; nullopt after `timeout`.
+  std::optional<Clock::time_point> WaitForArrival(size_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lk(state_->mu);
+    if (!state_->cv.wait_for(lk, timeout, [&] { return state_->arrivals.size() >= n; })) return std::nullopt;
+    return state_->arrivals[n - 1];
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lk(state_->mu);
+    return state_->arrivals.size();
+  }
+
+ private:
+  struct State {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<Clock::time_point> arrivals;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // Sets and unsets environment variables; restores every one it touched when destroyed.
 class ScopedEnv {
