@@ -790,7 +790,7 @@ TEST(Transport, EachConnectBoundEndsItsPartOfTheConnect) {
   // A call to such a peer, under a context of kContext where `context` says.
   auto call = [](Peer peer, std::string scheme, TransportSettings ts, bool context = false) {
     return [=] {
-      std::optional<testing::UnansweredPort> unanswered;
+      std::optional<testing::UnansweredConnectPort> unanswered;
       std::optional<testing::SilentPort> silent;
       const std::string base = peer == Peer::kUnansweredConnect
                                    ? unanswered.emplace().Base(scheme)
@@ -884,7 +884,7 @@ class ClosesAndTakesNoMoreConnections {
       return;
     std::unique_lock<std::mutex> lk(mu_);
     if (cv_.wait_for(lk, hold_, [this] { return stop_; })) return;
-    testing::UnansweredPort::FillQueue(socket_.port, fillers_);
+    testing::UnansweredConnectPort::FillQueue(socket_.port, fillers_);
     conn_ = -1;
     c.reset();
     closed_ = std::chrono::steady_clock::now();

@@ -9,7 +9,7 @@
 #include "tests/support/cloud_stand_in.hpp"
 #include "tests/support/machine_delay.hpp"
 #include "tests/support/stalled_call.hpp"
-#include "tests/support/unanswered_connect.hpp"
+#include "tests/support/closed_port.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,20 +32,26 @@ class SilentPort {
   LoopbackSocket socket_;
 };
 
-// A loopback port whose connections never complete, as to a host that does not answer: it
-// listens with its queue of connections not yet accepted full (of its own, never accepted), so
-// the kernel drops every new connection's SYN, and a connect goes on until the system's retries
-// end it (minutes on). It never accepts.
-class UnansweredPort {
+// A loopback port whose connections never complete, as to a host that is down or behind a
+// filter that drops: it listens with its queue of connections not yet accepted full (of its own,
+// never accepted), so the kernel drops every new connection's SYN (tcp_abort_on_overflow is 0,
+// the kernel's default; with 1 it would reset them, and a test of a bound then fails at once),
+// and a connect goes on until a bound of the client's ends it, or the system's retries (minutes
+// on). It never accepts.
+class UnansweredConnectPort {
  public:
-  UnansweredPort() : socket_(BindLoopback(1)) { FillQueue(socket_.port, fillers_); }
-  UnansweredPort(const UnansweredPort&) = delete;
-  UnansweredPort& operator=(const UnansweredPort&) = delete;
-  int Port() const { return socket_.port; }
-  std::string Base(const std::string& scheme = "http") const { return scheme + "://127.0.0.1:" + std::to_string(socket_.port); }
+  UnansweredConnectPort() : socket_(BindLoopback(1)) {
+    if (!FillQueue(socket_.port, fillers_)) throw std::runtime_error("cannot fill the loopback port's queue");
+  }
+  UnansweredConnectPort(const UnansweredConnectPort&) = delete;
+  UnansweredConnectPort& operator=(const UnansweredConnectPort&) = delete;
 
-  // Fills the queue of the socket listening at `port` with connections of its own, each complete
-  // (the kernel accepted it into the queue); false when they did not complete within a second.
+  int port() const { return socket_.port; }
+  std::string HostPort() const { return "127.0.0.1:" + std::to_string(socket_.port); }
+  std::string Base(const std::string& scheme = "http") const { return scheme + "://" + HostPort(); }
+
+  // Fills the queue of the socket listening at `port` with a backlog of 1 with connections of its
+  // own, each complete (the kernel took it into the queue); false where one could not be made.
   static bool FillQueue(int port, std::vector<qv::UniqueFd>& fillers) {
     sockaddr_in a{};
     a.sin_family = AF_INET;

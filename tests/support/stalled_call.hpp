@@ -1,7 +1,7 @@
 #pragma once
 // A call that a time-out of the product's own must end while its peer stalls: the peer took the
 // request in and never answers it (a Stall of cloud_stand_in.hpp, a request the stand-in gateway
-// holds), or never completes the connection (unanswered_connect.hpp).
+// holds), or never completes the connection (closed_port.hpp's UnansweredConnectPort).
 #include <gtest/gtest.h>
 
 #include <chrono>
