@@ -495,17 +495,17 @@ TEST(Transport, SlowAnswerIsCutPromptly) {
     TransportSettings ts;
     if (cut == Cut::kRequestTimeout) ts.request_timeout = kCutAt;
     auto client = NewCurlClient(ts);
-    // Taken before the deadline begins: the cut comes 300 ms or more after it, however late this
-    // thread runs; a cancel's bound is taken just before the cancel. The cut comes at once then:
-    // within the transport's own work and what the machine added meanwhile, never as late as the
-    // answer.
-    std::optional<testing::TimeBound> bound;
-    const auto began = std::chrono::steady_clock::now();
-    if (cut != Cut::kCancel) bound.emplace(kCutAt + kAroundTheDesign, kHeld / 2, began);
+    // Taken once the deadline has begun (the context's set-up is the test's own), just before the
+    // call, which request_timeout bounds from its start; a cancel's bound is taken just before the
+    // cancel. The cut comes at once then: within the transport's own work and what the machine
+    // added meanwhile, never as late as the answer.
     qv::Context ctx = qv::Context::Background();
     qv::CancelFunc cancel = [] {};
     if (cut == Cut::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
     if (cut == Cut::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kCutAt);
+    std::optional<testing::TimeBound> bound;
+    const auto began = std::chrono::steady_clock::now();
+    if (cut != Cut::kCancel) bound.emplace(kCutAt + kAroundTheDesign, kHeld / 2, began);
     testing::TestThread canceller;
     if (cut == Cut::kCancel)
       canceller = testing::TestThread([cancel, &bound] {
@@ -603,8 +603,8 @@ TEST(Transport, RequestTimeoutBoundsTheWholeCall) {
       qv::Context ctx = qv::Context::Background();
       qv::CancelFunc cancel = [] {};
       auto client = NewCurlClient(ts);
-      TheCallMeasuredBegins();
       if (deadline.count() > 0) std::tie(ctx, cancel) = qv::WithTimeout(ctx, deadline);
+      TheCallMeasuredBegins();
       auto out = client->Do(Post(server.Origin() + "/hop/0", "{}", ctx));
       TheCallMeasuredEnds();
       cancel();
@@ -796,10 +796,10 @@ TEST(Transport, EachConnectBoundEndsItsPartOfTheConnect) {
                                    ? unanswered.emplace().Base(scheme)
                                    : scheme + silent.emplace().Base().substr(std::string("http").size());
       auto client = NewCurlClient(ts);
-      TheCallMeasuredBegins();
       qv::Context ctx = qv::Context::Background();
       qv::CancelFunc cancel = [] {};
       if (context) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kContext);
+      TheCallMeasuredBegins();
       auto out = client->Do(Post(base + "/auth", "{}", ctx));
       TheCallMeasuredEnds();
       cancel();
@@ -1279,13 +1279,15 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
     // The one connection is taken: the server holds the first request's answer.
     ASSERT_TRUE(testing::WaitUntil([&] { return server.SeenCount() == 1; })) << "the first request never came";
 
-    std::optional<testing::TimeBound> bound;
-    const auto began = std::chrono::steady_clock::now();
-    if (end == End::kDeadline) bound.emplace(kBound + kAtOnce, kHoldAtMost / 2, began);
+    // (From the deadline's start on: the context's set-up is the test's own; a cancel's from just
+    // before the cancel.)
     qv::Context ctx = qv::Context::Background();
     qv::CancelFunc cancel = [] {};
     if (end == End::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kBound);
     if (end == End::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
+    std::optional<testing::TimeBound> bound;
+    const auto began = std::chrono::steady_clock::now();
+    if (end == End::kDeadline) bound.emplace(kBound + kAtOnce, kHoldAtMost / 2, began);
     testing::TestThread canceller;
     if (end == End::kCancel)
       canceller = testing::TestThread([cancel, &bound] {
@@ -1882,16 +1884,16 @@ TEST(Transport, EveryBoundEndsACallWhileItsHostNameResolves) {
         qv::http::HttpClientPtr client;
         for (const Case& c : cases) {
           client = NewCurlClient(c.ts);
-          // (Before the deadline begins; a cancel's just before the cancel, the canceller's start
-          // and pause being the test's own.) Never as late as the resolver's own wait, whatever
-          // the machine added.
-          std::optional<testing::TimeBound> bound;
-          const auto began = std::chrono::steady_clock::now();
-          if (c.ctx != Ctx::kCancel) bound.emplace(kBound + kAroundTheDesign, kWellBeforeTheResolverGivesUp, began);
+          // (Once the deadline has begun, the context's set-up being the test's own; a cancel's
+          // just before the cancel, the canceller's start and pause being the test's own too.)
+          // Never as late as the resolver's own wait, whatever the machine added.
           qv::Context ctx = qv::Context::Background();
           qv::CancelFunc cancel = [] {};
           if (c.ctx == Ctx::kCancel) std::tie(ctx, cancel) = qv::WithCancel(ctx);
           if (c.ctx == Ctx::kDeadline) std::tie(ctx, cancel) = qv::WithTimeout(ctx, kBound);
+          std::optional<testing::TimeBound> bound;
+          const auto began = std::chrono::steady_clock::now();
+          if (c.ctx != Ctx::kCancel) bound.emplace(kBound + kAroundTheDesign, kWellBeforeTheResolverGivesUp, began);
           std::thread canceller;
           if (c.ctx == Ctx::kCancel)
             canceller = std::thread([cancel, &bound] {
@@ -2654,8 +2656,8 @@ TEST(Transport, ADnsOutageHoldsAFewThreadsHoweverManyCallsGiveUp) {
               // Each call ends by its deadline, the round's 50 calls' work and what the machine
               // added meanwhile, from the call's own start: the threads' start-up, one after
               // another, is no part of it. Never as late as the resolver's own wait.
-              testing::TimeBound bound(kDeadline + kAroundTheDesign + kFiftyCallsAtOnce, kWellBeforeTheResolverGivesUp);
               auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kDeadline);
+              testing::TimeBound bound(kDeadline + kAroundTheDesign + kFiftyCallsAtOnce, kWellBeforeTheResolverGivesUp);
               const auto& [by, host] = rounds[static_cast<size_t>(round)];
               const auto ended = by->Do(Post("http://" + host + ":8080/auth", "{}", ctx));
               const auto kept = bound.EndedNow();
