@@ -43,7 +43,15 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
   -DQV_SANITIZE=address,undefined -DQV_BUILD_BENCH=OFF -DQV_WERROR=ON >/dev/null
 ninja -C build-asan -j"$jobs"
 echo "== tests (address,undefined)"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300 -LE spire
+# The suites named *Waits wait out a time-out of the product's own (up to a minute) and do little
+# else: they run beside the others, at once, instead of holding their places in the queue.
+ctest --test-dir build-asan --output-on-failure -j8 --timeout 300 -LE spire -R 'Waits\.' >build-asan/waits.log 2>&1 &
+waits=$!
+rc=0
+ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 300 -LE spire -E 'Waits\.' || rc=$?
+wait "$waits" || rc=$?
+cat build-asan/waits.log
+[ "$rc" -eq 0 ]
 echo "== setup without a Go new enough for SPIRE (scripts/setup-go-check.sh)"
 setup_go_ok=0
 wait "$setup_go_check" || setup_go_ok=$?

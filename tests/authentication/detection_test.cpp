@@ -222,10 +222,14 @@ TEST_F(Detection, EveryFailedLoginIsAuthenticationFailedWithItsCause) {
   EXPECT_FALSE(ok.err);
 }
 
+// The tests that wait out a time-out of the product's own, tens of seconds long, are in suites
+// whose names end in "Waits": scripts/test.sh runs those beside the others, since they only wait.
+class DetectionWaits : public Detection {};
+
 // A login that the gateway takes in and never answers ends with the plugin's client's own
 // request time-out, 55 s (a renewal runs under a context that is never cancelled, and only this
 // time-out ends it); the method fails with its cause, as for any other transport error.
-TEST_F(Detection, ALoginTheGatewayNeverAnswersEndsWithTheClientsOwnTimeOut) {
+TEST_F(DetectionWaits, ALoginTheGatewayNeverAnswersEndsWithTheClientsOwnTimeOut) {
   gw.AddAccessKey(kAccessID, kAccessKey);
   qv::http::TransportSettings settings = qv::config::ClientTransportSettings();
   settings.ca_file = gw.CAFile();

@@ -510,10 +510,14 @@ TEST_F(AwsCloudIdTest, ContainerTokenWithLineBreakIsRefused) {
 }
 
 
+// The tests that wait out a time-out of the product's own, tens of seconds long, are in suites
+// whose names end in "Waits": scripts/test.sh runs those beside the others, since they only wait.
+class AwsCloudIdWaits : public AwsCloudIdTest {};
+
 // A metadata service that takes a request in and never answers it: each of its three exchanges
 // (the session token, the role's name, the role's credentials) ends with its own 2 s, and the
 // chain ends there with that exchange's error, whichever one stalls.
-TEST_F(AwsCloudIdTest, InstanceMetadataThatNeverAnswersEndsEachExchangeAtItsTimeOut) {
+TEST_F(AwsCloudIdWaits, InstanceMetadataThatNeverAnswersEndsEachExchangeAtItsTimeOut) {
   struct Row {
     const char* stalls;
     std::string error;  // what the chain's error says of the exchange
@@ -544,7 +548,7 @@ TEST_F(AwsCloudIdTest, InstanceMetadataThatNeverAnswersEndsEachExchangeAtItsTime
 }
 
 // A container credentials endpoint that never answers: its exchange ends with its own 5 s.
-TEST_F(AwsCloudIdTest, ContainerEndpointThatNeverAnswersEndsAtItsTimeOut) {
+TEST_F(AwsCloudIdWaits, ContainerEndpointThatNeverAnswersEndsAtItsTimeOut) {
   Stall stall;
   container_.server().Get("/creds", stall.Handler());
   container_.Start();
@@ -557,7 +561,7 @@ TEST_F(AwsCloudIdTest, ContainerEndpointThatNeverAnswersEndsAtItsTimeOut) {
 
 // An STS endpoint that never answers AssumeRoleWithWebIdentity: its exchange ends with its own
 // 10 s.
-TEST_F(AwsCloudIdTest, WebIdentityExchangeThatNeverAnswersEndsAtItsTimeOut) {
+TEST_F(AwsCloudIdWaits, WebIdentityExchangeThatNeverAnswersEndsAtItsTimeOut) {
   Stall stall;
   sts_.server().Post("/", stall.Handler());
   sts_.Start();
@@ -572,7 +576,7 @@ TEST_F(AwsCloudIdTest, WebIdentityExchangeThatNeverAnswersEndsAtItsTimeOut) {
 
 // An endpoint of the chain whose connection never completes: the connect ends with its own
 // time-out, and the chain with that source's error.
-TEST_F(AwsCloudIdTest, EachEndpointWhoseConnectNeverCompletesEndsAtItsConnectTimeOut) {
+TEST_F(AwsCloudIdWaits, EachEndpointWhoseConnectNeverCompletesEndsAtItsConnectTimeOut) {
   quorvane::testing::UnansweredConnectPort unanswered;
   struct Row {
     const char* source;

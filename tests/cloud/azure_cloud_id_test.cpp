@@ -203,10 +203,14 @@ TEST_F(AzureCloudIdTest, ServiceThatNeverAnswersIsBounded) {
   EXPECT_LT(elapsed, 3s);
 }
 
+// The tests that wait out a time-out of the product's own, tens of seconds long, are in suites
+// whose names end in "Waits": scripts/test.sh runs those beside the others, since they only wait.
+class AzureCloudIdWaits : public AzureCloudIdTest {};
+
 // With the bounds of its own (no attempt_timeout given): an attempt that the service takes in and
 // never answers ends with its 20 s, and one whose connection never completes with the connect's
 // 5 s; neither is tried again.
-TEST_F(AzureCloudIdTest, TheIdentitysOwnBoundsEndAnAttemptThatStalls) {
+TEST_F(AzureCloudIdWaits, TheIdentitysOwnBoundsEndAnAttemptThatStalls) {
   constexpr std::chrono::milliseconds kAttempt = 20s;
   constexpr std::chrono::milliseconds kConnect = 5s;
   azure::Options own;  // the default attempt bound

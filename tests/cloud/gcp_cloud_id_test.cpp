@@ -253,9 +253,13 @@ TEST_F(ServiceAccountTest, TokenEndpointRefusal) {
   EXPECT_EQ(r.err->Error(), R"(signed JWT is not available: idtoken: token endpoint answered 403: {"error":"access_denied"})");
 }
 
+// The tests that wait out a time-out of the product's own, tens of seconds long, are in suites
+// whose names end in "Waits": scripts/test.sh runs those beside the others, since they only wait.
+class ServiceAccountWaits : public ServiceAccountTest {};
+
 // A token endpoint that takes the assertion in and never answers: the exchange ends with its
 // own 30 s.
-TEST_F(ServiceAccountTest, TokenEndpointThatNeverAnswersEndsAtItsTimeOut) {
+TEST_F(ServiceAccountWaits, TokenEndpointThatNeverAnswersEndsAtItsTimeOut) {
   StandIn silent;
   Stall stall;  // after the stand-in: releases its handlers before it stops
   silent.server().Post("/token", stall.Handler());
@@ -271,7 +275,7 @@ TEST_F(ServiceAccountTest, TokenEndpointThatNeverAnswersEndsAtItsTimeOut) {
 
 // The token endpoint, and then the metadata server, whose connection never completes: each
 // connect ends with its own time-out.
-TEST_F(ServiceAccountTest, AnEndpointWhoseConnectNeverCompletesEndsAtItsConnectTimeOut) {
+TEST_F(ServiceAccountWaits, AnEndpointWhoseConnectNeverCompletesEndsAtItsConnectTimeOut) {
   quorvane::testing::UnansweredConnectPort unanswered;
   WriteKeyFile(nlohmann::json{{"type", "service_account"},
                               {"private_key", PrivatePem(key_.get())},
@@ -370,9 +374,12 @@ TEST_F(MetadataServerTest, AnswerThatIsNotATokenMeansNotAvailable) {
   EXPECT_EQ(r.err->Error().rfind("signed JWT is not available: ", 0), 0u) << r.err->Error();
 }
 
+// (A suite that waits, as ServiceAccountWaits.)
+class MetadataServerWaits : public MetadataServerTest {};
+
 // A metadata server that takes the identity request in and never answers: the exchange ends
 // with its own 10 s.
-TEST_F(MetadataServerTest, MetadataServerThatNeverAnswersEndsAtItsTimeOut) {
+TEST_F(MetadataServerWaits, MetadataServerThatNeverAnswersEndsAtItsTimeOut) {
   StandIn silent;
   Stall stall;  // after the stand-in: releases its handlers before it stops
   silent.server().Get("/computeMetadata/v1/instance/service-accounts/default/identity", stall.Handler());
