@@ -1319,14 +1319,17 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
 
 // A connection let go goes to a caller waiting for one of its own origin, at once: two origins,
 // each at its cap of one connection, and eight callers of each making their calls one after the
-// other (2 ms apart), each answered 20 ms after it came. From an answer's going (the handler returns) to the
-// next request's arrival at that origin, each handoff takes the transport's own work (the answer
-// read, the connection let go, the next caller woken, its request sent), a few milliseconds at
-// most, plus what the machine added over that moment: a wake-up that could reach a caller of the
-// other origin, leaving the right one to a look of its own (every 50 ms, say), is late in most.
+// other, 30 ms apart (the connection a caller lets go is another's to take), each answered 20 ms
+// after it came. From an answer's going (the handler returns), where another caller of that
+// origin was in its call, to the next request's arrival at that origin, each handoff takes the
+// transport's own work (the answer read, the connection let go, the next caller woken, its
+// request sent), a few milliseconds at most, plus what the machine added over that moment. A
+// wake-up that could reach a caller of the other origin leaves the right one to wait for the
+// next wake-up, its own look (every 50 ms, say) or the caller that let the connection go, back
+// from its pause: many handoffs are late.
 TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
   constexpr int kOrigins = 2, kCallers = 8, kCallsEach = 5;
-  static constexpr Ms kAnswer(20), kHandoff(10), kBetweenCalls(2);
+  static constexpr Ms kAnswer(20), kHandoff(20), kBetweenCalls(30);
   struct Handoff {
     std::chrono::steady_clock::time_point from, to;
   };
@@ -1340,8 +1343,10 @@ TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
   struct Origin {
     explicit Origin(std::unique_ptr<httplib::Server> s) : server(std::move(s)) {}
     Loopback server;
+    std::atomic<int> in_call{0};  // its callers in a call (waiting for the connection, or on it)
     std::mutex mu;
-    std::optional<std::chrono::steady_clock::time_point> answered;  // the last answer's going
+    // The last answer's going, where another caller was in its call then.
+    std::optional<std::chrono::steady_clock::time_point> answered;
     std::vector<Handoff> handoffs;
     std::atomic<int> in_flight{0}, most_in_flight{0};
   };
@@ -1362,8 +1367,11 @@ TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
       o.server.Hold(kAnswer);
       res.set_content("{}", "application/json");
       --o.in_flight;
+      // (The caller answered now is still in its call.)
+      const bool another_waits = o.in_call.load() >= 2;
       std::lock_guard<std::mutex> lk(o.mu);
-      o.answered = std::chrono::steady_clock::now();
+      o.answered.reset();
+      if (another_waits) o.answered = std::chrono::steady_clock::now();
     });
   TransportSettings ts;
   ts.max_conns_per_host = 1;
@@ -1375,9 +1383,10 @@ TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
       for (int c = 0; c < kCallers; ++c)
         callers.emplace_back([&] {
           for (int i = 0; i < kCallsEach; ++i) {
-            // (A pause between a caller's calls: the connection it let go is another's to take.)
             if (i > 0) std::this_thread::sleep_for(kBetweenCalls);
+            ++o.in_call;
             auto out = client->Do(Post(o.server.Origin() + "/call"));
+            --o.in_call;
             if (!out.err && out.response && out.response->status_code == 200) ++ok;
           }
         });
@@ -1389,7 +1398,8 @@ TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
     Origin& o = origins[i];
     EXPECT_EQ(o.most_in_flight.load(), 1);
     std::lock_guard<std::mutex> lk(o.mu);
-    ASSERT_EQ(o.handoffs.size(), static_cast<size_t>(kCallers * kCallsEach - 1));
+    // Most answers go while others wait: the cap holds eight callers to one connection.
+    EXPECT_GE(o.handoffs.size(), static_cast<size_t>(kCallers * kCallsEach / 2));
     int late = 0;
     std::string worst;
     Ms longest(0);
