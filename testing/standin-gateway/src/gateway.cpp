@@ -390,6 +390,13 @@ bool Gateway::WaitForHeld(int n, std::chrono::milliseconds timeout) const {
   return cv_.wait_for(lk, timeout, [&] { return held_ >= n; });
 }
 
+std::optional<Gateway::Clock::time_point> Gateway::WaitForLetGo(int nth, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lk(mu_);
+  const auto index = static_cast<size_t>(nth - 1);
+  if (nth < 1 || !cv_.wait_for(lk, timeout, [&] { return index < let_go_.size() && let_go_[index]; })) return std::nullopt;
+  return let_go_[index];
+}
+
 void Gateway::ReleaseSlowAnswers() {
   {
     std::lock_guard<std::mutex> lk(mu_);
@@ -489,13 +496,22 @@ void Gateway::Dispatch(const httplib::Request& req, httplib::Response& res) {
     faulted = TakeFaultLocked(seen.route, fault);
     releases = releases_;
     if (hold_ && hold_(seen, n)) {
-      ++held_;
+      seen.held_as = seen_.back().held_as = ++held_;
+      let_go_.emplace_back();
       held = hold_generation_;
       route_holds = route_releases_[seen.route];
     }
   }
   cv_.notify_all();
-  if (held) WaitWhileHeld(*held, seen.route, route_holds);
+  if (held) {
+    WaitWhileHeld(*held, seen.route, route_holds);
+    // Let go: from here on the request goes on as any other.
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      let_go_[static_cast<size_t>(seen.held_as - 1)] = Clock::now();
+    }
+    cv_.notify_all();
+  }
 
   auto send = [&res](const Reply& r) {
     res.status = r.status;
