@@ -325,10 +325,13 @@ TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
   Configure(a, new_side, log.logger);
   EXPECT_EQ(a.RunningRoutines(), 2) << "the old routine ended with its renewal in flight";
   // The old routine ends once its renewal has come back (and tried to store its token): within
-  // the answer's way back and the routine's end, with what the machine added, from the release
-  // of the held answer on (the release itself is the test's).
+  // the answer's way back and the routine's end, with what the machine added, from the moment
+  // the held renewal went on at the gateway (the test's release, and the gateway's wake of it,
+  // come before).
   old_side.gw.ReleaseHeld();
-  TimeBound ended(kLogin + kAtOnce);
+  const auto let_go = old_side.gw.WaitForLetGo(1, kPatience);
+  ASSERT_TRUE(let_go) << "the held renewal did not go on after its release";
+  TimeBound ended(kLogin + kAtOnce, TimeBound::kNoMost, *let_go);
   ended.CountingRunDelayOf();
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, kPatience));
   EXPECT_TRUE(ended.EndedNow()) << "the old routine's end after its renewal came back";

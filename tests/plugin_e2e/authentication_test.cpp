@@ -271,9 +271,12 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   const size_t tokens = world->gw.IssuedTokens().size();
   world->gw.ClearFaults();
   // One wait (the longest, 0.5 s) and one login, with what the machine added; never more than
-  // half an interval. From the release of the held refusal on: the release is the test's.
+  // half an interval. From the moment the held refusal went on at the gateway: the test's
+  // release, and the gateway's wake of it, come before.
   world->gw.ReleaseHeld();
-  const auto back = Gateway::Clock::now();
+  const auto let_go = world->gw.WaitForLetGo(1, milliseconds(60000));
+  ASSERT_TRUE(let_go) << "the held refusal did not go on after its release";
+  const auto back = *let_go;
   TimeBound found_back(kRetryMax + kRenewalLogin, kInterval / 2, back);
   found_back.CountingRunDelayOf(host->pid());
   ASSERT_TRUE(world->gw.WaitForCount("/auth", refused + 2, milliseconds(60000))) << "the retries stopped";

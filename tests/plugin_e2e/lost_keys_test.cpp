@@ -313,22 +313,27 @@ TEST_F(LostKeys, ASecretDeletedOrRestoredFromAnOlderBackupGetsEveryServersKeysBa
   // Each server's next pruning cycle is at most a period away (they run at a fixed rate): every
   // key is back within the period, the cycles' own exchanges (well under 300 ms on a quiet
   // machine) and what the machine added. Each from the moment the accident is in place: the
-  // test's own write of it is none of the servers' work.
+  // test's own write of it is none of the servers' work; and up to the arrival of the write
+  // that put the last of the keys back: the test's looks at the secret after it are none either.
   const auto within = milliseconds(1500 + 300);
   {
     world->secrets->Delete(nlohmann::json{{"name", kSecretName}});
     quorvane::testing::TimeBound back(within);
     ASSERT_FALSE(world->secrets->Get(kSecretName));
-    EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
-    EXPECT_TRUE(back.EndedNow()) << "the keys were not back at the servers' next pruning cycles";
+    ASSERT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+    const auto wrote = LastWriteOfTheSecret(back.Start(), std::chrono::steady_clock::now());
+    ASSERT_TRUE(wrote) << "no write put the keys back";
+    EXPECT_TRUE(back.EndedAt(*wrote)) << "the keys were not back at the servers' next pruning cycles";
   }
   EXPECT_EQ(world->secrets->Format(kSecretName).value_or(""), "json");
 
   {
     world->secrets->Set(kSecretName, backup);
     quorvane::testing::TimeBound back(within);
-    EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
-    EXPECT_TRUE(back.EndedNow()) << "the keys were not back at the servers' next pruning cycles";
+    ASSERT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+    const auto wrote = LastWriteOfTheSecret(back.Start(), std::chrono::steady_clock::now());
+    ASSERT_TRUE(wrote) << "no write put the keys back";
+    EXPECT_TRUE(back.EndedAt(*wrote)) << "the keys were not back at the servers' next pruning cycles";
   }
   // And the cycles came every period, as each server's own log times them: no gap between two
   // of its cycles' lines longer than the period, the difference of two cycles' loads before
