@@ -165,8 +165,10 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   }
   EXPECT_TRUE(retried.EndedAt(seen[6].at)) << "the failed renewal and its five retries";
   // The next renewal is due one interval after the success (which came within a login of the
-  // last retry's arrival): measured from that arrival.
-  TimeBound next_due(kLong + kLogin, TimeBound::kNoMost, seen[6].at);
+  // last retry's answer): measured from the moment the gateway answered it (its own work on the
+  // login comes before).
+  ASSERT_TRUE(seen[6].answered.has_value()) << "the last retry was not answered";
+  TimeBound next_due(kLong + kLogin, TimeBound::kNoMost, *seen[6].answered);
   next_due.CountingRunDelayOf();
   // The attempts after the failed renewal are the retries (debug, numbered), not renewals of
   // the next interval (info, as the first; the next one may have begun meanwhile).

@@ -270,7 +270,7 @@ TEST(StandinGateway, ReleasingSlowAnswersReachesARequestCountedButNotYetWaiting)
 
 // Releasing the requests held so far keeps the picker: the next one it picks is held in turn,
 // until the hold ends. Each held request says which one held it was, and when it went on: after
-// the release, before its answer came.
+// the release, before its answer was made, which came before the client had it.
 TEST(StandinGateway, RequestsHeldSoFarGoOnAndTheNextIsHeldInTurn) {
   Gateway gw;
   gw.AddAccessKey("p-1", "k-1");
@@ -293,7 +293,10 @@ TEST(StandinGateway, RequestsHeldSoFarGoOnAndTheNextIsHeldInTurn) {
   const auto let_go = gw.WaitForLetGo(1, 10000ms);
   ASSERT_TRUE(let_go.has_value());
   EXPECT_GE(*let_go, released);
-  EXPECT_LE(*let_go, answered);
+  const auto made = gw.Requests("/auth").at(0).answered;
+  ASSERT_TRUE(made.has_value()) << "the answer's making was not recorded";
+  EXPECT_GE(*made, *let_go);
+  EXPECT_LE(*made, answered);
 
   TestThread two([&] { second = Post(gw, "/auth", kLogin); }, [&] { gw.ReleaseHeld(); });
   ASSERT_TRUE(gw.WaitForHeld(2, 10000ms)) << "the picker was dropped";

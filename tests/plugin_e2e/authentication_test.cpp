@@ -184,9 +184,12 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
   ConfigureOK(Conf::For(world->gw.URL()));
   ASSERT_TRUE(host->WaitForLog([](const qv::standin::LogEntry& e) { return e.message == "Failed to run authenticator"; },
                                milliseconds(60000)));
-  // From the failed renewal's arrival: its refusal, the wait, and the retry's way to the gateway.
-  const auto failed = world->gw.Requests("/auth").at(1).at;
-  TimeBound retried(kFirstRetry + kRenewalLogin, TimeBound::kNoMost, failed);
+  // From the gateway's answer to the failed renewal (the gateway's own work on it comes
+  // before): the refusal's way back, the wait, and the retry's way to the gateway.
+  const auto failed_renewal = world->gw.Requests("/auth").at(1);
+  ASSERT_TRUE(failed_renewal.answered.has_value()) << "the failed renewal was not answered";
+  const auto failed = failed_renewal.at;
+  TimeBound retried(kFirstRetry + kRenewalLogin, TimeBound::kNoMost, *failed_renewal.answered);
   retried.CountingRunDelayOf(host->pid());
   // The routine's own line (plain text, on the default logger).
   ASSERT_TRUE(host->WaitForLog(

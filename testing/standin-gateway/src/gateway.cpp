@@ -317,6 +317,7 @@ std::vector<Gateway::Seen> Gateway::AllRequests() const {
 
 void Gateway::ClearRequests() {
   std::lock_guard<std::mutex> lk(mu_);
+  cleared_ += seen_.size();
   seen_.clear();
   counts_.clear();
 }
@@ -489,8 +490,10 @@ void Gateway::Dispatch(const httplib::Request& req, httplib::Response& res) {
   unsigned releases = 0;
   std::optional<unsigned> held;
   unsigned route_holds = 0;
+  size_t number = 0;  // of this request among all recorded
   {
     std::lock_guard<std::mutex> lk(mu_);
+    number = cleared_ + seen_.size();
     seen_.push_back(seen);
     const int n = ++counts_[seen.route];
     faulted = TakeFaultLocked(seen.route, fault);
@@ -503,6 +506,16 @@ void Gateway::Dispatch(const httplib::Request& req, httplib::Response& res) {
     }
   }
   cv_.notify_all();
+  // However this request ends, the moment its answer was made is recorded (unless the record
+  // was cleared meanwhile).
+  struct Answered {
+    Gateway& gw;
+    size_t number;
+    ~Answered() {
+      std::lock_guard<std::mutex> lk(gw.mu_);
+      if (number >= gw.cleared_ && number - gw.cleared_ < gw.seen_.size()) gw.seen_[number - gw.cleared_].answered = Clock::now();
+    }
+  } answered{*this, number};
   if (held) {
     WaitWhileHeld(*held, seen.route, route_holds);
     // Let go: from here on the request goes on as any other.

@@ -20,8 +20,8 @@
 // this request took the Nth fault, whatever the threads do afterwards; and a test can hold
 // requests between that step and their answer (Hold), as many at once as it likes: each
 // connection is served by a thread of its own, so held requests never keep another from being
-// counted. A held request records when it went on after its release (WaitForLetGo). Only
-// loopback is ever served.
+// counted. A held request records when it went on after its release (WaitForLetGo), and every
+// request when its answer was made (Seen::answered). Only loopback is ever served.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -66,6 +66,9 @@ class Gateway {
     Clock::time_point at;
     // Which request held it was (1 for the first, as HeldCount counts them); 0: not held.
     int held_as = 0;
+    // When its answer was made, just before it went out (or the connection was dropped): the
+    // moment the gateway's own work on it ended. None while it is in progress.
+    std::optional<Clock::time_point> answered;
   };
 
   // A login request, as a cloud checker sees it.
@@ -260,6 +263,7 @@ class Gateway {
   std::map<std::string, RouteEntry> routes_;
   std::map<std::string, std::vector<PendingFault>> faults_;
   std::vector<Seen> seen_;
+  size_t cleared_ = 0;  // requests recorded before seen_[0] (ClearRequests)
   std::map<std::string, int> counts_;
 };
 
