@@ -165,8 +165,10 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   }
   EXPECT_TRUE(retried.EndedAt(seen[6].at)) << "the failed renewal and its five retries";
   // The next renewal is due one interval after the success (which came within a login of the
-  // last retry's arrival): measured from that arrival.
-  TimeBound next_due(kLong + kLogin, TimeBound::kNoMost, seen[6].at);
+  // last retry's answer): measured from the moment the gateway answered it (its own work on the
+  // login comes before).
+  ASSERT_TRUE(seen[6].answered.has_value()) << "the last retry was not answered";
+  TimeBound next_due(kLong + kLogin, TimeBound::kNoMost, *seen[6].answered);
   next_due.CountingRunDelayOf();
   // The attempts after the failed renewal are the retries (debug, numbered), not renewals of
   // the next interval (info, as the first; the next one may have begun meanwhile).
@@ -325,10 +327,13 @@ TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
   Configure(a, new_side, log.logger);
   EXPECT_EQ(a.RunningRoutines(), 2) << "the old routine ended with its renewal in flight";
   // The old routine ends once its renewal has come back (and tried to store its token): within
-  // the answer's way back and the routine's end, with what the machine added, from the release
-  // of the held answer on (the release itself is the test's).
+  // the answer's way back and the routine's end, with what the machine added, from the moment
+  // the held renewal went on at the gateway (the test's release, and the gateway's wake of it,
+  // come before).
   old_side.gw.ReleaseHeld();
-  TimeBound ended(kLogin + kAtOnce);
+  const auto let_go = old_side.gw.WaitForLetGo(1, kPatience);
+  ASSERT_TRUE(let_go) << "the held renewal did not go on after its release";
+  TimeBound ended(kLogin + kAtOnce, TimeBound::kNoMost, *let_go);
   ended.CountingRunDelayOf();
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, kPatience));
   EXPECT_TRUE(ended.EndedNow()) << "the old routine's end after its renewal came back";

@@ -269,17 +269,34 @@ TEST(StandinGateway, ReleasingSlowAnswersReachesARequestCountedButNotYetWaiting)
 }
 
 // Releasing the requests held so far keeps the picker: the next one it picks is held in turn,
-// until the hold ends.
+// until the hold ends. Each held request says which one held it was, and when it went on: after
+// the release, before its answer was made, which came before the client had it.
 TEST(StandinGateway, RequestsHeldSoFarGoOnAndTheNextIsHeldInTurn) {
   Gateway gw;
   gw.AddAccessKey("p-1", "k-1");
   gw.Hold([](const Gateway::Seen& seen, int) { return seen.route == "/auth"; });
   Answer first, second;
-  TestThread one([&] { first = Post(gw, "/auth", kLogin); }, [&] { gw.ReleaseHeld(); });
+  std::chrono::steady_clock::time_point answered{};
+  TestThread one(
+      [&] {
+        first = Post(gw, "/auth", kLogin);
+        answered = std::chrono::steady_clock::now();
+      },
+      [&] { gw.ReleaseHeld(); });
   ASSERT_TRUE(gw.WaitForHeld(1, 10000ms));
+  EXPECT_EQ(gw.Requests("/auth").at(0).held_as, 1);
+  EXPECT_FALSE(gw.WaitForLetGo(1, 100ms)) << "let go before its release";
+  const auto released = std::chrono::steady_clock::now();
   gw.ReleaseHeldSoFar();
   one.Join();
   EXPECT_EQ(first.status, 200);
+  const auto let_go = gw.WaitForLetGo(1, 10000ms);
+  ASSERT_TRUE(let_go.has_value());
+  EXPECT_GE(*let_go, released);
+  const auto made = gw.Requests("/auth").at(0).answered;
+  ASSERT_TRUE(made.has_value()) << "the answer's making was not recorded";
+  EXPECT_GE(*made, *let_go);
+  EXPECT_LE(*made, answered);
 
   TestThread two([&] { second = Post(gw, "/auth", kLogin); }, [&] { gw.ReleaseHeld(); });
   ASSERT_TRUE(gw.WaitForHeld(2, 10000ms)) << "the picker was dropped";
@@ -288,6 +305,8 @@ TEST(StandinGateway, RequestsHeldSoFarGoOnAndTheNextIsHeldInTurn) {
   EXPECT_EQ(second.status, 200);
   EXPECT_EQ(Post(gw, "/auth", kLogin).status, 200) << "held no more";
   EXPECT_EQ(gw.HeldCount(), 2);
+  EXPECT_TRUE(gw.WaitForLetGo(2, 10000ms).has_value());
+  EXPECT_EQ(gw.Requests("/auth").at(2).held_as, 0) << "a request not held";
 }
 
 // A hold of a whole route holds as many requests as come, past the size of httplib's own pool of

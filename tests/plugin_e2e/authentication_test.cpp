@@ -184,9 +184,12 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
   ConfigureOK(Conf::For(world->gw.URL()));
   ASSERT_TRUE(host->WaitForLog([](const qv::standin::LogEntry& e) { return e.message == "Failed to run authenticator"; },
                                milliseconds(60000)));
-  // From the failed renewal's arrival: its refusal, the wait, and the retry's way to the gateway.
-  const auto failed = world->gw.Requests("/auth").at(1).at;
-  TimeBound retried(kFirstRetry + kRenewalLogin, TimeBound::kNoMost, failed);
+  // From the gateway's answer to the failed renewal (the gateway's own work on it comes
+  // before): the refusal's way back, the wait, and the retry's way to the gateway.
+  const auto failed_renewal = world->gw.Requests("/auth").at(1);
+  ASSERT_TRUE(failed_renewal.answered.has_value()) << "the failed renewal was not answered";
+  const auto failed = failed_renewal.at;
+  TimeBound retried(kFirstRetry + kRenewalLogin, TimeBound::kNoMost, *failed_renewal.answered);
   retried.CountingRunDelayOf(host->pid());
   // The routine's own line (plain text, on the default logger).
   ASSERT_TRUE(host->WaitForLog(
@@ -271,9 +274,12 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   const size_t tokens = world->gw.IssuedTokens().size();
   world->gw.ClearFaults();
   // One wait (the longest, 0.5 s) and one login, with what the machine added; never more than
-  // half an interval. From the release of the held refusal on: the release is the test's.
+  // half an interval. From the moment the held refusal went on at the gateway: the test's
+  // release, and the gateway's wake of it, come before.
   world->gw.ReleaseHeld();
-  const auto back = Gateway::Clock::now();
+  const auto let_go = world->gw.WaitForLetGo(1, milliseconds(60000));
+  ASSERT_TRUE(let_go) << "the held refusal did not go on after its release";
+  const auto back = *let_go;
   TimeBound found_back(kRetryMax + kRenewalLogin, kInterval / 2, back);
   found_back.CountingRunDelayOf(host->pid());
   ASSERT_TRUE(world->gw.WaitForCount("/auth", refused + 2, milliseconds(60000))) << "the retries stopped";

@@ -557,7 +557,13 @@ TEST_F(PluginE2E, ReconfiguringAwayFromAHungLoginStallsNoHostCall) {
   ASSERT_TRUE(WaitUntil([&] { return issued() == 1; }, milliseconds(10000)))
       << "the mint did not reach an issuer: it waited for the old gateway";
   ASSERT_TRUE(minting.load());
-  EXPECT_TRUE(reached->EndedNow()) << "the mint's request at its issuer";
+  {
+    // Up to the request's arrival at its issuer: the test's looks after it are none of the mint's.
+    auto at_issuer = world->gw.Requests("/get-pki-certificate");
+    if (at_issuer.empty()) at_issuer = second.gw.Requests("/get-pki-certificate");
+    ASSERT_FALSE(at_issuer.empty());
+    EXPECT_TRUE(reached->EndedAt(at_issuer.front().at)) << "the mint's request at its issuer";
+  }
   // The host gives up on this one after half a second, while it waits for the first.
   auto given_up = host->MintX509CAAndSubscribe(x509::MakeCSR("spire-ca"), 3600, milliseconds(500));
   EXPECT_TRUE(given_up.left_open);
@@ -767,9 +773,10 @@ TEST_F(PluginE2E, AConfigureTheHostCancelledIsNotApplied) {
         other.gw.ReleaseHeld();
       });
   ASSERT_TRUE(other.gw.WaitForHeld(1, milliseconds(10000))) << "the plugin did not log in at the other gateway";
+  // From the moment the host's cancellation returned: the cancel is the host's step.
+  call.TryCancel();
   TimeBound cut(kCutAndLogged);
   cut.CountingRunDelayOf(host->pid());
-  call.TryCancel();
   const std::string failed = "authWithAccessKey ERR: authentication failed " + other.gw.URL() + ", ";
   EXPECT_TRUE(host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message.rfind(failed, 0) == 0; },
                                milliseconds(10000)))

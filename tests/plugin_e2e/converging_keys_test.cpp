@@ -5,6 +5,7 @@
 // write the secret holds every key, each once, without any pruning cycle.
 #include "tests/plugin_e2e/fixture.hpp"
 
+#include <algorithm>
 #include <barrier>
 #include <set>
 
@@ -80,6 +81,7 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
   std::mutex mu;
   std::set<std::string> want;
   std::string after_first_round;
+  std::chrono::steady_clock::time_point last_answered{};  // the last publish's answer, as its server's host had it
   auto server = [&](int s) {
     int r = 0;
     // A server that ends early (a failed assertion) leaves the rounds: the others go on.
@@ -98,12 +100,14 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
       k.set_public_key("pub-" + id);
       k.set_expires_at(base + r);  // a later key expires later, as the host's keys do
       auto res = servers[static_cast<size_t>(s)]->PublishJWTKeyAndSubscribe(k, milliseconds(20000));
+      const auto returned = std::chrono::steady_clock::now();
       ASSERT_TRUE(res.status.ok()) << id << ": " << res.status.error_message();
       std::set<std::string> answered;
       for (const auto& key : res.first->upstream_jwt_keys()) answered.insert(key.key_id());
       EXPECT_TRUE(answered.count(id)) << "the answer to " << id << " lacks it";
       std::lock_guard<std::mutex> lk(mu);
       want.insert(id);
+      last_answered = std::max(last_answered, returned);
       if (r == 0 && after_first_round.empty()) after_first_round = world->secrets->Get(kSecretName).value_or("");
     }
   };
@@ -128,10 +132,14 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
   // fifth) after the last publish, and its own exchanges take a read, and a few rounds of a
   // pause, a write and a read at most (well under 400 ms on a quiet machine): the secret is
   // exact by then, plus what the machine added. The periodic reads, which might mend the
-  // secret too, come many minutes after Configure (above).
-  quorvane::testing::TimeBound exact(milliseconds(3600 + 400));
-  EXPECT_TRUE(WaitForExactly(want, milliseconds(15000))) << world->secrets->Get(kSecretName).value_or("");
-  EXPECT_TRUE(exact.EndedNow()) << "the secret was not exact by the last recheck";
+  // secret too, come many minutes after Configure (above). From the last publish's answer (the
+  // test's joins of the servers' threads come after it) up to the arrival of the last write
+  // before the test saw the secret exact (or, where none came since, the span's start): the
+  // test's looks at the secret after it are none of the servers'.
+  quorvane::testing::TimeBound exact(milliseconds(3600 + 400), quorvane::testing::TimeBound::kNoMost, last_answered);
+  ASSERT_TRUE(WaitForExactly(want, milliseconds(15000))) << world->secrets->Get(kSecretName).value_or("");
+  EXPECT_TRUE(exact.EndedAt(LastWriteOfTheSecret(exact.Start(), std::chrono::steady_clock::now()).value_or(exact.Start())))
+      << "the secret was not exact by the last recheck";
 
   for (auto& s : servers) {
     EXPECT_TRUE(s->LogProblems().empty()) << s->LogProblems().front();

@@ -317,6 +317,18 @@ class PluginE2E : public ::testing::Test {
   bool Logged(const std::string& message) const {
     return host->WaitForLog([&](const qv::standin::LogEntry& e) { return e.message == message; }, milliseconds(10000));
   }
+  // When the last write of the secret (a create or an update) that arrived at the gateway from
+  // `from` to `by` arrived; none where none did. A test that waited until the secret held what
+  // it looked for ends its span there: its own looks after that write are none of the plugin's.
+  std::optional<std::chrono::steady_clock::time_point> LastWriteOfTheSecret(std::chrono::steady_clock::time_point from,
+                                                                            std::chrono::steady_clock::time_point by) const {
+    std::optional<std::chrono::steady_clock::time_point> last;
+    for (const auto& seen : world->gw.AllRequests())
+      if ((seen.route == "/update-secret-val" || seen.route == "/create-secret") && seen.at >= from && seen.at <= by &&
+          (!last || seen.at > *last))
+        last = seen.at;
+    return last;
+  }
   // The access types of the gateway's login requests, in order.
   std::vector<std::string> LoginTypes(const Gateway& gw) const {
     std::vector<std::string> out;

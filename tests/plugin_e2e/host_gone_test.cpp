@@ -255,9 +255,10 @@ TEST_F(PluginE2E, APluginWhoseHostIsKilledEndsAsAfterAShutdown) {
   // The plugin sees its host gone at once (or at its watch's next look, 200 ms on): its stop
   // begins, its socket removed, and is over within 1.5 s. Then it exits, after the sanitizer
   // build's leak check, which a loaded machine can make last many seconds, and which is no part
-  // of the end the plugin promises: its wait is only the test's own limit.
-  PluginEndBounds bounds;
+  // of the end the plugin promises: its wait is only the test's own limit. From the moment the
+  // kill returned.
   host_process.Send(SIGKILL);
+  PluginEndBounds bounds;
   const bool stopped =
       bounds.Watch(plugin, [&] { return !std::filesystem::exists(socket_path); }, kStopsAfterItsHost);
   host_process.Reap();
@@ -409,10 +410,11 @@ TEST_F(PluginE2E, ThePluginEndsWithItsHostHoweverItWasStarted) {
     // came and went unseen only its end is waited for.
     const auto socket_gone = [&] { return std::filesystem::is_empty(sockets); };
     std::optional<PluginEndBounds> bounds;
-    if (shape.end != End::kKilledByTheWrapper) bounds.emplace();
     if (shape.end == End::kKilled) host_process.Send(SIGKILL);
     if (shape.end == End::kGroupTerminated) host_process.Send(SIGTERM, true);
     if (shape.end == End::kGroupHungUp) host_process.Send(SIGHUP, true);
+    // From the moment the signal was sent.
+    if (shape.end != End::kKilledByTheWrapper) bounds.emplace();
     if (shape.end == End::kKilledByTheWrapper &&
         WaitUntil([&] { return !socket_gone() || Ended(plugin_pid); }, kStartsBehindItsLauncher) && !socket_gone())
       bounds.emplace();

@@ -124,8 +124,9 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
   // 20 ms on a quiet machine) and what the machine added. The store reads one at a time, and
   // the first of them stays held until this test has let it go: each one after it comes by the
   // later of its own due time and the end of the reads before it, counted from the moment the
-  // test let go (kAfterTheHeldRead, and kAfterARead for each read between). And none sooner
-  // than its delay allows, counted from the publish's call. Each is judged where the test
+  // held read went on at the gateway (kAfterTheHeldRead, and kAfterARead for each read
+  // between): the test's release, and the gateway's wake of the read, come before. And none
+  // sooner than its delay allows, counted from the publish's call. Each is judged where the test
   // first sees it at the gateway; the reads are the plugin's computation as well as its waits.
   const std::vector<milliseconds> read_backs{milliseconds(100), milliseconds(300), milliseconds(1000)};
   // The rest of the held read's cycle once it goes on: its answer (the document without the
@@ -172,22 +173,24 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
           if (own_read_back > 0) now_seen = CycleReads(own_read_back + 1);
           {
             // A read seen before its bound began (the host's answer read late by the test's
-            // thread) came before it; it is judged once the bound is there.
+            // thread) came before it; it is judged once the bound is there. So are the reads
+            // after the held one, which come once it went on, with their bounds from then.
             std::lock_guard<std::mutex> lk(bounds_mu);
             std::lock_guard<std::mutex> lk2(seen_mu);
-            while (reads.size() < std::min(now_seen.size(), read_backs.size()) && due[reads.size()]) {
+            while (reads.size() < std::min(now_seen.size(), read_backs.size()) && due[reads.size()] &&
+                   (reads.empty() || after_release[reads.size()])) {
               const size_t i = reads.size();
               const auto at = now_seen[i];
               reads.push_back(at);
               std::string failed;
               auto by_due = due[i]->EndedAt(at);
-              if (i == 0 || !after_release[i]) {
+              if (i == 0) {
                 if (!by_due) failed = by_due.message();
               } else {
                 auto by_release = after_release[i]->EndedAt(at);
                 if (!by_due && !by_release)
                   failed = "from the publish's answer: " + std::string(by_due.message()) +
-                           "; from the release of the held read: " + by_release.message();
+                           "; from the held read let go at the gateway: " + by_release.message();
               }
               judged.push_back(failed);
             }
@@ -212,12 +215,17 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
   world->secrets->Set(kSecretName, nlohmann::json{{"keys", {{{"key_id", "x1"}, {"public_key", "cHViLXgx"},
                                                              {"expires_at", UnixNow() + 3600}}}}}
                                        .dump());
+  world->gw.ReleaseHeld();
+  // The held read is the second request held, after the publish's own read-back.
+  const auto let_go = world->gw.WaitForLetGo(2, milliseconds(20000));
+  ASSERT_TRUE(let_go) << "the held read did not go on after its release";
   {
     std::lock_guard<std::mutex> lk(bounds_mu);
     for (size_t i = 1; i < read_backs.size(); ++i)
-      after_release[i].emplace(kAfterTheHeldRead + kAfterARead * static_cast<int>(i - 1)).CountingRunDelayOf(plugin);
+      after_release[i]
+          .emplace(kAfterTheHeldRead + kAfterARead * static_cast<int>(i - 1), quorvane::testing::TimeBound::kNoMost, *let_go)
+          .CountingRunDelayOf(plugin);
   }
-  world->gw.ReleaseHeld();
   EXPECT_TRUE(WaitForStored({"a1", "x1"}, milliseconds(10000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
   // A hang guard: only a fault outlasts it.
   ASSERT_TRUE(quorvane::testing::WaitUntil([&] {
@@ -305,22 +313,27 @@ TEST_F(LostKeys, ASecretDeletedOrRestoredFromAnOlderBackupGetsEveryServersKeysBa
   // Each server's next pruning cycle is at most a period away (they run at a fixed rate): every
   // key is back within the period, the cycles' own exchanges (well under 300 ms on a quiet
   // machine) and what the machine added. Each from the moment the accident is in place: the
-  // test's own write of it is none of the servers' work.
+  // test's own write of it is none of the servers' work; and up to the arrival of the write
+  // that put the last of the keys back: the test's looks at the secret after it are none either.
   const auto within = milliseconds(1500 + 300);
   {
     world->secrets->Delete(nlohmann::json{{"name", kSecretName}});
     quorvane::testing::TimeBound back(within);
     ASSERT_FALSE(world->secrets->Get(kSecretName));
-    EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
-    EXPECT_TRUE(back.EndedNow()) << "the keys were not back at the servers' next pruning cycles";
+    ASSERT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+    const auto wrote = LastWriteOfTheSecret(back.Start(), std::chrono::steady_clock::now());
+    ASSERT_TRUE(wrote) << "no write put the keys back";
+    EXPECT_TRUE(back.EndedAt(*wrote)) << "the keys were not back at the servers' next pruning cycles";
   }
   EXPECT_EQ(world->secrets->Format(kSecretName).value_or(""), "json");
 
   {
     world->secrets->Set(kSecretName, backup);
     quorvane::testing::TimeBound back(within);
-    EXPECT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
-    EXPECT_TRUE(back.EndedNow()) << "the keys were not back at the servers' next pruning cycles";
+    ASSERT_TRUE(WaitForStored(all, milliseconds(8000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
+    const auto wrote = LastWriteOfTheSecret(back.Start(), std::chrono::steady_clock::now());
+    ASSERT_TRUE(wrote) << "no write put the keys back";
+    EXPECT_TRUE(back.EndedAt(*wrote)) << "the keys were not back at the servers' next pruning cycles";
   }
   // And the cycles came every period, as each server's own log times them: no gap between two
   // of its cycles' lines longer than the period, the difference of two cycles' loads before

@@ -550,8 +550,9 @@ TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
   // The host's unload (Deinit, then Shutdown), as Stop makes it: the plugin's stop begins at
   // once after the Shutdown and is over within its 1.5 s wait, before the host's 2 s grace
   // (which is waited out for the exit only, the leak check included). Timed from the
-  // Shutdown's sending: the Deinit and the broker's close before it are the host's steps, and
-  // the watch's thread is started, and waiting to look, before the span.
+  // Shutdown's sending, as the host is about to send it: the Deinit and the broker's close
+  // before it are the host's steps, and the watch's thread is started, and waiting to look,
+  // before the span.
   EXPECT_TRUE(h->Deinit().ok());
   h->CloseBroker();
   std::optional<quorvane::testing::PluginEndBounds> bounds;
@@ -561,9 +562,10 @@ TEST_F(PluginProcessTest, ShutdownThroughTheControllerEndsTheProcess) {
     while (!sent) std::this_thread::sleep_for(milliseconds(1));
     stopped = bounds->Watch(h->pid(), [&] { return !fs::exists(sock); }, kStopsAfterItsParent);
   });
-  bounds.emplace();
-  sent = true;
-  const grpc::Status shutdown = h->Shutdown();
+  const grpc::Status shutdown = h->Shutdown([&] {
+    bounds.emplace();
+    sent = true;
+  });
   const auto exit = h->WaitExit(kExitGrace);
   end_watch.join();
   EXPECT_TRUE(shutdown.ok()) << shutdown.error_message();
@@ -622,18 +624,20 @@ TEST_F(PluginProcessTest, AShutdownEndsThePluginWhileACallIgnoresItsCancellation
   h->CloseBroker();
   // The plugin's stop waits 1.5 s for the held call (tests/support/plugin_end.hpp); one that lets
   // its calls run 3 s or more fails, as the host's kill would have ended it first. Timed from
-  // the Shutdown's sending on the thread that sends it (whose start is the test's); the stop is
-  // the plugin's computation too, so what its threads waited to run counts.
+  // the Shutdown's sending, as the host is about to send it on the thread that sends it (whose
+  // start is the test's); the stop is the plugin's computation too, so what its threads waited
+  // to run counts.
   using quorvane::testing::kAroundThePluginStop;
   using quorvane::testing::kPluginStopWait;
   std::optional<quorvane::testing::TimeBound> bound;
   std::atomic<bool> sending{false};
   grpc::Status shutdown;
   std::thread shutdown_call([&] {
-    bound.emplace(kPluginStopWait + kAroundThePluginStop, quorvane::testing::kPluginEndAtMost)
-        .CountingRunDelayOf(h->pid());
-    sending = true;
-    shutdown = h->Shutdown();
+    shutdown = h->Shutdown([&] {
+      bound.emplace(kPluginStopWait + kAroundThePluginStop, quorvane::testing::kPluginEndAtMost)
+          .CountingRunDelayOf(h->pid());
+      sending = true;
+    });
   });
   std::optional<qv::standin::ExitStatus> ex;
   steady_clock::time_point exited{};
@@ -739,18 +743,20 @@ TEST_F(PluginProcessTest, ShutdownStopsThePluginsWork) {
   LogCheck log_check(*h);
   const std::string sock = h->handshake().address;
 
-  // Timed from the Shutdown's sending on the thread that sends it (whose start is the test's,
-  // as are the Deinit and the broker's close before it); the stop is the plugin's computation
-  // too, so what its threads waited to run counts (tests/support/plugin_end.hpp).
+  // Timed from the Shutdown's sending, as the host is about to send it on the thread that sends
+  // it (whose start is the test's, as are the Deinit and the broker's close before it); the stop
+  // is the plugin's computation too, so what its threads waited to run counts
+  // (tests/support/plugin_end.hpp).
   EXPECT_TRUE(h->Deinit().ok());
   h->CloseBroker();
   std::optional<quorvane::testing::PluginEndBounds> bounds;
   std::atomic<bool> sending{false};
   grpc::Status shutdown;
   std::thread shutdown_call([&] {
-    bounds.emplace();
-    sending = true;
-    shutdown = h->Shutdown();
+    shutdown = h->Shutdown([&] {
+      bounds.emplace();
+      sending = true;
+    });
   });
   while (!sending) std::this_thread::sleep_for(milliseconds(1));
   const bool stopped = bounds->Watch(h->pid(), [&] { return !fs::exists(sock); }, kStopsAfterItsParent);
@@ -768,10 +774,11 @@ TEST_F(PluginProcessTest, ShutdownStopsThePluginsWork) {
 
 // Kills the process the host started (a wrapper) and waits for the plugin it ran, which this
 // process takes in (a subreaper): the plugin's wait status, or nullopt when it did not stop
-// or end in time (it is then killed). The plugin's end is bounded from the kill.
+// or end in time (it is then killed). The plugin's end is bounded from the moment the kill
+// returned.
 std::optional<int> KillTheWrapperAndWaitForThePlugin(PluginHost& h, pid_t plugin, const std::string& sock) {
-  quorvane::testing::PluginEndBounds bounds;
   if (::kill(h.pid(), SIGKILL) != 0) return std::nullopt;
+  quorvane::testing::PluginEndBounds bounds;
   const bool stopped = bounds.Watch(plugin, [&] { return !fs::exists(sock); }, kStopsAfterItsParent);
   // The wrapper's end (not the end of its output, which the plugin holds open until it exits).
   quorvane::testing::WaitUntil([&] { return h.WaitExit(milliseconds(0)).has_value(); }, kExitsAfterItsStop);
@@ -885,8 +892,9 @@ TEST_F(PluginProcessTest, SIGTERMOrSIGHUPStopsThePluginAsAShutdownDoes) {
     ASSERT_TRUE(h);
     LogCheck log_check(*h);
     const std::string sock = h->handshake().address;
-    quorvane::testing::PluginEndBounds bounds;
     ASSERT_EQ(::kill(h->pid(), c.sig), 0);
+    // From the moment the signal was sent.
+    quorvane::testing::PluginEndBounds bounds;
     if (!c.stops) {
       EXPECT_FALSE(h->WaitExit(milliseconds(1000)).has_value()) << "the plugin stopped";
       EXPECT_EQ(Check(h->channel(), "plugin"), health::HealthCheckResponse::SERVING);

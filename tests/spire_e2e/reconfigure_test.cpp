@@ -19,6 +19,7 @@
 // relay that holds each answer back 0.4 s, as a gateway across a slow network does.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "tests/spire_e2e/fixture.hpp"
@@ -42,9 +43,13 @@ constexpr milliseconds kRestOfTheConfigure{500};
 // The span from the Configure's login let go to the server's line: the design's, plus what the
 // machine added to it, the larger of the sleeper's lateness and the time the threads of the
 // plugin or of the server waited to run (a bound counting each; the span kept to the larger).
+// It starts where the login went on at the gateway (`let_go`): the test's release, and the
+// gateway's wake of the login, come before.
 class RestOfTheConfigure {
  public:
-  explicit RestOfTheConfigure(const Server& s) {
+  RestOfTheConfigure(const Server& s, std::chrono::steady_clock::time_point let_go)
+      : by_plugin_(kRestOfTheConfigure, quorvane::testing::TimeBound::kNoMost, let_go),
+        by_server_(kRestOfTheConfigure, quorvane::testing::TimeBound::kNoMost, let_go) {
     by_plugin_.CountingRunDelayOf(s.PluginPid());
     by_server_.CountingRunDelayOf(s.Pid());
   }
@@ -56,8 +61,8 @@ class RestOfTheConfigure {
   }
 
  private:
-  quorvane::testing::TimeBound by_plugin_{kRestOfTheConfigure};
-  quorvane::testing::TimeBound by_server_{kRestOfTheConfigure};
+  quorvane::testing::TimeBound by_plugin_;
+  quorvane::testing::TimeBound by_server_;
 };
 
 // From the server's line that it reconfigured the plugin, as the test saw it, to the arrival at
@@ -142,6 +147,15 @@ class SpireE2EReconfigure : public SpireE2E {
     return ::testing::AssertionSuccess();
   }
 
+  // Lets the Configure's login held at the gateway go on (the last login to arrive); the moment
+  // it went on there, or none where it was not held or did not go on.
+  std::optional<std::chrono::steady_clock::time_point> LetTheLoginGo() {
+    const auto logins = gateway->gw.Requests("/auth");
+    const int held_as = logins.empty() ? 0 : logins.back().held_as;
+    gateway->gw.ReleaseHeldOf("/auth");
+    return gateway->gw.WaitForLetGo(held_as, milliseconds(60000));
+  }
+
   // Runs the CLI on a thread of its own, joined however the test ends (the held requests
   // released first).
   TestThread InBackground(const Server& s, std::vector<std::string> args, Result& out) {
@@ -178,8 +192,9 @@ TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePl
   TestThread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
   ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
   // The Configure goes on and takes effect while both are held, at once.
-  RestOfTheConfigure rest(s);
-  gateway->gw.ReleaseHeldOf("/auth");
+  const auto let_go = LetTheLoginGo();
+  ASSERT_TRUE(let_go) << "the Configure's held login did not go on";
+  RestOfTheConfigure rest(s, *let_go);
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
   EXPECT_TRUE(rest.EndedNow()) << "the rest of the Configure, with a publish and a mint in flight";
   gateway->gw.ReleaseHeld();
@@ -222,8 +237,9 @@ TEST_F(SpireE2EReconfigure, ARotatedAccessKeyKeepsPreparesWorkingThroughTheChang
   Result during;
   TestThread prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, during);
   ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
-  RestOfTheConfigure rest(s);
-  gateway->gw.ReleaseHeldOf("/auth");
+  const auto let_go = LetTheLoginGo();
+  ASSERT_TRUE(let_go) << "the Configure's held login did not go on";
+  RestOfTheConfigure rest(s, *let_go);
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
   EXPECT_TRUE(rest.EndedNow()) << "the rest of the Configure, with a publish in flight";
   gateway->gw.ReleaseHeld();

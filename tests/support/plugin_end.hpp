@@ -37,7 +37,8 @@ constexpr std::chrono::milliseconds kAroundThePluginStop{100};
 // ends its stop, 3 s late is not the plugin of this design.
 constexpr std::chrono::milliseconds kPluginEndAtMost{3000};
 
-// Bounds a plugin's end from the moment of what ended it (`from`, taken just before it): its
+// Bounds a plugin's end from the moment of what ended it (`from`, taken once that took effect:
+// the kill or the signal sent, the host's Shutdown about to go out, its host seen ended): its
 // stop begins as soon as its watch sees it (its socket removed, or the process ended), and is
 // over within the stop's wait (the process ended, or in its leak check); to each bound the
 // machine's own delays over the same span are added.

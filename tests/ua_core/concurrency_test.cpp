@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -98,27 +99,31 @@ TEST(Concurrency, SecretLockWaitsForItsHolderAndGivesUpWithTheContext) {
   auto other = SecretLock::Make()->Acquire(qv::Context::Background());
   ASSERT_EQ(other.err, nullptr);
 
-  // A cancelled context gives up at once; a deadline gives up when it passes. Each within its
-  // 20 ms and the waking, plus what the machine added (a wait that looked at its context only
-  // now and then, or gave up on a time-out of its own, ends later).
-  // (The canceller is started before the span: a new thread's start is not the lock's to
-  // answer for, and a loaded machine may take long to give it its first turn.)
+  // A cancelled context gives up at once; a deadline gives up when it passes. Each within the
+  // waking (and the deadline's 20 ms), plus what the machine added (a wait that looked at its
+  // context only now and then, or gave up on a time-out of its own, ends later). The
+  // cancellation is timed from the cancel itself, on the canceller's thread: its start, and its
+  // 20 ms while the wait begins, are the test's (a loaded machine may take long to give a new
+  // thread its first turn). The deadline from its context's set-up on, which is the test's too.
   auto [cancelled, cancel] = qv::WithCancel(qv::Context::Background());
   std::promise<void> go;
-  std::thread canceller([cancel = cancel, went = go.get_future()]() mutable {
+  std::optional<TimeBound> with_cancel;
+  std::thread canceller([cancel = cancel, went = go.get_future(), &with_cancel]() mutable {
     went.wait();
     std::this_thread::sleep_for(milliseconds(20));
+    with_cancel.emplace(kWake);
     cancel();
   });
-  TimeBound with_cancel(milliseconds(20) + kWake);
   go.set_value();
   auto waited = lock->Acquire(cancelled);
-  EXPECT_TRUE(with_cancel.EndedNow()) << "the wait did not end with its context's cancellation";
+  const auto gave_up = std::chrono::steady_clock::now();
   canceller.join();
+  ASSERT_TRUE(with_cancel.has_value());
+  EXPECT_TRUE(with_cancel->EndedAt(gave_up)) << "the wait did not end with its context's cancellation";
   ASSERT_NE(waited.err, nullptr);
   EXPECT_TRUE(qv::ErrorIs(waited.err, qv::ContextCanceled()));
-  TimeBound with_deadline(milliseconds(20) + kWake);
   auto [timed, stop] = qv::WithTimeout(qv::Context::Background(), milliseconds(20));
+  TimeBound with_deadline(milliseconds(20) + kWake);
   auto late = lock->Acquire(timed);
   EXPECT_TRUE(with_deadline.EndedNow()) << "the wait did not end with its context's deadline";
   stop();
@@ -233,12 +238,21 @@ TEST(Concurrency, ReplacingCancelsARecheckInsideItsTokenRefresh) {
   std::atomic<bool> refresh_ended{false};
   std::promise<void> replaced;
   const std::shared_future<void> replacing_returned = replaced.get_future().share();
+  // Neither Replacing nor the stop after it passes 2 s, whatever the machine added: a wait that
+  // looked at its context every 3 s would end the recheck about then (less the little of its
+  // period before the span).
+  constexpr milliseconds kNeverAtOnce{2000};
+  // Where the refresh was held when the test let it go, what it does from there to its return
+  // is the stand-in's (its wake included): the stop's span then starts at that return.
+  std::optional<TimeBound> after_the_held_refresh;
   ServiceAccess slow = access;
   slow.refresh_token = [&](const qv::Context& ctx, const std::string&) {
     refreshing = true;
     cancelled = ctx.WaitFor(std::chrono::hours(1));
+    const bool held = replacing_returned.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     replacing_returned_first = replacing_returned.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
     refresh_ended = true;
+    if (held) after_the_held_refresh.emplace(kWake, kNeverAtOnce).CountingRunDelayOf();
   };
   auto first = std::make_shared<JWTKeyStore>(cfg, slow, nullptr, quick);
   // The recheck's read waits at the wire until its refusal is set up.
@@ -255,11 +269,10 @@ TEST(Concurrency, ReplacingCancelsARecheckInsideItsTokenRefresh) {
   // stop that let them run on a while ends later). Each is timed on its own, so that neither
   // span holds a step of the test's: the first from here, the refresh already waiting, to
   // Replacing's return; the second from the refresh's release (its hold until Replacing
-  // returned, the test's) to the stop's return. Both hold the stores' computation (the new
-  // store's set-up, the end of the recheck), so what this process's threads waited to run counts
-  // too. Neither passes 2 s, whatever the machine added: a wait that looked at its context
-  // every 3 s would end the recheck about then (less the little of its period before the span).
-  constexpr milliseconds kNeverAtOnce{2000};
+  // returned, the test's) to the stop's return, and where the refresh was held at the release,
+  // from its return on (the stand-in's wake and its work after it are none of the store's).
+  // Both hold the stores' computation (the new store's set-up, the end of the recheck), so what
+  // this process's threads waited to run counts too.
   TimeBound replacing(kWake, kNeverAtOnce);
   replacing.CountingRunDelayOf();
   auto second = JWTKeyStore::Replacing(first, cfg, access, quick);
@@ -268,7 +281,11 @@ TEST(Concurrency, ReplacingCancelsARecheckInsideItsTokenRefresh) {
   TimeBound stop(kWake, kNeverAtOnce);
   stop.CountingRunDelayOf();
   first->Stop();
-  EXPECT_TRUE(stop.EndedNow()) << "the stop after Replacing did not end the recheck at once";
+  const auto stopped = std::chrono::steady_clock::now();
+  // The store's thread ran the refresh, and the stop joined it.
+  TimeBound& from =
+      after_the_held_refresh && after_the_held_refresh->Start() > stop.Start() ? *after_the_held_refresh : stop;
+  EXPECT_TRUE(from.EndedAt(stopped)) << "the stop after Replacing did not end the recheck at once";
   EXPECT_TRUE(refresh_ended.load());
   EXPECT_TRUE(cancelled.load()) << "the refresh was not cancelled";
   EXPECT_TRUE(replacing_returned_first.load()) << "Replacing waited for the recheck";

@@ -935,7 +935,8 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
     // answer to the read let go, which comes meanwhile, does not push the next one back. The
     // bound is that plus what the machine added to the same span. The store reads one at a
     // time, and the held read goes on only once the test lets it go: where that comes later,
-    // the next read comes at once after the read let go has ended (kWake from the release).
+    // the next read comes at once after the read let go has ended (kWake from the moment it
+    // went on at the wire: the test's release and the wire's wake of the read come before).
     auto store_read = [&](int nth) {
       int n = 0;
       for (const auto& sent : wire_->Requests())
@@ -961,9 +962,11 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
         want = {"other", "k2"};
         break;
     }
-    quorvane::testing::TimeBound after_release(kWake);
-    after_release.CountingRunDelayOf();
     wire_->ReleaseHeldSoFar();
+    const auto let_go = wire_->WaitForLetGo(held + 1);
+    ASSERT_TRUE(let_go) << "the held read did not go on after its release";
+    quorvane::testing::TimeBound after_release(kWake, quorvane::testing::TimeBound::kNoMost, *let_go);
+    after_release.CountingRunDelayOf();
     // The read after it: the read-back of a write, or the next scheduled read.
     ASSERT_TRUE(wire_->WaitForHeld(held + 2));
     // With nothing written after the accident, the read after it is the next scheduled read.

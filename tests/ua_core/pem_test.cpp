@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -196,9 +197,17 @@ TEST(PEM, LoadCertificatesReadsOnlyRegularFilesUpToTheBound) {
     // read at most 4 MiB, which a loaded machine (and the sanitizers) may take seconds for.
     // What is refused is refused at once, from what the file is and its size, before any read
     // (well under 50 ms on a quiet machine), plus what the machine added: a reader that waited
-    // a while for a FIFO's writer and then looked ends later.
-    quorvane::testing::TimeBound refused(std::chrono::milliseconds(50));
-    auto loading = std::async(std::launch::async, [&] { return LoadCertificates(c.path); });
+    // a while for a FIFO's writer and then looked ends later. Timed from the call on the
+    // reader's own thread (whose start is the test's), over the computation of this process's
+    // threads.
+    std::optional<quorvane::testing::TimeBound> refused;
+    std::chrono::steady_clock::time_point answered{};
+    auto loading = std::async(std::launch::async, [&] {
+      refused.emplace(std::chrono::milliseconds(50)).CountingRunDelayOf();
+      auto loaded = LoadCertificates(c.path);
+      answered = std::chrono::steady_clock::now();
+      return loaded;
+    });
     if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
       ADD_FAILURE() << "still reading after 60 s";
       // Release a reader waiting for a writer.
@@ -207,7 +216,7 @@ TEST(PEM, LoadCertificatesReadsOnlyRegularFilesUpToTheBound) {
     }
     auto r = loading.get();
     if (!c.error.empty()) {
-      EXPECT_TRUE(refused.EndedNow()) << "not refused at once";
+      EXPECT_TRUE(refused->EndedAt(answered)) << "not refused at once";
     }
     EXPECT_EQ(qv::ErrorText(r.err), c.error.empty() ? "<nil>" : c.error);
     EXPECT_EQ(r.value.size(), c.certificates);

@@ -237,12 +237,21 @@ TEST_F(PruneScheduleTest, PrunesAtOnceThenWaitsForThePeriodAndEndsWhenStopped) {
   options_.read_period = std::chrono::hours(6);
   SetConfig(uatest::KeyStoreConfig("ca1-jwt-keys", "1h", 3));
   // The default period is six hours: the first cycle comes at once, its exchanges with the
-  // gateway on loopback (well under 200 ms on a quiet machine) and what the machine added.
+  // gateway on loopback (well under 200 ms on a quiet machine) and what the machine added. Up
+  // to its write of the pruned document, as it was handed over: the test's looks at the secret
+  // after it are none of the store's.
+  const size_t sent_before = wire_->Requests().size();
   quorvane::testing::TimeBound first_cycle(milliseconds(200));
   first_cycle.CountingRunDelayOf();
   store_->RunOnSchedule();
   EXPECT_TRUE(WaitUntil([&] { return Ids(Stored("ca1-jwt-keys")) == std::vector<std::string>{"none"}; }));
-  EXPECT_TRUE(first_cycle.EndedNow()) << "the first pruning cycle did not come at once";
+  {
+    const auto sent = wire_->Requests();
+    auto write = sent.begin() + static_cast<std::ptrdiff_t>(sent_before);
+    while (write != sent.end() && write->route != "/update-secret-val") ++write;
+    ASSERT_NE(write, sent.end()) << "the first pruning cycle did not write the secret";
+    EXPECT_TRUE(first_cycle.EndedAt(write->at)) << "the first pruning cycle did not come at once";
+  }
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_EQ(Cycles(), 1);
   // Stopped while it waits for its next cycle and its next read, both hours away: a stop that
@@ -312,20 +321,22 @@ TEST_F(PruneScheduleTest, ACycleThatOverranItsPeriodIsFollowedByTheNextAtOnce) {
       if (sent[i].route == "/describe-item") at.push_back(sent[i].at);
     return at;
   };
-  // From the release: the rest of the held cycle (its answer, the read of the value, nothing to
-  // prune) and the next cycle's first request (kNextAtOnce), plus what the machine added, the
-  // store's threads included. The next step of the old rhythm is most of a period away.
-  const auto released = std::chrono::steady_clock::now();
-  quorvane::testing::TimeBound next(kNextAtOnce);
-  next.CountingRunDelayOf();
+  // From the moment the held load went on at the wire (the test's release and the wire's wake
+  // of it come before): the rest of the held cycle (its answer, the read of the value, nothing
+  // to prune) and the next cycle's first request (kNextAtOnce), plus what the machine added,
+  // the store's threads included. The next step of the old rhythm is most of a period away.
   wire_->ReleaseHeld();
+  const auto let_go = wire_->WaitForLetGo(1);
+  ASSERT_TRUE(let_go) << "the held load did not go on after its release";
+  quorvane::testing::TimeBound next(kNextAtOnce, quorvane::testing::TimeBound::kNoMost, *let_go);
+  next.CountingRunDelayOf();
   ASSERT_TRUE(WaitUntil([&] { return loads().size() >= 2; })) << "no cycle after the one that overran";
   EXPECT_TRUE(next.EndedAt(loads()[1])) << "the cycle after one that overran its period did not come at once";
-  // The one after it is due a period after it was, which came after the release.
+  // The one after it is due a period after it was, which came after the held load went on.
   ASSERT_TRUE(WaitUntil([&] { return loads().size() >= 3; })) << "the cycles did not go on";
   const auto third = loads()[2];
-  EXPECT_GE(third - released, options_.prune_period)
-      << quorvane::testing::Ms(third - released) << " ms after the release: a cycle for a period missed";
+  EXPECT_GE(third - *let_go, options_.prune_period)
+      << quorvane::testing::Ms(third - *let_go) << " ms after the held load went on: a cycle for a period missed";
   store_->Stop();
 }
 

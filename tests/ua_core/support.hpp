@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,7 @@ class Wire : public qv::http::HttpClient {
     nlohmann::json body;     // null when the body is not JSON
     std::thread::id thread;  // the thread that sent it
     std::chrono::steady_clock::time_point at;  // when it was handed over
+    int held_as = 0;  // which request held it was (1 for the first, as HeldCount counts); 0: not held
   };
   // Picks the requests to hold: `sent` as noted, `n` its route's count with it. Called with the
   // wire's lock held: it must not call the wire.
@@ -138,7 +140,8 @@ class Wire : public qv::http::HttpClient {
       sent_.push_back(sent);
       const int n = ++counts_[sent.route];
       if (pick_ && pick_(sent, n)) {
-        ++held_;
+        const int held_as = sent_.back().held_as = ++held_;
+        let_go_.emplace_back();
         cv_.notify_all();
         const unsigned generation = generation_;
         while (generation_ == generation && !req.ctx.Done()) {
@@ -148,6 +151,9 @@ class Wire : public qv::http::HttpClient {
             cv_.wait(lk);
           }
         }
+        // Let go: from here on the request goes on, on the thread that sends it.
+        let_go_[static_cast<size_t>(held_as - 1)] = std::chrono::steady_clock::now();
+        cv_.notify_all();
       }
     }
     // A request whose context ended while it was held is not sent: the transport says so.
@@ -184,6 +190,18 @@ class Wire : public qv::http::HttpClient {
     std::unique_lock<std::mutex> lk(mu_);
     return cv_.wait_for(lk, timeout, [&] { return held_ >= n; });
   }
+  // Waits until the nth request held (1 for the first) has gone on, let go or its context
+  // ended; the moment it went on, or none on time-out. That moment is where the release took
+  // effect, on the thread that sends the request, however late after the release it came: a
+  // test times what follows a release from there.
+  std::optional<std::chrono::steady_clock::time_point> WaitForLetGo(
+      int nth, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+    std::unique_lock<std::mutex> lk(mu_);
+    const auto index = static_cast<size_t>(nth - 1);
+    if (nth < 1 || !cv_.wait_for(lk, timeout, [&] { return index < let_go_.size() && let_go_[index]; }))
+      return std::nullopt;
+    return let_go_[index];
+  }
   // Every request handed over so far, in that order.
   std::vector<Sent> Requests() const {
     std::lock_guard<std::mutex> lk(mu_);
@@ -197,6 +215,7 @@ class Wire : public qv::http::HttpClient {
   Picker pick_;
   unsigned generation_ = 0;  // ReleaseHeldSoFar and ReleaseHeld calls so far
   int held_ = 0;
+  std::vector<std::optional<std::chrono::steady_clock::time_point>> let_go_;  // per request held: when it went on
   std::vector<Sent> sent_;
   std::map<std::string, int> counts_;
 };

@@ -110,7 +110,8 @@ TEST_F(WireTest, NotesEveryRequestAsItIsHandedOverWithItsRouteBodyAndThread) {
 
 // A picked request waits before it is sent: the gateway has not seen it until the test lets it
 // go. ReleaseHeldSoFar lets go of those held so far and the picker goes on picking; ReleaseHeld
-// ends the holding. The picker is told each request's count on its route.
+// ends the holding. The picker is told each request's count on its route. Each held request
+// says which one held it was, and when it went on: after the release, before its answer.
 TEST_F(WireTest, HoldsThePickedRequestsBeforeTheyAreSentUntilReleased) {
   auto behind = std::make_shared<Behind>();
   Wire wire(behind);
@@ -123,19 +124,33 @@ TEST_F(WireTest, HoldsThePickedRequestsBeforeTheyAreSentUntilReleased) {
       << "a request not picked is sent at once";
 
   int first = 0;
-  TestThread a([&] { first = Status(Read(wire)); }, [&] {
-    behind->LettingGo();
-    wire.ReleaseHeld();
-  });
+  std::chrono::steady_clock::time_point answered{};
+  TestThread a(
+      [&] {
+        first = Status(Read(wire));
+        answered = std::chrono::steady_clock::now();
+      },
+      [&] {
+        behind->LettingGo();
+        wire.ReleaseHeld();
+      });
   ASSERT_TRUE(wire.WaitForHeld(1));
   // A while for a request the wire failed to hold to get past it (none of a right wire can).
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(gw_.Paths(), std::vector<std::string>{"/describe-item"}) << "the held request was sent";
+  EXPECT_FALSE(wire.WaitForLetGo(1, std::chrono::milliseconds(0))) << "let go before its release";
+  const auto released = std::chrono::steady_clock::now();
   behind->LettingGo();
   wire.ReleaseHeldSoFar();
   a.Join();
   EXPECT_EQ(behind->LetGoThen(), std::vector<bool>{true}) << "the held request was sent before ReleaseHeldSoFar";
   EXPECT_EQ(first, 200);
+  const auto let_go = wire.WaitForLetGo(1);
+  ASSERT_TRUE(let_go.has_value());
+  EXPECT_GE(*let_go, released);
+  EXPECT_LE(*let_go, answered);
+  EXPECT_EQ(wire.Requests().at(1).held_as, 1);
+  EXPECT_EQ(wire.Requests().at(0).held_as, 0) << "a request not held";
   EXPECT_EQ(gw_.Paths(), (std::vector<std::string>{"/describe-item", "/get-secret-value"}));
 
   int second = 0;

@@ -317,6 +317,7 @@ std::vector<Gateway::Seen> Gateway::AllRequests() const {
 
 void Gateway::ClearRequests() {
   std::lock_guard<std::mutex> lk(mu_);
+  cleared_ += seen_.size();
   seen_.clear();
   counts_.clear();
 }
@@ -388,6 +389,13 @@ int Gateway::HeldCount() const {
 bool Gateway::WaitForHeld(int n, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lk(mu_);
   return cv_.wait_for(lk, timeout, [&] { return held_ >= n; });
+}
+
+std::optional<Gateway::Clock::time_point> Gateway::WaitForLetGo(int nth, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lk(mu_);
+  const auto index = static_cast<size_t>(nth - 1);
+  if (nth < 1 || !cv_.wait_for(lk, timeout, [&] { return index < let_go_.size() && let_go_[index]; })) return std::nullopt;
+  return let_go_[index];
 }
 
 void Gateway::ReleaseSlowAnswers() {
@@ -482,20 +490,41 @@ void Gateway::Dispatch(const httplib::Request& req, httplib::Response& res) {
   unsigned releases = 0;
   std::optional<unsigned> held;
   unsigned route_holds = 0;
+  size_t number = 0;  // of this request among all recorded
   {
     std::lock_guard<std::mutex> lk(mu_);
+    number = cleared_ + seen_.size();
     seen_.push_back(seen);
     const int n = ++counts_[seen.route];
     faulted = TakeFaultLocked(seen.route, fault);
     releases = releases_;
     if (hold_ && hold_(seen, n)) {
-      ++held_;
+      seen.held_as = seen_.back().held_as = ++held_;
+      let_go_.emplace_back();
       held = hold_generation_;
       route_holds = route_releases_[seen.route];
     }
   }
   cv_.notify_all();
-  if (held) WaitWhileHeld(*held, seen.route, route_holds);
+  // However this request ends, the moment its answer was made is recorded (unless the record
+  // was cleared meanwhile).
+  struct Answered {
+    Gateway& gw;
+    size_t number;
+    ~Answered() {
+      std::lock_guard<std::mutex> lk(gw.mu_);
+      if (number >= gw.cleared_ && number - gw.cleared_ < gw.seen_.size()) gw.seen_[number - gw.cleared_].answered = Clock::now();
+    }
+  } answered{*this, number};
+  if (held) {
+    WaitWhileHeld(*held, seen.route, route_holds);
+    // Let go: from here on the request goes on as any other.
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      let_go_[static_cast<size_t>(seen.held_as - 1)] = Clock::now();
+    }
+    cv_.notify_all();
+  }
 
   auto send = [&res](const Reply& r) {
     res.status = r.status;

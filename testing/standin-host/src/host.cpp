@@ -433,11 +433,12 @@ grpc::Status PluginHost::Deinit() {
   return stub->Deinit(&ctx, req, &resp);
 }
 
-grpc::Status PluginHost::Shutdown() {
+grpc::Status PluginHost::Shutdown(const std::function<void()>& sending) {
   auto stub = plugin::GRPCController::NewStub(channel_);
   grpc::ClientContext ctx;
   ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
   plugin::Empty req, resp;
+  if (sending) sending();
   return stub->Shutdown(&ctx, req, &resp);
 }
 

@@ -20,13 +20,15 @@
 // this request took the Nth fault, whatever the threads do afterwards; and a test can hold
 // requests between that step and their answer (Hold), as many at once as it likes: each
 // connection is served by a thread of its own, so held requests never keep another from being
-// counted. Only loopback is ever served.
+// counted. A held request records when it went on after its release (WaitForLetGo), and every
+// request when its answer was made (Seen::answered). Only loopback is ever served.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -62,6 +64,11 @@ class Gateway {
     nlohmann::json json;  // the body parsed, or null when it is not JSON
     httplib::Headers headers;
     Clock::time_point at;
+    // Which request held it was (1 for the first, as HeldCount counts them); 0: not held.
+    int held_as = 0;
+    // When its answer was made, just before it went out (or the connection was dropped): the
+    // moment the gateway's own work on it ended. None while it is in progress.
+    std::optional<Clock::time_point> answered;
   };
 
   // A login request, as a cloud checker sees it.
@@ -191,6 +198,11 @@ class Gateway {
   int HeldCount() const;
   // Waits until at least n requests have been held so far; false on time-out.
   bool WaitForHeld(int n, std::chrono::milliseconds timeout) const;
+  // Waits until the nth request held (1 for the first) has gone on after its release; the moment
+  // it went on, or none on time-out. That moment is where the release took effect, on the
+  // request's own thread, however late after ReleaseHeld() it came: a test times what follows a
+  // release from there.
+  std::optional<Clock::time_point> WaitForLetGo(int nth, std::chrono::milliseconds timeout) const;
 
   // ---- what arrived ----
   int Count(const std::string& route) const;
@@ -242,6 +254,7 @@ class Gateway {
   unsigned hold_generation_ = 0;  // ReleaseHeld calls so far
   std::map<std::string, unsigned> route_releases_;  // ReleaseHeldOf calls so far, per route
   int held_ = 0;                  // requests held so far
+  std::vector<std::optional<Clock::time_point>> let_go_;  // per request held: when it went on
   std::map<std::string, std::set<std::string>> access_keys_;  // access id -> the access keys accepted
   std::vector<K8sIdentity> k8s_;
   std::map<std::string, CloudChecker> cloud_;
@@ -250,6 +263,7 @@ class Gateway {
   std::map<std::string, RouteEntry> routes_;
   std::map<std::string, std::vector<PendingFault>> faults_;
   std::vector<Seen> seen_;
+  size_t cleared_ = 0;  // requests recorded before seen_[0] (ClearRequests)
   std::map<std::string, int> counts_;
 };
 

@@ -151,7 +151,10 @@ class PluginHost {
       const spire::plugin::types::JWTKey& key, milliseconds first_timeout = milliseconds(5000),
       milliseconds wait_after_first = kStreamEndWait);
   grpc::Status Deinit();    // 10 s deadline, as the host
-  grpc::Status Shutdown();  // the controller's Shutdown
+  // The controller's Shutdown. `sending`, where given, runs on this thread just before the call
+  // goes out, its stub and context made: a test times the plugin's stop from there, with
+  // nothing of its own between.
+  grpc::Status Shutdown(const std::function<void()>& sending = nullptr);
 
   // The host's unload: Deinit, close the broker, Shutdown, wait `grace` (the host's 2 s), then
   // SIGKILL.
