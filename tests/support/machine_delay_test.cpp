@@ -125,10 +125,49 @@ struct Shared {
   // What the machine added by the computation's end: the measure's stop comes a step later.
   long long added_by_the_end = -1;
 };
+// Computes on `threads` threads for `work` of processor time each, and fills in how long that
+// took and the processor time the threads got. The threads stay until `at_the_end(ended)` has
+// returned: a measure reads what each waited to run while the thread is there.
+template <class AtTheEnd>
+void Compute(int threads, milliseconds work, Shared& out, AtTheEnd at_the_end) {
+  auto cpu_now = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  const auto began = std::chrono::steady_clock::now();
+  std::vector<std::chrono::nanoseconds> ran(threads);
+  std::latch computed(threads), measured(1);
+  std::vector<std::thread> computing;
+  for (int i = 0; i < threads; ++i)
+    computing.emplace_back([&, i] {
+      const auto ran_from = cpu_now();
+      while (cpu_now() - ran_from < work) {
+      }
+      ran[i] = cpu_now() - ran_from;
+      computed.count_down();
+      measured.wait();
+    });
+  computed.wait();
+  const auto ended = std::chrono::steady_clock::now();
+  out.took = Ms(ended - began);
+  out.ran = 0;
+  for (const auto r : ran) out.ran += std::chrono::duration_cast<milliseconds>(r).count();
+  at_the_end(ended);
+  measured.count_down();
+  for (std::thread& t : computing) t.join();
+}
+
+// Where the measure runs: in the computing process, as for the product's code in a test, or in
+// another process on the same processors, as for a plugin's (its sleeper then waits for the
+// computation's threads as a test's sleeper waits for the plugin's).
+enum class MeasuredFrom { kItsOwnProcess, kAnotherProcess };
+
 // `threads` threads that each compute for `work` of processor time, on `processors` of those
 // this process may run on (as many as there are, where fewer), beside `spinners` processes
 // that spin there.
-Shared Computing(int threads, int processors, int spinners, milliseconds work) {
+Shared Computing(int threads, int processors, int spinners, milliseconds work,
+                 MeasuredFrom from = MeasuredFrom::kItsOwnProcess) {
   int p[2];
   if (::pipe(p) != 0) return {};
   const pid_t child = ::fork();
@@ -156,39 +195,57 @@ Shared Computing(int threads, int processors, int spinners, milliseconds work) {
           }
         if (spinner > 0) spinning.push_back(spinner);
       }
-      auto cpu_now = [] {
-        timespec t{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-      };
-      MachineDelay delay;
-      delay.CountRunDelayOf(::getpid());
-      const auto began = std::chrono::steady_clock::now();
-      std::vector<std::chrono::nanoseconds> ran(threads);
-      // The threads stay until the measure has stopped: it reads what each waited to run while
-      // the thread is there.
-      std::latch computed(threads), measured(1);
-      std::vector<std::thread> computing;
-      for (int i = 0; i < threads; ++i)
-        computing.emplace_back([&, i] {
-          const auto ran_from = cpu_now();
-          while (cpu_now() - ran_from < work) {
-          }
-          ran[i] = cpu_now() - ran_from;
-          computed.count_down();
-          measured.wait();
+      if (from == MeasuredFrom::kItsOwnProcess) {
+        MachineDelay delay;
+        delay.CountRunDelayOf(::getpid());
+        Compute(threads, work, out, [&](std::chrono::steady_clock::time_point ended) {
+          delay.Stop();
+          out.added_by_the_end = Ms(delay.AddedBy(ended));
         });
-      computed.wait();
-      const auto ended = std::chrono::steady_clock::now();
-      out.took = Ms(ended - began);
-      delay.Stop();
-      out.added_by_the_end = Ms(delay.AddedBy(ended));
-      measured.count_down();
-      for (std::thread& t : computing) t.join();
-      out.ran = 0;
-      for (const auto r : ran) out.ran += std::chrono::duration_cast<milliseconds>(r).count();
-      out.added = Ms(delay.Added());
-      out.waited = Ms(delay.RunDelayAdded().value_or(std::chrono::milliseconds(-1)));
+        out.added = Ms(delay.Added());
+        out.waited = Ms(delay.RunDelayAdded().value_or(milliseconds(-1)));
+      } else {
+        // The computation in a process of its own, which begins once this one measures it, and
+        // stays until the measure has stopped.
+        int go[2], figures[2], measured[2];
+        if (::pipe(go) == 0 && ::pipe(figures) == 0 && ::pipe(measured) == 0) {
+          const pid_t computing = ::fork();
+          if (computing == 0) {
+            ::close(p[1]);
+            ::close(go[1]);
+            ::close(figures[0]);
+            ::close(measured[1]);
+            char c = 0;
+            Shared got;
+            if (::read(go[0], &c, 1) == 1)
+              Compute(threads, work, got, [&](std::chrono::steady_clock::time_point) {
+                [[maybe_unused]] ssize_t n = ::write(figures[1], &got, sizeof got);
+                n = ::read(measured[0], &c, 1);
+              });
+            ::_exit(0);
+          }
+          ::close(go[0]);
+          ::close(figures[1]);
+          ::close(measured[0]);
+          MachineDelay delay;
+          delay.CountRunDelayOf(computing);
+          Shared got;
+          const bool computed = ::write(go[1], "g", 1) == 1 && ::read(figures[0], &got, sizeof got) == sizeof got;
+          const auto ended = std::chrono::steady_clock::now();
+          delay.Stop();
+          ::close(measured[1]);
+          if (computed) {
+            out.took = got.took;
+            out.ran = got.ran;
+            out.added_by_the_end = Ms(delay.AddedBy(ended));
+            out.added = Ms(delay.Added());
+            out.waited = Ms(delay.RunDelayAdded().value_or(milliseconds(-1)));
+          }
+          ::close(go[1]);
+          ::close(figures[0]);
+          if (computing > 0) ::waitpid(computing, nullptr, 0);
+        }
+      }
       for (const pid_t spinner : spinning) {
         ::kill(spinner, SIGKILL);
         ::waitpid(spinner, nullptr, 0);
@@ -233,18 +290,24 @@ long long Lost(const Shared& s, int threads) {
 }
 
 TEST(MachineDelay, CountsNoneOfTheWaitOfAComputationsThreadsForEachOther) {
-  // Six threads computing 300 ms of processor time each on two processors wait for each other:
+  // Six threads computing 600 ms of processor time each on two processors wait for each other:
   // summed, their waits come to seconds, none of them the machine's. What other work took from
   // them is the measure's; and other work can have had at most each of the processors for as
   // long as the computation took more than its ideal run: on a quiet machine, next to nothing.
+  // So too where the measure runs in another process beside the computation's, as for a
+  // plugin: its sleeper waits to run for the computation's threads too (here some tens of
+  // milliseconds a second), and that is none of the machine's doing either.
   constexpr int kThreads = 6;
-  const Shared s = Computing(kThreads, 2, 0, milliseconds(300));
-  ASSERT_GE(s.took, 0) << "the child's figures never came";
-  const long long lost = std::max(0LL, Lost(s, kThreads));
-  ASSERT_GE(kThreads * s.took - s.ran, 1000) << "the threads waited too little for each other for the test to tell";
-  // And a few tens of milliseconds: the processors' busy time comes in 10 ms ticks, and the
-  // sleeper is late by a little at every step.
-  EXPECT_LE(s.added_by_the_end, s.processors * lost + 50);
+  for (const MeasuredFrom from : {MeasuredFrom::kItsOwnProcess, MeasuredFrom::kAnotherProcess}) {
+    SCOPED_TRACE(from == MeasuredFrom::kItsOwnProcess ? "measured in its own process" : "measured from another process");
+    const Shared s = Computing(kThreads, 2, 0, milliseconds(600), from);
+    ASSERT_GE(s.took, 0) << "the child's figures never came";
+    const long long lost = std::max(0LL, Lost(s, kThreads));
+    ASSERT_GE(kThreads * s.took - s.ran, 2000) << "the threads waited too little for each other for the test to tell";
+    // And a few tens of milliseconds: the processors' busy time comes in 10 ms ticks, and the
+    // sleeper is late by a little at every step.
+    EXPECT_LE(s.added_by_the_end, s.processors * lost + 50);
+  }
 }
 
 TEST(MachineDelay, CountsWhatOtherWorkTookFromAComputationOnThreadsOfItsOwn) {
