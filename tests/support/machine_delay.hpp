@@ -15,10 +15,24 @@
 // span holds the product's computation, the measure also counts the time the product's threads
 // waited to run, runnable but not running (the kernel's scheduler statistics, the second figure
 // of /proc/<pid>/task/<tid>/schedstat), and the machine added the larger of the two.
+//
+// Only what other work took from the product is the machine's. Six threads of the product
+// computing at once on two processors wait for each other: each waits about twice as long as
+// it runs, and their waits, summed, grow by seconds a second on a quiet machine, where a fault
+// that computes for two seconds would fit in them. So the threads' wait counts for no more than
+// the processor time that work other than the product's own got on the processors it may run
+// on (their busy time, less the product process's own processor time over the same readings),
+// and the sleeper's lateness for no more than that where the sleeper itself waited to run (the
+// product's threads keep it from its processor too). Where the product runs in the test's
+// process, the test's own threads count as the product's: the measure then counts less, never
+// more.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +40,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -99,6 +114,81 @@ class RunDelay {
   std::uint64_t added_ = 0;  // nanoseconds
 };
 
+// The processor time that work other than a process's own got since the first reading, on the
+// processors the process may run on and those this one may run on (where the measure's sleeper
+// runs): their busy time (the kernel's figures of each processor in /proc/stat, in clock ticks
+// of 10 ms, so the figure is as near as a tick or so a processor) less the process's own
+// processor time (its threads', the ended ones' included). The process's end leaves the figure
+// as it was: nothing more can be taken from it.
+class OtherWork {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit OtherWork(pid_t pid) {
+    CPU_ZERO(&cpus_);
+    cpu_set_t theirs;
+    CPU_ZERO(&theirs);
+    if (::sched_getaffinity(0, sizeof cpus_, &cpus_) != 0) CPU_ZERO(&cpus_);
+    if (::sched_getaffinity(pid, sizeof theirs, &theirs) == 0) CPU_OR(&cpus_, &cpus_, &theirs);
+    has_clock_ = ::clock_getcpuclockid(pid, &clock_) == 0;
+    const std::optional<std::int64_t> busy = Busy(), own = Own();
+    if (!busy || !own) return;
+    busy_from_ = *busy;
+    own_from_ = *own;
+    began_ = true;
+  }
+
+  void Read() {
+    if (!began_) return;
+    const std::optional<std::int64_t> own = Own(), busy = Busy();
+    if (!busy || !own) return;
+    added_ = std::max<std::int64_t>(0, (*busy - busy_from_) - (*own - own_from_));
+  }
+  Clock::duration Added() const {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(added_));
+  }
+
+ private:
+  // The busy time of the processors, in nanoseconds: all but their idle time and their wait
+  // for input and output (a stolen tick counts: the host ran other work on the processor).
+  std::optional<std::int64_t> Busy() const {
+    static const long kTicksASecond = ::sysconf(_SC_CLK_TCK);
+    if (kTicksASecond <= 0) return std::nullopt;
+    std::FILE* f = std::fopen("/proc/stat", "re");
+    if (!f) return std::nullopt;
+    std::int64_t ticks = 0;
+    bool seen = false;
+    char line[512];
+    // The processors' lines come first: "cpu" (their sum), then "cpu0", "cpu1" and so on.
+    while (std::fgets(line, sizeof line, f) && std::strncmp(line, "cpu", 3) == 0) {
+      if (line[3] < '0' || line[3] > '9') continue;
+      unsigned cpu = 0;
+      unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+      if (std::sscanf(line, "cpu%u %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system, &idle,
+                      &iowait, &irq, &softirq, &steal) != 9)
+        continue;
+      if (cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &cpus_)) continue;
+      ticks += static_cast<std::int64_t>(user + nice + system + irq + softirq + steal);
+      seen = true;
+    }
+    std::fclose(f);
+    if (!seen) return std::nullopt;
+    return ticks * (1'000'000'000 / kTicksASecond);
+  }
+  std::optional<std::int64_t> Own() const {
+    timespec t{};
+    if (!has_clock_ || ::clock_gettime(clock_, &t) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  }
+
+  cpu_set_t cpus_;
+  clockid_t clock_{};
+  bool has_clock_ = false;
+  bool began_ = false;
+  std::int64_t busy_from_ = 0, own_from_ = 0;
+  std::int64_t added_ = 0;  // nanoseconds
+};
+
 class MachineDelay {
  public:
   using Clock = std::chrono::steady_clock;
@@ -112,80 +202,99 @@ class MachineDelay {
 
   Clock::time_point Started() const { return started_; }
   // Counts from now on, besides the sleeper's lateness, the time the threads of `pid` waited to
-  // run (RunDelay; this measure's own sleeper left out): what the machine added is then the
-  // larger of the two. For a span that holds the product's computation; `pid` is the process
-  // that computes (this one, for the product's code in a test).
+  // run (RunDelay; this measure's own sleeper left out) as far as other work ran meanwhile on
+  // the processors they may use (OtherWork): what the machine added is then the larger of the
+  // two. From now on, too, the sleeper's own waits to run count only as far as other work ran.
+  // For a span that holds the product's computation; `pid` is the process that computes (this
+  // one, for the product's code in a test).
   void CountRunDelayOf(pid_t pid) {
     std::lock_guard<std::mutex> lk(run_delay_mu_);
-    if (stopped_ || run_delay_) return;
+    if (stopped_ || counted_) return;
     while (sleeper_ == 0) std::this_thread::yield();
-    run_delay_.emplace(pid, sleeper_.load());
+    counted_.emplace(pid, sleeper_.load());
+    // The count's start, for AddedBy: nothing before it was counted.
+    Keep(Clock::now());
+    counting_ = true;
   }
   // What the machine added from the start until now, or until Stop: the step in progress counts
   // for what it has overrun so far.
   Clock::duration Added() const {
-    Clock::duration added(added_.load());
+    Clock::duration late(added_.load());
     if (!stopped_) {
       const auto over = Clock::now() - Clock::time_point(Clock::duration(step_began_.load())) - kStep;
-      if (over > Clock::duration::zero()) added += over;
+      if (over > Clock::duration::zero()) late += over;
     }
-    if (const auto waited = RunDelayAdded()) added = std::max(added, *waited);
-    return added;
-  }
-  // What the counted process's threads waited to run, where it is counted.
-  std::optional<Clock::duration> RunDelayAdded() const {
     std::lock_guard<std::mutex> lk(run_delay_mu_);
-    if (!run_delay_) return std::nullopt;
-    return run_delay_->Added();
+    if (!counted_) return late;
+    return Combined(late, Clock::duration(sleeper_waited_.load()), counted_->waits.Added(), counted_->others.Added());
+  }
+  // What the counted process's threads waited to run while other work ran on their processors,
+  // where it is counted: their wait, no more than the time that work got.
+  std::optional<Clock::duration> RunDelayAdded() const {
+    const std::optional<RunDelayFigures> f = RunDelayFiguresRead();
+    if (!f) return std::nullopt;
+    return std::min(f->waited, f->others_ran);
+  }
+  // What that is made of, at the last reading: the time the counted process's threads waited to
+  // run, summed over them, and the processor time other work got on their processors.
+  struct RunDelayFigures {
+    Clock::duration waited, others_ran;
+  };
+  std::optional<RunDelayFigures> RunDelayFiguresRead() const {
+    std::lock_guard<std::mutex> lk(run_delay_mu_);
+    if (!counted_) return std::nullopt;
+    return RunDelayFigures{counted_->waits.Added(), counted_->others.Added()};
   }
   // What the machine added from the start until `t` (a moment since the start, up to now or
   // the stop): what came after it is not the span's. The sleeper's steps are kept as they end;
-  // the run delay between two readings is taken as spread evenly over them.
+  // the run delay between two readings is taken as spread evenly over them, and so is the time
+  // other work got.
   Clock::duration AddedBy(Clock::time_point t) const {
     if (!stopped_ && t >= Clock::now()) return Added();
     std::lock_guard<std::mutex> lk(history_mu_);
-    Clock::duration sleeper = Clock::duration::zero();
+    Clock::duration late = Clock::duration::zero();
+    Clock::duration late_waiting = Clock::duration::zero();
     bool in_a_step = false;
     for (const Step& step : steps_) {
       if (step.ended <= t) {
-        sleeper = step.added_after;
+        late = step.added_after;
+        late_waiting = step.waited_after;
         continue;
       }
       // The step in progress at t counts for what it had overrun by then.
       const auto over = t - step.began - kStep;
-      if (over > Clock::duration::zero()) sleeper += std::min(over, step.added_after - sleeper);
+      if (over > Clock::duration::zero()) late += std::min(over, step.added_after - late);
       in_a_step = true;
       break;
     }
     if (!in_a_step && !stopped_) {
       // After the last step that ended: the one in progress now.
       const auto over = t - (steps_.empty() ? started_ : steps_.back().ended) - kStep;
-      if (over > Clock::duration::zero()) sleeper += over;
+      if (over > Clock::duration::zero()) late += over;
     }
-    if (readings_.empty()) return sleeper;
+    if (readings_.empty()) return late;
     Clock::time_point from = started_;
-    Clock::duration waited = Clock::duration::zero();
+    Clock::duration waited = Clock::duration::zero(), others_ran = Clock::duration::zero();
     for (const Reading& r : readings_) {
       if (r.at <= t) {
         from = r.at;
         waited = r.waited;
+        others_ran = r.others_ran;
         continue;
       }
       const double part = std::chrono::duration<double>(t - from) / std::chrono::duration<double>(r.at - from);
       waited += std::chrono::duration_cast<Clock::duration>((r.waited - waited) * part);
+      others_ran += std::chrono::duration_cast<Clock::duration>((r.others_ran - others_ran) * part);
       break;
     }
-    return std::max(sleeper, waited);
+    return Combined(late, late_waiting, waited, others_ran);
   }
   // Ends the span; Added() then stays what it was at the stop.
   void Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> lk(run_delay_mu_);
-    if (run_delay_ && !stopped_) {
-      run_delay_->Read();
-      Keep(Clock::now());
-    }
+    if (counted_ && !stopped_) Read();
     stopped_ = true;
   }
 
@@ -194,8 +303,31 @@ class MachineDelay {
   // takes what it waited since the first of them with it.
   static constexpr int kStepsBetweenReadings = 20;
 
+  // What the machine added, where the run delay is counted: the sleeper's lateness, of which
+  // the part it waited to run (`late_waiting`) counts only as far as other work ran, and the
+  // counted threads' wait to run as far as other work ran, whichever is larger.
+  static Clock::duration Combined(Clock::duration late, Clock::duration late_waiting, Clock::duration waited,
+                                  Clock::duration others_ran) {
+    late_waiting = std::min(late_waiting, late);
+    const Clock::duration sleeper = late - late_waiting + std::min(late_waiting, others_ran);
+    return std::max(sleeper, std::min(waited, others_ran));
+  }
+
+  // The sleeper's own wait to run so far, in nanoseconds, from its scheduler statistics.
+  static std::optional<std::int64_t> SleeperWaited(int fd) {
+    char text[128];
+    const ssize_t n = fd < 0 ? -1 : ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return std::nullopt;
+    text[n] = '\0';
+    unsigned long long ran = 0, waited = 0;
+    if (std::sscanf(text, "%llu %llu", &ran, &waited) != 2) return std::nullopt;
+    return static_cast<std::int64_t>(waited);
+  }
+
   void Run() {
     sleeper_ = static_cast<pid_t>(::syscall(SYS_gettid));
+    int own_figures = -1;  // the sleeper's scheduler statistics, once the run delay is counted
+    std::optional<std::int64_t> waited_before;
     // The first step counts from the measure's start: a thread's first turn that comes late is
     // the machine's too.
     int steps = 0;
@@ -203,44 +335,66 @@ class MachineDelay {
       step_began_ = before.time_since_epoch().count();
       std::this_thread::sleep_for(kStep);
       const auto ended = Clock::now();
-      const auto over = ended - before - kStep;
-      if (over > Clock::duration::zero()) added_ += over.count();
+      const auto over = std::max(ended - before - kStep, Clock::duration::zero());
+      if (counting_) {
+        // How much of the step's lateness the sleeper spent waiting to run.
+        if (own_figures < 0) own_figures = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        const std::optional<std::int64_t> waited = SleeperWaited(own_figures);
+        if (waited && waited_before)
+          sleeper_waited_ += std::min<Clock::rep>(
+              over.count(), std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(*waited - *waited_before)).count());
+        if (waited) waited_before = waited;
+      }
+      added_ += over.count();
       {
         std::lock_guard<std::mutex> lk(history_mu_);
-        steps_.push_back({before, ended, Clock::duration(added_.load())});
+        steps_.push_back({before, ended, Clock::duration(added_.load()), Clock::duration(sleeper_waited_.load())});
       }
       if (++steps % kStepsBetweenReadings == 0) {
         std::lock_guard<std::mutex> lk(run_delay_mu_);
-        if (run_delay_) {
-          run_delay_->Read();
-          Keep(Clock::now());
-        }
+        if (counted_) Read();
       }
     }
+    if (own_figures >= 0) ::close(own_figures);
   }
 
-  // Keeps the run delay read at `at` (run_delay_mu_ held).
+  // Reads the counted process's figures now and keeps them (run_delay_mu_ held).
+  void Read() {
+    counted_->waits.Read();
+    counted_->others.Read();
+    Keep(Clock::now());
+  }
+  // Keeps the figures as last read, as read at `at` (run_delay_mu_ held).
   void Keep(Clock::time_point at) {
     std::lock_guard<std::mutex> lk(history_mu_);
-    readings_.push_back({at, run_delay_->Added()});
+    readings_.push_back({at, counted_->waits.Added(), counted_->others.Added()});
   }
+
+  // The counted process: its threads' wait to run, and what other work got of its processors.
+  struct Counted {
+    Counted(pid_t pid, pid_t leave_out) : waits(pid, leave_out), others(pid) {}
+    RunDelay waits;
+    OtherWork others;
+  };
 
   const Clock::time_point started_;
   std::atomic<Clock::rep> added_{0};
+  std::atomic<Clock::rep> sleeper_waited_{0};  // of added_, what the sleeper waited to run
   std::atomic<Clock::rep> step_began_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> stopped_{false};
+  std::atomic<bool> counting_{false};
   std::atomic<pid_t> sleeper_{0};
   mutable std::mutex run_delay_mu_;
-  std::optional<RunDelay> run_delay_;
-  // The sleeper's steps as they ended, and the run delay's readings, for AddedBy.
+  std::optional<Counted> counted_;
+  // The sleeper's steps as they ended, and the counted figures' readings, for AddedBy.
   struct Step {
     Clock::time_point began, ended;
-    Clock::duration added_after;
+    Clock::duration added_after, waited_after;
   };
   struct Reading {
     Clock::time_point at;
-    Clock::duration waited;
+    Clock::duration waited, others_ran;
   };
   mutable std::mutex history_mu_;
   std::vector<Step> steps_;
@@ -268,7 +422,8 @@ class TimeBound {
   Clock::duration Added() const { return delay_.Added(); }
   Clock::duration Bound() const { return std::min(design_ + delay_.Added(), at_most_); }
   // For a span that holds the product's computation: what the machine added counts the time the
-  // threads of `pid` waited to run too (MachineDelay::CountRunDelayOf), from now on.
+  // threads of `pid` waited to run too, as far as other work than theirs ran meanwhile
+  // (MachineDelay::CountRunDelayOf), from now on.
   TimeBound& CountingRunDelayOf(pid_t pid = ::getpid()) {
     delay_.CountRunDelayOf(pid);
     return *this;
@@ -285,7 +440,10 @@ class TimeBound {
     std::string text = "took " + std::to_string(Ms(took)) + " ms; bound " + std::to_string(Ms(bound)) + " ms (" +
                        std::to_string(Ms(design_)) + " ms by design, " + std::to_string(Ms(added)) +
                        " ms the machine added";
-    if (delay_.RunDelayAdded()) text += ", the larger of the sleeper's lateness and its threads' wait to run";
+    if (const auto f = delay_.RunDelayFiguresRead())
+      text += ", the larger of the sleeper's lateness and its threads' wait to run, each as far as other work ran on "
+              "their processors (its threads waited " +
+              std::to_string(Ms(f->waited)) + " ms; other work ran " + std::to_string(Ms(f->others_ran)) + " ms)";
     if (at_most_ != kNoMost) text += ", never more than " + std::to_string(Ms(at_most_)) + " ms";
     text += ")";
     // Printed either way: a run under load shows what the machine added to each bound.

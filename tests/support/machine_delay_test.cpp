@@ -2,7 +2,8 @@
 // loaded machine does to a test at its worst: the measure must see the time it lost, and no
 // more, and a bound made of it must grow by that much and no more than its most. A computation
 // that shares its processor is slowed by what it waited to run: the measure counts that too,
-// where asked, and no more.
+// where asked, and no more; the waits of a computation's threads for each other are none of
+// the machine's doing, and the measure counts only what other work took from them.
 #include "tests/support/machine_delay.hpp"
 
 #include <sched.h>
@@ -13,7 +14,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <latch>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -114,53 +117,138 @@ TEST(MachineDelay, CountsUpToAMomentWhatTheMachineAddedByThen) {
   EXPECT_LT(out.before_the_hold, kHeld.count() / 2) << out.before_the_hold << " ms by the 50th millisecond";
 }
 
-// What a child computing on a processor it shares with a spinning process measured: its
-// measure's figures, the computation's time and the processor time it got.
+// What a child computing on threads of its own, on processors it may share with spinning
+// processes, measured: its measure's figures, the computation's time, the processor time its
+// threads got in all, and on how many processors it ran.
 struct Shared {
-  long long added = -1, waited = -1, took = -1, ran = -1;
+  long long added = -1, waited = -1, took = -1, ran = -1, processors = -1;
+  // What the machine added by the computation's end: the measure's stop comes a step later.
+  long long added_by_the_end = -1;
 };
-Shared ComputingBesideASpinner(milliseconds work) {
+// Computes on `threads` threads for `work` of processor time each, and fills in how long that
+// took and the processor time the threads got. The threads stay until `at_the_end(ended)` has
+// returned: a measure reads what each waited to run while the thread is there.
+template <class AtTheEnd>
+void Compute(int threads, milliseconds work, Shared& out, AtTheEnd at_the_end) {
+  auto cpu_now = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  const auto began = std::chrono::steady_clock::now();
+  std::vector<std::chrono::nanoseconds> ran(threads);
+  std::latch computed(threads), measured(1);
+  std::vector<std::thread> computing;
+  for (int i = 0; i < threads; ++i)
+    computing.emplace_back([&, i] {
+      const auto ran_from = cpu_now();
+      while (cpu_now() - ran_from < work) {
+      }
+      ran[i] = cpu_now() - ran_from;
+      computed.count_down();
+      measured.wait();
+    });
+  computed.wait();
+  const auto ended = std::chrono::steady_clock::now();
+  out.took = Ms(ended - began);
+  out.ran = 0;
+  for (const auto r : ran) out.ran += std::chrono::duration_cast<milliseconds>(r).count();
+  at_the_end(ended);
+  measured.count_down();
+  for (std::thread& t : computing) t.join();
+}
+
+// Where the measure runs: in the computing process, as for the product's code in a test, or in
+// another process on the same processors, as for a plugin's (its sleeper then waits for the
+// computation's threads as a test's sleeper waits for the plugin's).
+enum class MeasuredFrom { kItsOwnProcess, kAnotherProcess };
+
+// `threads` threads that each compute for `work` of processor time, on `processors` of those
+// this process may run on (as many as there are, where fewer), beside `spinners` processes
+// that spin there.
+Shared Computing(int threads, int processors, int spinners, milliseconds work,
+                 MeasuredFrom from = MeasuredFrom::kItsOwnProcess) {
   int p[2];
   if (::pipe(p) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(p[0]);
     Shared out;
-    // One processor of those this process may run on, for it and a spinner.
-    cpu_set_t allowed;
+    // The last processors of those this process may run on, for it and the spinners.
+    cpu_set_t allowed, some;
     CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-      int last = -1;
-      for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &allowed)) last = c;
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(last, &one);
-      if (last >= 0 && ::sched_setaffinity(0, sizeof one, &one) == 0) {
+    CPU_ZERO(&some);
+    int chosen = 0;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+      for (int c = CPU_SETSIZE - 1; c >= 0 && chosen < processors; --c)
+        if (CPU_ISSET(c, &allowed)) {
+          CPU_SET(c, &some);
+          ++chosen;
+        }
+    if (chosen > 0 && ::sched_setaffinity(0, sizeof some, &some) == 0) {
+      out.processors = chosen;
+      std::vector<pid_t> spinning;
+      for (int i = 0; i < spinners; ++i) {
         const pid_t spinner = ::fork();
         if (spinner == 0)
           for (;;) {
           }
-        auto cpu_now = [] {
-          timespec t{};
-          ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-          return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-        };
+        if (spinner > 0) spinning.push_back(spinner);
+      }
+      if (from == MeasuredFrom::kItsOwnProcess) {
         MachineDelay delay;
         delay.CountRunDelayOf(::getpid());
-        const auto began = std::chrono::steady_clock::now();
-        const auto ran_from = cpu_now();
-        while (cpu_now() - ran_from < work) {
-        }
-        out.took = Ms(std::chrono::steady_clock::now() - began);
-        out.ran = std::chrono::duration_cast<milliseconds>(cpu_now() - ran_from).count();
-        delay.Stop();
+        Compute(threads, work, out, [&](std::chrono::steady_clock::time_point ended) {
+          delay.Stop();
+          out.added_by_the_end = Ms(delay.AddedBy(ended));
+        });
         out.added = Ms(delay.Added());
-        out.waited = Ms(delay.RunDelayAdded().value_or(std::chrono::milliseconds(-1)));
-        if (spinner > 0) {
-          ::kill(spinner, SIGKILL);
-          ::waitpid(spinner, nullptr, 0);
+        out.waited = Ms(delay.RunDelayAdded().value_or(milliseconds(-1)));
+      } else {
+        // The computation in a process of its own, which begins once this one measures it, and
+        // stays until the measure has stopped.
+        int go[2], figures[2], measured[2];
+        if (::pipe(go) == 0 && ::pipe(figures) == 0 && ::pipe(measured) == 0) {
+          const pid_t computing = ::fork();
+          if (computing == 0) {
+            ::close(p[1]);
+            ::close(go[1]);
+            ::close(figures[0]);
+            ::close(measured[1]);
+            char c = 0;
+            Shared got;
+            if (::read(go[0], &c, 1) == 1)
+              Compute(threads, work, got, [&](std::chrono::steady_clock::time_point) {
+                [[maybe_unused]] ssize_t n = ::write(figures[1], &got, sizeof got);
+                n = ::read(measured[0], &c, 1);
+              });
+            ::_exit(0);
+          }
+          ::close(go[0]);
+          ::close(figures[1]);
+          ::close(measured[0]);
+          MachineDelay delay;
+          delay.CountRunDelayOf(computing);
+          Shared got;
+          const bool computed = ::write(go[1], "g", 1) == 1 && ::read(figures[0], &got, sizeof got) == sizeof got;
+          const auto ended = std::chrono::steady_clock::now();
+          delay.Stop();
+          ::close(measured[1]);
+          if (computed) {
+            out.took = got.took;
+            out.ran = got.ran;
+            out.added_by_the_end = Ms(delay.AddedBy(ended));
+            out.added = Ms(delay.Added());
+            out.waited = Ms(delay.RunDelayAdded().value_or(milliseconds(-1)));
+          }
+          ::close(go[1]);
+          ::close(figures[0]);
+          if (computing > 0) ::waitpid(computing, nullptr, 0);
         }
+      }
+      for (const pid_t spinner : spinning) {
+        ::kill(spinner, SIGKILL);
+        ::waitpid(spinner, nullptr, 0);
       }
     }
     [[maybe_unused]] ssize_t n = ::write(p[1], &out, sizeof out);
@@ -173,6 +261,8 @@ Shared ComputingBesideASpinner(milliseconds work) {
   if (child > 0) ::waitpid(child, nullptr, 0);
   return out;
 }
+// A computation on one processor it shares with a spinning process.
+Shared ComputingBesideASpinner(milliseconds work) { return Computing(1, 1, 1, work); }
 
 TEST(MachineDelay, CountsWhatAComputationWaitedToRunWhereAsked) {
   // 300 ms of processor time beside a spinner takes about twice as long: the measure sees the
@@ -186,6 +276,62 @@ TEST(MachineDelay, CountsWhatAComputationWaitedToRunWhereAsked) {
   EXPECT_GE(s.waited, lost - 30);
   EXPECT_LE(s.waited, lost + 30);
   EXPECT_GE(s.added, s.waited);
+}
+
+// How much longer a computation on threads of its own took than its own ideal run: its
+// processor time shared out over as many processors as it had, or threads where fewer. Shown
+// with what the measure saw.
+long long Lost(const Shared& s, int threads) {
+  const long long lost = s.took - s.ran / std::min<long long>(threads, s.processors);
+  std::cout << "took " << s.took << " ms for " << s.ran << " ms of processor time on " << s.processors
+            << " processors (" << lost << " ms more than its ideal run); measured " << s.added_by_the_end
+            << " ms added, " << s.waited << " ms of its threads' wait to run" << std::endl;
+  return lost;
+}
+
+TEST(MachineDelay, CountsNoneOfTheWaitOfAComputationsThreadsForEachOther) {
+  // Six threads computing 600 ms of processor time each on two processors wait for each other:
+  // summed, their waits come to seconds, none of them the machine's. What other work took from
+  // them is the measure's; and other work can have had at most each of the processors for as
+  // long as the computation took more than its ideal run: on a quiet machine, next to nothing.
+  // So too where the measure runs in another process beside the computation's, as for a
+  // plugin: its sleeper waits to run for the computation's threads too (here some tens of
+  // milliseconds a second), and that is none of the machine's doing either.
+  constexpr int kThreads = 6;
+  for (const MeasuredFrom from : {MeasuredFrom::kItsOwnProcess, MeasuredFrom::kAnotherProcess}) {
+    SCOPED_TRACE(from == MeasuredFrom::kItsOwnProcess ? "measured in its own process" : "measured from another process");
+    const Shared s = Computing(kThreads, 2, 0, milliseconds(600), from);
+    ASSERT_GE(s.took, 0) << "the child's figures never came";
+    const long long lost = std::max(0LL, Lost(s, kThreads));
+    ASSERT_GE(kThreads * s.took - s.ran, 2000) << "the threads waited too little for each other for the test to tell";
+    // And a few tens of milliseconds: the processors' busy time comes in 10 ms ticks, and the
+    // sleeper is late by a little at every step.
+    EXPECT_LE(s.added_by_the_end, s.processors * lost + 50);
+  }
+}
+
+TEST(MachineDelay, CountsWhatOtherWorkTookFromAComputationOnThreadsOfItsOwn) {
+  // The same beside a spinning process on each processor: the computation shares them with the
+  // spinners and takes longer than its ideal run; the measure sees the time it lost at least,
+  // and no more than the processors for that time.
+  constexpr int kThreads = 6;
+  const Shared s = Computing(kThreads, 2, 2, milliseconds(300));
+  ASSERT_GE(s.took, 0) << "the child's figures never came";
+  const long long lost = Lost(s, kThreads);
+  ASSERT_GE(lost, 100) << "the spinners took too little of the processors for the test to tell";
+  EXPECT_GE(s.waited, lost - 30);
+  EXPECT_GE(s.added_by_the_end, lost - 30);
+  EXPECT_LE(s.added_by_the_end, s.processors * lost + 50);
+}
+
+TEST(MachineDelay, CountsNoneOfOtherWorkThatTookNothingFromAComputation) {
+  // A computation on one thread beside a spinning process, on two processors: each has one of
+  // its own, and the computation loses next to nothing. The spinner's time is other work's, but
+  // none of it was taken from the computation.
+  const Shared s = Computing(1, 2, 1, milliseconds(300));
+  ASSERT_GE(s.took, 0) << "the child's figures never came";
+  const long long lost = std::max(0LL, Lost(s, 1));
+  EXPECT_LE(s.added_by_the_end, s.processors * lost + 50);
 }
 
 TEST(TimeBound, GrowsByWhatTheMachineAddedAndNeverPastItsMost) {

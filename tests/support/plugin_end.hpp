@@ -9,7 +9,8 @@
 // can last seconds, none of which is the plugin's to promise. So the stop is over when the
 // process has ended or is seen in that check, whichever is seen first. The stop is the plugin's
 // computation as well as its waits: what the machine added counts the time the plugin's threads
-// waited to run.
+// waited to run while other work than the plugin's ran (their waits for each other are the
+// plugin's own).
 #include <sys/types.h>
 
 #include <chrono>
