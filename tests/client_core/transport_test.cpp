@@ -1323,10 +1323,13 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
 // after it came. From an answer's going (the handler returns), where another caller of that
 // origin was in its call, to the next request's arrival at that origin, each handoff takes the
 // transport's own work (the answer read, the connection let go, the next caller woken, its
-// request sent), a few milliseconds at most, plus what the machine added over that moment. A
-// wake-up that could reach a caller of the other origin leaves the right one to wait for the
-// next wake-up, its own look (every 50 ms, say) or the caller that let the connection go, back
-// from its pause: many handoffs are late.
+// request sent), a few milliseconds at most, plus what the machine added over that moment: their
+// time past that, summed over an origin's handoffs, is within what the machine added to them,
+// summed (the machine's share of a moment as short as a handoff is measured only roughly, and
+// the errors even out over many). A wake-up that could reach a caller of the other origin
+// leaves the right one to wait for the next wake-up, its own look (every 50 ms, say) or the
+// caller that let the connection go, back from its pause: many handoffs are late by tens of
+// milliseconds each.
 TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
   constexpr int kOrigins = 2, kCallers = 8, kCallsEach = 5;
   static constexpr Ms kAnswer(20), kHandoff(20), kBetweenCalls(30);
@@ -1401,18 +1404,22 @@ TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
     // Most answers go while others wait: the cap holds eight callers to one connection.
     EXPECT_GE(o.handoffs.size(), static_cast<size_t>(kCallers * kCallsEach / 2));
     int late = 0;
-    std::string worst;
-    Ms longest(0);
+    std::chrono::steady_clock::duration past{}, added{}, longest{};
     for (const Handoff& h : o.handoffs) {
       const auto took = h.to - h.from;
-      const auto bound = kHandoff + (delay.AddedBy(h.to) - delay.AddedBy(h.from));
-      if (took >= bound) ++late;
-      if (took > longest) {
-        longest = std::chrono::duration_cast<Ms>(took);
-        worst = "took " + std::to_string(testing::Ms(took)) + " ms; bound " + std::to_string(testing::Ms(bound)) + " ms";
-      }
+      const auto machine = delay.AddedBy(h.to) - delay.AddedBy(h.from);
+      if (took > kHandoff) past += took - kHandoff;
+      if (took >= kHandoff + machine) ++late;
+      added += machine;
+      longest = std::max(longest, took);
     }
-    EXPECT_EQ(late, 0) << late << " of " << o.handoffs.size() << " handoffs past their bound; the longest " << worst;
+    std::cout << "[handoffs] " << o.handoffs.size() << ", " << late << " past " << kHandoff.count()
+              << " ms and what the machine added to each; the longest " << testing::Ms(longest) << " ms; "
+              << testing::Ms(past) << " ms past " << kHandoff.count() << " ms in all, " << testing::Ms(added)
+              << " ms the machine added to them" << std::endl;
+    EXPECT_LE(past, added) << late << " of " << o.handoffs.size() << " handoffs late; the longest took "
+                           << testing::Ms(longest) << " ms; " << testing::Ms(past) << " ms past " << kHandoff.count()
+                           << " ms in all, where the machine added " << testing::Ms(added) << " ms to them";
   }
 }
 
