@@ -119,9 +119,11 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
   std::atomic<bool> published{false};
   PublishResult a1;
   // The schedule's read-backs after the publish: 0.1, 0.3 and 1 s after it (each jittered by a
-  // fifth; the 3 s one is not waited for). Each is due by its delay counted from when the host
-  // had its answer (they were scheduled before it), the read's way to the gateway (well under
-  // 20 ms on a quiet machine) and what the machine added. The store reads one at a time, and
+  // fifth; the 3 s one is not waited for). Each is due by its delay counted from the gateway's
+  // answer to the publish's own read-back (they were scheduled before it, and the publish
+  // answers the host only after it: a thread of the test's that learns of the publish's end
+  // late starts no bound late), the read's way to the gateway (well under 20 ms on a quiet
+  // machine) and what the machine added. The store reads one at a time, and
   // the first of them stays held until this test has let it go: each one after it comes by the
   // later of its own due time and the end of the reads before it, counted from the moment the
   // held read went on at the gateway (kAfterTheHeldRead, and kAfterARead for each read
@@ -143,10 +145,17 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
   quorvane::testing::TestThread publish(
       [&] {
         a1 = PublishOn(*a, "a1");
+        // The publish's own read-back is the first request held.
+        std::optional<std::chrono::steady_clock::time_point> answered;
+        for (const Gateway::Seen& seen : world->gw.AllRequests())
+          if (seen.held_as == 1) answered = seen.answered;
         {
           std::lock_guard<std::mutex> lk(bounds_mu);
           for (size_t i = 0; i < read_backs.size(); ++i)
-            due[i].emplace(read_backs[i] * 6 / 5 + milliseconds(20)).CountingRunDelayOf(plugin);
+            due[i]
+                .emplace(read_backs[i] * 6 / 5 + milliseconds(20), quorvane::testing::TimeBound::kNoMost,
+                         answered.value_or(std::chrono::steady_clock::now()))
+                .CountingRunDelayOf(plugin);
         }
         published = true;
       },
