@@ -767,6 +767,49 @@ TEST(Transport, SilentServerEndsAtTheNoProgressBound) {
       << out.err->Error();
 }
 
+// A self-signed certificate for 127.0.0.1, written as PEM for the client's trust anchors.
+struct SelfSigned {
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  std::string pem_path;
+
+  explicit SelfSigned(const std::string& san) {
+    key = EVP_EC_gen("P-256");
+    cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("qv loopback"), -1,
+                               -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, san.c_str()},
+                              std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+      X509_add_ext(cert, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    X509_sign(cert, key, EVP_sha256());
+    pem_path = (std::filesystem::temp_directory_path() /
+                ("qv-loopback-ca-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".pem"))
+                   .string();
+    FILE* f = std::fopen(pem_path.c_str(), "w");
+    PEM_write_X509(f, cert);
+    std::fclose(f);
+  }
+  ~SelfSigned() {
+    std::filesystem::remove(pem_path);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+  static inline std::atomic<int> counter{0};  // (certificates are made on several threads at once)
+};
+
 // The connect's bounds, each on its own part of the connect, against peers that stall: a port
 // whose connections never complete (its queue full), and one that accepts and never speaks TLS.
 // dial_timeout bounds the TCP connect (the name's resolution too) and tls_handshake_timeout the
@@ -776,7 +819,11 @@ TEST(Transport, SilentServerEndsAtTheNoProgressBound) {
 // still bounds its part, and a part without one goes on until the caller's context ends it (the
 // no-progress bound is off in those rows). A bound that gave the connect more (the two settings
 // added into one, or 2.5 s more once the names are resolved) ends a call late, and one left to
-// libcurl's own default (300 s) ends it at the context.
+// libcurl's own default (300 s) ends it at the context. The https rows trust one certificate of
+// the test's: OpenSSL reads the trust anchors once the client's hello went, inside the
+// handshake's time, and the system's store (some 150 certificates, parsed again for each new
+// connection) takes 25 ms of an optimised build's, most of a second of ThreadSanitizer's with
+// three handshakes at once, which is no bound's to allow.
 TEST(Transport, EachConnectBoundEndsItsPartOfTheConnect) {
   static constexpr Ms kBound(300), kContext(1000);
   auto with = [](Ms dial, Ms tls, bool no_progress = true) {
@@ -789,12 +836,14 @@ TEST(Transport, EachConnectBoundEndsItsPartOfTheConnect) {
   enum class Peer { kUnansweredConnect, kNoTls };
   // A call to such a peer, under a context of kContext where `context` says.
   auto call = [](Peer peer, std::string scheme, TransportSettings ts, bool context = false) {
-    return [=] {
+    return [=]() mutable {
       std::optional<testing::UnansweredConnectPort> unanswered;
       std::optional<testing::SilentPort> silent;
       const std::string base = peer == Peer::kUnansweredConnect
                                    ? unanswered.emplace().Base(scheme)
                                    : scheme + silent.emplace().Base().substr(std::string("http").size());
+      std::optional<SelfSigned> anchor;
+      if (scheme == "https") ts.ca_file = anchor.emplace("IP:127.0.0.1").pem_path;
       auto client = NewCurlClient(ts);
       qv::Context ctx = qv::Context::Background();
       qv::CancelFunc cancel = [] {};
@@ -1740,49 +1789,6 @@ TEST(Transport, GzipAnswerIsDecoded) {
     EXPECT_EQ(seen[0].Count("Accept-Encoding"), accept ? 1u : 0u);
   }
 }
-
-// A self-signed certificate for 127.0.0.1, written as PEM for the client's trust anchors.
-struct SelfSigned {
-  EVP_PKEY* key = nullptr;
-  X509* cert = nullptr;
-  std::string pem_path;
-
-  explicit SelfSigned(const std::string& san) {
-    key = EVP_EC_gen("P-256");
-    cert = X509_new();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("qv loopback"), -1,
-                               -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    for (auto [nid, value] : {std::pair{NID_subject_alt_name, san.c_str()},
-                              std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-      X509_add_ext(cert, ext, -1);
-      X509_EXTENSION_free(ext);
-    }
-    X509_sign(cert, key, EVP_sha256());
-    pem_path = (std::filesystem::temp_directory_path() /
-                ("qv-loopback-ca-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".pem"))
-                   .string();
-    FILE* f = std::fopen(pem_path.c_str(), "w");
-    PEM_write_X509(f, cert);
-    std::fclose(f);
-  }
-  ~SelfSigned() {
-    std::filesystem::remove(pem_path);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-  }
-  static inline std::atomic<int> counter{0};  // (certificates are made on several threads at once)
-};
 
 TEST(Transport, TlsIsAlwaysVerified) {
   struct Case {
