@@ -23,9 +23,9 @@
 // the processor time that work other than the product's own got on the processors it may run
 // on (their busy time, less the product process's own processor time over the same readings),
 // and the sleeper's lateness for no more than that where the sleeper itself waited to run (the
-// product's threads keep it from its processor too). Where the product runs in the test's
-// process, the test's own threads count as the product's: the measure then counts less, never
-// more.
+// product's threads keep it from its processor too). The test's own process counts as the
+// product's, wherever the product runs (its stand-ins serve the product, and the product's
+// code may run in it): the measure then counts less, never more.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -118,7 +118,7 @@ class RunDelay {
 // processors the process may run on and those this one may run on (where the measure's sleeper
 // runs): their busy time (the kernel's figures of each processor in /proc/stat, in clock ticks
 // of 10 ms, so the figure is as near as a tick or so a processor) less the process's own
-// processor time (its threads', the ended ones' included). The process's end leaves the figure
+// processor time (its threads', the ended ones' included) and this one's. The process's end leaves the figure
 // as it was: nothing more can be taken from it.
 class OtherWork {
  public:
@@ -131,7 +131,10 @@ class OtherWork {
     if (::sched_getaffinity(0, sizeof cpus_, &cpus_) != 0) CPU_ZERO(&cpus_);
     if (::sched_getaffinity(pid, sizeof theirs, &theirs) == 0) CPU_OR(&cpus_, &cpus_, &theirs);
     has_clock_ = ::clock_getcpuclockid(pid, &clock_) == 0;
-    const std::optional<std::int64_t> busy = Busy(), own = Own();
+    also_this_one_ = pid != ::getpid();
+    // (The process's own time is read around the processors' busy time, at the start and at each
+    // reading: none of it is taken for other work's.)
+    const std::optional<std::int64_t> own = Own(), busy = Busy();
     if (!busy || !own) return;
     busy_from_ = *busy;
     own_from_ = *own;
@@ -140,7 +143,7 @@ class OtherWork {
 
   void Read() {
     if (!began_) return;
-    const std::optional<std::int64_t> own = Own(), busy = Busy();
+    const std::optional<std::int64_t> busy = Busy(), own = Own();
     if (!busy || !own) return;
     added_ = std::max<std::int64_t>(0, (*busy - busy_from_) - (*own - own_from_));
   }
@@ -175,15 +178,23 @@ class OtherWork {
     if (!seen) return std::nullopt;
     return ticks * (1'000'000'000 / kTicksASecond);
   }
+  // The process's processor time, and where it is another process, this one's too: the test's
+  // stand-ins serve the product, and what they compute for it is none of other work's.
   std::optional<std::int64_t> Own() const {
     timespec t{};
     if (!has_clock_ || ::clock_gettime(clock_, &t) != 0) return std::nullopt;
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    std::int64_t ns = static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    if (also_this_one_) {
+      if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return std::nullopt;
+      ns += static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    return ns;
   }
 
   cpu_set_t cpus_;
   clockid_t clock_{};
   bool has_clock_ = false;
+  bool also_this_one_ = false;
   bool began_ = false;
   std::int64_t busy_from_ = 0, own_from_ = 0;
   std::int64_t added_ = 0;  // nanoseconds
@@ -251,6 +262,39 @@ class MachineDelay {
   // other work got.
   Clock::duration AddedBy(Clock::time_point t) const {
     if (!stopped_ && t >= Clock::now()) return Added();
+    return FiguresBy(t).Added();
+  }
+  // What the machine added from `from` until `to` (moments since the start, up to now or the
+  // stop): each figure's growth over that span, combined as AddedBy combines them.
+  Clock::duration AddedBetween(Clock::time_point from, Clock::time_point to) const {
+    const Figures a = FiguresBy(from), b = FiguresBy(to);
+    auto growth = [](Clock::duration x, Clock::duration y) { return std::max(y - x, Clock::duration::zero()); };
+    return Figures{growth(a.late, b.late), growth(a.late_waiting, b.late_waiting), growth(a.waited, b.waited),
+                   growth(a.others_ran, b.others_ran), b.counted}
+        .Added();
+  }
+  // Ends the span; Added() then stays what it was at the stop.
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lk(run_delay_mu_);
+    if (counted_ && !stopped_) Read();
+    stopped_ = true;
+  }
+
+ private:
+  // How often the counted process's threads are read: a thread that ends between two readings
+  // takes what it waited since the first of them with it.
+  static constexpr int kStepsBetweenReadings = 20;
+
+  // The measure's figures by a moment: the sleeper's lateness and, of it, what it waited to run;
+  // where the run delay is counted, the counted threads' wait to run and the time other work got.
+  struct Figures {
+    Clock::duration late, late_waiting, waited, others_ran;
+    bool counted;
+    Clock::duration Added() const { return counted ? Combined(late, late_waiting, waited, others_ran) : late; }
+  };
+  Figures FiguresBy(Clock::time_point t) const {
     std::lock_guard<std::mutex> lk(history_mu_);
     Clock::duration late = Clock::duration::zero();
     Clock::duration late_waiting = Clock::duration::zero();
@@ -272,7 +316,7 @@ class MachineDelay {
       const auto over = t - (steps_.empty() ? started_ : steps_.back().ended) - kStep;
       if (over > Clock::duration::zero()) late += over;
     }
-    if (readings_.empty()) return late;
+    if (readings_.empty()) return {late, late_waiting, Clock::duration::zero(), Clock::duration::zero(), false};
     Clock::time_point from = started_;
     Clock::duration waited = Clock::duration::zero(), others_ran = Clock::duration::zero();
     for (const Reading& r : readings_) {
@@ -287,21 +331,8 @@ class MachineDelay {
       others_ran += std::chrono::duration_cast<Clock::duration>((r.others_ran - others_ran) * part);
       break;
     }
-    return Combined(late, late_waiting, waited, others_ran);
+    return {late, late_waiting, waited, others_ran, true};
   }
-  // Ends the span; Added() then stays what it was at the stop.
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    std::lock_guard<std::mutex> lk(run_delay_mu_);
-    if (counted_ && !stopped_) Read();
-    stopped_ = true;
-  }
-
- private:
-  // How often the counted process's threads are read: a thread that ends between two readings
-  // takes what it waited since the first of them with it.
-  static constexpr int kStepsBetweenReadings = 20;
 
   // What the machine added, where the run delay is counted: the sleeper's lateness, of which
   // the part it waited to run (`late_waiting`) counts only as far as other work ran, and the
@@ -418,6 +449,15 @@ class TimeBound {
       : design_(design), at_most_(at_most), start_(start) {}
 
   Clock::time_point Start() const { return start_; }
+  // For a span that starts where a step of the test's took effect, at a moment recorded there
+  // (a stand-in's release of a held request, on its own thread): the bound is made before the
+  // step, so that its measure runs across it and counts what the machine added to the product's
+  // work between that moment and the test's sight of it, and starts once the moment is known.
+  // (What the machine added before that moment is not counted.)
+  TimeBound& StartsAt(Clock::time_point start) {
+    start_ = start;
+    return *this;
+  }
   Clock::duration Elapsed() const { return Clock::now() - start_; }
   Clock::duration Added() const { return delay_.Added(); }
   Clock::duration Bound() const { return std::min(design_ + delay_.Added(), at_most_); }
@@ -435,7 +475,10 @@ class TimeBound {
   ::testing::AssertionResult EndedAt(Clock::time_point end) {
     delay_.Stop();
     const Clock::duration took = end - start_;
-    const Clock::duration added = delay_.AddedBy(end);
+    // (From the start where it came after the measure's: what the machine added before it is
+    // none of the span's.)
+    const Clock::duration added =
+        start_ > delay_.Started() ? delay_.AddedBetween(start_, end) : delay_.AddedBy(end);
     const Clock::duration bound = std::min(design_ + added, at_most_);
     std::string text = "took " + std::to_string(Ms(took)) + " ms; bound " + std::to_string(Ms(bound)) + " ms (" +
                        std::to_string(Ms(design_)) + " ms by design, " + std::to_string(Ms(added)) +

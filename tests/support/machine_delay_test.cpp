@@ -117,6 +117,28 @@ TEST(MachineDelay, CountsUpToAMomentWhatTheMachineAddedByThen) {
   EXPECT_LT(out.before_the_hold, kHeld.count() / 2) << out.before_the_hold << " ms by the 50th millisecond";
 }
 
+// A span that starts later than its measure (a bound made before the step whose moment starts
+// it) counts what the machine added from that moment on: the hold begins about 100 ms into the
+// child's measure and lasts 400 ms. From the 50th millisecond, all of it; from the 600th, after
+// it, next to none (a measure that counted from its own start would have all of it).
+TEST(MachineDelay, CountsFromALaterMomentOnlyWhatTheMachineAddedSince) {
+  constexpr milliseconds kHeld{400};
+  auto from = [](milliseconds moment) {
+    return [moment] {
+      MachineDelay delay;
+      std::this_thread::sleep_for(milliseconds(1000));
+      delay.Stop();
+      return Ms(delay.AddedBetween(delay.Started() + moment, std::chrono::steady_clock::now()));
+    };
+  };
+  const long long whole = InAChildHeldFor(kHeld, from(milliseconds(50)));
+  const long long after = InAChildHeldFor(kHeld, from(milliseconds(600)));
+  ASSERT_GE(whole, 0) << "the child's figure never came";
+  ASSERT_GE(after, 0) << "the child's figure never came";
+  EXPECT_GE(whole, kHeld.count() - 20) << whole << " ms from the 50th millisecond";
+  EXPECT_LT(after, kHeld.count() / 2) << after << " ms from the 600th millisecond";
+}
+
 // What a child computing on threads of its own, on processors it may share with spinning
 // processes, measured: its measure's figures, the computation's time, the processor time its
 // threads got in all, and on how many processors it ran.
@@ -124,6 +146,8 @@ struct Shared {
   long long added = -1, waited = -1, took = -1, ran = -1, processors = -1;
   // What the machine added by the computation's end: the measure's stop comes a step later.
   long long added_by_the_end = -1;
+  // The processor time the measuring process's spinning thread got, where it spun.
+  long long spun = 0;
 };
 // Computes on `threads` threads for `work` of processor time each, and fills in how long that
 // took and the processor time the threads got. The threads stay until `at_the_end(ended)` has
@@ -165,9 +189,10 @@ enum class MeasuredFrom { kItsOwnProcess, kAnotherProcess };
 
 // `threads` threads that each compute for `work` of processor time, on `processors` of those
 // this process may run on (as many as there are, where fewer), beside `spinners` processes
-// that spin there.
+// that spin there; where `measurer_spins`, measured from another process that spins on a
+// thread of its own there meanwhile (as a test's stand-ins compute for the plugin).
 Shared Computing(int threads, int processors, int spinners, milliseconds work,
-                 MeasuredFrom from = MeasuredFrom::kItsOwnProcess) {
+                 MeasuredFrom from = MeasuredFrom::kItsOwnProcess, bool measurer_spins = false) {
   int p[2];
   if (::pipe(p) != 0) return {};
   const pid_t child = ::fork();
@@ -227,12 +252,26 @@ Shared Computing(int threads, int processors, int spinners, milliseconds work,
           ::close(go[0]);
           ::close(figures[1]);
           ::close(measured[0]);
+          std::atomic<bool> spin{measurer_spins};
+          long long spun = 0;
+          std::thread spinning_here;
+          if (measurer_spins)
+            spinning_here = std::thread([&spin, &spun] {
+              while (spin.load(std::memory_order_relaxed)) {
+              }
+              timespec t{};
+              ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+              spun = static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+            });
           MachineDelay delay;
           delay.CountRunDelayOf(computing);
           Shared got;
           const bool computed = ::write(go[1], "g", 1) == 1 && ::read(figures[0], &got, sizeof got) == sizeof got;
           const auto ended = std::chrono::steady_clock::now();
           delay.Stop();
+          spin = false;
+          if (spinning_here.joinable()) spinning_here.join();
+          out.spun = spun;
           ::close(measured[1]);
           if (computed) {
             out.took = got.took;
@@ -308,6 +347,24 @@ TEST(MachineDelay, CountsNoneOfTheWaitOfAComputationsThreadsForEachOther) {
     // sleeper is late by a little at every step.
     EXPECT_LE(s.added_by_the_end, s.processors * lost + 50);
   }
+}
+
+TEST(MachineDelay, CountsNoneOfWhatTheMeasuringProcessComputesBesideTheComputation) {
+  // The computation measured from another process that computes beside it on the same two
+  // processors, as a test's stand-ins do for the plugin: the computation's threads wait for that
+  // process's too, and that is none of the machine's doing. Other work can have had at most the
+  // processors for as long as the computation took more than its ideal run, less what the
+  // spinning thread got of them: on a quiet machine, next to nothing; a measure that took the
+  // spinning thread's time for other work's counts hundreds of milliseconds.
+  constexpr int kThreads = 6;
+  const Shared s = Computing(kThreads, 2, 0, milliseconds(600), MeasuredFrom::kAnotherProcess, true);
+  ASSERT_GE(s.took, 0) << "the child's figures never came";
+  const long long lost = std::max(0LL, Lost(s, kThreads));
+  ASSERT_GE(kThreads * s.took - s.ran, 2000) << "the threads waited too little for the test to tell";
+  ASSERT_GE(s.spun, 200) << "the measuring process spun too little for the test to tell";
+  // And what the sleeper is late by at every step, the busy time's 10 ms ticks, and the
+  // spinning thread's time read apart from the computation's: 150 ms at most.
+  EXPECT_LE(s.added_by_the_end, std::max(0LL, s.processors * lost - s.spun) + 150) << s.spun << " ms spun beside it";
 }
 
 TEST(MachineDelay, CountsWhatOtherWorkTookFromAComputationOnThreadsOfItsOwn) {
