@@ -177,9 +177,10 @@ thread_local std::optional<::testing::AssertionResult> t_in_time;
 // thread: what the process's threads waited to run counts, so that a loaded machine's delay to
 // the one that wakes at its bound is seen, whoever's sleeper it spared.)
 void TheCallMeasuredBegins() {
-  t_call_began = std::chrono::steady_clock::now();
   t_in_time.reset();
   if (t_within) t_bound.emplace(*t_within).CountingRunDelayOf();
+  t_call_began = std::chrono::steady_clock::now();
+  if (t_bound) t_bound->StartsAt(t_call_began);
 }
 // For a row whose servers take a while to end after its call returned: the call's bound ends here
 // (else as the row returns).
@@ -194,7 +195,12 @@ std::vector<Ending> CallAllAtOnce(const std::vector<EndingRow>& rows) {
     calls.emplace_back([&, i] {
       t_within = rows[i].within;
       TheCallMeasuredBegins();
-      ended[i].out = rows[i].call();
+      try {
+        ended[i].out = rows[i].call();
+      } catch (const std::exception& e) {
+        // (A failed set-up of the row's peers ends the row, not the program.)
+        ADD_FAILURE() << rows[i].name << ": " << e.what();
+      }
       ended[i].took = Since(t_call_began);
       TheCallMeasuredEnds();
       ended[i].in_time = std::move(t_in_time);
@@ -816,21 +822,20 @@ struct SelfSigned {
 // handshake, each from where its part begins, and each call ends at its bound plus the
 // transport's own work and what the machine added, with ErrTimedOut and a text that names the
 // setting whose bound passed. A zero duration is no bound for that setting alone: the other
-// still bounds its part, and a part without one goes on until the caller's context ends it (the
-// no-progress bound is off in those rows). A bound that gave the connect more (the two settings
-// added into one, or 2.5 s more once the names are resolved) ends a call late, and one left to
-// libcurl's own default (300 s) ends it at the context. The https rows trust one certificate of
+// still bounds its part (with dial_timeout 0, a handshake that libcurl's own 300 s or nothing
+// bounded would run on until the no-progress bound), and a part without one goes on until the
+// caller's context ends it. A bound that gave the connect more (the two settings added into one,
+// or 2.5 s more once the names are resolved) ends a call late. The https rows trust one certificate of
 // the test's: OpenSSL reads the trust anchors once the client's hello went, inside the
 // handshake's time, and the system's store (some 150 certificates, parsed again for each new
 // connection) takes 25 ms of an optimised build's, most of a second of ThreadSanitizer's with
 // three handshakes at once, which is no bound's to allow.
 TEST(Transport, EachConnectBoundEndsItsPartOfTheConnect) {
   static constexpr Ms kBound(300), kContext(1000);
-  auto with = [](Ms dial, Ms tls, bool no_progress = true) {
+  auto with = [](Ms dial, Ms tls) {
     TransportSettings ts;
     ts.dial_timeout = dial;
     ts.tls_handshake_timeout = tls;
-    if (!no_progress) ts.no_progress_timeout = Ms(0);
     return ts;
   };
   enum class Peer { kUnansweredConnect, kNoTls };
@@ -865,10 +870,10 @@ TEST(Transport, EachConnectBoundEndsItsPartOfTheConnect) {
       {"tls_handshake_timeout, a peer that never speaks TLS, dial_timeout 0", call(Peer::kNoTls, "https", with(Ms(0), kBound)),
        "timed out", " (tls_handshake_timeout: 300 ms)"},
       {"dial_timeout 0, a connect that never completes: no bound of the transport's",
-       call(Peer::kUnansweredConnect, "http", with(Ms(0), kBound, false), true), "context deadline exceeded",
+       call(Peer::kUnansweredConnect, "http", with(Ms(0), kBound), true), "context deadline exceeded",
        "/auth\": context deadline exceeded"},
       {"tls_handshake_timeout 0, a peer that never speaks TLS: dial_timeout does not bound the handshake",
-       call(Peer::kNoTls, "https", with(kBound, Ms(0), false), true), "context deadline exceeded",
+       call(Peer::kNoTls, "https", with(kBound, Ms(0)), true), "context deadline exceeded",
        "/auth\": context deadline exceeded"},
   };
   for (EndingRow& row : rows) row.within = (row.causes == "timed out" ? kBound : kContext) + kAroundTheDesign;
@@ -894,10 +899,13 @@ TEST(Transport, EachConnectBoundEndsItsPartOfTheConnect) {
 // Answers the first request on its one connection and keeps the connection; reads the second,
 // and `hold` later closes the connection unanswered, its queue of connections filled first:
 // libcurl sends the request again on a fresh connection, whose connect never completes. It
-// accepts no other connection. Closed() is when it closed the kept-alive one.
+// accepts no other connection. Closing() and Closed() are the moments just before and just after
+// it closed the kept-alive one; `from_close`, a bound on a span from that close, measured from
+// the server's start so that its measure runs across the close.
 class ClosesAndTakesNoMoreConnections {
  public:
-  explicit ClosesAndTakesNoMoreConnections(Ms hold) : socket_(testing::BindLoopback(1)), hold_(hold) {
+  ClosesAndTakesNoMoreConnections(Ms hold, Ms from_close) : socket_(testing::BindLoopback(1)), hold_(hold) {
+    from_close_.emplace(from_close).CountingRunDelayOf();
     thread_ = std::thread([this] { Serve(); });
   }
   ~ClosesAndTakesNoMoreConnections() {
@@ -911,9 +919,19 @@ class ClosesAndTakesNoMoreConnections {
     thread_.join();
   }
   std::string URL() const { return "http://127.0.0.1:" + std::to_string(socket_.port); }
+  std::optional<std::chrono::steady_clock::time_point> Closing() {
+    std::lock_guard<std::mutex> lk(mu_);
+    return closing_;
+  }
   std::optional<std::chrono::steady_clock::time_point> Closed() {
     std::lock_guard<std::mutex> lk(mu_);
     return closed_;
+  }
+  // Whether a span from the close that ended at `end` kept to its bound.
+  ::testing::AssertionResult EndedFromCloseAt(std::chrono::steady_clock::time_point end) {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (!closed_) return ::testing::AssertionFailure() << "the span ended before the server closed the connection";
+    return from_close_->EndedAt(end);
   }
 
  private:
@@ -933,10 +951,15 @@ class ClosesAndTakesNoMoreConnections {
       return;
     std::unique_lock<std::mutex> lk(mu_);
     if (cv_.wait_for(lk, hold_, [this] { return stop_; })) return;
-    testing::UnansweredConnectPort::FillQueue(socket_.port, fillers_);
+    if (!testing::UnansweredConnectPort::FillQueue(socket_.port, fillers_)) {
+      ADD_FAILURE() << "the queue of connections could not be filled";
+      return;
+    }
     conn_ = -1;
+    closing_ = std::chrono::steady_clock::now();
     c.reset();
     closed_ = std::chrono::steady_clock::now();
+    from_close_->StartsAt(*closed_);
   }
 
   testing::LoopbackSocket socket_;
@@ -945,7 +968,8 @@ class ClosesAndTakesNoMoreConnections {
   std::condition_variable cv_;
   bool stop_ = false;
   int conn_ = -1;
-  std::optional<std::chrono::steady_clock::time_point> closed_;
+  std::optional<std::chrono::steady_clock::time_point> closing_, closed_;
+  std::optional<testing::TimeBound> from_close_;
   std::vector<qv::UniqueFd> fillers_;
   std::thread thread_;
 };
@@ -974,9 +998,11 @@ TEST(Transport, TheSettingNamedIsTheOneWhoseBoundPassed) {
   };
   // The kept-alive connection's set-up GET, then the one that is sent again. Bounded from the
   // server's close, at dial_timeout from there.
-  auto resent = [](Ms request_timeout) {
-    return [=] {
-      ClosesAndTakesNoMoreConnections server(kCloseAfter);
+  // The fresh connect's time in each of those rows: from the close to the call's end.
+  std::vector<std::optional<Ms>> since_close(3);
+  auto resent = [&since_close](Ms request_timeout, size_t row) {
+    return [=, &since_close] {
+      ClosesAndTakesNoMoreConnections server(kCloseAfter, kBound + kAroundTheDesign);
       TransportSettings ts;
       ts.dial_timeout = kBound;
       ts.request_timeout = request_timeout;
@@ -987,13 +1013,10 @@ TEST(Transport, TheSettingNamedIsTheOneWhoseBoundPassed) {
       EXPECT_EQ(first.err, nullptr) << qv::ErrorText(first.err);
       auto out = client->Do(get);
       const auto ended = std::chrono::steady_clock::now();
-      const auto closed = server.Closed();
-      EXPECT_TRUE(closed.has_value()) << "the server never closed the kept-alive connection";
-      if (closed) {
-        // (Bounded after the fact: the server's close is the start.)
-        testing::TimeBound bound(kBound + kAroundTheDesign, testing::TimeBound::kNoMost, *closed);
-        EXPECT_TRUE(bound.EndedAt(ended)) << "from the close of the kept-alive connection";
-        EXPECT_GE(ended - *closed, kBound - Ms(50));
+      EXPECT_TRUE(server.EndedFromCloseAt(ended)) << "from the close of the kept-alive connection";
+      if (const auto closing = server.Closing()) {
+        EXPECT_GE(ended - *closing, kBound - Ms(50));
+        since_close[row] = std::chrono::duration_cast<Ms>(ended - *closing);
       }
       return out;
     };
@@ -1001,9 +1024,9 @@ TEST(Transport, TheSettingNamedIsTheOneWhoseBoundPassed) {
   std::vector<EndingRow> rows = {
       {"dial_timeout equal to request_timeout, a server that accepts and never answers", silent(), "timed out",
        "/auth\": Operation timed out after "},
-      {"a request sent again on a fresh connection that never completes, request_timeout 4 s", resent(Ms(4000)),
+      {"a request sent again on a fresh connection that never completes, request_timeout 4 s", resent(Ms(4000), 1),
        "timed out", "/auth\": Connection timed out after "},
-      {"a request sent again on a fresh connection that never completes, no request_timeout", resent(Ms(0)),
+      {"a request sent again on a fresh connection that never completes, no request_timeout", resent(Ms(0), 2),
        "timed out", "/auth\": Connection timed out after "},
   };
   rows[0].within = kBound + kAroundTheDesign;
@@ -1013,10 +1036,17 @@ TEST(Transport, TheSettingNamedIsTheOneWhoseBoundPassed) {
     const std::string text = ExpectEnding(rows[i], ended[i].out);
     EXPECT_TRUE(text.ends_with(i == 0 ? " milliseconds (request_timeout: 1000 ms)" : " milliseconds (dial_timeout: 1000 ms)"))
         << text;
+    ASSERT_NE(text.find(rows[i].text), std::string::npos) << text;
     const long long n = std::atoll(text.c_str() + text.find(rows[i].text) + rows[i].text.size());
     EXPECT_GE(n, kBound.count()) << text;
-    // The call's time for request_timeout; the fresh connect's for dial_timeout.
-    EXPECT_LE(n, i == 0 ? ended[i].took.count() : (kBound + kCloseAfter).count()) << text;
+    // The call's time for request_timeout; the fresh connect's for dial_timeout, no more than
+    // the time since the close (a millisecond's rounding aside).
+    if (i == 0) {
+      EXPECT_LE(n, ended[i].took.count()) << text;
+    } else {
+      ASSERT_TRUE(since_close[i].has_value()) << "the server never closed the kept-alive connection";
+      EXPECT_LE(n, since_close[i]->count() + 1) << text;
+    }
     if (i == 0) {
       ASSERT_TRUE(ended[i].in_time.has_value());
       EXPECT_TRUE(*ended[i].in_time) << text;
@@ -1361,6 +1391,9 @@ TEST(Transport, WaitForAFreeConnectionEndsWithTheContext) {
                                         << " ms, once the first answer had freed the connection";
     ASSERT_TRUE(bound.has_value());
     EXPECT_GE(ended, bound->Start()) << "ended before the cancel: " << text;
+    if (end == End::kDeadline) {
+      EXPECT_GE(took, kBound - Ms(50)) << "ended before the deadline: " << text;
+    }
     EXPECT_TRUE(bound->EndedAt(ended)) << "the wait for a free connection: " << text;
     EXPECT_EQ(server.SeenCount(), 1u);  // the second request never went out
   }
@@ -1400,7 +1433,6 @@ TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
     // The last answer's going, where another caller was in its call then.
     std::optional<std::chrono::steady_clock::time_point> answered;
     std::vector<Handoff> handoffs;
-    std::atomic<int> in_flight{0}, most_in_flight{0};
   };
   std::array<Origin, kOrigins> origins{Origin(no_delay()), Origin(no_delay())};
   testing::MachineDelay delay;
@@ -1408,17 +1440,12 @@ TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
   for (Origin& o : origins)
     o.server.SetHandler([&o](const httplib::Request&, httplib::Response& res) {
       const auto came = std::chrono::steady_clock::now();
-      const int now = ++o.in_flight;
-      int most = o.most_in_flight.load();
-      while (now > most && !o.most_in_flight.compare_exchange_weak(most, now)) {
-      }
       {
         std::lock_guard<std::mutex> lk(o.mu);
         if (o.answered) o.handoffs.push_back({*o.answered, came});
       }
       o.server.Hold(kAnswer);
       res.set_content("{}", "application/json");
-      --o.in_flight;
       // (The caller answered now is still in its call.)
       const bool another_waits = o.in_call.load() >= 2;
       std::lock_guard<std::mutex> lk(o.mu);
@@ -1448,7 +1475,7 @@ TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
   for (size_t i = 0; i < origins.size(); ++i) {
     SCOPED_TRACE("origin " + std::to_string(i + 1));
     Origin& o = origins[i];
-    EXPECT_EQ(o.most_in_flight.load(), 1);
+    EXPECT_EQ(o.server.MaxInFlight(), 1);
     std::lock_guard<std::mutex> lk(o.mu);
     // Most answers go while others wait: the cap holds eight callers to one connection.
     EXPECT_GE(o.handoffs.size(), static_cast<size_t>(kCallers * kCallsEach / 2));
@@ -1474,12 +1501,13 @@ TEST(Transport, AFreedConnectionWakesACallerOfItsOwnOrigin) {
 
 // request_timeout bounds the whole call from its start, its first wait for a free connection
 // included: the origin's one connection is taken by another call of the client, whose answer is
-// held; the call begins half its bound later and waits, takes the connection once the other
-// call's bound ends that call, and ends at its own bound from its own start (plus the transport's
-// own work and what the machine added), its error naming the call's time from then. A bound
-// counted from the call's first exchange would end it half a bound later.
+// held; the call begins once that call's request came, waits until about the moment the other
+// call's bound ends that call and frees the connection, and ends at its own bound from its own
+// start (plus the transport's own work and what the machine added), its error naming the call's
+// time from then. A bound counted from the call's first exchange would end it about a bound
+// later, less only what the test took to begin the call after the other's request came.
 TEST(Transport, RequestTimeoutCountsTheCallsFirstWaitForAFreeConnection) {
-  static constexpr Ms kBound(1000), kLater(500);
+  static constexpr Ms kBound(1000);
   Loopback server;
   server.SetHandler([&](const httplib::Request&, httplib::Response& res) {
     server.Hold(Ms(60000));
@@ -1491,7 +1519,6 @@ TEST(Transport, RequestTimeoutCountsTheCallsFirstWaitForAFreeConnection) {
   auto client = NewCurlClient(ts);
   testing::TestThread other([&] { client->Do(Post(server.Origin() + "/other")); }, [&server] { server.Release(); });
   ASSERT_TRUE(testing::WaitUntil([&] { return server.SeenCount() == 1; })) << "the other call's request never came";
-  std::this_thread::sleep_for(kLater);
   testing::TimeBound bound(kBound + kAroundTheDesign);
   auto out = client->Do(Post(server.Origin() + "/call"));
   const auto ended = std::chrono::steady_clock::now();

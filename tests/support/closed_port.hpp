@@ -46,7 +46,6 @@ class UnansweredConnectPort {
   UnansweredConnectPort(const UnansweredConnectPort&) = delete;
   UnansweredConnectPort& operator=(const UnansweredConnectPort&) = delete;
 
-  int port() const { return socket_.port; }
   std::string HostPort() const { return "127.0.0.1:" + std::to_string(socket_.port); }
   std::string Base(const std::string& scheme = "http") const { return scheme + "://" + HostPort(); }
 
