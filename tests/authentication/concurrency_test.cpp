@@ -229,6 +229,7 @@ TEST_F(Concurrency, ARefreshWaitingForAnotherCallersLoginEndsWithItsOwnContext) 
     quorvane::testing::TimeBound waited(kDeadline + kWake, kDeadline + kAtMostPast);
     waited.CountingRunDelayOf();
     auto [ctx, cancel] = qv::WithTimeout(qv::Context::Background(), kDeadline);
+    waited.StartsAt(std::chrono::steady_clock::now());
     a.CurrentCredentials().RefreshToken(ctx, first);
     EXPECT_TRUE(waited.EndedNow()) << "the waiter whose deadline passed";
     EXPECT_TRUE(qv::ErrorIs(ctx.Error(), qv::ContextDeadlineExceeded()));
@@ -240,7 +241,7 @@ TEST_F(Concurrency, ARefreshWaitingForAnotherCallersLoginEndsWithItsOwnContext) 
     std::optional<quorvane::testing::TimeBound> from_call;
     quorvane::testing::TestThread waiter(
         [&, ctx = ctx] {
-          from_call.emplace(kWake, kAtMostPast).CountingRunDelayOf();
+          from_call.emplace(kWake, kAtMostPast).CountingRunDelayOf().StartsAt(std::chrono::steady_clock::now());
           a.CurrentCredentials().RefreshToken(ctx, first);
           returned = std::chrono::steady_clock::now();
         },
@@ -249,10 +250,11 @@ TEST_F(Concurrency, ARefreshWaitingForAnotherCallersLoginEndsWithItsOwnContext) 
     // context cancelled and returns at once: bounded from its call).
     std::this_thread::sleep_for(200ms);
     quorvane::testing::TimeBound from_cancel(kWake, kAtMostPast);
-    from_cancel.CountingRunDelayOf();
+    from_cancel.CountingRunDelayOf().StartsAt(std::chrono::steady_clock::now());
     cancel();
     waiter.Join();
     ASSERT_TRUE(from_call.has_value());
+    EXPECT_GE(returned, from_cancel.Start()) << "the waiter returned before its context was cancelled";
     auto by_cancel = from_cancel.EndedAt(returned);
     auto by_call = from_call->EndedAt(returned);
     EXPECT_TRUE(by_cancel || by_call) << "the waiter whose context was cancelled: from the cancel "

@@ -153,6 +153,9 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   constexpr milliseconds kRefusedLogin = 20ms;
   TimeBound retried(kTick + kLong + 300ms + 6 * kRefusedLogin);
   retried.CountingRunDelayOf();
+  // (Made now, so that its measure runs across the answer it starts at.)
+  TimeBound next_due(kLong + kLogin);
+  next_due.CountingRunDelayOf();
   ASSERT_TRUE(s.gw.WaitForCount("/auth", 7, kPatience));
   ASSERT_TRUE(log.WaitFor("successfully retrieved new token", 1, kPatience));
   // The detection, the failed renewal, its five retries (the next renewal may have come too).
@@ -168,8 +171,7 @@ TEST_F(Routine, AFailedRenewalIsRetriedSoonAndLoggedOncePerOutage) {
   // last retry's answer): measured from the moment the gateway answered it (its own work on the
   // login comes before).
   ASSERT_TRUE(seen[6].answered.has_value()) << "the last retry was not answered";
-  TimeBound next_due(kLong + kLogin, TimeBound::kNoMost, *seen[6].answered);
-  next_due.CountingRunDelayOf();
+  next_due.StartsAt(*seen[6].answered);
   // The attempts after the failed renewal are the retries (debug, numbered), not renewals of
   // the next interval (info, as the first; the next one may have begun meanwhile).
   const auto attempts = log.With("retrieving new token");
@@ -330,11 +332,12 @@ TEST_F(Routine, AnOldGatewaysRenewalInFlightDoesNotOverwriteTheNewToken) {
   // the answer's way back and the routine's end, with what the machine added, from the moment
   // the held renewal went on at the gateway (the test's release, and the gateway's wake of it,
   // come before).
+  TimeBound ended(kLogin + kAtOnce);
+  ended.CountingRunDelayOf();
   old_side.gw.ReleaseHeld();
   const auto let_go = old_side.gw.WaitForLetGo(1, kPatience);
   ASSERT_TRUE(let_go) << "the held renewal did not go on after its release";
-  TimeBound ended(kLogin + kAtOnce, TimeBound::kNoMost, *let_go);
-  ended.CountingRunDelayOf();
+  ended.StartsAt(*let_go);
   ASSERT_TRUE(WaitUntil([&] { return a.RunningRoutines() == 1; }, kPatience));
   EXPECT_TRUE(ended.EndedNow()) << "the old routine's end after its renewal came back";
   EXPECT_EQ(old_side.gw.IssuedTokens().size(), 2u) << "the slow renewal was answered";

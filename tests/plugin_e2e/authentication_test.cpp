@@ -181,6 +181,9 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
   Launch(Build::kTestHooks, {{"QV_TEST_AUTH_INTERVAL_MS", "300"}});
   world->gw.InjectFault("/auth", Gateway::Fault::Slow(milliseconds(0)), 1);
   world->gw.InjectFault("/auth", Gateway::Fault::Status(503, "maintenance"), 1);
+  // (Its measure runs from here, across the gateway's answer it starts at.)
+  TimeBound retried(kFirstRetry + kRenewalLogin);
+  retried.CountingRunDelayOf(host->pid());
   ConfigureOK(Conf::For(world->gw.URL()));
   ASSERT_TRUE(host->WaitForLog([](const qv::standin::LogEntry& e) { return e.message == "Failed to run authenticator"; },
                                milliseconds(60000)));
@@ -189,8 +192,7 @@ TEST_F(PluginE2E, FailedRenewalIsLoggedAndRetried) {
   const auto failed_renewal = world->gw.Requests("/auth").at(1);
   ASSERT_TRUE(failed_renewal.answered.has_value()) << "the failed renewal was not answered";
   const auto failed = failed_renewal.at;
-  TimeBound retried(kFirstRetry + kRenewalLogin, TimeBound::kNoMost, *failed_renewal.answered);
-  retried.CountingRunDelayOf(host->pid());
+  retried.StartsAt(*failed_renewal.answered);
   // The routine's own line (plain text, on the default logger).
   ASSERT_TRUE(host->WaitForLog(
       [](const qv::standin::LogEntry& e) { return e.message.find("daemon ") != std::string::npos &&
@@ -223,21 +225,22 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   // renewal (1), its retries (2, 3, ...).
   world->gw.InjectFault("/auth", Gateway::Fault::Slow(milliseconds(0)), 1);
   world->gw.InjectFault("/auth", Gateway::Fault::Status(503, "gateway restarting"));
+  constexpr int kFailedRenewal = 1;
+  constexpr int kRetries = 6;  // waits of 0.05, 0.1, 0.2, 0.4, 0.5 and 0.5 s
+  constexpr milliseconds kRetryWaits{1750};
+  // From the failed renewal's arrival: the six waits, and each refused login before them, as
+  // the design allows them, with what the machine added; waits stretched by half or a try at
+  // the schedule's next tick come later. Never more than half of six intervals. (Made now, so
+  // that its measure runs across the arrival it starts at.)
+  TimeBound retried(kRetryWaits + kRetries * kRenewalLogin, kRetries * kInterval / 2);
+  retried.CountingRunDelayOf(host->pid());
   ConfigureOK(Conf::For(world->gw.URL()));
   WaitForFirstPruneCycle();
   auto is = [](const std::string& message, const std::string& level) {
     return [=](const qv::standin::LogEntry& e) { return e.message == message && e.level == level; };
   };
   ASSERT_TRUE(host->WaitForLog(is("Failed to run authenticator", "error"), kInterval + milliseconds(60000)));
-  constexpr int kFailedRenewal = 1;
-  constexpr int kRetries = 6;  // waits of 0.05, 0.1, 0.2, 0.4, 0.5 and 0.5 s
-  constexpr milliseconds kRetryWaits{1750};
-  // From the failed renewal's arrival: the six waits, and each refused login before them, as
-  // the design allows them, with what the machine added; waits stretched by half or a try at
-  // the schedule's next tick come later. Never more than half of six intervals.
-  TimeBound retried(kRetryWaits + kRetries * kRenewalLogin, kRetries * kInterval / 2,
-                    world->gw.Requests("/auth").at(kFailedRenewal).at);
-  retried.CountingRunDelayOf(host->pid());
+  retried.StartsAt(world->gw.Requests("/auth").at(kFailedRenewal).at);
   ASSERT_TRUE(world->gw.WaitForCount("/auth", kFailedRenewal + kRetries + 1, milliseconds(60000)))
       << "the failed renewal was not tried again";
   {
@@ -276,12 +279,13 @@ TEST_F(PluginE2E, ARenewalThatFailsWhileTheGatewayIsAwaySucceedsWithinSecondsOfI
   // One wait (the longest, 0.5 s) and one login, with what the machine added; never more than
   // half an interval. From the moment the held refusal went on at the gateway: the test's
   // release, and the gateway's wake of it, come before.
+  TimeBound found_back(kRetryMax + kRenewalLogin, kInterval / 2);
+  found_back.CountingRunDelayOf(host->pid());
   world->gw.ReleaseHeld();
   const auto let_go = world->gw.WaitForLetGo(1, milliseconds(60000));
   ASSERT_TRUE(let_go) << "the held refusal did not go on after its release";
   const auto back = *let_go;
-  TimeBound found_back(kRetryMax + kRenewalLogin, kInterval / 2, back);
-  found_back.CountingRunDelayOf(host->pid());
+  found_back.StartsAt(back);
   ASSERT_TRUE(world->gw.WaitForCount("/auth", refused + 2, milliseconds(60000))) << "the retries stopped";
   {
     const auto attempts = world->gw.Requests("/auth");

@@ -111,6 +111,8 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
       if (r == 0 && after_first_round.empty()) after_first_round = world->secrets->Get(kSecretName).value_or("");
     }
   };
+  // (Made now, so that its measure runs across the answer it starts at; below.)
+  quorvane::testing::TimeBound exact(milliseconds(3600 + 400));
   {
     std::vector<quorvane::testing::TestThread> threads;
     threads.reserve(servers.size());
@@ -136,7 +138,7 @@ TEST_F(ConvergingKeys, EveryKeyIsBackSoonAfterTheLastWriteWhateverTheCount) {
   // test's joins of the servers' threads come after it) up to the arrival of the last write
   // before the test saw the secret exact (or, where none came since, the span's start): the
   // test's looks at the secret after it are none of the servers'.
-  quorvane::testing::TimeBound exact(milliseconds(3600 + 400), quorvane::testing::TimeBound::kNoMost, last_answered);
+  exact.StartsAt(last_answered);
   ASSERT_TRUE(WaitForExactly(want, milliseconds(15000))) << world->secrets->Get(kSecretName).value_or("");
   EXPECT_TRUE(exact.EndedAt(LastWriteOfTheSecret(exact.Start(), std::chrono::steady_clock::now()).value_or(exact.Start())))
       << "the secret was not exact by the last recheck";

@@ -140,7 +140,12 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
   std::mutex bounds_mu;
   std::optional<quorvane::testing::TimeBound> due[3];
   std::optional<quorvane::testing::TimeBound> after_release[3];
+  // Whether the bounds have begun: from the publish's answer, and from the held read's going on.
+  bool due_began = false, after_release_began = false;
   const pid_t plugin = a->pid();
+  // (Made now, so that their measures run across the moments they start at.)
+  for (size_t i = 0; i < read_backs.size(); ++i)
+    due[i].emplace(read_backs[i] * 6 / 5 + milliseconds(20)).CountingRunDelayOf(plugin);
   const auto called = std::chrono::steady_clock::now();
   quorvane::testing::TestThread publish(
       [&] {
@@ -149,13 +154,11 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
         std::optional<std::chrono::steady_clock::time_point> answered;
         for (const Gateway::Seen& seen : world->gw.AllRequests())
           if (seen.held_as == 1) answered = seen.answered;
+        if (!answered) ADD_FAILURE() << "the gateway recorded no answer to the publish's read-back";
         {
           std::lock_guard<std::mutex> lk(bounds_mu);
-          for (size_t i = 0; i < read_backs.size(); ++i)
-            due[i]
-                .emplace(read_backs[i] * 6 / 5 + milliseconds(20), quorvane::testing::TimeBound::kNoMost,
-                         answered.value_or(std::chrono::steady_clock::now()))
-                .CountingRunDelayOf(plugin);
+          for (size_t i = 0; i < read_backs.size(); ++i) due[i]->StartsAt(answered.value_or(std::chrono::steady_clock::now()));
+          due_began = true;
         }
         published = true;
       },
@@ -186,8 +189,8 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
             // after the held one, which come once it went on, with their bounds from then.
             std::lock_guard<std::mutex> lk(bounds_mu);
             std::lock_guard<std::mutex> lk2(seen_mu);
-            while (reads.size() < std::min(now_seen.size(), read_backs.size()) && due[reads.size()] &&
-                   (reads.empty() || after_release[reads.size()])) {
+            while (reads.size() < std::min(now_seen.size(), read_backs.size()) && due_began &&
+                   (reads.empty() || after_release_began)) {
               const size_t i = reads.size();
               const auto at = now_seen[i];
               reads.push_back(at);
@@ -224,16 +227,19 @@ TEST_F(LostKeys, AKeyLostAfterItsPublishComesBackAtTheReadBackAfterIt) {
   world->secrets->Set(kSecretName, nlohmann::json{{"keys", {{{"key_id", "x1"}, {"public_key", "cHViLXgx"},
                                                              {"expires_at", UnixNow() + 3600}}}}}
                                        .dump());
+  {
+    std::lock_guard<std::mutex> lk(bounds_mu);
+    for (size_t i = 1; i < read_backs.size(); ++i)
+      after_release[i].emplace(kAfterTheHeldRead + kAfterARead * static_cast<int>(i - 1)).CountingRunDelayOf(plugin);
+  }
   world->gw.ReleaseHeld();
   // The held read is the second request held, after the publish's own read-back.
   const auto let_go = world->gw.WaitForLetGo(2, milliseconds(20000));
   ASSERT_TRUE(let_go) << "the held read did not go on after its release";
   {
     std::lock_guard<std::mutex> lk(bounds_mu);
-    for (size_t i = 1; i < read_backs.size(); ++i)
-      after_release[i]
-          .emplace(kAfterTheHeldRead + kAfterARead * static_cast<int>(i - 1), quorvane::testing::TimeBound::kNoMost, *let_go)
-          .CountingRunDelayOf(plugin);
+    for (size_t i = 1; i < read_backs.size(); ++i) after_release[i]->StartsAt(*let_go);
+    after_release_began = true;
   }
   EXPECT_TRUE(WaitForStored({"a1", "x1"}, milliseconds(10000))) << world->secrets->Get(kSecretName).value_or("(no secret)");
   // A hang guard: only a fault outlasts it.

@@ -635,7 +635,8 @@ TEST_F(PluginProcessTest, AShutdownEndsThePluginWhileACallIgnoresItsCancellation
   std::thread shutdown_call([&] {
     shutdown = h->Shutdown([&] {
       bound.emplace(kPluginStopWait + kAroundThePluginStop, quorvane::testing::kPluginEndAtMost)
-          .CountingRunDelayOf(h->pid());
+          .CountingRunDelayOf(h->pid())
+          .StartsAt(steady_clock::now());
       sending = true;
     });
   });

@@ -47,11 +47,15 @@ constexpr milliseconds kRestOfTheConfigure{500};
 // gateway's wake of the login, come before.
 class RestOfTheConfigure {
  public:
-  RestOfTheConfigure(const Server& s, std::chrono::steady_clock::time_point let_go)
-      : by_plugin_(kRestOfTheConfigure, quorvane::testing::TimeBound::kNoMost, let_go),
-        by_server_(kRestOfTheConfigure, quorvane::testing::TimeBound::kNoMost, let_go) {
+  // Made before the login is let go, so that the measures run across the moment they start at.
+  explicit RestOfTheConfigure(const Server& s) : by_plugin_(kRestOfTheConfigure), by_server_(kRestOfTheConfigure) {
     by_plugin_.CountingRunDelayOf(s.PluginPid());
     by_server_.CountingRunDelayOf(s.Pid());
+  }
+  // From the moment the held login went on at the gateway.
+  void StartsAt(std::chrono::steady_clock::time_point let_go) {
+    by_plugin_.StartsAt(let_go);
+    by_server_.StartsAt(let_go);
   }
   ::testing::AssertionResult EndedNow() {
     const auto end = std::chrono::steady_clock::now();
@@ -192,9 +196,10 @@ TEST_F(SpireE2EReconfigure, AChangedSettingWithPreparesInFlightAndThenAFileThePl
   TestThread jwt_prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, jwt);
   ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
   // The Configure goes on and takes effect while both are held, at once.
+  RestOfTheConfigure rest(s);
   const auto let_go = LetTheLoginGo();
   ASSERT_TRUE(let_go) << "the Configure's held login did not go on";
-  RestOfTheConfigure rest(s, *let_go);
+  rest.StartsAt(*let_go);
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
   EXPECT_TRUE(rest.EndedNow()) << "the rest of the Configure, with a publish and a mint in flight";
   gateway->gw.ReleaseHeld();
@@ -237,9 +242,10 @@ TEST_F(SpireE2EReconfigure, ARotatedAccessKeyKeepsPreparesWorkingThroughTheChang
   Result during;
   TestThread prepare = InBackground(s, {"localauthority", "jwt", "prepare"}, during);
   ASSERT_TRUE(gateway->gw.WaitForCount("/describe-item", describes + 1, milliseconds(60000)));
+  RestOfTheConfigure rest(s);
   const auto let_go = LetTheLoginGo();
   ASSERT_TRUE(let_go) << "the Configure's held login did not go on";
-  RestOfTheConfigure rest(s, *let_go);
+  rest.StartsAt(*let_go);
   EXPECT_EQ(s.AwaitReconfigured(begun), kReconfigured);
   EXPECT_TRUE(rest.EndedNow()) << "the rest of the Configure, with a publish in flight";
   gateway->gw.ReleaseHeld();

@@ -41,6 +41,9 @@ auto EndsWithItsOwnBound(const StalledPeer& peer, std::chrono::milliseconds boun
                          std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point called{}, ended{};
+  // (Made now, so that its measure runs across the arrival it starts at.)
+  TimeBound cut(bound + kCutAfterItsBound + after, bound + kAtMostPastItsBound);
+  cut.CountingRunDelayOf();
   auto run = std::async(std::launch::async, [&] {
     called = Clock::now();
     auto outcome = call();
@@ -49,16 +52,15 @@ auto EndsWithItsOwnBound(const StalledPeer& peer, std::chrono::milliseconds boun
   });
   // Long enough for a loaded machine: it only ends a failing test later.
   const auto arrival = peer.arrival(bound + std::chrono::seconds(30));
-  std::optional<TimeBound> cut;
-  if (arrival) cut.emplace(bound + kCutAfterItsBound + after, bound + kAtMostPastItsBound, *arrival).CountingRunDelayOf();
+  if (arrival) cut.StartsAt(*arrival);
   if (run.wait_for(bound + std::chrono::seconds(60)) != std::future_status::ready) {
     ADD_FAILURE() << "the call outlasted its time-out by a minute";
     peer.release();  // answers it, so that the test ends
   }
   auto outcome = run.get();
   EXPECT_TRUE(arrival.has_value()) << "the request to stall never arrived";
-  if (cut) {
-    EXPECT_TRUE(cut->EndedAt(ended)) << "the call after its stalled request's time-out";
+  if (arrival) {
+    EXPECT_TRUE(cut.EndedAt(ended)) << "the call after its stalled request's time-out";
   }
   // A millisecond's rounding aside.
   EXPECT_GE(ended - called, bound - std::chrono::milliseconds(10)) << "the call ended before its time-out";
@@ -83,7 +85,7 @@ auto EndsWithItsOwnBound(Stall& stall, std::chrono::milliseconds bound, Call cal
 template <class Call>
 auto ConnectEndsWithItsOwnBound(std::chrono::milliseconds bound, Call call) {
   TimeBound cut(bound + kCutAfterItsBound, bound + kAtMostPastItsBound);
-  cut.CountingRunDelayOf();
+  cut.CountingRunDelayOf().StartsAt(std::chrono::steady_clock::now());
   auto outcome = call();
   const auto ended = std::chrono::steady_clock::now();
   EXPECT_TRUE(cut.EndedAt(ended)) << "the call whose connect never completed";

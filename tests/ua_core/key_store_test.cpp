@@ -962,11 +962,12 @@ TEST_F(KeyStoreObjectTest, TheScheduledReadsBringLostKeysBackAndJudgeDeletionsWi
         want = {"other", "k2"};
         break;
     }
+    quorvane::testing::TimeBound after_release(kWake);
+    after_release.CountingRunDelayOf();
     wire_->ReleaseHeldSoFar();
     const auto let_go = wire_->WaitForLetGo(held + 1);
     ASSERT_TRUE(let_go) << "the held read did not go on after its release";
-    quorvane::testing::TimeBound after_release(kWake, quorvane::testing::TimeBound::kNoMost, *let_go);
-    after_release.CountingRunDelayOf();
+    after_release.StartsAt(*let_go);
     // The read after it: the read-back of a write, or the next scheduled read.
     ASSERT_TRUE(wire_->WaitForHeld(held + 2));
     // With nothing written after the accident, the read after it is the next scheduled read.

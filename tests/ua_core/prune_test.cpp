@@ -325,11 +325,12 @@ TEST_F(PruneScheduleTest, ACycleThatOverranItsPeriodIsFollowedByTheNextAtOnce) {
   // of it come before): the rest of the held cycle (its answer, the read of the value, nothing
   // to prune) and the next cycle's first request (kNextAtOnce), plus what the machine added,
   // the store's threads included. The next step of the old rhythm is most of a period away.
+  quorvane::testing::TimeBound next(kNextAtOnce);
+  next.CountingRunDelayOf();
   wire_->ReleaseHeld();
   const auto let_go = wire_->WaitForLetGo(1);
   ASSERT_TRUE(let_go) << "the held load did not go on after its release";
-  quorvane::testing::TimeBound next(kNextAtOnce, quorvane::testing::TimeBound::kNoMost, *let_go);
-  next.CountingRunDelayOf();
+  next.StartsAt(*let_go);
   ASSERT_TRUE(WaitUntil([&] { return loads().size() >= 2; })) << "no cycle after the one that overran";
   EXPECT_TRUE(next.EndedAt(loads()[1])) << "the cycle after one that overran its period did not come at once";
   // The one after it is due a period after it was, which came after the held load went on.

@@ -66,8 +66,8 @@ class Gateway {
     Clock::time_point at;
     // Which request held it was (1 for the first, as HeldCount counts them); 0: not held.
     int held_as = 0;
-    // When its answer was made, just before it went out (or the connection was dropped): the
-    // moment the gateway's own work on it ended. None while it is in progress.
+    // When its answer was made, just before it went out (for a dropped connection, just after
+    // the drop): the moment the gateway's own work on it ended. None while it is in progress.
     std::optional<Clock::time_point> answered;
   };
 

@@ -152,8 +152,7 @@ class PluginHost {
       milliseconds wait_after_first = kStreamEndWait);
   grpc::Status Deinit();    // 10 s deadline, as the host
   // The controller's Shutdown. `sending`, where given, runs on this thread just before the call
-  // goes out, its stub and context made: a test times the plugin's stop from there, with
-  // nothing of its own between.
+  // goes out, its stub and context made: a test times the plugin's stop from there.
   grpc::Status Shutdown(const std::function<void()>& sending = nullptr);
 
   // The host's unload: Deinit, close the broker, Shutdown, wait `grace` (the host's 2 s), then
